@@ -1,0 +1,67 @@
+#!/bin/sh
+# The one list of Debian packages that building, running and testing the system needs, and
+# the step that installs whichever of them are missing.
+#
+#   tools/packages.sh            install what is missing (apt-get; sudo when not root)
+#   tools/packages.sh --list     print the list
+set -eu
+
+PACKAGES="
+build-essential
+ccache
+clang
+cmake
+curl
+googletest
+iproute2
+libbenchmark-dev
+libboost-dev
+libboost-system-dev
+libboost-thread-dev
+libcrypto++-dev
+libcurl4-openssl-dev
+libgmock-dev
+libgtest-dev
+libjsoncpp-dev
+libminizip-dev
+libsqlite3-dev
+libssl-dev
+libtinyxml-dev
+libx11-dev
+libxext-dev
+libxfixes-dev
+libxml2-utils
+ninja-build
+openssl
+pkg-config
+python3
+python3-cryptography
+python3-cryptography-vectors
+rapidjson-dev
+sqlite3
+unzip
+xclip
+xvfb
+zip
+zlib1g-dev
+"
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' $PACKAGES
+  exit 0
+fi
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing
