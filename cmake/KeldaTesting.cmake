@@ -27,6 +27,7 @@ function(kelda_add_gtest name)
   add_dependencies(${name} kelda_resources)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${KELDA_ISOLATE})
   gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()

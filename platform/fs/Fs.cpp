@@ -1,0 +1,431 @@
+#include "platform/fs/Fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "platform/text/Convert.h"
+
+namespace win {
+namespace fs {
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string Home() {
+  std::string h = Env("HOME");
+  return h.empty() ? std::string("/tmp") : h;
+}
+
+// XDG user folder (Desktop, Documents, Download) from user-dirs.dirs, else $HOME/<fallback>.
+std::string XdgUserDir(const char* key, const char* fallback) {
+  std::string config = Env("XDG_CONFIG_HOME");
+  if (config.empty()) config = Home() + "/.config";
+  std::ifstream in(config + "/user-dirs.dirs");
+  std::string line;
+  const std::string prefix = std::string(key) + "=\"";
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::string v = line.substr(prefix.size());
+    if (!v.empty() && v.back() == '"') v.pop_back();
+    if (v.rfind("$HOME", 0) == 0) v = Home() + v.substr(5);
+    if (!v.empty()) return v;
+  }
+  return Home() + "/" + fallback;
+}
+
+std::string XdgPath(Folder folder) {
+  switch (folder) {
+    case Folder::RoamingAppData: {
+      std::string v = Env("XDG_CONFIG_HOME");
+      return v.empty() ? Home() + "/.config" : v;
+    }
+    case Folder::LocalAppData: {
+      std::string v = Env("XDG_DATA_HOME");
+      return v.empty() ? Home() + "/.local/share" : v;
+    }
+    case Folder::CommonAppData: {
+      std::string v = Env("XDG_DATA_HOME");
+      return (v.empty() ? Home() + "/.local/share" : v) + "/kelda-common";
+    }
+    case Folder::Temp: {
+      std::string v = Env("TMPDIR");
+      if (!v.empty() && v.back() == '/') v.pop_back();
+      return v.empty() ? std::string("/tmp") : v;
+    }
+    case Folder::Desktop:
+      return XdgUserDir("XDG_DESKTOP_DIR", "Desktop");
+    case Folder::Documents:
+      return XdgUserDir("XDG_DOCUMENTS_DIR", "Documents");
+    case Folder::Downloads:
+      return XdgUserDir("XDG_DOWNLOAD_DIR", "Downloads");
+    case Folder::Program:
+      return ModuleFolder();
+    case Folder::Run: {
+      std::string v = Env("XDG_RUNTIME_DIR");
+      return v.empty() ? "/tmp/kelda-" + std::to_string(getuid()) : v + "/kelda";
+    }
+  }
+  return std::string();
+}
+
+const char* RootName(Folder folder) {
+  switch (folder) {
+    case Folder::RoamingAppData: return "AppData/Roaming";
+    case Folder::LocalAppData: return "AppData/Local";
+    case Folder::CommonAppData: return "ProgramData";
+    case Folder::Temp: return "Temp";
+    case Folder::Desktop: return "Desktop";
+    case Folder::Documents: return "Documents";
+    case Folder::Downloads: return "Downloads";
+    case Folder::Program: return "Program";
+    case Folder::Run: return "run";
+  }
+  return "";
+}
+
+bool FolderFromCsidl(int csidl, Folder& folder) {
+  switch (csidl & ~CSIDL_FLAG_CREATE) {
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY: folder = Folder::Desktop; return true;
+    case CSIDL_PERSONAL: folder = Folder::Documents; return true;
+    case CSIDL_APPDATA: folder = Folder::RoamingAppData; return true;
+    case CSIDL_LOCAL_APPDATA: folder = Folder::LocalAppData; return true;
+    case CSIDL_COMMON_APPDATA: folder = Folder::CommonAppData; return true;
+    case CSIDL_PROGRAM_FILES:
+    case CSIDL_PROGRAM_FILESX86: folder = Folder::Program; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::string Root() { return Env("KELDA_ROOT"); }
+
+std::string FolderPath(Folder folder) {
+  std::string root = Root();
+  std::string path;
+  if (!root.empty()) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    path = root + "/" + RootName(folder);
+  } else {
+    path = XdgPath(folder);
+  }
+  MakeDirectories(path);
+  if (folder == Folder::Run) chmod(path.c_str(), 0700);
+  return path;
+}
+
+std::wstring FolderPathW(Folder folder) { return Utf8ToWide(FolderPath(folder)); }
+
+std::string RegistryFile() {
+  std::string root = Root();
+  if (!root.empty()) {
+    MakeDirectories(root);
+    return root + "/registry.db";
+  }
+  std::string dir = XdgPath(Folder::RoamingAppData) + "/kelda";
+  MakeDirectories(dir);
+  return dir + "/registry.db";
+}
+
+std::string ModulePath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return std::string();
+  return std::string(buf, size_t(n));
+}
+
+std::string ModuleFolder() {
+  std::string p = ModulePath();
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+bool MakeDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
+  if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return false;
+}
+
+uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
+  return uint64_t((seconds + 11644473600LL) * 10000000LL + nanoseconds / 100);
+}
+
+void UnixFromFileTime(uint64_t fileTime, int64_t& seconds, int64_t& nanoseconds) {
+  const int64_t t = int64_t(fileTime);
+  seconds = t / 10000000LL - 11644473600LL;
+  nanoseconds = (t % 10000000LL) * 100;
+}
+
+bool LastWriteTime(const std::string& path, uint64_t& fileTime) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  fileTime = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  return true;
+}
+
+bool SetLastWriteTime(const std::string& path, uint64_t fileTime) {
+  int64_t s, ns;
+  UnixFromFileTime(fileTime, s, ns);
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = time_t(s);
+  times[1].tv_nsec = long(ns);
+  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return int64_t(st.st_size);
+}
+
+bool MatchWildcard(const std::wstring& pattern, const std::wstring& name) {
+  // "*.*" lists every entry, names without a dot too, as on Windows.
+  if (pattern == L"*.*") return true;
+  // Iterative match with back-tracking to the last '*'.
+  size_t p = 0, n = 0, star = std::wstring::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == L'?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == L'*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::wstring::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace fs
+
+namespace {
+
+bool CopyPath(const std::string& path, wchar_t* out, size_t capacity) {
+  std::wstring w = Utf8ToWide(path);
+  if (w.size() + 1 > capacity) return false;
+  w.copy(out, w.size());
+  out[w.size()] = 0;
+  return true;
+}
+
+std::string Narrow(const wchar_t* p) { return p ? WideToUtf8(p) : std::string(); }
+
+struct FindState {
+  uint32_t magic = 0x46494E44;  // "FIND"
+  std::string folder;
+  std::wstring pattern;
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+bool Describe(const FindState& state, const std::string& name, WIN32_FIND_DATAW* data) {
+  std::memset(data, 0, sizeof(*data));
+  std::string full = state.folder + "/" + name;
+  struct stat st;
+  if (lstat(full.c_str(), &st) != 0) return false;
+  DWORD attrs = 0;
+  if (S_ISDIR(st.st_mode)) attrs |= FILE_ATTRIBUTE_DIRECTORY;
+  if (S_ISLNK(st.st_mode)) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (!(st.st_mode & S_IWUSR)) attrs |= FILE_ATTRIBUTE_READONLY;
+  if (attrs == 0) attrs = FILE_ATTRIBUTE_ARCHIVE;
+  data->dwFileAttributes = attrs;
+  data->ftCreationTime = U64ToFileTime(fs::FileTimeFromUnix(st.st_ctim.tv_sec, st.st_ctim.tv_nsec));
+  data->ftLastAccessTime = U64ToFileTime(fs::FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec));
+  data->ftLastWriteTime = U64ToFileTime(fs::FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec));
+  const uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+  data->nFileSizeHigh = DWORD(size >> 32);
+  data->nFileSizeLow = DWORD(size & 0xFFFFFFFF);
+  return CopyPath(name, data->cFileName, MAX_PATH);
+}
+
+bool NextMatch(FindState& state, WIN32_FIND_DATAW* data) {
+  while (state.next < state.names.size()) {
+    const std::string& name = state.names[state.next++];
+    if (!fs::MatchWildcard(state.pattern, Utf8ToWide(name))) continue;
+    if (Describe(state, name, data)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HRESULT SHGetFolderPathW(void*, int csidl, HANDLE, DWORD, wchar_t* path) {
+  fs::Folder folder;
+  if (!path || !fs::FolderFromCsidl(csidl, folder)) return E_INVALIDARG;
+  return CopyPath(fs::FolderPath(folder), path, MAX_PATH) ? S_OK : E_FAIL;
+}
+
+BOOL SHGetSpecialFolderPathW(void* hwnd, wchar_t* path, int csidl, BOOL) {
+  return SHGetFolderPathW(hwnd, csidl, nullptr, 0, path) == S_OK ? TRUE : FALSE;
+}
+
+DWORD GetTempPathW(DWORD bufferLength, wchar_t* buffer) {
+  std::wstring t = fs::FolderPathW(fs::Folder::Temp) + L"/";
+  if (!buffer || bufferLength < t.size() + 1) return DWORD(t.size() + 1);
+  t.copy(buffer, t.size());
+  buffer[t.size()] = 0;
+  return DWORD(t.size());
+}
+
+DWORD GetModuleFileNameW(HMODULE, wchar_t* buffer, DWORD size) {
+  std::wstring p = Utf8ToWide(fs::ModulePath());
+  if (!buffer || size == 0) return 0;
+  if (p.size() + 1 > size) {
+    p.copy(buffer, size - 1);
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  p.copy(buffer, p.size());
+  buffer[p.size()] = 0;
+  return DWORD(p.size());
+}
+
+HANDLE FindFirstFileW(const wchar_t* pattern, WIN32_FIND_DATAW* data) {
+  if (!pattern || !data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string p = Narrow(pattern);
+  auto state = std::make_unique<FindState>();
+  size_t slash = p.rfind('/');
+  state->folder = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : p.substr(0, slash));
+  state->pattern = Utf8ToWide(slash == std::string::npos ? p : p.substr(slash + 1));
+  DIR* dir = opendir(state->folder.c_str());
+  if (!dir) {
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  while (dirent* e = readdir(dir)) state->names.emplace_back(e->d_name);
+  closedir(dir);
+  if (!NextMatch(*state, data)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return state.release();
+}
+
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data) {
+  auto* state = static_cast<FindState*>(find);
+  if (!state || find == INVALID_HANDLE_VALUE || state->magic != 0x46494E44 || !data) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (NextMatch(*state, data)) return TRUE;
+  SetLastError(ERROR_NO_MORE_FILES);
+  return FALSE;
+}
+
+BOOL FindClose(HANDLE find) {
+  auto* state = static_cast<FindState*>(find);
+  if (!state || find == INVALID_HANDLE_VALUE || state->magic != 0x46494E44) return FALSE;
+  state->magic = 0;
+  delete state;
+  return TRUE;
+}
+
+namespace {
+BOOL Result(bool ok) {
+  if (ok) return TRUE;
+  switch (errno) {
+    case ENOENT: SetLastError(ERROR_FILE_NOT_FOUND); break;
+    case EEXIST: SetLastError(ERROR_ALREADY_EXISTS); break;
+    case EACCES:
+    case EPERM: SetLastError(ERROR_ACCESS_DENIED); break;
+    default: SetLastError(ERROR_INVALID_FUNCTION); break;
+  }
+  return FALSE;
+}
+}  // namespace
+
+BOOL CreateDirectoryW(const wchar_t* path, void*) { return Result(path && mkdir(Narrow(path).c_str(), 0755) == 0); }
+BOOL RemoveDirectoryW(const wchar_t* path) { return Result(path && rmdir(Narrow(path).c_str()) == 0); }
+BOOL DeleteFileW(const wchar_t* path) {
+  if (!path) return Result(false);
+  std::string p = Narrow(path);
+  struct stat st;
+  if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EACCES;
+    return Result(false);
+  }
+  return Result(unlink(p.c_str()) == 0);
+}
+BOOL MoveFileW(const wchar_t* from, const wchar_t* to) {
+  if (!from || !to) return Result(false);
+  std::string t = Narrow(to);
+  struct stat st;
+  if (lstat(t.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return Result(false);
+  }
+  return Result(rename(Narrow(from).c_str(), t.c_str()) == 0);
+}
+BOOL CopyFileW(const wchar_t* from, const wchar_t* to, BOOL failIfExists) {
+  if (!from || !to) return Result(false);
+  int in = open(Narrow(from).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Result(false);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+  int out = open(Narrow(to).c_str(), flags, 0644);
+  if (out < 0) {
+    int e = errno;
+    close(in);
+    errno = e;
+    return Result(false);
+  }
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof(buf));
+    if (n == 0) break;
+    if (n < 0 || write(out, buf, size_t(n)) != n) {
+      ok = false;
+      break;
+    }
+  }
+  int e = errno;
+  close(in);
+  if (close(out) != 0) ok = false;
+  errno = e;
+  return Result(ok);
+}
+
+DWORD GetFileAttributesW(const wchar_t* path) {
+  if (!path) return INVALID_FILE_ATTRIBUTES;
+  struct stat st;
+  if (lstat(Narrow(path).c_str(), &st) != 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD attrs = 0;
+  if (S_ISDIR(st.st_mode)) attrs |= FILE_ATTRIBUTE_DIRECTORY;
+  if (S_ISLNK(st.st_mode)) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (!(st.st_mode & S_IWUSR)) attrs |= FILE_ATTRIBUTE_READONLY;
+  return attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL PathFileExistsW(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace win

@@ -1,0 +1,109 @@
+// Files and the known folders of a Windows user, on Linux.
+//
+// One root holds everything a Windows machine would: KELDA_ROOT when it is set (registry.db,
+// AppData/Roaming, AppData/Local, Temp, Desktop, Documents, Downloads, Program, run), the XDG
+// locations otherwise. Folders under the root are created on first use. Paths use '/': a path
+// that the system builds with backslashes is built from the same parts with '/'.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win/WinDef.h"
+
+namespace win {
+
+// --- Known folders -------------------------------------------------------------------------
+constexpr int CSIDL_DESKTOP = 0x0000;
+constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
+constexpr int CSIDL_APPDATA = 0x001a;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int CSIDL_PROGRAM_FILES = 0x0026;
+constexpr int CSIDL_PROGRAM_FILESX86 = 0x002a;
+constexpr int CSIDL_FLAG_CREATE = 0x8000;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = int32_t(0x80004005);
+constexpr HRESULT E_INVALIDARG = int32_t(0x80070057);
+
+// SHGetFolderPath: writes the folder (no trailing separator) into path, which holds MAX_PATH
+// characters; E_FAIL when the folder is unknown or does not fit.
+HRESULT SHGetFolderPathW(void* hwnd, int csidl, HANDLE token, DWORD flags, wchar_t* path);
+BOOL SHGetSpecialFolderPathW(void* hwnd, wchar_t* path, int csidl, BOOL create);
+// GetTempPath: the temporary folder with its trailing separator; the length written, or the
+// size needed (with the terminator) when the buffer is too small.
+DWORD GetTempPathW(DWORD bufferLength, wchar_t* buffer);
+// GetModuleFileName of the running program (module handles other than null name the
+// program too: the system asks only for its own executable).
+DWORD GetModuleFileNameW(HMODULE module, wchar_t* buffer, DWORD size);
+
+// --- Files ---------------------------------------------------------------------------------
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;  // a symbolic link, never followed
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+struct WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  wchar_t cFileName[MAX_PATH];
+  wchar_t cAlternateFileName[14];
+};
+
+// FindFirstFile/FindNextFile over one folder with the wildcards * and ? in the last path
+// component, matched without regard to case as Windows does; "." and ".." are listed too.
+// Entries are described without following links.
+HANDLE FindFirstFileW(const wchar_t* pattern, WIN32_FIND_DATAW* data);
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data);
+BOOL FindClose(HANDLE find);
+
+BOOL CreateDirectoryW(const wchar_t* path, void* security);
+BOOL RemoveDirectoryW(const wchar_t* path);
+BOOL DeleteFileW(const wchar_t* path);
+BOOL MoveFileW(const wchar_t* from, const wchar_t* to);
+BOOL CopyFileW(const wchar_t* from, const wchar_t* to, BOOL failIfExists);
+DWORD GetFileAttributesW(const wchar_t* path);
+BOOL PathFileExistsW(const wchar_t* path);
+
+namespace fs {
+
+enum class Folder { RoamingAppData, LocalAppData, CommonAppData, Temp, Desktop, Documents, Downloads, Program, Run };
+
+// KELDA_ROOT, or empty when the XDG locations are in use.
+std::string Root();
+// A known folder as UTF-8 / wide text, without trailing separator, created when missing.
+std::string FolderPath(Folder folder);
+std::wstring FolderPathW(Folder folder);
+// The registry file of this user.
+std::string RegistryFile();
+// The running program's executable and its folder (the install folder).
+std::string ModulePath();
+std::string ModuleFolder();
+
+// mkdir -p; true when the folder exists afterwards.
+bool MakeDirectories(const std::string& path);
+// FILETIME (100 ns since 1601, UTC) of a POSIX time.
+uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
+void UnixFromFileTime(uint64_t fileTime, int64_t& seconds, int64_t& nanoseconds);
+// Last-write time of a path (without following links) as FILETIME; false when missing.
+bool LastWriteTime(const std::string& path, uint64_t& fileTime);
+// Sets the last-write time, used where the system stamps files and by tests.
+bool SetLastWriteTime(const std::string& path, uint64_t fileTime);
+// Size in bytes, or -1.
+int64_t FileSize(const std::string& path);
+
+// Windows wildcard match of one name (* and ?), case-insensitive.
+bool MatchWildcard(const std::wstring& pattern, const std::wstring& name);
+
+}  // namespace fs
+}  // namespace win

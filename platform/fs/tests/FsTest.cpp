@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "platform/fs/Fs.h"
+#include "platform/text/Convert.h"
+
+using namespace win;
+
+namespace {
+
+std::string Root() { return fs::Root(); }
+
+TEST(FsTest, KnownFoldersLiveUnderTheRootAndAreCreated) {
+  ASSERT_FALSE(Root().empty()) << "tests run with KELDA_ROOT set";
+  wchar_t path[MAX_PATH];
+  ASSERT_EQ(S_OK, SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, path));
+  EXPECT_EQ(Utf8ToWide(Root() + "/AppData/Roaming"), path);
+  struct stat st;
+  EXPECT_EQ(0, stat(WideToUtf8(path).c_str(), &st));
+  ASSERT_EQ(S_OK, SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path));
+  EXPECT_EQ(Utf8ToWide(Root() + "/AppData/Local"), path);
+  EXPECT_EQ(E_INVALIDARG, SHGetFolderPathW(nullptr, 0x7777, nullptr, 0, path));
+
+  wchar_t temp[MAX_PATH];
+  const DWORD n = GetTempPathW(MAX_PATH, temp);
+  EXPECT_EQ(Utf8ToWide(Root() + "/Temp/"), std::wstring(temp, n));
+  wchar_t tiny[4];
+  EXPECT_EQ(n + 1, GetTempPathW(4, tiny));  // size needed, with the terminator
+  EXPECT_EQ(Root() + "/registry.db", fs::RegistryFile());
+}
+
+TEST(FsTest, FindMatchesWildcardsWithoutCaseAndListsDots) {
+  const std::string dir = Root() + "/find";
+  fs::MakeDirectories(dir + "/sub.log");
+  for (const char* name : {"a.log", "B.LOG", "c.txt", "MorvaneKeldaLog_1.log"}) std::ofstream(dir + "/" + name) << "x";
+  symlink("a.log", (dir + "/link.log").c_str());
+
+  struct Case {
+    const wchar_t* pattern;
+    std::set<std::wstring> want;
+  } cases[] = {
+      {L"*.log", {L"a.log", L"B.LOG", L"MorvaneKeldaLog_1.log", L"sub.log", L"link.log"}},
+      {L"MorvaneKeldaLog_*.log", {L"MorvaneKeldaLog_1.log"}},
+      {L"?.txt", {L"c.txt"}},
+      {L"*", {L".", L"..", L"a.log", L"B.LOG", L"c.txt", L"MorvaneKeldaLog_1.log", L"sub.log", L"link.log"}},
+      {L"*.*", {L".", L"..", L"a.log", L"B.LOG", L"c.txt", L"MorvaneKeldaLog_1.log", L"sub.log", L"link.log"}},
+  };
+  for (const auto& c : cases) {
+    std::set<std::wstring> got;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((Utf8ToWide(dir) + L"/" + c.pattern).c_str(), &fd);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << c.pattern;
+    do {
+      got.insert(fd.cFileName);
+      if (std::wstring(fd.cFileName) == L"sub.log") {
+        EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+      }
+      if (std::wstring(fd.cFileName) == L"link.log") {
+        EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+      }
+      if (std::wstring(fd.cFileName) == L"a.log") {
+        EXPECT_EQ(1u, fd.nFileSizeLow);
+      }
+    } while (FindNextFileW(h, &fd));
+    EXPECT_EQ(DWORD(ERROR_NO_MORE_FILES), GetLastError());
+    FindClose(h);
+    EXPECT_EQ(c.want, got) << c.pattern;
+  }
+  WIN32_FIND_DATAW fd;
+  EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileW((Utf8ToWide(dir) + L"/*.none").c_str(), &fd));
+  EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileW(L"/no/such/dir/*", &fd));
+}
+
+TEST(FsTest, FileTimesRoundTripAt100NanosecondUnits) {
+  const std::string f = Root() + "/stamp";
+  std::ofstream(f) << "x";
+  const uint64_t t = fs::FileTimeFromUnix(1700000000, 123456700);
+  ASSERT_TRUE(fs::SetLastWriteTime(f, t));
+  uint64_t back = 0;
+  ASSERT_TRUE(fs::LastWriteTime(f, back));
+  EXPECT_EQ(t, back);
+  EXPECT_EQ(116444736000000000ULL, fs::FileTimeFromUnix(0, 0));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The one clock of the system: tick count, local and UTC time, FILETIME. Components read time
+// only through these calls, so a test can install a clock of its own and run a 20 s time-out
+// in milliseconds.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/win/WinDef.h"
+
+namespace win {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds since an arbitrary start, never going back.
+  virtual uint64_t TickMs() = 0;
+  // Now, as 100 ns units since 1601-01-01 UTC.
+  virtual uint64_t NowFileTime() = 0;
+};
+
+// GetTickCount wraps at 2^32 ms (about 49.7 days) exactly as on Windows.
+DWORD GetTickCount();
+ULONGLONG GetTickCount64();
+void GetSystemTimeAsFileTime(FILETIME* ft);
+void GetSystemTime(SYSTEMTIME* st);
+// Local time with milliseconds, in the process's time zone.
+void GetLocalTime(SYSTEMTIME* st);
+BOOL FileTimeToSystemTime(const FILETIME* ft, SYSTEMTIME* st);
+BOOL SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft);
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
+void Sleep(DWORD ms);
+
+DWORD GetCurrentThreadId();
+DWORD GetCurrentProcessId();
+
+namespace test {
+// Installs a clock for the whole process; null restores the real one.
+void SetClock(std::shared_ptr<Clock> clock);
+
+// A clock that moves only when told to.
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(uint64_t tickMs = 0, uint64_t nowFileTime = 133000000000000000ULL)
+      : _tick(tickMs), _now(nowFileTime) {}
+  uint64_t TickMs() override { return _tick.load(); }
+  uint64_t NowFileTime() override { return _now.load(); }
+  void SetTick(uint64_t ms) { _tick = ms; }
+  void SetNow(uint64_t fileTime) { _now = fileTime; }
+  void Advance(uint64_t ms) {
+    _tick += ms;
+    _now += ms * 10000ULL;
+  }
+
+ private:
+  std::atomic<uint64_t> _tick;
+  std::atomic<uint64_t> _now;
+};
+}  // namespace test
+
+}  // namespace win

@@ -1,0 +1,381 @@
+#include "platform/sync/Sync.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include <cctype>
+#include <cwchar>
+
+#include "platform/fs/Fs.h"
+#include "platform/sync/Clock.h"
+#include "platform/text/Convert.h"
+
+namespace win {
+
+void InitializeCriticalSection(CRITICAL_SECTION*) {}
+BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION*, DWORD) { return TRUE; }
+void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->lock.lock(); }
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) { return cs->lock.try_lock() ? TRUE : FALSE; }
+void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->lock.unlock(); }
+void DeleteCriticalSection(CRITICAL_SECTION*) {}
+
+namespace sync {
+namespace {
+
+struct Hub {
+  std::mutex lock;
+  std::condition_variable changed;
+  // Live handles and the reference count each holds on its object.
+  std::unordered_map<WaitObject*, int> refs;
+  std::map<std::wstring, WaitObject*> names;
+};
+
+Hub& TheHub() {
+  static Hub* hub = new Hub();  // lives until exit: objects may be closed from static destructors
+  return *hub;
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> LockWaits() { return std::unique_lock<std::mutex>(TheHub().lock); }
+void NotifyWaiters() { TheHub().changed.notify_all(); }
+
+HANDLE Register(WaitObject* object) {
+  auto lock = LockWaits();
+  TheHub().refs[object] = 1;
+  return object;
+}
+
+namespace {
+
+WaitObject* Lookup(HANDLE h) {
+  auto& refs = TheHub().refs;
+  auto* obj = static_cast<WaitObject*>(h);
+  return refs.count(obj) ? obj : nullptr;
+}
+
+class Event : public WaitObject {
+ public:
+  Event(bool manual, bool state) : manual(manual), signaled(state) {}
+  bool Ready(DWORD) override { return signaled; }
+  void Take(DWORD) override {
+    if (!manual) signaled = false;
+  }
+  bool manual;
+  bool signaled;
+};
+
+class Semaphore : public WaitObject {
+ public:
+  Semaphore(LONG count, LONG max) : count(count), max(max) {}
+  bool Ready(DWORD) override { return count > 0; }
+  void Take(DWORD) override { --count; }
+  LONG count;
+  LONG max;
+};
+
+// Lock files live in the run folder; the name is kept readable and made safe for a path.
+std::string LockFileName(const std::wstring& name, const char* suffix) {
+  std::wstring n = name;
+  for (const wchar_t* prefix : {L"Global\\", L"Local\\"})
+    if (n.rfind(prefix, 0) == 0) n = n.substr(wcslen(prefix));
+  std::string utf8 = WideToUtf8(n);
+  std::string safe;
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : utf8) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      safe.push_back(char(c));
+    } else {
+      safe.push_back('%');
+      safe.push_back(hex[c >> 4]);
+      safe.push_back(hex[c & 15]);
+    }
+  }
+  return fs::FolderPath(fs::Folder::Run) + "/mutex-" + safe + suffix;
+}
+
+class Mutex : public WaitObject {
+ public:
+  explicit Mutex(const std::wstring& name) {
+    if (name.empty()) return;
+    lockFd = open(LockFileName(name, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    refFd = open(LockFileName(name, ".ref").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  }
+  ~Mutex() override {
+    if (lockFd >= 0) close(lockFd);
+    if (refFd >= 0) close(refFd);
+  }
+  // True when another process has this name open too.
+  bool OpenElsewhere() {
+    if (refFd < 0) return false;
+    const bool alone = flock(refFd, LOCK_EX | LOCK_NB) == 0;
+    flock(refFd, LOCK_SH);
+    return !alone;
+  }
+  bool Ready(DWORD thread) override {
+    if (owner == thread) return true;
+    if (owner != 0) return false;
+    if (lockFd < 0 || heldFile) return true;
+    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) return false;
+    heldFile = true;
+    return true;
+  }
+  void Take(DWORD thread) override {
+    owner = thread;
+    ++count;
+  }
+  bool NeedsPolling() const override { return lockFd >= 0; }
+  void Unreserve() override {
+    if (owner == 0 && heldFile) {
+      flock(lockFd, LOCK_UN);
+      heldFile = false;
+    }
+  }
+  void Release() {
+    if (--count == 0) {
+      owner = 0;
+      if (heldFile) {
+        flock(lockFd, LOCK_UN);
+        heldFile = false;
+      }
+    }
+  }
+  DWORD owner = 0;
+  int count = 0;
+  int lockFd = -1;
+  int refFd = -1;
+  bool heldFile = false;
+};
+
+template <typename T>
+T* As(HANDLE h) {
+  return dynamic_cast<T*>(Lookup(h));
+}
+
+// Finds or creates a named object under the wait lock.
+template <typename T, typename Make>
+HANDLE CreateNamed(const wchar_t* name, Make make, bool& existed) {
+  auto& hub = TheHub();
+  existed = false;
+  if (name && *name) {
+    auto it = hub.names.find(name);
+    if (it != hub.names.end()) {
+      if (!dynamic_cast<T*>(it->second)) return nullptr;
+      ++hub.refs[it->second];
+      existed = true;
+      return it->second;
+    }
+  }
+  T* obj = make();
+  hub.refs[obj] = 1;
+  if (name && *name) hub.names[name] = obj;
+  return obj;
+}
+
+template <typename T>
+HANDLE OpenNamed(const wchar_t* name) {
+  auto lock = LockWaits();
+  auto& hub = TheHub();
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto it = hub.names.find(name);
+  if (it == hub.names.end() || !dynamic_cast<T*>(it->second)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  ++hub.refs[it->second];
+  return it->second;
+}
+
+}  // namespace
+}  // namespace sync
+
+using namespace sync;
+
+HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, const wchar_t* name) {
+  auto lock = LockWaits();
+  bool existed;
+  HANDLE h = CreateNamed<Event>(name, [&] { return new Event(manualReset, initialState); }, existed);
+  SetLastError(h ? (existed ? ERROR_ALREADY_EXISTS : 0) : ERROR_INVALID_HANDLE);
+  return h;
+}
+
+HANDLE OpenEventW(DWORD, BOOL, const wchar_t* name) { return OpenNamed<Event>(name); }
+
+BOOL SetEvent(HANDLE event) {
+  auto lock = LockWaits();
+  auto* e = As<Event>(event);
+  if (!e) return FALSE;
+  e->signaled = true;
+  NotifyWaiters();
+  return TRUE;
+}
+
+BOOL ResetEvent(HANDLE event) {
+  auto lock = LockWaits();
+  auto* e = As<Event>(event);
+  if (!e) return FALSE;
+  e->signaled = false;
+  return TRUE;
+}
+
+HANDLE CreateSemaphoreW(void*, LONG initialCount, LONG maximumCount, const wchar_t* name) {
+  if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto lock = LockWaits();
+  bool existed;
+  HANDLE h = CreateNamed<Semaphore>(name, [&] { return new Semaphore(initialCount, maximumCount); }, existed);
+  SetLastError(h ? (existed ? ERROR_ALREADY_EXISTS : 0) : ERROR_INVALID_HANDLE);
+  return h;
+}
+
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) {
+  auto lock = LockWaits();
+  auto* s = As<Semaphore>(semaphore);
+  if (!s || releaseCount <= 0 || releaseCount > s->max - s->count) {
+    SetLastError(s ? 298 /* ERROR_TOO_MANY_POSTS */ : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (previousCount) *previousCount = s->count;
+  s->count += releaseCount;
+  NotifyWaiters();
+  return TRUE;
+}
+
+HANDLE CreateMutexW(void*, BOOL initialOwner, const wchar_t* name) {
+  auto lock = LockWaits();
+  bool existed;
+  std::wstring n = name ? name : L"";
+  HANDLE h = CreateNamed<Mutex>(name, [&] { return new Mutex(n); }, existed);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  auto* m = static_cast<Mutex*>(h);
+  if (!existed && m->OpenElsewhere()) existed = true;
+  if (initialOwner) {
+    const DWORD me = GetCurrentThreadId();
+    if (m->Ready(me)) m->Take(me);
+  }
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : 0);
+  return h;
+}
+
+HANDLE OpenMutexW(DWORD, BOOL, const wchar_t* name) { return OpenNamed<Mutex>(name); }
+
+BOOL ReleaseMutex(HANDLE mutex) {
+  auto lock = LockWaits();
+  auto* m = As<Mutex>(mutex);
+  if (!m || m->owner != GetCurrentThreadId()) {
+    SetLastError(288 /* ERROR_NOT_OWNER */);
+    return FALSE;
+  }
+  m->Release();
+  NotifyWaiters();
+  return TRUE;
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  const DWORD me = GetCurrentThreadId();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  auto lock = LockWaits();
+  std::vector<WaitObject*> objs;
+  bool poll = false;
+  for (DWORD i = 0; i < count; ++i) {
+    WaitObject* o = Lookup(handles[i]);
+    if (!o) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    poll = poll || o->NeedsPolling();
+    objs.push_back(o);
+  }
+  for (;;) {
+    if (waitAll) {
+      bool all = true;
+      for (auto* o : objs) all = all && o->Ready(me);
+      if (all) {
+        for (auto* o : objs) o->Take(me);
+        return WAIT_OBJECT_0;
+      }
+      for (auto* o : objs) o->Unreserve();
+    } else {
+      for (DWORD i = 0; i < count; ++i) {
+        if (objs[i]->Ready(me)) {
+          objs[i]->Take(me);
+          return WAIT_OBJECT_0 + i;
+        }
+      }
+    }
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    // Objects held by another process give no wake-up here, so they are looked at again
+    // every few milliseconds.
+    auto until = milliseconds == INFINITE ? std::chrono::steady_clock::time_point::max() : deadline;
+    if (poll) until = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+    if (until == std::chrono::steady_clock::time_point::max()) {
+      TheHub().changed.wait(lock);
+    } else {
+      TheHub().changed.wait_until(lock, until);
+    }
+    if (milliseconds != INFINITE && std::chrono::steady_clock::now() >= deadline) {
+      // One last look: the object may have become ready at the deadline.
+      for (DWORD i = 0; i < count && !waitAll; ++i)
+        if (objs[i]->Ready(me)) {
+          objs[i]->Take(me);
+          return WAIT_OBJECT_0 + i;
+        }
+      return WAIT_TIMEOUT;
+    }
+  }
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  return WaitForMultipleObjects(1, &handle, TRUE, milliseconds);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  WaitObject* dead = nullptr;
+  {
+    auto lock = LockWaits();
+    auto& hub = TheHub();
+    auto* o = Lookup(handle);
+    if (!o) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (--hub.refs[o] == 0) {
+      hub.refs.erase(o);
+      for (auto it = hub.names.begin(); it != hub.names.end(); ++it)
+        if (it->second == o) {
+          hub.names.erase(it);
+          break;
+        }
+      if (auto* m = dynamic_cast<Mutex*>(o); m && m->owner != 0) {
+        m->count = 1;
+        m->Release();
+      }
+      dead = o;
+      NotifyWaiters();
+    }
+  }
+  delete dead;
+  return TRUE;
+}
+
+}  // namespace win

@@ -1,0 +1,94 @@
+// Locks and waitable objects: critical sections, events, semaphores, mutexes (named ones
+// across processes) and the waits on them, with the Windows results.
+//
+// Named events and semaphores are shared inside one process only: the system names them for
+// its own threads. Named mutexes are also exclusive across processes, as the single-instance
+// check and the hook threads need: each is a lock file in the run folder, held with flock.
+#pragma once
+
+#include <mutex>
+
+#include "platform/win/WinDef.h"
+
+namespace win {
+
+struct CRITICAL_SECTION {
+  std::recursive_mutex lock;
+};
+
+void InitializeCriticalSection(CRITICAL_SECTION* cs);
+BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD spinCount);
+void EnterCriticalSection(CRITICAL_SECTION* cs);
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);
+void LeaveCriticalSection(CRITICAL_SECTION* cs);
+void DeleteCriticalSection(CRITICAL_SECTION* cs);
+
+// Scoped entry into a critical section.
+class CriticalSectionLock {
+ public:
+  explicit CriticalSectionLock(CRITICAL_SECTION* cs) : _cs(cs) { EnterCriticalSection(_cs); }
+  ~CriticalSectionLock() { LeaveCriticalSection(_cs); }
+  CriticalSectionLock(const CriticalSectionLock&) = delete;
+  CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* _cs;
+};
+
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED = 0x80;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+constexpr DWORD SYNCHRONIZE = 0x00100000;
+constexpr DWORD EVENT_ALL_ACCESS = 0x1F0003;
+constexpr DWORD MUTEX_ALL_ACCESS = 0x1F0001;
+constexpr DWORD SEMAPHORE_ALL_ACCESS = 0x1F0003;
+
+// A name that already exists returns the existing object and sets ERROR_ALREADY_EXISTS
+// (a named mutex also when another process holds it open); otherwise the last error is 0.
+HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, const wchar_t* name);
+HANDLE OpenEventW(DWORD access, BOOL inherit, const wchar_t* name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+HANDLE CreateSemaphoreW(void* security, LONG initialCount, LONG maximumCount, const wchar_t* name);
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
+
+HANDLE CreateMutexW(void* security, BOOL initialOwner, const wchar_t* name);
+HANDLE OpenMutexW(DWORD access, BOOL inherit, const wchar_t* name);
+BOOL ReleaseMutex(HANDLE mutex);
+
+// Waits follow their deadline: a spurious wake-up changes nothing. WAIT_FAILED for a handle
+// that is not a waitable object.
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+BOOL CloseHandle(HANDLE handle);
+
+namespace sync {
+// Base of every waitable object behind a HANDLE. Other areas of the layer (threads,
+// processes) derive from it so that one wait serves them all. All state is guarded by the
+// one wait lock; Signal() wakes the waiters.
+class WaitObject {
+ public:
+  virtual ~WaitObject() = default;
+  // Under the wait lock: can the calling thread take the object now?
+  virtual bool Ready(DWORD threadId) = 0;
+  // Under the wait lock: take it (auto-reset events reset, semaphores count down, mutexes
+  // become owned).
+  virtual void Take(DWORD threadId) = 0;
+  // Objects whose readiness depends on another process are polled during a wait.
+  virtual bool NeedsPolling() const { return false; }
+  // Under the wait lock: undo what Ready() reserved when the object is not taken after all
+  // (a wait for all objects found another one not ready).
+  virtual void Unreserve() {}
+};
+
+std::unique_lock<std::mutex> LockWaits();
+// Wakes every waiter; call after changing an object's state under LockWaits().
+void NotifyWaiters();
+// Registers an object and returns its handle (the handle holds one reference).
+HANDLE Register(WaitObject* object);
+}  // namespace sync
+
+}  // namespace win

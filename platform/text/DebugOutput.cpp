@@ -1,0 +1,62 @@
+#include "platform/text/DebugOutput.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/text/Convert.h"
+
+namespace win {
+namespace {
+
+std::mutex& SinkLock() {
+  static std::mutex m;
+  return m;
+}
+std::function<void(const std::wstring&)>& Sink() {
+  static std::function<void(const std::wstring&)> s;
+  return s;
+}
+
+bool ToStderr() {
+  static const bool on = [] {
+    const char* v = std::getenv("KELDA_DEBUG_OUTPUT");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  return on;
+}
+
+void Emit(const std::wstring& text, const std::string& utf8) {
+  {
+    std::lock_guard<std::mutex> lock(SinkLock());
+    if (Sink()) Sink()(text);
+  }
+  if (ToStderr()) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+}  // namespace
+
+void OutputDebugStringW(const wchar_t* text) {
+  if (!text) return;
+  std::wstring w(text);
+  Emit(w, WideToUtf8(w));
+}
+
+void OutputDebugStringA(const char* text) {
+  if (!text) return;
+  std::string s(text);
+  Emit(Utf8ToWide(s), s);
+}
+
+namespace test {
+void SetDebugOutputSink(std::function<void(const std::wstring&)> sink) {
+  std::lock_guard<std::mutex> lock(SinkLock());
+  Sink() = std::move(sink);
+}
+}  // namespace test
+
+}  // namespace win

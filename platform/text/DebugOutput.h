@@ -1,0 +1,20 @@
+// The debugger output of a process (OutputDebugString). There is no debugger channel here:
+// the text goes to stderr when KELDA_DEBUG_OUTPUT=1 and is dropped otherwise. Tests install
+// a sink to see what a component sent.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace win {
+
+void OutputDebugStringW(const wchar_t* text);
+void OutputDebugStringA(const char* text);
+
+namespace test {
+// Receives every debugger line as wide text (narrow lines converted from UTF-8) while set;
+// pass an empty function to remove it. Any thread may call the sink.
+void SetDebugOutputSink(std::function<void(const std::wstring&)> sink);
+}  // namespace test
+
+}  // namespace win
