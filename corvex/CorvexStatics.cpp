@@ -1,0 +1,31 @@
+// The library's static objects, in the order in which they are built when the library is
+// loaded (and destroyed in reverse when it is unloaded). They live in this one file so that
+// the order is the order written here.
+#include <string>
+
+#include "corvex/SUtil.h"
+#include "corvex/log/LogSettings.h"
+
+namespace {
+
+// The logger's level threshold and private-logging switch are read while the library loads,
+// so the first line of a process is already filtered with the stored threshold.
+struct LoadLogSettings {
+  LoadLogSettings() { corvex::ReloadLogSettings(); }
+} gLoadLogSettings;
+
+}  // namespace
+
+namespace corvex {
+// Product name, the agent name of the library's downloads.
+extern const CString kProductName;
+const CString kProductName(L"Morvane Kelda");
+}  // namespace corvex
+
+int SUtil::_isTextHeight = 0;
+int SUtil::_isSupportKmsFt = 0;
+int SUtil::_isKMSDisconnecting = 0;
+int SUtil::_gUseScramble = 0;
+unsigned int SUtil::_lastChangeModeTime = 0;
+std::string SUtil::_sessionKey;
+std::string SUtil::_gSessionKey;

@@ -1,0 +1,21 @@
+// The logger of every program of the system.
+//
+// _Log(level, "Class::Method", __LINE__, L"format", ...) writes
+//   [MorvaneKelda] 2021-12-03 07:15:59:042 [Class::Method-(120)] text
+// to the debugger output and to the process's log file under the roaming application data
+// folder ("Morvane/Morvane Kelda/MorvaneKeldaLog_<time>_<pid>_<version>.log"). A line passes
+// when its level is at least the `LogLevel` setting. Bit 31 of the level marks a line whose
+// text may hold personal data: such a line is dropped altogether unless `IsLoggerRunning`
+// holds exactly "TRUE". The format follows the Windows conventions (%s wide, %S narrow).
+// Any thread may log; _Log never throws.
+#pragma once
+
+#include "corvex/CorvexApi.h"
+
+// The private mark of a log level.
+constexpr int LOG_PRIVATE = int(0x80000000u);
+
+CORVEX_API void _Log(int level, const wchar_t* func, unsigned long line, const wchar_t* fmt, ...);
+// Hex dump of a buffer to the debugger output only ("Request:"/"-->" when isRequest is set,
+// "Answer:"/"<--" otherwise).
+CORVEX_API void SLogBin(int level, const unsigned char* data, unsigned long length, int isRequest);

@@ -1,0 +1,148 @@
+#include "corvex/log/FileLogger.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "corvex/EnvironVar.h"
+#include "platform/fs/Fs.h"
+#include "platform/sync/Clock.h"
+#include "platform/text/DebugOutput.h"
+#include "platform/text/Format.h"
+
+namespace {
+
+const wchar_t kLoggerSource[] = L"corvex/log/FileLogger.cpp";
+
+std::string LogFolder() { return win::fs::FolderPath(win::fs::Folder::RoamingAppData) + "/Morvane/Morvane Kelda"; }
+
+// Text-mode output of the original file: every line feed becomes CR LF.
+std::string FileBytes(const std::wstring& line) {
+  std::string utf8 = win::WideToUtf8(line);
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  for (char c : utf8) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+FileLogger& FileLogger::getInstance() {
+  // Built once, thread-safe; never destroyed, so that statics logging at exit find it. The
+  // exit routine closes the file.
+  static FileLogger* instance = [] {
+    auto* logger = new FileLogger();
+    std::atexit([] { FileLogger::getInstance().shutdown(); });
+    return logger;
+  }();
+  return *instance;
+}
+
+FileLogger::FileLogger() {
+  win::InitializeCriticalSection(&_lock);
+  removeOldFiles();
+  createNewFile();
+}
+
+std::string FileLogger::currentPath() {
+  win::CriticalSectionLock lock(&_lock);
+  return _path;
+}
+
+void FileLogger::shutdown() {
+  win::CriticalSectionLock lock(&_lock);
+  if (_stream.is_open()) _stream.close();
+  _shutDown = true;
+}
+
+int64_t FileLogger::getFileSize() {
+  win::CriticalSectionLock lock(&_lock);
+  if (_path.empty()) return -1;
+  return win::fs::FileSize(_path);
+}
+
+void FileLogger::write(std::wstring line) {
+  win::CriticalSectionLock lock(&_lock);
+  if (_shutDown || _inside) return;
+  _inside = true;
+  if (getFileSize() > kRotateBytes) {
+    _stream.close();
+    _stream.clear();
+    _closedPath = _path;
+    createNewFile();
+    removeOldFiles();
+  }
+  if (!_stream.is_open()) createNewFile();
+  if (_stream.is_open()) {
+    const std::string bytes = FileBytes(line);
+    _stream.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  _inside = false;
+}
+
+std::string FileLogger::buildNewPath() {
+  SYSTEMTIME st;
+  win::GetLocalTime(&st);
+  const std::string time = win::FormatA("%04d_%02d_%02d_%02d%02d%02d", st.wYear, st.wMonth, st.wDay, st.wHour,
+                                        st.wMinute, st.wSecond);
+  const std::string version = win::WideToUtf8(EnvironVar::GetMorvaneKeldaVersion().str());
+  const std::string roaming = win::fs::FolderPath(win::fs::Folder::RoamingAppData);
+  mkdir((roaming + "/Morvane").c_str(), 0755);
+  const std::string folder = roaming + "/Morvane/Morvane Kelda";
+  if (mkdir(folder.c_str(), 0755) != 0) win::OutputDebugStringA("Already exists Log Path");
+
+  const std::string stem =
+      win::FormatA("%s/MorvaneKeldaLog_%s_%d_%s", folder.c_str(), time.c_str(), int(win::GetCurrentProcessId()),
+                   version.c_str());
+  // A file started in the same second as the one just closed would reopen that full file;
+  // such a name gets a counter before ".log" instead.
+  std::string path = stem + ".log";
+  for (int n = 1; path == _closedPath || win::fs::FileSize(path) > kRotateBytes; ++n)
+    path = stem + "_" + std::to_string(n) + ".log";
+  return path;
+}
+
+void FileLogger::createNewFile() {
+  win::CriticalSectionLock lock(&_lock);
+  for (int attempts = 5; !_stream.is_open() && attempts > 0;) {
+    --attempts;
+    try {
+      _path = buildNewPath();
+      _stream.open(_path, std::ios::out | std::ios::app | std::ios::binary);
+      if (_stream.is_open()) _stream.clear();
+    } catch (...) {
+      const std::wstring text =
+          win::FormatW(L"[MorvaneKelda] %s %s Error: Failed to create file. Will try %d more time\r\n", kLoggerSource,
+                       L"FileLogger::createNewFile", attempts);
+      win::OutputDebugStringW(text.c_str());
+    }
+  }
+}
+
+void FileLogger::removeOldFiles() {
+  win::CriticalSectionLock lock(&_lock);
+  FILETIME nowFt;
+  win::GetSystemTimeAsFileTime(&nowFt);
+  const uint64_t now = FileTimeToU64(nowFt);
+  const std::wstring folders[] = {
+      win::Utf8ToWide(LogFolder()),
+      win::fs::FolderPathW(win::fs::Folder::Temp) + L"/MorvaneKeldaDumpFile",
+  };
+  const wchar_t* patterns[] = {L"MorvaneKeldaLog_*.log", L"*.dmp"};
+  for (int i = 0; i < 2; ++i) {
+    win::WIN32_FIND_DATAW fd;
+    HANDLE find = win::FindFirstFileW((folders[i] + L"/" + patterns[i]).c_str(), &fd);
+    if (find == win::INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::wstring name = fd.cFileName;
+      if (name == L"." || name == L".." || (fd.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY)) continue;
+      const uint64_t written = FileTimeToU64(fd.ftLastWriteTime);
+      if (now > written && now - written > kMaxAge100ns) win::DeleteFileW((folders[i] + L"/" + name).c_str());
+    } while (win::FindNextFileW(find, &fd));
+    win::FindClose(find);
+  }
+}

@@ -1,0 +1,44 @@
+// The process's log file: one per process, a new one once the current file passes 10 MiB,
+// and day-old log files and crash dumps deleted at start and at each new file.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "corvex/CorvexApi.h"
+#include "platform/sync/Sync.h"
+
+class CORVEX_API FileLogger {
+ public:
+  static constexpr int64_t kRotateBytes = 10485760;             // 10 MiB
+  static constexpr uint64_t kMaxAge100ns = 864000000000ULL;     // 24 hours
+
+  static FileLogger& getInstance();
+
+  // Any thread. Writes one finished line (UTF-8 in the file, every "\n" stored as "\r\n"),
+  // starting a new file first when the current one is above the limit.
+  void write(std::wstring line);
+  // Makes sure a file is open: up to five attempts.
+  void createNewFile();
+  // Size of the current file on disk, or -1.
+  int64_t getFileSize();
+  // Deletes log files and crash dumps last written more than 24 hours ago.
+  void removeOldFiles();
+
+  // The current file's path (for the error reporter and tests).
+  std::string currentPath();
+  // Closes the file; used at exit. Later lines reach the debugger output only.
+  void shutdown();
+
+ private:
+  FileLogger();
+  std::string buildNewPath();
+
+  std::ofstream _stream;
+  win::CRITICAL_SECTION _lock;
+  std::string _path;
+  std::string _closedPath;
+  bool _shutDown = false;
+  bool _inside = false;  // guards against a line logged while the logger itself opens a file
+};

@@ -1,0 +1,41 @@
+// The shapes that every setting's getter and setter follow. Each call is one registry access
+// through RegistryManager: no lock, no cache, the last writer wins.
+#pragma once
+
+#include "corvex/CorvexApi.h"
+#include "platform/text/CString.h"
+
+namespace corvex::settings {
+
+// "Software\Morvane\Morvane Kelda" of the current user, and the machine-wide key.
+inline const wchar_t* const kSettingsKey = L"Software\\Morvane\\Morvane Kelda";
+inline const wchar_t* const kMachineKey = L"SOFTWARE\\Morvane\\Morvane Kelda";
+
+// The settings key, or one of its sub-keys when subKey is given.
+CORVEX_API CString KeyPath(const wchar_t* subKey);
+
+// Plain number: the stored number, or def (then stored as REG_DWORD) when missing.
+CORVEX_API DWORD GetNumber(const wchar_t* subKey, const wchar_t* name, DWORD def);
+CORVEX_API void SetNumber(const wchar_t* subKey, const wchar_t* name, DWORD value);
+// Flag read as equal to 1 / as non-zero. SetFlag stores 1 for any non-zero argument.
+CORVEX_API int GetFlagEqualsOne(const wchar_t* subKey, const wchar_t* name, DWORD def);
+CORVEX_API int GetFlagNonZero(const wchar_t* subKey, const wchar_t* name, DWORD def);
+CORVEX_API void SetFlag(const wchar_t* subKey, const wchar_t* name, int value);
+// On/off value: 1 on, 2 off, 0 not yet set (then the built-in answer is stored and returned).
+// A stored number other than 0, 1 and 2 answers off and is left as it is.
+CORVEX_API int GetOnOff(const wchar_t* subKey, const wchar_t* name, bool builtIn);
+CORVEX_API void SetOnOff(const wchar_t* subKey, const wchar_t* name, int on);
+// Self-storing threshold: a value that cannot be read is replaced by the built-in one.
+CORVEX_API DWORD GetSelfStoring(const wchar_t* subKey, const wchar_t* name, DWORD builtIn);
+// Text with a limit in bytes, terminator included (260 bytes: 129 characters). A missing
+// value is stored as an empty REG_SZ of the full limit; a longer stored text reads as empty
+// and stays as it is.
+CORVEX_API CString GetText(const wchar_t* subKey, const wchar_t* name, DWORD limitBytes);
+CORVEX_API void SetText(const wchar_t* subKey, const wchar_t* name, const CString& value);
+
+// Reads without write-back from the hive the two flags choose (see RegistryManager).
+CORVEX_API bool ReadNumber(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine, DWORD& value);
+CORVEX_API bool ReadText(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine, DWORD limitBytes,
+                         CString& value);
+
+}  // namespace corvex::settings

@@ -1,0 +1,33 @@
+// A second process for the tests of the settings store and the logger.
+//   corvex_probe get-number <name> <default>    prints the number the getter answers
+//   corvex_probe set-number <name> <value>
+//   corvex_probe log <level> <text>             logs one line, prints the log file's path
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "corvex/Log.h"
+#include "corvex/log/FileLogger.h"
+#include "corvex/settings/SettingShapes.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const std::string cmd = argv[1];
+  const CString name(argv[2]);
+  if (cmd == "get-number" && argc == 4) {
+    std::printf("%u\n", corvex::settings::GetNumber(nullptr, name, DWORD(std::strtoul(argv[3], nullptr, 10))));
+    return 0;
+  }
+  if (cmd == "set-number" && argc == 4) {
+    corvex::settings::SetNumber(nullptr, name, DWORD(std::strtoul(argv[3], nullptr, 10)));
+    return 0;
+  }
+  if (cmd == "log" && argc == 4) {
+    const CString text(argv[3]);
+    _Log(int(std::strtoul(argv[2], nullptr, 0)), L"Probe::Log", 7, L"%s", text.GetString());
+    std::printf("%s\n", FileLogger::getInstance().currentPath().c_str());
+    return 0;
+  }
+  return 2;
+}
