@@ -66,6 +66,9 @@ class Db {
 
   sqlite3* Handle() const { return _db; }
 
+  // Ids of keys found by this connection, by "<hive>:<folded path>".
+  std::unordered_map<std::string, int64_t> keyIds;
+
  private:
   sqlite3* _db = nullptr;
   std::unordered_map<const char*, sqlite3_stmt*> _stmts;
@@ -102,6 +105,7 @@ class Query {
     return p ? std::string(p, size_t(sqlite3_column_bytes(_stmt, col))) : std::string();
   }
   const void* Blob(int col) { return sqlite3_column_blob(_stmt, col); }
+  sqlite3_stmt* Stmt() const { return _stmt; }
   size_t Bytes(int col) { return size_t(sqlite3_column_bytes(_stmt, col)); }
 
  private:
@@ -109,23 +113,25 @@ class Query {
 };
 
 struct ThreadDb {
-  std::string rootKey;
+  std::string root, xdg;
   std::unique_ptr<Db> db;
 };
 thread_local ThreadDb tDb;
+
+bool SameText(const std::string& kept, const char* now) { return kept == (now ? now : ""); }
 
 // The registry file follows the platform root; a test that moves the root gets a new
 // connection on its next call.
 Db* Connection() {
   const char* root = std::getenv("KELDA_ROOT");
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string rootKey = std::string(root ? root : "") + '\n' + (xdg ? xdg : "");
-  if (tDb.db && tDb.rootKey == rootKey) return tDb.db.get();
+  if (tDb.db && SameText(tDb.root, root) && SameText(tDb.xdg, xdg)) return tDb.db.get();
   tDb.db.reset();
   auto db = std::make_unique<Db>();
   if (!db->Open(fs::RegistryFile())) return nullptr;
   tDb.db = std::move(db);
-  tDb.rootKey = rootKey;
+  tDb.root = root ? root : "";
+  tDb.xdg = xdg ? xdg : "";
   return tDb.db.get();
 }
 
@@ -147,14 +153,21 @@ class Transaction {
   bool _done = false;
 };
 
-// --- Handles --------------------------------------------------------------------------------
+// --- Key look-ups -------------------------------------------------------------------------
+//
+// A settings read is an open, a query and a close. To keep that one statement, each
+// connection remembers the ids of the keys it has found; a handle opened from that memory is
+// checked by the operation that uses it (the query reads the key row and the value together),
+// and a key that has gone meanwhile is looked up again by its path once.
 
 struct KeyHandle {
   uint32_t magic = kHandleMagic;
   int hive = 0;
   int64_t id = 0;
-  std::vector<std::wstring> logical;  // path below the hive as the caller named it
+  std::shared_ptr<const std::vector<std::wstring>> logical;  // path below the hive as named
+  std::string fold;                                          // stored path, folded
   REGSAM access = 0;
+  bool remembered = false;  // id came from the connection's memory, not checked yet
 };
 
 std::mutex gHandleLock;
@@ -170,9 +183,12 @@ int HiveOf(HKEY key) {
 // Where a key argument points: a predefined hive or an open handle.
 struct Base {
   int hive = -1;
-  std::vector<std::wstring> logical;
+  std::shared_ptr<const std::vector<std::wstring>> logical;
+  std::string fold;
   REGSAM access = KEY_ALL_ACCESS;
-  int64_t id = 0;  // open handles only
+  int64_t id = 0;
+  KeyHandle* handle = nullptr;  // open handles only
+  bool remembered = false;
 };
 
 bool ResolveBase(HKEY key, Base& base) {
@@ -186,8 +202,11 @@ bool ResolveBase(HKEY key, Base& base) {
   if (!gHandles.count(h) || h->magic != kHandleMagic) return false;
   base.hive = h->hive;
   base.logical = h->logical;
+  base.fold = h->fold;
   base.access = h->access;
   base.id = h->id;
+  base.handle = h;
+  base.remembered = h->remembered;
   return true;
 }
 
@@ -205,6 +224,13 @@ std::vector<std::wstring> Split(const wchar_t* subKey) {
   }
   if (!cur.empty()) parts.push_back(cur);
   return parts;
+}
+
+bool IsEmptyPath(const wchar_t* subKey) {
+  if (!subKey) return true;
+  for (const wchar_t* p = subKey; *p; ++p)
+    if (*p != L'\\') return false;
+  return true;
 }
 
 // The stored path of a logical one: the 32-bit view of HKLM\SOFTWARE lives under
@@ -229,24 +255,25 @@ std::string FoldPath(const std::vector<std::wstring>& parts, size_t count) {
 std::string FoldName(const wchar_t* name) { return WideToUtf8(FoldCase(name ? std::wstring_view(name) : L"")); }
 
 bool FindKey(Db& db, int hive, const std::string& fold, int64_t& id) {
+  const std::string memo = std::to_string(hive) + ':' + fold;
+  if (auto it = db.keyIds.find(memo); it != db.keyIds.end()) {
+    id = it->second;
+    return true;
+  }
   static const char* const sql = "SELECT id FROM keys WHERE hive=?1 AND fold=?2";
   Query q(db, sql);
   if (!q) return false;
   q.Bind(1, hive).Bind(2, fold);
   if (q.Step() != SQLITE_ROW) return false;
   id = q.Int(0);
+  db.keyIds[memo] = id;
   return true;
 }
 
-HKEY NewHandle(int hive, int64_t id, std::vector<std::wstring> logical, REGSAM access) {
-  auto* h = new KeyHandle;
-  h->hive = hive;
-  h->id = id;
-  h->logical = std::move(logical);
-  h->access = access;
-  std::lock_guard<std::mutex> lock(gHandleLock);
-  gHandles.insert(h);
-  return reinterpret_cast<HKEY>(h);
+// Looks a key up in the file, bypassing (and refreshing) the connection's memory.
+bool FindKeyFresh(Db& db, int hive, const std::string& fold, int64_t& id) {
+  db.keyIds.erase(std::to_string(hive) + ':' + fold);
+  return FindKey(db, hive, fold, id);
 }
 
 bool KeyExists(Db& db, int64_t id) {
@@ -255,23 +282,78 @@ bool KeyExists(Db& db, int64_t id) {
   return q && q.Bind(1, id).Step() == SQLITE_ROW;
 }
 
+HKEY NewHandle(int hive, int64_t id, std::shared_ptr<const std::vector<std::wstring>> logical, std::string fold,
+               REGSAM access, bool remembered) {
+  auto* h = new KeyHandle;
+  h->hive = hive;
+  h->id = id;
+  h->logical = std::move(logical);
+  h->fold = std::move(fold);
+  h->access = access;
+  h->remembered = remembered;
+  std::lock_guard<std::mutex> lock(gHandleLock);
+  gHandles.insert(h);
+  return reinterpret_cast<HKEY>(h);
+}
+
+// After a remembered id turned out stale: finds the key by its path again and updates the
+// handle. False when the key is gone.
+bool Refresh(Db& db, Base& base) {
+  int64_t id = 0;
+  if (!FindKeyFresh(db, base.hive, base.fold, id)) return false;
+  base.id = id;
+  base.remembered = false;
+  if (base.handle) {
+    std::lock_guard<std::mutex> lock(gHandleLock);
+    if (gHandles.count(base.handle)) {
+      base.handle->id = id;
+      base.handle->remembered = false;
+    }
+  }
+  return true;
+}
+
+// Makes sure a handle's key still exists before an operation that cannot tell by itself.
+LONG Checked(Db& db, Base& base) {
+  if (!base.remembered) return ERROR_SUCCESS;
+  if (KeyExists(db, base.id)) return ERROR_SUCCESS;
+  return Refresh(db, base) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
 // The key that an operation on (key, subKey) addresses.
-LONG Target(HKEY key, const wchar_t* subKey, REGSAM desired, Db& db, Base& base, int64_t& id,
-            std::vector<std::wstring>* logicalOut = nullptr) {
+struct Resolved {
+  int64_t id = 0;
+  std::shared_ptr<const std::vector<std::wstring>> logical;
+  std::string fold;
+  bool remembered = false;
+};
+
+LONG Target(HKEY key, const wchar_t* subKey, REGSAM desired, Db& db, Base& base, Resolved& out) {
   if (!ResolveBase(key, base)) return ERROR_INVALID_HANDLE;
-  auto sub = Split(subKey);
-  if (sub.empty() && base.id) {
-    id = base.id;
-    if (logicalOut) *logicalOut = base.logical;
+  if (IsEmptyPath(subKey)) {
+    if (base.handle) {
+      out.id = base.id;
+      out.logical = base.logical;
+      out.fold = base.fold;
+      out.remembered = base.remembered;
+      return ERROR_SUCCESS;
+    }
+    out.logical = std::make_shared<const std::vector<std::wstring>>();
+    if (!FindKey(db, base.hive, std::string(), out.id)) return ERROR_REGISTRY_IO_FAILED;
+    base.id = out.id;
     return ERROR_SUCCESS;
   }
-  std::vector<std::wstring> logical = base.logical;
+  auto logical = base.logical ? *base.logical : std::vector<std::wstring>();
+  auto sub = Split(subKey);
   logical.insert(logical.end(), sub.begin(), sub.end());
   // Without a view flag of its own, a call goes on in the view of the handle it starts from.
   const REGSAM view = (desired & (KEY_WOW64_64KEY | KEY_WOW64_32KEY)) ? desired : base.access;
-  auto mapped = Mapped(base.hive, logical, view);
-  if (!FindKey(db, base.hive, FoldPath(mapped, mapped.size()), id)) return ERROR_FILE_NOT_FOUND;
-  if (logicalOut) *logicalOut = std::move(logical);
+  const auto mapped = Mapped(base.hive, logical, view);
+  out.fold = FoldPath(mapped, mapped.size());
+  const bool known = db.keyIds.count(std::to_string(base.hive) + ':' + out.fold) != 0;
+  if (!FindKey(db, base.hive, out.fold, out.id)) return ERROR_FILE_NOT_FOUND;
+  out.remembered = known;
+  out.logical = std::make_shared<const std::vector<std::wstring>>(std::move(logical));
   return ERROR_SUCCESS;
 }
 
@@ -285,6 +367,7 @@ bool DeleteBelow(Db& db, int hive, const std::string& fold, int64_t selfId, bool
   static const char* const delAllKeys = "DELETE FROM keys WHERE hive=?1 AND fold<>''";
   static const char* const delOwnVals = "DELETE FROM vals WHERE key=?1";
   static const char* const delSelf = "DELETE FROM keys WHERE id=?1";
+  db.keyIds.clear();
   if (fold.empty()) {
     Query a(db, delAllVals);
     Query b(db, delAllKeys);
@@ -340,11 +423,14 @@ LONG RegOpenKeyExW(HKEY key, const wchar_t* subKey, DWORD, REGSAM desired, HKEY*
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
-  int64_t id = 0;
-  std::vector<std::wstring> logical;
-  if (LONG rc = Target(key, subKey, desired, *db, base, id, &logical); rc != ERROR_SUCCESS) return rc;
-  if (base.id && id == base.id && !KeyExists(*db, id)) return ERROR_KEY_DELETED;
-  *result = NewHandle(base.hive, id, std::move(logical), desired);
+  Resolved r;
+  if (LONG rc = Target(key, subKey, desired, *db, base, r); rc != ERROR_SUCCESS) return rc;
+  if (base.handle && IsEmptyPath(subKey)) {
+    if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+    r.id = base.id;
+    r.remembered = false;
+  }
+  *result = NewHandle(base.hive, r.id, r.logical, r.fold, desired, r.remembered);
   return ERROR_SUCCESS;
 }
 
@@ -355,11 +441,12 @@ LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, RE
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
   if (!ResolveBase(key, base)) return ERROR_INVALID_HANDLE;
-  if (base.id && !(base.access & KEY_CREATE_SUB_KEY) && !Split(subKey).empty()) return ERROR_ACCESS_DENIED;
-  std::vector<std::wstring> logical = base.logical;
+  if (base.handle && !(base.access & KEY_CREATE_SUB_KEY) && !IsEmptyPath(subKey)) return ERROR_ACCESS_DENIED;
+  auto logical = base.logical ? *base.logical : std::vector<std::wstring>();
   auto sub = Split(subKey);
   logical.insert(logical.end(), sub.begin(), sub.end());
-  auto mapped = Mapped(base.hive, logical, desired);
+  const REGSAM view = (desired & (KEY_WOW64_64KEY | KEY_WOW64_32KEY)) ? desired : base.access;
+  const auto mapped = Mapped(base.hive, logical, view);
 
   Transaction tx(*db);
   if (!tx.Ok()) return ERROR_REGISTRY_IO_FAILED;
@@ -369,21 +456,27 @@ LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, RE
   for (size_t i = 1; i <= mapped.size(); ++i) {
     const std::string fold = FoldPath(mapped, i);
     int64_t id = 0;
-    if (FindKey(*db, base.hive, fold, id)) {
+    if (FindKeyFresh(*db, base.hive, fold, id)) {
       parent = id;
       continue;
     }
     static const char* const sql = "INSERT INTO keys(hive, parent, fold, name) VALUES (?1, ?2, ?3, ?4)";
     Query q(*db, sql);
     if (!q || q.Bind(1, base.hive).Bind(2, parent).Bind(3, fold).Bind(4, WideToUtf8(mapped[i - 1])).Step() !=
-                  SQLITE_DONE)
+                  SQLITE_DONE) {
+      db->keyIds.clear();
       return ERROR_REGISTRY_IO_FAILED;
+    }
     parent = sqlite3_last_insert_rowid(db->Handle());
     created = true;
   }
-  if (!tx.Commit()) return ERROR_REGISTRY_IO_FAILED;
+  if (!tx.Commit()) {
+    db->keyIds.clear();
+    return ERROR_REGISTRY_IO_FAILED;
+  }
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = NewHandle(base.hive, parent, std::move(logical), desired);
+  *result = NewHandle(base.hive, parent, std::make_shared<const std::vector<std::wstring>>(std::move(logical)),
+                      FoldPath(mapped, mapped.size()), desired, false);
   return ERROR_SUCCESS;
 }
 
@@ -403,26 +496,35 @@ LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, B
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
-  int64_t id = 0;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, id); rc != ERROR_SUCCESS) return rc;
+  Resolved r;
+  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
   if (!(base.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  static const char* const sql = "SELECT type, data FROM vals WHERE key=?1 AND fold=?2";
-  Query q(*db, sql);
-  if (!q) return ERROR_REGISTRY_IO_FAILED;
-  q.Bind(1, id).Bind(2, FoldName(valueName));
-  const int rc = q.Step();
-  if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-  if (rc != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
-  if (type) *type = DWORD(q.Int(0));
-  return CopyData(q.Blob(1), q.Bytes(1), data, dataSize);
+  // The key row and the value in one statement: no row means the key itself has gone.
+  static const char* const sql =
+      "SELECT v.type, v.data FROM keys k LEFT JOIN vals v ON v.key = k.id AND v.fold = ?2 WHERE k.id = ?1";
+  const std::string name = FoldName(valueName);
+  for (int attempt = 0;; ++attempt) {
+    Query q(*db, sql);
+    if (!q) return ERROR_REGISTRY_IO_FAILED;
+    q.Bind(1, base.id).Bind(2, name);
+    const int rc = q.Step();
+    if (rc == SQLITE_DONE) {
+      if (attempt == 0 && base.handle && Refresh(*db, base)) continue;
+      return ERROR_KEY_DELETED;
+    }
+    if (rc != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
+    if (sqlite3_column_type(q.Stmt(), 0) == SQLITE_NULL) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = DWORD(q.Int(0));
+    return CopyData(q.Blob(1), q.Bytes(1), data, dataSize);
+  }
 }
 
 LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
-  int64_t id = 0;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, id); rc != ERROR_SUCCESS) return rc;
+  Resolved r;
+  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
   if (!(base.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
   // One statement: insert or replace the data, keeping the first name and position; nothing
@@ -433,46 +535,49 @@ LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const
       "WHERE EXISTS (SELECT 1 FROM keys WHERE id=?1) "
       "ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data";
   const std::wstring name = valueName ? valueName : L"";
-  Query q(*db, sql);
-  if (!q) return ERROR_REGISTRY_IO_FAILED;
-  q.Bind(1, id).Bind(2, FoldName(valueName)).Bind(3, WideToUtf8(name)).Bind(4, type).BindBlob(5, data, dataSize);
-  if (q.Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
-  if (sqlite3_changes(db->Handle()) == 0) return ERROR_KEY_DELETED;
-  return ERROR_SUCCESS;
+  for (int attempt = 0;; ++attempt) {
+    Query q(*db, sql);
+    if (!q) return ERROR_REGISTRY_IO_FAILED;
+    q.Bind(1, base.id).Bind(2, FoldName(valueName)).Bind(3, WideToUtf8(name)).Bind(4, type).BindBlob(5, data,
+                                                                                                     dataSize);
+    if (q.Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+    if (sqlite3_changes(db->Handle()) != 0) return ERROR_SUCCESS;
+    if (attempt == 0 && base.handle && Refresh(*db, base)) continue;
+    return ERROR_KEY_DELETED;
+  }
 }
 
 LONG RegDeleteValueW(HKEY key, const wchar_t* valueName) {
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
-  int64_t id = 0;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, id); rc != ERROR_SUCCESS) return rc;
+  Resolved r;
+  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
   if (!(base.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql = "DELETE FROM vals WHERE key=?1 AND fold=?2";
   Query q(*db, sql);
-  if (!q || q.Bind(1, id).Bind(2, FoldName(valueName)).Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+  if (!q || q.Bind(1, base.id).Bind(2, FoldName(valueName)).Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
   return sqlite3_changes(db->Handle()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 LONG RegDeleteKeyExW(HKEY key, const wchar_t* subKey, REGSAM desired, DWORD) {
-  if (!subKey) return ERROR_INVALID_PARAMETER;
+  if (IsEmptyPath(subKey)) return ERROR_INVALID_PARAMETER;
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
-  Base base;
-  int64_t id = 0;
-  std::vector<std::wstring> logical;
-  if (LONG rc = Target(key, subKey, desired, *db, base, id, &logical); rc != ERROR_SUCCESS) return rc;
   Transaction tx(*db);
   if (!tx.Ok()) return ERROR_REGISTRY_IO_FAILED;
+  db->keyIds.clear();  // inside the transaction every look-up comes from the file
+  Base base;
+  Resolved r;
+  if (LONG rc = Target(key, subKey, desired, *db, base, r); rc != ERROR_SUCCESS) return rc;
   static const char* const children = "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1";
   {
     Query q(*db, children);
     if (!q) return ERROR_REGISTRY_IO_FAILED;
-    if (q.Bind(1, id).Step() == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    if (q.Bind(1, r.id).Step() == SQLITE_ROW) return ERROR_ACCESS_DENIED;
   }
-  auto mapped = Mapped(base.hive, logical, desired);
-  if (mapped.empty()) return ERROR_ACCESS_DENIED;
-  if (!DeleteBelow(*db, base.hive, FoldPath(mapped, mapped.size()), id, true)) return ERROR_REGISTRY_IO_FAILED;
+  if (!DeleteBelow(*db, base.hive, r.fold, r.id, true)) return ERROR_REGISTRY_IO_FAILED;
   return tx.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
@@ -481,16 +586,19 @@ LONG RegDeleteKeyW(HKEY key, const wchar_t* subKey) { return RegDeleteKeyExW(key
 LONG RegDeleteTreeW(HKEY key, const wchar_t* subKey) {
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
-  Base base;
-  int64_t id = 0;
-  std::vector<std::wstring> logical;
-  const bool withSelf = !Split(subKey).empty();
-  if (LONG rc = Target(key, subKey, 0, *db, base, id, &logical); rc != ERROR_SUCCESS) return rc;
-  if (!withSelf && base.id && !(base.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   Transaction tx(*db);
   if (!tx.Ok()) return ERROR_REGISTRY_IO_FAILED;
-  auto mapped = Mapped(base.hive, logical, base.access);
-  if (!DeleteBelow(*db, base.hive, FoldPath(mapped, mapped.size()), id, withSelf)) return ERROR_REGISTRY_IO_FAILED;
+  db->keyIds.clear();
+  Base base;
+  Resolved r;
+  if (LONG rc = Target(key, subKey, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
+  const bool withSelf = !IsEmptyPath(subKey);
+  if (!withSelf) {
+    if (base.handle && !(base.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+    r.id = base.id;
+  }
+  if (!DeleteBelow(*db, base.hive, r.fold, r.id, withSelf)) return ERROR_REGISTRY_IO_FAILED;
   return tx.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
@@ -499,16 +607,17 @@ LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameCh
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
-  int64_t id = 0;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, id); rc != ERROR_SUCCESS) return rc;
+  Resolved r;
+  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
   if (!(base.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql = "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY seq LIMIT 1 OFFSET ?2";
   Query q(*db, sql);
   if (!q) return ERROR_REGISTRY_IO_FAILED;
-  const int rc = q.Bind(1, id).Bind(2, index).Step();
+  const int rc = q.Bind(1, base.id).Bind(2, index).Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG r = CopyName(Utf8ToWide(q.Text(0)), valueName, valueNameChars); r != ERROR_SUCCESS) return r;
+  if (LONG e = CopyName(Utf8ToWide(q.Text(0)), valueName, valueNameChars); e != ERROR_SUCCESS) return e;
   if (type) *type = DWORD(q.Int(1));
   return CopyData(q.Blob(2), q.Bytes(2), data, dataSize);
 }
@@ -518,17 +627,17 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
-  int64_t id = 0;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, id); rc != ERROR_SUCCESS) return rc;
+  Resolved r;
+  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
   if (!(base.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql = "SELECT name FROM keys WHERE parent=?1 AND id<>?1 ORDER BY id LIMIT 1 OFFSET ?2";
   Query q(*db, sql);
   if (!q) return ERROR_REGISTRY_IO_FAILED;
-  const int rc = q.Bind(1, id).Bind(2, index).Step();
+  const int rc = q.Bind(1, base.id).Bind(2, index).Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
-  std::wstring n = Utf8ToWide(q.Text(0));
-  if (LONG r = CopyName(n, name, nameChars); r != ERROR_SUCCESS) return r;
+  if (LONG e = CopyName(Utf8ToWide(q.Text(0)), name, nameChars); e != ERROR_SUCCESS) return e;
   if (cls && clsChars && *clsChars) cls[0] = 0;
   if (clsChars) *clsChars = 0;
   if (lastWrite) *lastWrite = FILETIME{0, 0};
@@ -541,15 +650,16 @@ LONG RegQueryInfoKeyW(HKEY key, wchar_t* cls, DWORD* clsChars, DWORD*, DWORD* su
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
-  int64_t id = 0;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, id); rc != ERROR_SUCCESS) return rc;
+  Resolved r;
+  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const keySql = "SELECT name FROM keys WHERE parent=?1 AND id<>?1";
   static const char* const valSql = "SELECT name, length(data) FROM vals WHERE key=?1";
   DWORD nKeys = 0, maxKey = 0, nVals = 0, maxName = 0, maxData = 0;
   {
     Query q(*db, keySql);
     if (!q) return ERROR_REGISTRY_IO_FAILED;
-    q.Bind(1, id);
+    q.Bind(1, base.id);
     while (q.Step() == SQLITE_ROW) {
       ++nKeys;
       maxKey = std::max<DWORD>(maxKey, DWORD(Utf8ToWide(q.Text(0)).size()));
@@ -558,7 +668,7 @@ LONG RegQueryInfoKeyW(HKEY key, wchar_t* cls, DWORD* clsChars, DWORD*, DWORD* su
   {
     Query q(*db, valSql);
     if (!q) return ERROR_REGISTRY_IO_FAILED;
-    q.Bind(1, id);
+    q.Bind(1, base.id);
     while (q.Step() == SQLITE_ROW) {
       ++nVals;
       maxName = std::max<DWORD>(maxName, DWORD(Utf8ToWide(q.Text(0)).size()));

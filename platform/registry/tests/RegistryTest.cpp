@@ -197,3 +197,41 @@ TEST(RegistryTest, ConcurrentWritersLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another connection (here: another thread) deletes and re-creates a key that this one has
+// already found: reads through a fresh open must follow the key, not the old id.
+TEST(RegistryTest, KeysChangedByAnotherConnectionAreFollowed) {
+  HKEY k = Create(HKEY_CURRENT_USER, L"Software\\Moving");
+  WriteDword(k, L"v", 1);
+  RegCloseKey(k);
+  HKEY first = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Moving", 0, KEY_READ, &first));
+  RegCloseKey(first);
+
+  std::thread([] {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Moving");
+    HKEY again = Create(HKEY_CURRENT_USER, L"Software\\Moving");
+    WriteDword(again, L"v", 2);
+    RegCloseKey(again);
+  }).join();
+  HKEY second = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Moving", 0, KEY_READ, &second));
+  EXPECT_EQ(2u, ReadDword(second, L"v"));
+  RegCloseKey(second);
+
+  std::thread([] { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Moving"); }).join();
+  HKEY third = nullptr;
+  LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Moving", 0, KEY_READ, &third);
+  if (rc == ERROR_SUCCESS) {
+    // Opened from what this connection remembered: the read finds the key gone.
+    LONG qrc;
+    ReadDword(third, L"v", &qrc);
+    EXPECT_EQ(ERROR_KEY_DELETED, qrc);
+    RegCloseKey(third);
+  }
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Moving", 0, KEY_READ, &third));
+}
+
+}  // namespace
