@@ -1,0 +1,494 @@
+#include "platform/service/Service.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/fs/Fs.h"
+#include "platform/process/Process.h"
+#include "platform/text/Convert.h"
+
+namespace win {
+
+struct SC_HANDLE__ {
+  bool manager = false;
+  std::string name;  // the service's name, for a service handle
+};
+
+namespace {
+
+// A control that only asks for the last reported status, without reaching the handler.
+constexpr DWORD kControlQuery = 0;
+constexpr int kControlReplyTimeoutMs = 5000;
+
+std::string RunPath(const std::string& name, const char* suffix) {
+  return fs::FolderPath(fs::Folder::Run) + "/" + name + suffix;
+}
+
+std::string UnitFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base = config && *config ? config : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.config";
+  return base + "/systemd/user";
+}
+
+std::string UnitPath(const std::string& name) { return UnitFolder() + "/" + name + ".service"; }
+
+bool UnitExists(const std::string& name) {
+  struct stat st;
+  return lstat(UnitPath(name).c_str(), &st) == 0;
+}
+
+bool Systemctl(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"--user"};
+  all.insert(all.end(), args.begin(), args.end());
+  DWORD code = 0;
+  return process::RunAndWait("systemctl", all, code) == ERROR_SUCCESS && code == 0;
+}
+
+// The pid of the running service, or 0 when none runs: the running service holds its pid
+// file locked.
+pid_t RunningPid(const std::string& name) {
+  const int fd = open(RunPath(name, ".pid").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  pid_t pid = 0;
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    char text[32] = {};
+    if (read(fd, text, sizeof(text) - 1) > 0) pid = pid_t(std::atoi(text));
+  }
+  close(fd);
+  return pid;
+}
+
+bool SocketAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof(address));
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  return true;
+}
+
+bool ReadFully(int fd, void* data, size_t size, int timeoutMs) {
+  auto* p = static_cast<uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    pollfd pfd = {fd, POLLIN, 0};
+    const int ready = poll(&pfd, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = read(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool WriteFully(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = send(fd, p + done, size - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Sends one control over the service's socket and reads the status it answers with.
+BOOL SendControl(const std::string& name, DWORD control, SERVICE_STATUS* status) {
+  sockaddr_un address;
+  if (!SocketAddress(RunPath(name, ".sock"), address) || RunningPid(name) == 0) {
+    SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+    return FALSE;
+  }
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    SetLastError(process::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  SERVICE_STATUS reply = {};
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                  WriteFully(fd, &control, sizeof(control)) &&
+                  ReadFully(fd, &reply, sizeof(reply), kControlReplyTimeoutMs);
+  close(fd);
+  if (!ok) {
+    SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+    return FALSE;
+  }
+  if (status) *status = reply;
+  return TRUE;
+}
+
+// systemd reads ExecStart= words with C-like quoting and expands '%' specifiers.
+std::string UnitWord(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string UnitValue(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') continue;
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out;
+}
+
+// --- The dispatcher of the running service -------------------------------------------------------
+struct Dispatcher {
+  std::string name;
+  std::mutex lock;
+  SERVICE_STATUS status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, 0, 0, 0, 0};
+  LPHANDLER_FUNCTION_EX handler = nullptr;
+  void* context = nullptr;
+};
+
+std::mutex gDispatcherLock;
+Dispatcher* gDispatcher = nullptr;
+
+// Only processes of the service's own user may control it.
+bool PeerIsOurUser(int fd) {
+  ucred cred = {};
+  socklen_t size = sizeof(cred);
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == geteuid();
+}
+
+void Deliver(Dispatcher& d, DWORD control) {
+  LPHANDLER_FUNCTION_EX handler;
+  void* context;
+  {
+    std::lock_guard<std::mutex> lock(d.lock);
+    handler = d.handler;
+    context = d.context;
+  }
+  if (handler) handler(control, 0, nullptr, context);
+}
+
+void ServeControl(Dispatcher& d, int listener) {
+  const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return;
+  DWORD control = 0;
+  if (PeerIsOurUser(fd) && ReadFully(fd, &control, sizeof(control), kControlReplyTimeoutMs)) {
+    if (control != kControlQuery) Deliver(d, control);
+    SERVICE_STATUS reply;
+    {
+      std::lock_guard<std::mutex> lock(d.lock);
+      reply = d.status;
+    }
+    WriteFully(fd, &reply, sizeof(reply));
+  }
+  close(fd);
+}
+
+}  // namespace
+
+SC_HANDLE OpenSCManagerW(const wchar_t*, const wchar_t*, DWORD) {
+  auto* h = new SC_HANDLE__;
+  h->manager = true;
+  return h;
+}
+
+SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wchar_t* displayName, DWORD, DWORD,
+                         DWORD startType, DWORD, const wchar_t* binaryPathName, const wchar_t*, DWORD*,
+                         const wchar_t*, const wchar_t*, const wchar_t*) {
+  if (!manager || !manager->manager || !serviceName || !*serviceName || !binaryPathName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!svc::SystemdRuns()) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  const std::string name = WideToUtf8(serviceName);
+  if (name.find('/') != std::string::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!fs::MakeDirectories(UnitFolder())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  const int fd = open(UnitPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SetLastError(errno == EEXIST ? ERROR_SERVICE_EXISTS : process::ErrorFromErrno(errno));
+    return nullptr;
+  }
+  std::string unit = "[Unit]\nDescription=" + UnitValue(displayName ? WideToUtf8(displayName) : name) +
+                     "\n\n[Service]\nType=simple\nExecStart=" + UnitWord(WideToUtf8(binaryPathName)) +
+                     "\nEnvironment=" + UnitWord("KELDA_SERVICE_NAME=" + name) + "\n";
+  if (!fs::Root().empty()) unit += "Environment=" + UnitWord("KELDA_ROOT=" + fs::Root()) + "\n";
+  unit += "\n[Install]\nWantedBy=default.target\n";
+  const bool written = write(fd, unit.data(), unit.size()) == ssize_t(unit.size());
+  close(fd);
+  if (!written) {
+    unlink(UnitPath(name).c_str());
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  Systemctl({"daemon-reload"});
+  if (startType == SERVICE_AUTO_START) Systemctl({"enable", name + ".service"});
+  auto* h = new SC_HANDLE__;
+  h->name = name;
+  return h;
+}
+
+SC_HANDLE OpenServiceW(SC_HANDLE manager, const wchar_t* serviceName, DWORD) {
+  if (!manager || !manager->manager || !serviceName || !*serviceName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const std::string name = WideToUtf8(serviceName);
+  if (name.find('/') != std::string::npos || (!UnitExists(name) && RunningPid(name) == 0)) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return nullptr;
+  }
+  auto* h = new SC_HANDLE__;
+  h->name = name;
+  return h;
+}
+
+BOOL DeleteService(SC_HANDLE service) {
+  if (!service || service->manager) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!UnitExists(service->name)) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (svc::SystemdRuns()) Systemctl({"disable", service->name + ".service"});
+  if (unlink(UnitPath(service->name).c_str()) != 0) {
+    SetLastError(process::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  if (svc::SystemdRuns()) Systemctl({"daemon-reload"});
+  return TRUE;
+}
+
+BOOL StartServiceW(SC_HANDLE service, DWORD, const wchar_t**) {
+  if (!service || service->manager) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (RunningPid(service->name) != 0) {
+    SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+    return FALSE;
+  }
+  if (!svc::SystemdRuns()) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (!UnitExists(service->name)) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (!Systemctl({"start", service->name + ".service"})) {
+    SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status) {
+  if (!service || service->manager || control == kControlQuery) {
+    SetLastError(service ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return SendControl(service->name, control, status);
+}
+
+BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status) {
+  if (!service || service->manager || !status) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (SendControl(service->name, kControlQuery, status)) return TRUE;
+  *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+  return TRUE;
+}
+
+BOOL CloseServiceHandle(SC_HANDLE handle) {
+  if (!handle) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  delete handle;
+  return TRUE;
+}
+
+BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
+  if (!table || !table->lpServiceName || !table->lpServiceProc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const char* started = std::getenv("KELDA_SERVICE_NAME");
+  const std::string name = WideToUtf8(table->lpServiceName);
+  if (!started || name != started || name.find('/') != std::string::npos) {
+    SetLastError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
+    return FALSE;
+  }
+  const std::string pidPath = RunPath(name, ".pid");
+  const std::string socketPath = RunPath(name, ".sock");
+  sockaddr_un address;
+  if (!SocketAddress(socketPath, address)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const int pidFile = open(pidPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (pidFile < 0) {
+    SetLastError(process::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  if (flock(pidFile, LOCK_EX | LOCK_NB) != 0) {
+    close(pidFile);
+    SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+    return FALSE;
+  }
+  const std::string pidText = std::to_string(getpid()) + "\n";
+  if (ftruncate(pidFile, 0) != 0 || write(pidFile, pidText.data(), pidText.size()) != ssize_t(pidText.size())) {
+    close(pidFile);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+
+  // Holding the pid file's lock, a socket left by a service that died is ours to replace.
+  unlink(socketPath.c_str());
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const mode_t oldMask = umask(0177);
+  const bool listening = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                         listen(listener, 8) == 0;
+  umask(oldMask);
+  if (!listening) {
+    const DWORD error = process::ErrorFromErrno(errno);
+    if (listener >= 0) close(listener);
+    unlink(pidPath.c_str());
+    close(pidFile);
+    SetLastError(error);
+    return FALSE;
+  }
+
+  // Stop signals are taken by the dispatcher alone: every thread started from here on
+  // inherits the mask.
+  sigset_t stopSignals, oldSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &oldSignals);
+  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  const int mainEnded = eventfd(0, EFD_CLOEXEC);
+
+  Dispatcher dispatcher;
+  dispatcher.name = name;
+  {
+    std::lock_guard<std::mutex> lock(gDispatcherLock);
+    gDispatcher = &dispatcher;
+  }
+  std::vector<wchar_t> argName(table->lpServiceName, table->lpServiceName + std::wcslen(table->lpServiceName) + 1);
+  std::thread serviceMain([&] {
+    wchar_t* argv[] = {argName.data(), nullptr};
+    table->lpServiceProc(1, argv);
+    const uint64_t one = 1;
+    if (write(mainEnded, &one, sizeof(one)) < 0) {
+      // The dispatcher then only ends with the process.
+    }
+  });
+
+  for (;;) {
+    pollfd fds[3] = {{listener, POLLIN, 0}, {signals, POLLIN, 0}, {mainEnded, POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[2].revents & POLLIN) break;
+    if (fds[1].revents & POLLIN) {
+      signalfd_siginfo info;
+      if (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info))) Deliver(dispatcher, SERVICE_CONTROL_STOP);
+    }
+    if (fds[0].revents & POLLIN) ServeControl(dispatcher, listener);
+  }
+  serviceMain.join();
+  {
+    std::lock_guard<std::mutex> lock(gDispatcherLock);
+    gDispatcher = nullptr;
+  }
+  unlink(socketPath.c_str());
+  close(listener);
+  unlink(pidPath.c_str());
+  close(pidFile);
+  if (signals >= 0) close(signals);
+  if (mainEnded >= 0) close(mainEnded);
+  pthread_sigmask(SIG_SETMASK, &oldSignals, nullptr);
+  return TRUE;
+}
+
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(const wchar_t* serviceName, LPHANDLER_FUNCTION_EX handler,
+                                                    void* context) {
+  std::lock_guard<std::mutex> lock(gDispatcherLock);
+  if (!gDispatcher || !serviceName || WideToUtf8(serviceName) != gDispatcher->name || !handler) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> statusLock(gDispatcher->lock);
+  gDispatcher->handler = handler;
+  gDispatcher->context = context;
+  return reinterpret_cast<SERVICE_STATUS_HANDLE>(gDispatcher);
+}
+
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, SERVICE_STATUS* status) {
+  std::lock_guard<std::mutex> lock(gDispatcherLock);
+  if (!handle || !status || reinterpret_cast<Dispatcher*>(handle) != gDispatcher) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> statusLock(gDispatcher->lock);
+  gDispatcher->status = *status;
+  return TRUE;
+}
+
+namespace svc {
+
+bool SystemdRuns() {
+  struct stat st;
+  return lstat("/run/systemd/system", &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WaitForStopped(const std::wstring& serviceName, DWORD timeoutMs) {
+  const pid_t pid = RunningPid(WideToUtf8(serviceName));
+  if (pid == 0) return true;
+  const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;
+  pollfd pfd = {fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&pfd, 1, timeoutMs == INFINITE ? -1 : int(timeoutMs));
+  } while (ready < 0 && errno == EINTR);
+  close(fd);
+  return ready > 0;
+}
+
+}  // namespace svc
+
+}  // namespace win
