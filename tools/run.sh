@@ -7,7 +7,13 @@ bin="$build/bin"
 started=""
 
 if [ -x "$bin/pontisvc" ]; then
-  "$bin/pontisvc" -console &
+  # The console mode ends when its input ends: give it a pipe that stays open until we
+  # tell it "exit".
+  console=$(mktemp -d "${TMPDIR:-/tmp}/pontisvc-console.XXXXXX")
+  mkfifo "$console/in"
+  exec 3<>"$console/in"
+  rm -rf "$console"
+  "$bin/pontisvc" -console <&3 &
   started="$started $!"
   echo "pontisvc started in console mode (pid $!)"
 fi
@@ -26,5 +32,5 @@ if [ -z "$started" ]; then
   echo "Built in $build; no program of the system is runnable yet."
   exit 0
 fi
-trap 'kill $started 2>/dev/null' INT TERM
+trap 'echo exit >&3 2>/dev/null; kill $started 2>/dev/null' INT TERM
 wait

@@ -44,7 +44,7 @@ class ConnLogTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     // 2024-03-05 06:07:08.009 UTC
-    _clock = std::make_shared<win::test::FakeClock>(0, 133540192280090000ULL);
+    _clock = std::make_shared<win::test::FakeClock>(0, 133540924280090000ULL);
     win::test::SetClock(_clock);
     win::test::SetDebugOutputSink([this](const std::wstring& line) { _debug.push_back(line); });
     ConnLog_Init();
