@@ -1,0 +1,225 @@
+// The server's device notices and initial device list, with phone records placed in the
+// device list by the test. The client side reads the bytes by their offsets.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fs/Fs.h"
+#include "pontisvc/service/Server.h"
+#include "pontisvc/service/ServiceProcess.h"
+#include "pontisvc/usb/UsbTransport.h"
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& m, size_t at) {
+  return uint32_t(m[at]) | uint32_t(m[at + 1]) << 8 | uint32_t(m[at + 2]) << 16 | uint32_t(m[at + 3]) << 24;
+}
+
+std::vector<uint8_t> Request(uint32_t type, uint32_t seq, std::vector<uint32_t> words = {}) {
+  std::vector<uint32_t> all = {0x4E4E4F43, type, uint32_t(20 + 4 * words.size()), 1, seq};
+  all.insert(all.end(), words.begin(), words.end());
+  std::vector<uint8_t> bytes(all.size() * 4);
+  for (size_t i = 0; i < all.size(); ++i)
+    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = uint8_t(all[i] >> (8 * b));
+  return bytes;
+}
+
+class Client {
+ public:
+  explicit Client(uint16_t port) {
+    _fd = socket(AF_INET, SOCK_STREAM, 0);
+    timeval tv = {20, 0};
+    setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(0, connect(_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
+  }
+  ~Client() { close(_fd); }
+  void Send(const std::vector<uint8_t>& m) { ASSERT_EQ(ssize_t(m.size()), send(_fd, m.data(), m.size(), 0)); }
+  std::vector<uint8_t> Message() {
+    std::vector<uint8_t> m = Exact(12);
+    if (m.size() < 12) return m;
+    std::vector<uint8_t> rest = Exact(U32(m, 8) - 12);
+    m.insert(m.end(), rest.begin(), rest.end());
+    return m;
+  }
+  // Answered in order: what the next message is shows that nothing else was queued before it.
+  void ExpectNothingQueued(uint32_t seq) {
+    Send(Request(2, seq));
+    auto m = Message();
+    ASSERT_EQ(96u, m.size());
+    EXPECT_EQ(2u, U32(m, 4)) << "a notice came before the VERSION response";
+    EXPECT_EQ(seq, U32(m, 16));
+  }
+  void SetMode(uint32_t mode) {
+    Send(Request(1, 100 + mode, {mode}));
+    EXPECT_EQ(0u, U32(Message(), 20));
+  }
+
+ private:
+  std::vector<uint8_t> Exact(size_t n) {
+    std::vector<uint8_t> m(n);
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t r = recv(_fd, m.data() + done, n - done, 0);
+      if (r <= 0) break;
+      done += size_t(r);
+    }
+    m.resize(done);
+    return m;
+  }
+  int _fd;
+};
+
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t len = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+UsbDevicePtr Phone(uint32_t id, const char* suid, uint32_t state) {
+  auto d = std::make_shared<_CONNSVC_USB_DEVICE>();
+  std::strcpy(d->suid, suid);
+  std::strcpy(d->modelName, "Model X");
+  std::strcpy(d->serialNumber, "SER123");
+  std::snprintf(d->interfacePath, sizeof(d->interfacePath), "\\\\?\\USB#VID_04E8&PID_6860&CONN2#%s", suid);
+  d->state = state;
+  d->deviceId = id;
+  d->vendorId = 0x04E8;
+  d->productId = 0x6860;
+  d->usbSpeed = 3;
+  d->bulkInPacketSize = 512;
+  d->bulkOutPacketSize = 1024;
+  return d;
+}
+
+void ExpectDeviceFields(const std::vector<uint8_t>& m, const _CONNSVC_USB_DEVICE& d, bool online) {
+  EXPECT_EQ(std::string(d.suid), std::string(reinterpret_cast<const char*>(&m[16])));
+  EXPECT_EQ("Model X", std::string(reinterpret_cast<const char*>(&m[80])));
+  EXPECT_EQ("SER123", std::string(reinterpret_cast<const char*>(&m[144])));
+  EXPECT_EQ(0x04E8u, U32(m, 208) & 0xFFFF);
+  EXPECT_EQ(0x6860u, U32(m, 208) >> 16);
+  EXPECT_EQ(std::string(d.interfacePath), std::string(reinterpret_cast<const char*>(&m[212])));
+  EXPECT_EQ(online ? 1u : 0u, U32(m, 468));
+  EXPECT_EQ(d.deviceId, U32(m, 472));
+}
+
+std::string LogText() {
+  std::ifstream in(win::fs::FolderPath(win::fs::Folder::CommonAppData) + "/Morvane/Relaxis/ptsvc2-0.log");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class NoticeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _port = FreePort();
+    setenv("KELDA_PONTIS_PORT", std::to_string(_port).c_str(), 1);
+    ASSERT_EQ(0, Connsvc_Start());
+  }
+  void TearDown() override { Connsvc_Stop(); }
+  void List(std::vector<UsbDevicePtr> devices) {
+    auto& list = Connsvc_USB_Devices();
+    std::lock_guard<std::mutex> lock(list.lock);
+    list.devices = std::move(devices);
+  }
+  uint16_t _port = 0;
+};
+
+TEST_F(NoticeTest, InitialDeviceListSendsEveryDeviceThenTheMarker) {
+  auto stable = Phone(1000, "R58M1", STRUCT_STATE_STABLE);
+  auto waiting = Phone(1001, "R58M2", STRUCT_STATE_NONE);
+  List({stable, waiting});
+  Client c(_port);
+  c.SetMode(1);
+  c.Send(Request(6, 9));
+  auto rsp = c.Message();
+  ASSERT_EQ(24u, rsp.size());
+  EXPECT_EQ(9u, U32(rsp, 16));
+  for (const auto& d : {stable, waiting}) {
+    auto m = c.Message();
+    ASSERT_EQ(488u, m.size());
+    EXPECT_EQ(7u, U32(m, 4));
+    EXPECT_EQ(3u, U32(m, 12));
+    ExpectDeviceFields(m, *d, d == stable);
+    EXPECT_EQ(3u, U32(m, 476));
+    EXPECT_EQ(512u, U32(m, 480));
+    EXPECT_EQ(1024u, U32(m, 484));
+  }
+  auto marker = c.Message();
+  ASSERT_EQ(488u, marker.size());
+  EXPECT_EQ(std::vector<uint8_t>(472, 0), std::vector<uint8_t>(marker.begin() + 16, marker.end()));
+  EXPECT_NE(std::string::npos, LogText().find("Send DEVICEADD Ind. devicePath \\\\?\\USB#VID_04E8&PID_6860&CONN2#R58M1"));
+  EXPECT_NE(std::string::npos, LogText().find("ArrivalDevice is null"));
+}
+
+TEST_F(NoticeTest, NoticesGoToNotificationClientsOnceADeviceListWasAsked) {
+  auto phone = Phone(1000, "R58M1", STRUCT_STATE_STABLE);
+  Client notices(_port), stack(_port), unset(_port);
+  notices.SetMode(1);
+  stack.SetMode(2);
+
+  Connsvc_Service_NotificationDeviceArrival(phone);
+  notices.ExpectNothingQueued(1);
+
+  // A stack connection's device list enables the notices for everybody, and gets no list.
+  stack.Send(Request(6, 2));
+  EXPECT_EQ(24u, stack.Message().size());
+  stack.ExpectNothingQueued(3);
+
+  struct Case {
+    void (*notify)(const UsbDevicePtr&);
+    uint32_t type;
+    uint32_t size;
+    const char* logLine;
+  } cases[] = {
+      {Connsvc_Service_NotificationDeviceArrival, 7, 488, "Send DEVICEADD Ind. devicePath"},
+      {Connsvc_Service_NotificationDeviceAttach, 13, 488, nullptr},
+      {Connsvc_Service_NotificationDeviceRemoved, 8, 476, "Send DEVICEREMOVE Ind. devicePath"},
+      {Connsvc_Service_NotificationDeviceHandleClosed, 24, 476, "Send DEVICEHANDLECLOSED Ind. devicePath"},
+  };
+  for (const auto& c : cases) {
+    c.notify(phone);
+    auto m = notices.Message();
+    ASSERT_EQ(c.size, m.size()) << c.type;
+    EXPECT_EQ(c.type, U32(m, 4));
+    EXPECT_EQ(3u, U32(m, 12));
+    ExpectDeviceFields(m, *phone, true);
+    if (c.type == 13) {
+      EXPECT_EQ(std::vector<uint8_t>(12, 0), std::vector<uint8_t>(m.begin() + 476, m.end()));
+    }
+    if (c.logLine) {
+      EXPECT_NE(std::string::npos, LogText().find(c.logLine)) << c.logLine;
+    }
+    stack.ExpectNothingQueued(10 + c.type);
+    unset.ExpectNothingQueued(40 + c.type);
+  }
+}
+
+TEST_F(NoticeTest, ServerStartsAgainAfterStop) {
+  Connsvc_Stop();
+  ASSERT_EQ(0, Connsvc_Start());
+  Client c(_port);
+  c.ExpectNothingQueued(5);
+}
+
+}  // namespace
