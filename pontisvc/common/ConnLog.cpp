@@ -184,8 +184,9 @@ void ConnLog_Init(const ConnLogIdentity& identity) {
 
 void ConnLog_Print(uint32_t category, uint32_t level, const char* function, int line, bool toFile,
                    const wchar_t* format, ...) {
-  if ((category & gSettings.categoryMask) == 0 || level > gSettings.levelThreshold || !format) return;
+  if (!format) return;
   std::lock_guard<std::mutex> lock(gLock);
+  if ((category & gSettings.categoryMask) == 0 || level > gSettings.levelThreshold) return;
   Buffer* message = TakeBuffer();
   if (!message) return;
   Buffer* full = TakeBuffer();

@@ -38,7 +38,8 @@ const wchar_t kUsage[] =
 
 std::atomic<ConnsvcRunMode> gRunMode{ConnsvcRunMode::Console};
 SignalEvent gStopEvent;
-win::SERVICE_STATUS_HANDLE gStatusHandle = nullptr;
+// Set by the service main routine, read by the control handler on the dispatcher's thread.
+std::atomic<win::SERVICE_STATUS_HANDLE> gStatusHandle{nullptr};
 // A service whose start failed ends its process with a non-zero code.
 std::atomic<int32_t> gServiceStartResult{0};
 
