@@ -1,0 +1,203 @@
+// Prints the throughput of AES-128-CBC encryption, SHA-1 and SHA-256 for this library and
+// for OpenSSL's libcrypto, once held to its portable code paths and once at full speed, and
+// the ratios. OpenSSL reads its processor capability mask when it loads, so the held-back
+// figures come from a second run of this program with OPENSSL_ia32cap set.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "CryptoCoreContainer.h"
+#include "cipher/Aes.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kChunk = 16384;
+// AES-NI and PCLMULQDQ off.
+constexpr const char* kPortableMask = "OPENSSL_ia32cap=~0x200000200000000";
+// Also SSSE3, AVX, AVX2 and the SHA extensions off: OpenSSL's scalar code throughout.
+constexpr const char* kScalarMask = "OPENSSL_ia32cap=~0x1200020200000000:~0x20000020";
+
+// The best rate over many short timed runs, in MB/s (10^6 bytes per second): a shared
+// machine preempts long runs, short ones mostly run undisturbed.
+double throughput(const std::function<void()>& processChunk)
+{
+    using Clock = std::chrono::steady_clock;
+    double best = 0;
+    auto until = Clock::now() + std::chrono::milliseconds(400);
+    do {
+        auto start = Clock::now();
+        for (int i = 0; i < 4; ++i) {
+            processChunk();
+        }
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        best = std::max(best, 4 * kChunk / seconds / 1e6);
+    } while (Clock::now() < until);
+    return best;
+}
+
+std::vector<uint8_t> g_in(kChunk, 0x5a), g_out(kChunk + 32);
+
+double oursAesCbc()
+{
+    uint32_t rk[60];
+    uint8_t key[16] = {1, 2, 3}, iv[16] = {};
+    QVNT_AES_SetEncKey(rk, key, 128);
+    return throughput([&] {
+        for (size_t i = 0; i < kChunk; i += 16) {
+            for (int k = 0; k < 16; ++k) {
+                iv[k] ^= g_in[i + k];
+            }
+            QVNT_AES_Encrypt(rk, 10, iv, iv);
+            std::memcpy(&g_out[i], iv, 16);
+        }
+    });
+}
+
+double oursHash(int32_t id)
+{
+    CryptoCoreContainer* c = create_CryptoCoreContainer(id);
+    c->hashInit(c);
+    double mbps = throughput([&] { c->hashUpdate(c, g_in.data(), kChunk); });
+    uint8_t digest[64];
+    c->hashFinal(c, digest);
+    destroy_CryptoCoreContainer(c);
+    return mbps;
+}
+
+double opensslAesCbc()
+{
+    uint8_t key[16] = {1, 2, 3}, iv[16] = {};
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key, iv);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    double mbps = throughput([&] {
+        int len = 0;
+        EVP_EncryptUpdate(ctx, g_out.data(), &len, g_in.data(), static_cast<int>(kChunk));
+    });
+    EVP_CIPHER_CTX_free(ctx);
+    return mbps;
+}
+
+double opensslHash(const EVP_MD* md)
+{
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, md, nullptr);
+    double mbps = throughput([&] { EVP_DigestUpdate(ctx, g_in.data(), kChunk); });
+    uint8_t digest[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    EVP_DigestFinal_ex(ctx, digest, &len);
+    EVP_MD_CTX_free(ctx);
+    return mbps;
+}
+
+const char* kNames[] = {"AES-128-CBC", "SHA-1", "SHA-256"};
+
+std::vector<double> opensslFigures()
+{
+    return {opensslAesCbc(), opensslHash(EVP_sha1()), opensslHash(EVP_sha256())};
+}
+
+// Runs this program again with OpenSSL held back by the mask and reads its figures.
+std::vector<double> heldBackOpensslFigures(const char* mask)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "OPENSSL_ia32cap=", 16) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    env.emplace_back(mask);
+    std::vector<char*> envp;
+    for (auto& s : env) {
+        envp.push_back(s.data());
+    }
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    char self[] = "/proc/self/exe";
+    char mode[] = "--openssl-only";
+    char* argv[] = {self, mode, nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, self, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof(buf))) > 0) {
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (rc != 0) {
+        return {};
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::vector<double> figures;
+    for (const char* p = text.c_str(); *p != '\0';) {
+        char* end = nullptr;
+        double v = std::strtod(p, &end);
+        if (end == p) {
+            break;
+        }
+        figures.push_back(v);
+        p = end;
+    }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--openssl-only") == 0) {
+        for (double v : opensslFigures()) {
+            std::printf("%.1f\n", v);
+        }
+        return 0;
+    }
+    // Interleaved rounds, best figure of each: background load hits every column alike.
+    std::vector<double> ours(3), full(3), portable(3), scalar(3);
+    auto keepBest = [](std::vector<double>& best, const std::vector<double>& now) {
+        for (size_t i = 0; i < best.size() && i < now.size(); ++i) {
+            best[i] = std::max(best[i], now[i]);
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        keepBest(ours, {oursAesCbc(), oursHash(ID_SHA1), oursHash(ID_SHA256)});
+        keepBest(full, opensslFigures());
+        keepBest(portable, heldBackOpensslFigures(kPortableMask));
+        keepBest(scalar, heldBackOpensslFigures(kScalarMask));
+    }
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("MB/s over %zu-byte pieces\n", kChunk);
+    std::printf("  openssl-port:   %s\n  openssl-scalar: %s\n", kPortableMask, kScalarMask);
+    std::printf("%-12s %9s %13s %6s %13s %6s %15s %6s\n", "", "hexlatch", "openssl-full", "ratio",
+                "openssl-port", "ratio", "openssl-scalar", "ratio");
+    for (int i = 0; i < 3; ++i) {
+        std::printf("%-12s %9.1f %13.1f %6.2f %13.1f %6.2f %15.1f %6.2f\n", kNames[i], ours[i], full[i],
+                    ratio(ours[i], full[i]), portable[i], ratio(ours[i], portable[i]), scalar[i],
+                    ratio(ours[i], scalar[i]));
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+// AES (FIPS 197) with 128-, 192- and 256-bit keys in its table-driven form. Round keys are
+// words of four bytes taken most significant first; a schedule needs room for 60 words.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int QVNT_AES_MAX_ROUND_KEY_WORDS = 60;
+
+// Build the encryption or decryption schedule; return the round count Nr (10, 12, 14), or 0
+// for a key length other than 128, 192 or 256 bits (nothing is written then).
+int QVNT_AES_SetEncKey(uint32_t* roundKeys, const uint8_t* key, int keyBits);
+int QVNT_AES_SetDecKey(uint32_t* roundKeys, const uint8_t* key, int keyBits);
+
+// One 16-byte block; input and output may be the same buffer.
+void QVNT_AES_Encrypt(const uint32_t* roundKeys, int rounds, const uint8_t* in, uint8_t* out);
+void QVNT_AES_Decrypt(const uint32_t* roundKeys, int rounds, const uint8_t* in, uint8_t* out);
