@@ -18,7 +18,6 @@
 #include <openssl/evp.h>
 
 #include "CryptoCoreContainer.h"
-#include "cipher/Aes.h"
 
 extern char** environ;
 
@@ -52,18 +51,15 @@ std::vector<uint8_t> g_in(kChunk, 0x5a), g_out(kChunk + 32);
 
 double oursAesCbc()
 {
-    uint32_t rk[60];
     uint8_t key[16] = {1, 2, 3}, iv[16] = {};
-    QVNT_AES_SetEncKey(rk, key, 128);
-    return throughput([&] {
-        for (size_t i = 0; i < kChunk; i += 16) {
-            for (int k = 0; k < 16; ++k) {
-                iv[k] ^= g_in[i + k];
-            }
-            QVNT_AES_Encrypt(rk, 10, iv, iv);
-            std::memcpy(&g_out[i], iv, 16);
-        }
+    CryptoCoreContainer* c = create_CryptoCoreContainer(ID_AES128);
+    c->cipherSetup(c, MODE_CBC_ENC, PAD_NONE, key, 16, iv);
+    double mbps = throughput([&] {
+        uint32_t len = 0;
+        c->cipherUpdate(c, g_in.data(), kChunk, g_out.data(), &len);
     });
+    destroy_CryptoCoreContainer(c);
+    return mbps;
 }
 
 double oursHash(int32_t id)

@@ -1,15 +1,23 @@
-// Container slots of the cipher ids.
+// The cipher ids' state records and slots.
+#include "QvntMemory.h"
 #include "cipher/BlockCipher.h"
+#include "cipher/CipherSlots.h"
 #include "core/AlgorithmFamily.h"
 
 namespace {
 
-void* noState(int32_t)
+void* newBlockCipherState(int32_t)
 {
-    return nullptr;
+    return QVNT_Malloc(blockCipherStateSize());
 }
 
-void fillBlockCipherSlots(CryptoCoreContainer* c)
+void releaseBlockCipherState(int32_t, void* state)
+{
+    QVNT_Wipe(state, blockCipherStateSize());
+    QVNT_Free(state);
+}
+
+void fillBlockCipherFamilySlots(CryptoCoreContainer* c)
 {
     switch (c->id) {
     case ID_AES128:
@@ -35,26 +43,24 @@ void fillBlockCipherSlots(CryptoCoreContainer* c)
     default:
         return;
     }
-    markUnoffered(c->cipherSetup);
-    markUnoffered(c->cipherUpdate);
-    markUnoffered(c->cipherFinal);
+    fillBlockCipherSlots(c);
 }
 
-void fillStreamCipherSlots(CryptoCoreContainer* c)
+void* newStreamCipherState(int32_t id)
 {
-    markUnoffered(c->cipherSetup);
-    markUnoffered(c->cipherUpdate);
+    return QVNT_Malloc(streamCipherStateSize(id));
 }
 
-void fillRandomSlots(CryptoCoreContainer* c)
+void releaseStreamCipherState(int32_t id, void* state)
 {
-    markUnoffered(c->seedRandom);
-    markUnoffered(c->generateRandom);
+    QVNT_Wipe(state, streamCipherStateSize(id));
+    QVNT_Free(state);
 }
 
-const AlgorithmFamily kBlockCipherFamily = {noState, nullptr, fillBlockCipherSlots};
-const AlgorithmFamily kStreamCipherFamily = {noState, nullptr, fillStreamCipherSlots};
-const AlgorithmFamily kRandomFamily = {noState, nullptr, fillRandomSlots};
+const AlgorithmFamily kBlockCipherFamily = {newBlockCipherState, releaseBlockCipherState,
+                                            fillBlockCipherFamilySlots};
+const AlgorithmFamily kStreamCipherFamily = {newStreamCipherState, releaseStreamCipherState,
+                                             fillStreamCipherSlots};
 
 } // namespace
 
@@ -66,9 +72,4 @@ const AlgorithmFamily& blockCipherFamily()
 const AlgorithmFamily& streamCipherFamily()
 {
     return kStreamCipherFamily;
-}
-
-const AlgorithmFamily& randomFamily()
-{
-    return kRandomFamily;
 }

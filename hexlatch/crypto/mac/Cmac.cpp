@@ -4,6 +4,7 @@
 
 #include "QvntMemory.h"
 #include "cipher/Aes.h"
+#include "cipher/CipherModes.h"
 #include "core/AlgorithmFamily.h"
 #include "core/Bits.h"
 #include "mac/MacSlots.h"
@@ -31,11 +32,11 @@ void doubleSubkey(uint8_t* out, const uint8_t* in)
     out[15] = static_cast<uint8_t>((in[15] << 1) ^ (carry ? 0x87 : 0));
 }
 
-// One CBC step: x = E(x XOR block).
+// One CBC step with x as the chaining block: x = E(x XOR block).
 void chain(CmacState* st, const uint8_t* block)
 {
-    qvnt::xorBytes(st->x, st->x, block, 16);
-    QVNT_AES_Encrypt(st->roundKeys, kRounds, st->x, st->x);
+    uint8_t out[16];
+    QVNT_CBC_Enc(ID_AES128, out, block, st->roundKeys, st->x);
 }
 
 int32_t cmacInit(CryptoCoreContainer* c, const uint8_t* key, uint32_t keyLen)

@@ -151,6 +151,101 @@ TEST(OpenSslDifferential, OneBlockOperations)
     }
 }
 
+Bytes opensslCipher(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& iv, const Bytes& in, bool encrypt,
+                    bool pkcs7)
+{
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), iv.data(), encrypt ? 1 : 0);
+    EVP_CIPHER_CTX_set_padding(ctx, pkcs7 ? 1 : 0);
+    Bytes out(in.size() + 32);
+    int len = 0, tail = 0;
+    EVP_CipherUpdate(ctx, out.data(), &len, in.data(), static_cast<int>(in.size()));
+    EXPECT_EQ(EVP_CipherFinal_ex(ctx, out.data() + len, &tail), 1);
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(static_cast<size_t>(len + tail));
+    return out;
+}
+
+// Through the cipher slots in pieces of one size; when decrypting, the last byte is kept
+// back for the finish as the link library does.
+Bytes oursInPieces(int32_t id, int32_t mode, int32_t padding, const Bytes& key, const Bytes& iv, const Bytes& in,
+                   uint32_t piece, bool keepLast)
+{
+    ContainerPtr c = makeContainer(id);
+    EXPECT_EQ(c->cipherSetup(c.get(), mode, padding, key.data(), static_cast<uint32_t>(key.size()), iv.data()), 0);
+    size_t bulk = keepLast && !in.empty() ? in.size() - 1 : in.size();
+    Bytes out(in.size() + 32);
+    size_t written = 0;
+    for (size_t pos = 0; pos < bulk; pos += piece) {
+        auto n = static_cast<uint32_t>(std::min<size_t>(piece, bulk - pos));
+        uint32_t len = 0;
+        EXPECT_EQ(c->cipherUpdate(c.get(), in.data() + pos, n, out.data() + written, &len), 0);
+        written += len;
+    }
+    uint32_t len = 0;
+    EXPECT_EQ(c->cipherFinal(c.get(), bulk < in.size() ? in.data() + bulk : nullptr,
+                             static_cast<uint32_t>(in.size() - bulk), out.data() + written, &len),
+              0);
+    out.resize(written + len);
+    return out;
+}
+
+struct ModePair {
+    int32_t id;
+    uint32_t keyLen;
+    int32_t encrypt;
+    int32_t decrypt;
+    bool pkcs7;
+    const EVP_CIPHER* (*cipher)();
+};
+
+// Equal DES keys again stand for single DES; ECB and CBC with PKCS#7, the stream-like modes of
+// AES without padding.
+const ModePair kModePairs[] = {
+    {ID_AES128, 16, MODE_CBC_ENC, MODE_CBC_DEC, true, EVP_aes_128_cbc},
+    {ID_AES192, 24, MODE_CBC_ENC, MODE_CBC_DEC, true, EVP_aes_192_cbc},
+    {ID_AES256, 32, MODE_CBC_ENC, MODE_CBC_DEC, true, EVP_aes_256_cbc},
+    {ID_AES128, 16, MODE_ECB_ENC, MODE_ECB_DEC, true, EVP_aes_128_ecb},
+    {ID_AES256, 32, MODE_ECB_ENC, MODE_ECB_DEC, true, EVP_aes_256_ecb},
+    {ID_DES, 8, MODE_CBC_ENC, MODE_CBC_DEC, true, EVP_des_ede3_cbc},
+    {ID_TDES, 16, MODE_CBC_ENC, MODE_CBC_DEC, true, EVP_des_ede_cbc},
+    {ID_TDES, 24, MODE_CBC_ENC, MODE_CBC_DEC, true, EVP_des_ede3_cbc},
+    {ID_TDES, 24, MODE_ECB_ENC, MODE_ECB_DEC, true, EVP_des_ede3_ecb},
+    {ID_AES128, 16, MODE_CFB_ENC, MODE_CFB_DEC, false, EVP_aes_128_cfb128},
+    {ID_AES192, 24, MODE_OFB_ENC, MODE_OFB_DEC, false, EVP_aes_192_ofb},
+    {ID_AES256, 32, MODE_CTR_ENC, MODE_CTR_DEC, false, EVP_aes_256_ctr},
+};
+
+TEST(OpenSslDifferential, CipherModesInPieces)
+{
+    TestRandom rnd(0x5eed0006);
+    for (const ModePair& p : kModePairs) {
+        uint32_t b = p.id == ID_DES || p.id == ID_TDES ? 8 : 16;
+        for (int round = 0; round < 12; ++round) {
+            Bytes key = rnd.bytes(p.keyLen), iv = rnd.bytes(16);
+            iv[12] = 0;  // OpenSSL carries its CTR counter into the whole block; stay clear of that
+            Bytes refKey = key;
+            if (p.id == ID_DES) {
+                refKey.insert(refKey.end(), key.begin(), key.end());
+                refKey.insert(refKey.end(), key.begin(), key.end());
+            }
+            size_t len = rnd.below(400);
+            if (!p.pkcs7 && p.encrypt != MODE_CTR_ENC) {
+                len -= len % b;
+            }
+            Bytes data = rnd.bytes(len);
+            Bytes ct = opensslCipher(p.cipher(), refKey, iv, data, true, p.pkcs7);
+            for (uint32_t piece : {1u, 7u, 15u, 16u, 17u, 33u}) {
+                int32_t padding = p.pkcs7 ? PAD_PKCS7 : PAD_NONE;
+                ASSERT_EQ(toHex(oursInPieces(p.id, p.encrypt, padding, key, iv, data, piece, false)), toHex(ct))
+                    << p.id << " mode " << p.encrypt << " length " << len << " piece " << piece;
+                ASSERT_EQ(toHex(oursInPieces(p.id, p.decrypt, padding, key, iv, ct, piece, true)), toHex(data))
+                    << p.id << " mode " << p.decrypt << " length " << len << " piece " << piece;
+            }
+        }
+    }
+}
+
 TEST(OpenSslDifferential, Rc4)
 {
     EVP_CIPHER* rc4 = EVP_CIPHER_fetch(nullptr, "RC4", "provider=legacy");
