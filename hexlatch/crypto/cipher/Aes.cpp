@@ -132,7 +132,11 @@ int QVNT_AES_SetDecKey(uint32_t* rk, const uint8_t* key, int keyBits)
     o2 = kT.td[0][i2 >> 24] ^ kT.td[1][(i1 >> 16) & 0xff] ^ kT.td[2][(i0 >> 8) & 0xff] ^ kT.td[3][i3 & 0xff] ^ (k)[2]; \
     o3 = kT.td[0][i3 >> 24] ^ kT.td[1][(i2 >> 16) & 0xff] ^ kT.td[2][(i1 >> 8) & 0xff] ^ kT.td[3][i0 & 0xff] ^ (k)[3]
 
-void QVNT_AES_Encrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out)
+namespace {
+
+// Both directions share the frame: initial key addition, pairs of inner rounds, last round.
+template <bool Inverse>
+void crypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out)
 {
     uint32_t s0 = load32be(in) ^ rk[0];
     uint32_t s1 = load32be(in + 4) ^ rk[1];
@@ -141,39 +145,44 @@ void QVNT_AES_Encrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t
     uint32_t t0, t1, t2, t3;
     const uint32_t* k = rk + 4;
     for (int r = rounds / 2;; k += 8) {
-        AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, k);
+        if constexpr (Inverse) {
+            AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, k);
+        } else {
+            AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, k);
+        }
         if (--r == 0) {
             break;
         }
-        AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, k + 4);
+        if constexpr (Inverse) {
+            AES_DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, k + 4);
+        } else {
+            AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, k + 4);
+        }
     }
     k += 4;
-    const uint8_t* S = kAesSbox.data();
-    store32be(out, word(S[t0 >> 24], S[(t1 >> 16) & 0xff], S[(t2 >> 8) & 0xff], S[t3 & 0xff]) ^ k[0]);
-    store32be(out + 4, word(S[t1 >> 24], S[(t2 >> 16) & 0xff], S[(t3 >> 8) & 0xff], S[t0 & 0xff]) ^ k[1]);
-    store32be(out + 8, word(S[t2 >> 24], S[(t3 >> 16) & 0xff], S[(t0 >> 8) & 0xff], S[t1 & 0xff]) ^ k[2]);
-    store32be(out + 12, word(S[t3 >> 24], S[(t0 >> 16) & 0xff], S[(t1 >> 8) & 0xff], S[t2 & 0xff]) ^ k[3]);
+    if constexpr (Inverse) {
+        const uint8_t* I = kT.invSbox;
+        store32be(out, word(I[t0 >> 24], I[(t3 >> 16) & 0xff], I[(t2 >> 8) & 0xff], I[t1 & 0xff]) ^ k[0]);
+        store32be(out + 4, word(I[t1 >> 24], I[(t0 >> 16) & 0xff], I[(t3 >> 8) & 0xff], I[t2 & 0xff]) ^ k[1]);
+        store32be(out + 8, word(I[t2 >> 24], I[(t1 >> 16) & 0xff], I[(t0 >> 8) & 0xff], I[t3 & 0xff]) ^ k[2]);
+        store32be(out + 12, word(I[t3 >> 24], I[(t2 >> 16) & 0xff], I[(t1 >> 8) & 0xff], I[t0 & 0xff]) ^ k[3]);
+    } else {
+        const uint8_t* S = kAesSbox.data();
+        store32be(out, word(S[t0 >> 24], S[(t1 >> 16) & 0xff], S[(t2 >> 8) & 0xff], S[t3 & 0xff]) ^ k[0]);
+        store32be(out + 4, word(S[t1 >> 24], S[(t2 >> 16) & 0xff], S[(t3 >> 8) & 0xff], S[t0 & 0xff]) ^ k[1]);
+        store32be(out + 8, word(S[t2 >> 24], S[(t3 >> 16) & 0xff], S[(t0 >> 8) & 0xff], S[t1 & 0xff]) ^ k[2]);
+        store32be(out + 12, word(S[t3 >> 24], S[(t0 >> 16) & 0xff], S[(t1 >> 8) & 0xff], S[t2 & 0xff]) ^ k[3]);
+    }
+}
+
+} // namespace
+
+void QVNT_AES_Encrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out)
+{
+    crypt<false>(rk, rounds, in, out);
 }
 
 void QVNT_AES_Decrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out)
 {
-    uint32_t s0 = load32be(in) ^ rk[0];
-    uint32_t s1 = load32be(in + 4) ^ rk[1];
-    uint32_t s2 = load32be(in + 8) ^ rk[2];
-    uint32_t s3 = load32be(in + 12) ^ rk[3];
-    uint32_t t0, t1, t2, t3;
-    const uint32_t* k = rk + 4;
-    for (int r = rounds / 2;; k += 8) {
-        AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, k);
-        if (--r == 0) {
-            break;
-        }
-        AES_DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, k + 4);
-    }
-    k += 4;
-    const uint8_t* I = kT.invSbox;
-    store32be(out, word(I[t0 >> 24], I[(t3 >> 16) & 0xff], I[(t2 >> 8) & 0xff], I[t1 & 0xff]) ^ k[0]);
-    store32be(out + 4, word(I[t1 >> 24], I[(t0 >> 16) & 0xff], I[(t3 >> 8) & 0xff], I[t2 & 0xff]) ^ k[1]);
-    store32be(out + 8, word(I[t2 >> 24], I[(t1 >> 16) & 0xff], I[(t0 >> 8) & 0xff], I[t3 & 0xff]) ^ k[2]);
-    store32be(out + 12, word(I[t3 >> 24], I[(t2 >> 16) & 0xff], I[(t1 >> 8) & 0xff], I[t0 & 0xff]) ^ k[3]);
+    crypt<true>(rk, rounds, in, out);
 }

@@ -61,6 +61,25 @@ int32_t aesBlock(uint8_t* out, const uint8_t* in, const uint8_t* key)
     return QVNT_OK;
 }
 
+// Single DES, or triple DES in its two-key form.
+template <bool Triple, bool Encrypt>
+int32_t desBlock(uint8_t* out, const uint8_t* in, const uint8_t* key)
+{
+    if (out == nullptr || in == nullptr || key == nullptr) {
+        return QVNT_ERR_NULL;
+    }
+    uint32_t sk[3 * QVNT_DES_SUBKEY_WORDS];
+    if (Triple) {
+        QVNT_TDES_SetKey(sk, key, 16, Encrypt ? 1 : 0);
+        QVNT_TDES_Crypt(sk, in, out);
+    } else {
+        Encrypt ? QVNT_DES_SetKey(sk, key, 0, 1) : QVNT_DES_SetKey(sk, key, 15, -1);
+        QVNT_DES_Crypt(sk, in, out);
+    }
+    QVNT_Wipe(sk, sizeof(sk));
+    return QVNT_OK;
+}
+
 } // namespace
 
 int32_t QVNT_SetEncKeyById(int32_t id, const uint8_t* key, uint32_t* roundKeys)
@@ -73,14 +92,6 @@ int32_t QVNT_SetDecKeyById(int32_t id, const uint8_t* key, uint32_t* roundKeys)
     return setKeyById(id, key, roundKeys, false);
 }
 
-uint32_t QVNT_BlockLengthById(int32_t id)
-{
-    if (aesKeyBits(id) != 0) {
-        return 16;
-    }
-    return id == ID_DES || id == ID_TDES || id == ID_TDES3 ? 8 : 0;
-}
-
 int32_t QVNT_AES128_EncBlock(uint8_t* out, const uint8_t* in, const uint8_t* key) { return aesBlock<128, true>(out, in, key); }
 int32_t QVNT_AES128_DecBlock(uint8_t* out, const uint8_t* in, const uint8_t* key) { return aesBlock<128, false>(out, in, key); }
 int32_t QVNT_AES192_EncBlock(uint8_t* out, const uint8_t* in, const uint8_t* key) { return aesBlock<192, true>(out, in, key); }
@@ -88,50 +99,7 @@ int32_t QVNT_AES192_DecBlock(uint8_t* out, const uint8_t* in, const uint8_t* key
 int32_t QVNT_AES256_EncBlock(uint8_t* out, const uint8_t* in, const uint8_t* key) { return aesBlock<256, true>(out, in, key); }
 int32_t QVNT_AES256_DecBlock(uint8_t* out, const uint8_t* in, const uint8_t* key) { return aesBlock<256, false>(out, in, key); }
 
-int32_t QVNT_DES_EncBlock(uint8_t* out, const uint8_t* in, const uint8_t* key)
-{
-    if (out == nullptr || in == nullptr || key == nullptr) {
-        return QVNT_ERR_NULL;
-    }
-    uint32_t sk[QVNT_DES_SUBKEY_WORDS];
-    QVNT_DES_SetKey(sk, key, 0, 1);
-    QVNT_DES_Crypt(sk, in, out);
-    QVNT_Wipe(sk, sizeof(sk));
-    return QVNT_OK;
-}
-
-int32_t QVNT_DES_DecBlock(uint8_t* out, const uint8_t* in, const uint8_t* key)
-{
-    if (out == nullptr || in == nullptr || key == nullptr) {
-        return QVNT_ERR_NULL;
-    }
-    uint32_t sk[QVNT_DES_SUBKEY_WORDS];
-    QVNT_DES_SetKey(sk, key, 15, -1);
-    QVNT_DES_Crypt(sk, in, out);
-    QVNT_Wipe(sk, sizeof(sk));
-    return QVNT_OK;
-}
-
-int32_t QVNT_TDES_EncBlock(uint8_t* out, const uint8_t* in, const uint8_t* key)
-{
-    if (out == nullptr || in == nullptr || key == nullptr) {
-        return QVNT_ERR_NULL;
-    }
-    uint32_t sk[3 * QVNT_DES_SUBKEY_WORDS];
-    QVNT_TDES_SetKey(sk, key, 16, 1);
-    QVNT_TDES_Crypt(sk, in, out);
-    QVNT_Wipe(sk, sizeof(sk));
-    return QVNT_OK;
-}
-
-int32_t QVNT_TDES_DecBlock(uint8_t* out, const uint8_t* in, const uint8_t* key)
-{
-    if (out == nullptr || in == nullptr || key == nullptr) {
-        return QVNT_ERR_NULL;
-    }
-    uint32_t sk[3 * QVNT_DES_SUBKEY_WORDS];
-    QVNT_TDES_SetKey(sk, key, 16, 0);
-    QVNT_TDES_Crypt(sk, in, out);
-    QVNT_Wipe(sk, sizeof(sk));
-    return QVNT_OK;
-}
+int32_t QVNT_DES_EncBlock(uint8_t* out, const uint8_t* in, const uint8_t* key) { return desBlock<false, true>(out, in, key); }
+int32_t QVNT_DES_DecBlock(uint8_t* out, const uint8_t* in, const uint8_t* key) { return desBlock<false, false>(out, in, key); }
+int32_t QVNT_TDES_EncBlock(uint8_t* out, const uint8_t* in, const uint8_t* key) { return desBlock<true, true>(out, in, key); }
+int32_t QVNT_TDES_DecBlock(uint8_t* out, const uint8_t* in, const uint8_t* key) { return desBlock<true, false>(out, in, key); }

@@ -68,20 +68,29 @@ bool isAesCtr(int32_t id, const BlockCipherState* st)
     return isAes(id) && (st->mode == MODE_CTR_ENC || st->mode == MODE_CTR_DEC);
 }
 
-// The state of a container that is ready for update and finish, or null.
-BlockCipherState* readyState(CryptoCoreContainer* c, int32_t* rc)
-{
-    BlockCipherState* st = containerState<BlockCipherState>(c);
-    if (st == nullptr) {
-        *rc = QVNT_ERR_NULL;
-        return nullptr;
+// The start of an update or finish: the output length (a local one when the caller passes
+// none) is set to 0, and st is the state when the container is set up for a message, else
+// null with the status in rc.
+struct SlotCall {
+    explicit SlotCall(CryptoCoreContainer* c, uint32_t* outLen) : written(outLen != nullptr ? outLen : &ignored)
+    {
+        *written = 0;
+        st = containerState<BlockCipherState>(c);
+        if (st == nullptr) {
+            rc = QVNT_ERR_NULL;
+        } else if (st->mode == 0 || st->finished) {
+            rc = QVNT_ERR_INVALID;
+            st = nullptr;
+        }
     }
-    if (st->mode == 0 || st->finished) {
-        *rc = QVNT_ERR_INVALID;
-        return nullptr;
-    }
-    return st;
-}
+    SlotCall(const SlotCall&) = delete;
+    SlotCall& operator=(const SlotCall&) = delete;
+
+    uint32_t ignored = 0;
+    uint32_t* written;
+    BlockCipherState* st = nullptr;
+    int32_t rc = QVNT_OK;
+};
 
 int32_t step(int32_t id, BlockCipherState* st, uint8_t* out, const uint8_t* in)
 {
@@ -186,13 +195,9 @@ int32_t updateBlocks(CryptoCoreContainer* c, BlockCipherState* st, const uint8_t
 
 int32_t blockUpdate(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t* outLen)
 {
-    uint32_t ignored = 0;
-    uint32_t* written = outLen != nullptr ? outLen : &ignored;
-    *written = 0;
-    int32_t rc = QVNT_OK;
-    BlockCipherState* st = readyState(c, &rc);
-    if (st == nullptr) {
-        return rc;
+    SlotCall call(c, outLen);
+    if (call.st == nullptr) {
+        return call.rc;
     }
     if (inLen == 0) {
         return QVNT_OK;
@@ -200,7 +205,7 @@ int32_t blockUpdate(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, u
     if (in == nullptr || out == nullptr) {
         return QVNT_ERR_NULL;
     }
-    return updateBlocks(c, st, in, inLen, out, written);
+    return updateBlocks(c, call.st, in, inLen, out, call.written);
 }
 
 // Fills the pending block after its n data bytes by the padding rule; false for PAD_NONE.
@@ -302,13 +307,11 @@ int32_t finishDecrypt(CryptoCoreContainer* c, BlockCipherState* st, const uint8_
 
 int32_t blockFinal(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t* outLen)
 {
-    uint32_t ignored = 0;
-    uint32_t* written = outLen != nullptr ? outLen : &ignored;
-    *written = 0;
-    int32_t rc = QVNT_OK;
-    BlockCipherState* st = readyState(c, &rc);
+    SlotCall call(c, outLen);
+    BlockCipherState* st = call.st;
+    uint32_t* written = call.written;
     if (st == nullptr) {
-        return rc;
+        return call.rc;
     }
     if (in == nullptr) {
         inLen = 0;
@@ -317,6 +320,7 @@ int32_t blockFinal(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, ui
         return QVNT_ERR_NULL;
     }
     st->finished = 1;
+    int32_t rc = QVNT_OK;
     if (isEncryptMode(st->mode) || isAesCtr(c->id, st)) {
         // Input first goes through update; the finish writes after its output.
         if (inLen > 0) {

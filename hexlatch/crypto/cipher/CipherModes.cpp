@@ -3,42 +3,19 @@
 #include <cstring>
 
 #include "CryptoIds.h"
-#include "cipher/Aes.h"
-#include "cipher/Des.h"
+#include "cipher/BlockCipher.h"
 #include "core/Bits.h"
 
 namespace {
 
-// The cipher of an id in the direction its schedule was built for; false for an unknown id.
 inline bool crypt(int32_t id, const uint32_t* rk, const uint8_t* in, uint8_t* out, bool inverse)
 {
-    int rounds;
-    switch (id) {
-    case ID_AES128:
-        rounds = 10;
-        break;
-    case ID_AES192:
-        rounds = 12;
-        break;
-    case ID_AES256:
-        rounds = 14;
-        break;
-    case ID_DES:
-        QVNT_DES_Crypt(rk, in, out);
-        return true;
-    case ID_TDES:
-        QVNT_TDES_Crypt(rk, in, out);
-        return true;
-    default:
-        return false;
-    }
-    (inverse ? QVNT_AES_Decrypt : QVNT_AES_Encrypt)(rk, rounds, in, out);
-    return true;
+    return QVNT_CryptBlockById(id, rk, in, out, inverse) == QVNT_OK;
 }
 
 inline uint32_t blockLength(int32_t id)
 {
-    return id == ID_DES || id == ID_TDES ? 8 : 16;
+    return QVNT_BlockLengthById(id);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "QvntMemory.h"
 #include "core/Bits.h"
+#include "hash/BitCountAbsorb.h"
 
 using qvnt::load32le;
 using qvnt::rotl32;
@@ -115,28 +116,8 @@ void QVNT_MD5_Transform(uint32_t state[4], const uint8_t* block)
 
 void QVNT_MD5_Update(QVNT_MD5_CTX* ctx, const uint8_t* data, uint32_t len)
 {
-    if (len == 0) {
-        return;
-    }
-    uint32_t pending = (ctx->count[0] >> 3) & 63;
-    uint32_t low = ctx->count[0] + (len << 3);
-    if (low < ctx->count[0]) {
-        ++ctx->count[1];
-    }
-    ctx->count[0] = low;
-    ctx->count[1] += len >> 29;
-
-    uint32_t room = 64 - pending;
-    uint32_t i = 0;
-    if (len >= room) {
-        std::memcpy(ctx->buffer + pending, data, room);
-        QVNT_MD5_Transform(ctx->state, ctx->buffer);
-        for (i = room; i + 64 <= len; i += 64) {
-            QVNT_MD5_Transform(ctx->state, data + i);
-        }
-        pending = 0;
-    }
-    std::memcpy(ctx->buffer + pending, data + i, len - i);
+    qvnt::absorbCountingBits(ctx->count[0], ctx->count[1], ctx->buffer, data, len,
+                             [ctx](const uint8_t* block) { QVNT_MD5_Transform(ctx->state, block); });
 }
 
 void QVNT_MD5_Final(QVNT_MD5_CTX* ctx, uint8_t* digest)

@@ -5,6 +5,7 @@
 
 #include "QvntMemory.h"
 #include "core/Bits.h"
+#include "hash/BitCountAbsorb.h"
 
 using qvnt::rotl32;
 using qvnt::store32be;
@@ -98,28 +99,8 @@ void QVNT_SHA1_Transform(uint32_t state[5], const uint8_t* hostWords)
 
 void QVNT_SHA1_Update(QVNT_SHA1_CTX* ctx, const uint8_t* data, uint32_t len)
 {
-    if (len == 0) {
-        return;
-    }
-    uint32_t pending = (ctx->lengthLow >> 3) & 63;
-    uint32_t low = ctx->lengthLow + (len << 3);
-    if (low < ctx->lengthLow) {
-        ++ctx->lengthHigh;
-    }
-    ctx->lengthLow = low;
-    ctx->lengthHigh += len >> 29;
-
-    uint32_t room = 64 - pending;
-    uint32_t i = 0;
-    if (len >= room) {
-        std::memcpy(ctx->buffer + pending, data, room);
-        compressBuffer(ctx, ctx->buffer);
-        for (i = room; i + 64 <= len; i += 64) {
-            compressBuffer(ctx, data + i);
-        }
-        pending = 0;
-    }
-    std::memcpy(ctx->buffer + pending, data + i, len - i);
+    qvnt::absorbCountingBits(ctx->lengthLow, ctx->lengthHigh, ctx->buffer, data, len,
+                             [ctx](const uint8_t* block) { compressBuffer(ctx, block); });
 }
 
 void QVNT_SHA1_Final(QVNT_SHA1_CTX* ctx, uint8_t* digest)

@@ -1,17 +1,10 @@
 #include "hash/Sha512.h"
 
-#include <cstring>
+#include "hash/Sha2Core.h"
 
-#include "QvntMemory.h"
-#include "core/Bits.h"
+namespace qvnt {
 
-using qvnt::load64be;
-using qvnt::rotr64;
-using qvnt::store64be;
-
-namespace {
-
-constexpr uint64_t K[80] = {
+const uint64_t Sha2Traits<uint64_t>::K[80] = {
     0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc, 0x3956c25bf348b538,
     0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118, 0xd807aa98a3030242, 0x12835b0145706fbe,
     0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2, 0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235,
@@ -30,48 +23,9 @@ constexpr uint64_t K[80] = {
     0x431d67c49c100d4c, 0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
 };
 
-inline uint64_t bigSigma0(uint64_t x) { return rotr64(x, 28) ^ rotr64(x, 34) ^ rotr64(x, 39); }
-inline uint64_t bigSigma1(uint64_t x) { return rotr64(x, 14) ^ rotr64(x, 18) ^ rotr64(x, 41); }
-inline uint64_t smallSigma0(uint64_t x) { return rotr64(x, 1) ^ rotr64(x, 8) ^ (x >> 7); }
-inline uint64_t smallSigma1(uint64_t x) { return rotr64(x, 19) ^ rotr64(x, 61) ^ (x >> 6); }
+} // namespace qvnt
 
-#define SHA512_ROUND(a, b, c, d, e, f, g, h, i, wi)                           \
-    {                                                                         \
-        uint64_t t1 = h + bigSigma1(e) + (g ^ (e & (f ^ g))) + K[i] + (wi);   \
-        uint64_t t2 = bigSigma0(a) + ((a & b) | (c & (a | b)));               \
-        d += t1;                                                              \
-        h = t1 + t2;                                                          \
-    }
-#define SHA512_SCHEDULE(i) \
-    (w[(i) & 15] += smallSigma1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + smallSigma0(w[((i) + 1) & 15]))
-#define SHA512_EIGHT(i, W)                                     \
-    SHA512_ROUND(a, b, c, d, e, f, g, h, (i), W((i)));         \
-    SHA512_ROUND(h, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)); \
-    SHA512_ROUND(g, h, a, b, c, d, e, f, (i) + 2, W((i) + 2)); \
-    SHA512_ROUND(f, g, h, a, b, c, d, e, (i) + 3, W((i) + 3)); \
-    SHA512_ROUND(e, f, g, h, a, b, c, d, (i) + 4, W((i) + 4)); \
-    SHA512_ROUND(d, e, f, g, h, a, b, c, (i) + 5, W((i) + 5)); \
-    SHA512_ROUND(c, d, e, f, g, h, a, b, (i) + 6, W((i) + 6)); \
-    SHA512_ROUND(b, c, d, e, f, g, h, a, (i) + 7, W((i) + 7))
-#define SHA512_LOADED(i) w[(i)]
-
-void finish(QVNT_SHA512_CTX* ctx, uint8_t* digest, int words)
-{
-    uint32_t pending = ctx->pending;
-    uint32_t blocks = pending <= 111 ? 1 : 2;
-    std::memset(ctx->buffer + pending, 0, 128 * blocks - pending);
-    ctx->buffer[pending] = 0x80;
-    uint64_t low = ctx->compressed[0] + pending;
-    uint64_t high = ctx->compressed[1] + (low < pending ? 1 : 0);
-    // The 128-bit length in bits: the byte count shifted left by three across both words.
-    store64be(ctx->buffer + 128 * blocks - 16, (high << 3) | (low >> 61));
-    store64be(ctx->buffer + 128 * blocks - 8, low << 3);
-    QVNT_SHA512_Transform(ctx->state, ctx->buffer, blocks);
-    for (int i = 0; i < words; ++i) {
-        store64be(digest + 8 * i, ctx->state[i]);
-    }
-    QVNT_Wipe(ctx, sizeof(*ctx));
-}
+namespace {
 
 void start(QVNT_SHA512_CTX* ctx, const uint64_t (&iv)[8])
 {
@@ -84,28 +38,7 @@ void start(QVNT_SHA512_CTX* ctx, const uint64_t (&iv)[8])
 
 void QVNT_SHA512_Transform(uint64_t state[8], const uint8_t* blocks, uint32_t count)
 {
-    for (; count > 0; --count, blocks += 128) {
-        uint64_t w[16];
-        for (int i = 0; i < 16; ++i) {
-            w[i] = load64be(blocks + 8 * i);
-        }
-        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-        SHA512_EIGHT(0, SHA512_LOADED);
-        SHA512_EIGHT(8, SHA512_LOADED);
-        for (int i = 16; i < 80; i += 16) {
-            SHA512_EIGHT(i, SHA512_SCHEDULE);
-            SHA512_EIGHT(i + 8, SHA512_SCHEDULE);
-        }
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        state[5] += f;
-        state[6] += g;
-        state[7] += h;
-    }
+    qvnt::sha2Compress<uint64_t>(state, blocks, count);
 }
 
 void QVNT_SHA384_Init(QVNT_SHA512_CTX* ctx)
@@ -126,36 +59,15 @@ void QVNT_SHA512_Init(QVNT_SHA512_CTX* ctx)
 
 void QVNT_SHA512_Update(QVNT_SHA512_CTX* ctx, const uint8_t* data, uint32_t len)
 {
-    if (len == 0) {
-        return;
-    }
-    uint32_t pending = ctx->pending;
-    uint32_t take = len < 128 - pending ? len : 128 - pending;
-    std::memcpy(ctx->buffer + pending, data, take);
-    if (pending + len < 128) {
-        ctx->pending = pending + len;
-        return;
-    }
-    QVNT_SHA512_Transform(ctx->state, ctx->buffer, 1);
-    data += take;
-    len -= take;
-    uint32_t whole = len / 128;
-    QVNT_SHA512_Transform(ctx->state, data, whole);
-    uint64_t added = 128 + uint64_t{whole} * 128;
-    ctx->compressed[0] += added;
-    if (ctx->compressed[0] < added) {
-        ++ctx->compressed[1];
-    }
-    ctx->pending = len % 128;
-    std::memcpy(ctx->buffer, data + uint64_t{whole} * 128, ctx->pending);
+    qvnt::sha2Absorb<uint64_t>(ctx, data, len);
 }
 
 void QVNT_SHA384_Final(QVNT_SHA512_CTX* ctx, uint8_t* digest)
 {
-    finish(ctx, digest, 6);
+    qvnt::sha2Finish<uint64_t>(ctx, digest, 6);
 }
 
 void QVNT_SHA512_Final(QVNT_SHA512_CTX* ctx, uint8_t* digest)
 {
-    finish(ctx, digest, 8);
+    qvnt::sha2Finish<uint64_t>(ctx, digest, 8);
 }

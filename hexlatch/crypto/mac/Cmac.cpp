@@ -107,22 +107,6 @@ int32_t cmacFinal(CryptoCoreContainer* c, uint8_t* mac, uint32_t* macLen)
     return QVNT_OK;
 }
 
-int32_t cmacDigest(CryptoCoreContainer* c, const uint8_t* key, uint32_t keyLen, const uint8_t* data,
-                   uint32_t len, uint8_t* mac, uint32_t* macLen)
-{
-    if (key == nullptr || mac == nullptr) {
-        return QVNT_ERR_NULL;
-    }
-    int32_t rc = cmacInit(c, key, keyLen);
-    if (rc == QVNT_OK) {
-        rc = cmacUpdate(c, data, len);
-    }
-    if (rc == QVNT_OK) {
-        rc = cmacFinal(c, mac, macLen);
-    }
-    return rc;
-}
-
 } // namespace
 
 size_t cmacStateSize()
@@ -135,5 +119,5 @@ void fillCmacSlots(CryptoCoreContainer* c)
     c->macInit = cmacInit;
     c->macUpdate = cmacUpdate;
     c->macFinal = cmacFinal;
-    c->macDigest = cmacDigest;
+    c->macDigest = macOneShot<cmacInit, cmacUpdate, cmacFinal>;
 }

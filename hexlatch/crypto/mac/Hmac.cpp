@@ -138,24 +138,6 @@ int32_t hmacFinal(CryptoCoreContainer* c, uint8_t* mac, uint32_t* macLen)
     return QVNT_OK;
 }
 
-int32_t hmacDigest(CryptoCoreContainer* c, const uint8_t* key, uint32_t keyLen, const uint8_t* data,
-                   uint32_t len, uint8_t* mac, uint32_t* macLen)
-{
-    if (key == nullptr || mac == nullptr) {
-        return QVNT_ERR_NULL;
-    }
-    int32_t rc = hmacInit(c, key, keyLen);
-    if (rc != QVNT_OK) {
-        return rc;
-    }
-    rc = hmacUpdate(c, data, len);
-    if (rc != QVNT_OK) {
-        releaseKeying(containerState<HmacState>(c));
-        return rc;
-    }
-    return hmacFinal(c, mac, macLen);
-}
-
 } // namespace
 
 size_t hmacStateSize()
@@ -173,5 +155,5 @@ void fillHmacSlots(CryptoCoreContainer* c)
     c->macInit = hmacInit;
     c->macUpdate = hmacUpdate;
     c->macFinal = hmacFinal;
-    c->macDigest = hmacDigest;
+    c->macDigest = macOneShot<hmacInit, hmacUpdate, hmacFinal>;
 }
