@@ -3,10 +3,16 @@
 // SUtil::freeReource, never by the caller's own allocator.
 #pragma once
 
+#include <locale.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "corvex/CorvexApi.h"
+#include "platform/sync/CTime.h"
 #include "platform/text/CString.h"
+#include "platform/text/Locale.h"
 
 class CORVEX_API SUtil {
  public:
@@ -32,20 +38,143 @@ class CORVEX_API SUtil {
   static void PrintPacket(const unsigned char* data, int length);
 
   // --- Text conversions and Base64 ----------------------------------------------------------
+  // "ANSI" is UTF-8 on this system; invalid UTF-8 becomes U+FFFD. Members that answer a bare
+  // buffer allocate it with malloc; release it with freeReource.
+  static CStringA UTF16toUTF8(const CString& text);
+  static CString UTF8toUTF16(const CStringA& utf8);
+  static CString UTF8_Decode(const char* utf8);
+  static void UTF82T(char* utf8, CString& out);
+  static CString ConvertstringTowstring(std::string& utf8);
+  // As ConvertstringTowstring, with every escaped "\r\n" of JSON text turned into a line feed.
+  static CString ParseCarriageReturn(std::string& utf8);
+  static int MByteToWCharExt(const char* utf8, wchar_t*& out);
+  static char* UTF8_Encode(const wchar_t* text);
+  static CString UTF8ToANSI(char* utf8);
+  static char* ConvertUnicodeToMultiByte(CString text);
+  static CString ConvertMultiByteToUnicode(char* ansi);
+  static CString UNICODE_CHAR_TO_CSTRING(const char* ansi);
+  // The three below write into the caller's buffer of capacity units and never past it. A
+  // text that does not fit whole leaves an empty text there; CStringToPchar then answers -1,
+  // else the length written without the terminator.
+  static int CStringToPchar(CString text, char* out, int capacity);
+  // C runtime conversions in the current C locale.
+  static void CharToWChar(const char* text, wchar_t* out, int capacity);
+  static void WCharToChar(const wchar_t* text, char* out, int capacity);
+
+  static int base64_encode(char* data, int length, char** out);
+  // Skips every byte outside the alphabet (padding, line breaks); writes at most capacity bytes.
+  static int base64_decode(char* text, unsigned char* out, int capacity);
+  // Encodes (despite its name) the bytes into out; out stays as it was for a length of 0.
+  static int _base64_decode(char* data, int length, CString& out);
+  static void freeReource(void* buffer);
+  static CString Base64EncodedStringFromFile(CString path);
+  // 1 when the file was written whole, 0 for an empty argument or a file that could not be
+  // created or written.
+  static int CreateFileFromBase64EncodedString(CString base64, CString path);
 
   // --- Time, date and locale texts ----------------------------------------------------------
+  // Local time stamps from the system clock: "2021-12-03 07:05:09" and "2021-12-03-07-05-09".
+  static CString GetLocalTime();
+  static CString GetSystemCurrentTime();
+  // The local date of a C runtime time: kind 3 the year, kind 2 year and month, else the date.
+  static CString GetTimeString(int kind, int64_t time);
+  // The C runtime time of an OLE date read as local time; 0 (logged) before 1970-01-02 and
+  // for a date that has no such time.
+  static uint64_t GetTime(double oleDate);
+  // .NET ticks: 100 ns units since 0001-01-01.
+  static uint64_t GetCSharpTicks(const CTime& time);
+  static CString GetMultiLangMonthString(CString month);
+  static CString GetMultiLangDateString(CString day);
+  // "%c" of now, or of a C runtime time, in the language of lcid (the program's current C
+  // locale when that language's locale is not installed).
+  static CString GetCurrentTimeByLocale(LCID lcid);
+  static CString GetTimeStringByLocale(uint64_t time, LCID lcid);
+  // "English (United States)" for the system's locale.
+  static CString GetOsLocale();
+  static CString GetWindowVersionString();
+  static unsigned long GetWindowMajorVersion();
+  static CString GetPlayTimeString(unsigned int seconds);
+  static CString GetFileLengthString(double bytes);
+
+ private:
+  // A C runtime locale for the language of lcid; an HRESULT. The caller frees *out.
+  static long LcidToCrtLocale(int category, unsigned long lcid, locale_t* out);
+
+ public:
 
   // --- Network identity ---------------------------------------------------------------------
 
   // --- Folders, paths and files -------------------------------------------------------------
+  // Paths use '/'. The helpers that take apart a path or an address accept '\\' as well.
+  // The user folder (roaming application data + "/Morvane/Morvane Kelda"), created on the way.
+  static CString GetUserFolder();
+  static int UserFolderExist();
+  // The temporary-files folder ("<user folder>/TempFiles/"), or its sub-folder sub (no
+  // trailing '/'), created on the way. A sub that would leave the folder (an absolute path,
+  // a "." or ".." component, a NUL) answers an empty text.
+  static CString GetUserTempFolder(CString sub);
+  static CString GetUserTempFolder();
+  static void CreateUserTempFolder();
+  // "<temp folder>PictureInsert", or with fresh its new sub-folder "<...>/yymmdd_HHMMSS_n/".
+  static CString GetUserTempFolderPictureInsert(int fresh, int n);
+  static int CreateDirectoryRecursive(const wchar_t* path);
+  // Deletes what "folder/<pattern>" finds, depth first, then the folder; answers whether
+  // the folder was removed. Symbolic links are deleted as links, never followed, and a
+  // folder that is itself a link is left alone (0).
+  static int DeleteAllFolder(CString searchPattern);
+  // Appends every file below folder (links are listed, never followed).
+  static void FileSearchInFolder(const wchar_t* folder, std::vector<CString>& files);
+  static int FileExist(CString path);
+  static uint64_t GetFileSizeFromPath(CString path);
+  static CString GetFolderPath(const CString& path);
+  // The file name of a path or an address (query dropped): mode 1 with its extension.
+  static CString GetFilename(CString pathOrAddress, int mode);
+  static CString GetFileExtension(const CString& path);
+  static CString GetVaildFileName(CString name);
+  // path, or the first free "path(n)".
+  static CString GetNewFolderName(CString path);
+  // A free name below base for a received item: relative ('/' between components, from the
+  // phone) with its top component renamed "name(n)" when taken. A relative name that would
+  // leave base answers an empty text.
+  static CString GetNewPathName(CString base, CString relative);
+  // 0 music, 1 image, 2 video, -1 other, by the whole extension.
+  static int GetMultimediaType(CString path);
+  static CString GetMultimediaFileFilter(CString allLabel, int kind);
+  static void CropImage(CString path, int width, int height);
 
   // --- Compression and archives -------------------------------------------------------------
+  // gzip of one file; 1 when target holds the whole of source, else 0 (no target is left).
+  static int Compress(CString source, CString target);
+  // The content of a gzip file (a file that is not gzip is copied as it is).
+  static void UnCompress(CString source, CString target);
+  // One entry per file, named by its file name ("name(1).ext" for a name already taken);
+  // 1 on success, 0 (logged) at the first failure.
+  static int MakeZipFile(CStringList& files, CString archive);
+  // Extracts below folder. Entries that would leave it, links, and whatever passes the
+  // library's cap on the bytes written are refused.
+  static void UnCompressToFolder(CString archive, CString folder);
 
   // --- Processes, windows and other installed products --------------------------------------
 
   // --- Easing functions ---------------------------------------------------------------------
 
   // --- Text fields, tokens, versions and hashes ---------------------------------------------
+  // Plain text searches of the web services' replies (no JSON parsing).
+  static std::string getjsonevalue(std::string json, const std::string& key);
+  static CString GetJsonValueOfNoticeField(CString json, CString field, CString nextField);
+  static CString ParseCarriageReturnString(CString json);
+  static std::string Trim(const std::string& text, std::string extra);
+  // The value of "/x value" on a command line, quotes removed.
+  static CString GetArgvValue(const wchar_t* commandLine, CString option);
+  static int GetTokenCount(const wchar_t* text, wchar_t character);
+  static CString GetTokenString(const wchar_t* text, wchar_t separator, int index);
+  // 1 when first is newer, -1 when older, 0 when the first five fields are equal.
+  static int CompareVersion(CString first, CString second);
+  // MD5 of the text's bytes as 32 lower-case hex digits.
+  static CString GetHashValue(CStringA text);
+  static CString GetGroupStr(CString name);
+  // 1 when the text holds a character of U+1F400 to U+1F7FF (high surrogate 0xD83D).
+  static int IsHaveSymbol(CString text);
 
   // --- Session key and AES ------------------------------------------------------------------
 

@@ -196,6 +196,11 @@ int64_t FileSize(const std::string& path) {
   return int64_t(st.st_size);
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool MatchWildcard(const std::wstring& pattern, const std::wstring& name) {
   // "*.*" lists every entry, names without a dot too, as on Windows.
   if (pattern == L"*.*") return true;
@@ -302,6 +307,89 @@ DWORD GetModuleFileNameW(HMODULE, wchar_t* buffer, DWORD size) {
   p.copy(buffer, p.size());
   buffer[p.size()] = 0;
   return DWORD(p.size());
+}
+
+namespace {
+
+bool KnownFolderVariable(std::wstring name, std::wstring& value) {
+  static const struct {
+    const wchar_t* name;
+    fs::Folder folder;
+  } kVariables[] = {
+      {L"APPDATA", fs::Folder::RoamingAppData},   {L"LOCALAPPDATA", fs::Folder::LocalAppData},
+      {L"PROGRAMDATA", fs::Folder::CommonAppData}, {L"PROGRAMFILES", fs::Folder::Program},
+      {L"PROGRAMFILES(X86)", fs::Folder::Program}, {L"TEMP", fs::Folder::Temp},
+      {L"TMP", fs::Folder::Temp},
+  };
+  name = FoldCase(name);
+  for (const auto& v : kVariables) {
+    if (name != v.name) continue;
+    value = fs::FolderPathW(v.folder);
+    return true;
+  }
+  return false;
+}
+
+template <typename CharT>
+DWORD CopyWithSize(const std::basic_string<CharT>& text, CharT* out, DWORD size) {
+  if (!out || size < text.size() + 1) return DWORD(text.size() + 1);
+  text.copy(out, text.size());
+  out[text.size()] = 0;
+  return DWORD(text.size());
+}
+
+}  // namespace
+
+DWORD ExpandEnvironmentStringsW(const wchar_t* source, wchar_t* destination, DWORD size) {
+  if (!source) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::wstring in(source);
+  std::wstring out;
+  size_t pos = 0;
+  while (pos < in.size()) {
+    const size_t open = in.find(L'%', pos);
+    const size_t close = open == std::wstring::npos ? open : in.find(L'%', open + 1);
+    if (close == std::wstring::npos) {
+      out.append(in, pos, std::wstring::npos);
+      break;
+    }
+    out.append(in, pos, open - pos);
+    const std::wstring name = in.substr(open + 1, close - open - 1);
+    std::wstring value;
+    const char* env = name.empty() ? nullptr : std::getenv(WideToUtf8(name).c_str());
+    if (env) {
+      out += Utf8ToWide(env);
+      pos = close + 1;
+    } else if (!name.empty() && KnownFolderVariable(name, value)) {
+      out += value;
+      pos = close + 1;
+    } else {
+      // Not a variable: the first % stays, and the second may open the next name.
+      out.push_back(L'%');
+      out.append(name);
+      pos = close;
+    }
+  }
+  const DWORD needed = DWORD(out.size() + 1);
+  if (destination && size >= needed) {
+    out.copy(destination, out.size());
+    destination[out.size()] = 0;
+  }
+  return needed;
+}
+
+DWORD GetLongPathNameW(const wchar_t* shortPath, wchar_t* longPath, DWORD size) {
+  if (!shortPath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!PathFileExistsW(shortPath)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  return CopyWithSize(std::wstring(shortPath), longPath, size);
 }
 
 HANDLE FindFirstFileW(const wchar_t* pattern, WIN32_FIND_DATAW* data) {

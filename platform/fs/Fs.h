@@ -20,12 +20,19 @@ constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
 constexpr int CSIDL_APPDATA = 0x001a;
 constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
 constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int CSIDL_WINDOWS = 0x0024;  // no Windows folders here: SHGetFolderPath refuses these three
+constexpr int CSIDL_SYSTEM = 0x0025;
 constexpr int CSIDL_PROGRAM_FILES = 0x0026;
+constexpr int CSIDL_SYSTEMX86 = 0x0029;
 constexpr int CSIDL_PROGRAM_FILESX86 = 0x002a;
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = int32_t(0x80004005);
 constexpr HRESULT E_INVALIDARG = int32_t(0x80070057);
+constexpr HRESULT E_POINTER = int32_t(0x80004003);
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
+  return error == 0 ? S_OK : HRESULT((error & 0xFFFF) | 0x80070000u);
+}
 
 // SHGetFolderPath: writes the folder (no trailing separator) into path, which holds MAX_PATH
 // characters; E_FAIL when the folder is unknown or does not fit.
@@ -37,6 +44,17 @@ DWORD GetTempPathW(DWORD bufferLength, wchar_t* buffer);
 // GetModuleFileName of the running program (module handles other than null name the
 // program too: the system asks only for its own executable).
 DWORD GetModuleFileNameW(HMODULE module, wchar_t* buffer, DWORD size);
+// ExpandEnvironmentStrings: every %NAME% of a variable that is set is replaced by its value;
+// others stay as they are. The process's environment comes first; the Windows variables that
+// name known folders (APPDATA, LOCALAPPDATA, PROGRAMDATA, PROGRAMFILES, PROGRAMFILES(X86),
+// TEMP, TMP) answer those folders when the environment lacks them, their names compared
+// without regard to case. Returns the characters needed with the terminator (the text is
+// written only when they fit), 0 on failure.
+DWORD ExpandEnvironmentStringsW(const wchar_t* source, wchar_t* destination, DWORD size);
+// GetLongPathName: names here have no short form, so an existing path is its own long form;
+// 0 with ERROR_FILE_NOT_FOUND when nothing is there. Returns the length written, or the size
+// needed with the terminator when the buffer is too small.
+DWORD GetLongPathNameW(const wchar_t* shortPath, wchar_t* longPath, DWORD size);
 
 // --- Files ---------------------------------------------------------------------------------
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
@@ -101,6 +119,8 @@ bool LastWriteTime(const std::string& path, uint64_t& fileTime);
 bool SetLastWriteTime(const std::string& path, uint64_t fileTime);
 // Size in bytes, or -1.
 int64_t FileSize(const std::string& path);
+// Whether path names a folder, through a link too (a download folder may be one).
+bool IsDirectory(const std::string& path);
 
 // Windows wildcard match of one name (* and ?), case-insensitive.
 bool MatchWildcard(const std::wstring& pattern, const std::wstring& name);

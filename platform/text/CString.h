@@ -412,9 +412,66 @@ class CArrayT {
 
 using CStringArray = CArrayT<CString>;
 
+// The framework's list position: an opaque cursor, null past the last element.
+struct __POSITION {};
+using POSITION = __POSITION*;
+
+// The framework's list of strings: iterated with GetHeadPosition and GetNext, which answers
+// the element at the position and moves the position on (to null after the last one).
+class CStringList {
+ public:
+  CStringList() = default;
+  CStringList(const CStringList&) = delete;
+  CStringList& operator=(const CStringList&) = delete;
+  ~CStringList() { RemoveAll(); }
+
+  int GetCount() const { return _count; }
+  bool IsEmpty() const { return _count == 0; }
+  POSITION AddTail(const CString& value) {
+    Node* n = new Node{value, nullptr};
+    (_tail ? _tail->next : _head) = n;
+    _tail = n;
+    ++_count;
+    return Position(n);
+  }
+  POSITION GetHeadPosition() const { return Position(_head); }
+  CString& GetNext(POSITION& pos) {
+    Node* n = reinterpret_cast<Node*>(pos);
+    pos = Position(n->next);
+    return n->value;
+  }
+  const CString& GetNext(POSITION& pos) const {
+    const Node* n = reinterpret_cast<const Node*>(pos);
+    pos = Position(n->next);
+    return n->value;
+  }
+  void RemoveAll() {
+    while (_head) {
+      Node* next = _head->next;
+      delete _head;
+      _head = next;
+    }
+    _tail = nullptr;
+    _count = 0;
+  }
+
+ private:
+  struct Node {
+    CString value;
+    Node* next;
+  };
+  static POSITION Position(const Node* n) { return reinterpret_cast<POSITION>(const_cast<Node*>(n)); }
+
+  Node* _head = nullptr;
+  Node* _tail = nullptr;
+  int _count = 0;
+};
+
 }  // namespace win
 
 using win::CString;
 using win::CStringA;
 using win::CStringArray;
+using win::CStringList;
+using win::POSITION;
 using win::CStringW;

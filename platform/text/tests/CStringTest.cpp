@@ -109,3 +109,22 @@ TEST(ConvertTest, MultiByteToWideCharTwoCallContract) {
 }
 
 }  // namespace
+
+TEST(CStringTest, ListKeepsOrderAndItsPositionEndsAtNull) {
+  CStringList list;
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(nullptr, list.GetHeadPosition());
+  list.AddTail(L"a");
+  list.AddTail(L"b");
+  list.AddTail(L"c");
+  EXPECT_EQ(3, list.GetCount());
+  std::vector<CString> seen;
+  for (POSITION pos = list.GetHeadPosition(); pos;) seen.push_back(list.GetNext(pos));
+  EXPECT_EQ((std::vector<CString>{L"a", L"b", L"c"}), seen);
+  list.RemoveAll();
+  EXPECT_EQ(0, list.GetCount());
+  list.AddTail(L"again");
+  POSITION pos = list.GetHeadPosition();
+  EXPECT_EQ(CString(L"again"), list.GetNext(pos));
+  EXPECT_EQ(nullptr, pos);
+}
