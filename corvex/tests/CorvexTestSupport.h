@@ -3,17 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvex/settings/SettingShapes.h"
 #include "platform/registry/Registry.h"
+#include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
+#include "platform/text/DebugOutput.h"
 
 namespace corvex_test {
 
@@ -86,24 +93,88 @@ inline std::vector<std::wstring> ValueNames(HKEY root, const wchar_t* path) {
   return names;
 }
 
-// Runs the probe program and answers what it printed (without the final line feed).
-inline std::string Probe(const std::string& args) {
-  const std::string cmd = std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe " + args;
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    std::array<char, 512> buf;
-    while (fgets(buf.data(), int(buf.size()), p)) out += buf.data();
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 inline std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Reproducible pseudo-random bytes.
+inline std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (auto& c : out) c = char(gen() & 0xFF);
+  return out;
+}
+
+// A fresh folder below the test's KELDA_ROOT.
+inline std::string TestFolder(const std::string& name) {
+  const std::string path = win::fs::Root() + "/" + name;
+  win::fs::MakeDirectories(path);
+  return path;
+}
+
+struct ShellResult {
+  int status = -1;  // exit status, -1 when the command did not end normally
+  std::string out;  // what it printed on its standard output
+};
+
+// Runs a command line of a reference tool (sha1sum, unzip, python3 ...) through /bin/sh.
+inline ShellResult Shell(const std::string& command) {
+  ShellResult r;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return r;
+}
+
+// Runs the probe program and answers what it printed (without the final line feed).
+inline std::string Probe(const std::string& args) {
+  std::string out = Shell(std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe " + args).out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// Single quotes for a shell word.
+inline std::string Quoted(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Collects the debugger output of the process.
+class DebugCapture {
+ public:
+  DebugCapture() {
+    win::test::SetDebugOutputSink([this](const std::wstring& s) {
+      std::lock_guard<std::mutex> lock(_m);
+      _lines.push_back(s);
+    });
+  }
+  ~DebugCapture() { win::test::SetDebugOutputSink(nullptr); }
+  std::vector<std::wstring> Take() {
+    std::lock_guard<std::mutex> lock(_m);
+    return std::exchange(_lines, {});
+  }
+  // Whether a line since the last look holds part (and also, when given).
+  bool Saw(const std::wstring& part, const std::wstring& also = std::wstring()) {
+    for (const auto& l : Take())
+      if (l.find(part) != std::wstring::npos && l.find(also) != std::wstring::npos) return true;
+    return false;
+  }
+
+ private:
+  std::mutex _m;
+  std::vector<std::wstring> _lines;
+};
 
 }  // namespace corvex_test

@@ -19,31 +19,6 @@ namespace {
 
 const wchar_t* const kKey = L"Software\\Morvane\\Morvane Kelda";
 
-// Collects the debugger output of the process.
-class DebugCapture {
- public:
-  DebugCapture() {
-    win::test::SetDebugOutputSink([this](const std::wstring& s) {
-      std::lock_guard<std::mutex> lock(_m);
-      _lines.push_back(s);
-    });
-  }
-  ~DebugCapture() { win::test::SetDebugOutputSink(nullptr); }
-  std::vector<std::wstring> Take() {
-    std::lock_guard<std::mutex> lock(_m);
-    return std::exchange(_lines, {});
-  }
-  bool Saw(const std::wstring& part) {
-    for (const auto& l : Take())
-      if (l.find(part) != std::wstring::npos) return true;
-    return false;
-  }
-
- private:
-  std::mutex _m;
-  std::vector<std::wstring> _lines;
-};
-
 std::string LogFolder() { return win::fs::FolderPath(win::fs::Folder::RoamingAppData) + "/Morvane/Morvane Kelda"; }
 
 std::string CloseAndRead() {

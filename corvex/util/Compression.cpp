@@ -132,15 +132,13 @@ void SUtil::UnCompress(CString source, CString target) {
     return;
   }
   char buffer[kGzipStep];
-  for (;;) {
-    const int n = gzread(in, buffer, sizeof(buffer));
-    if (n < 0) {
-      int code = 0;
-      _Log(1, L"SUtil::UnCompress", __LINE__, L"damaged source: %S", gzerror(in, &code));
-      break;
-    }
-    if (n == 0 || std::fwrite(buffer, 1, size_t(n), out) != size_t(n)) break;
-  }
+  int n;
+  while ((n = gzread(in, buffer, sizeof(buffer))) > 0)
+    if (std::fwrite(buffer, 1, size_t(n), out) != size_t(n)) break;
+  // A stream cut short ends like a whole one; only the stream's error tells them apart.
+  int code = Z_OK;
+  const char* error = gzerror(in, &code);
+  if (code != Z_OK) _Log(1, L"SUtil::UnCompress", __LINE__, L"damaged source: %S", error);
   gzclose(in);
   std::fclose(out);
 }

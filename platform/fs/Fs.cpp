@@ -311,6 +311,22 @@ DWORD GetModuleFileNameW(HMODULE, wchar_t* buffer, DWORD size) {
 
 namespace {
 
+// Windows compares variable names without regard to case.
+bool EnvironmentVariable(const std::wstring& name, std::wstring& value) {
+  if (const char* v = std::getenv(WideToUtf8(name).c_str())) {
+    value = Utf8ToWide(v);
+    return true;
+  }
+  const std::wstring folded = FoldCase(name);
+  for (char** e = environ; e && *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (!eq || FoldCase(Utf8ToWide(std::string_view(*e, size_t(eq - *e)))) != folded) continue;
+    value = Utf8ToWide(eq + 1);
+    return true;
+  }
+  return false;
+}
+
 bool KnownFolderVariable(std::wstring name, std::wstring& value) {
   static const struct {
     const wchar_t* name;
@@ -358,11 +374,7 @@ DWORD ExpandEnvironmentStringsW(const wchar_t* source, wchar_t* destination, DWO
     out.append(in, pos, open - pos);
     const std::wstring name = in.substr(open + 1, close - open - 1);
     std::wstring value;
-    const char* env = name.empty() ? nullptr : std::getenv(WideToUtf8(name).c_str());
-    if (env) {
-      out += Utf8ToWide(env);
-      pos = close + 1;
-    } else if (!name.empty() && KnownFolderVariable(name, value)) {
+    if (!name.empty() && (EnvironmentVariable(name, value) || KnownFolderVariable(name, value))) {
       out += value;
       pos = close + 1;
     } else {

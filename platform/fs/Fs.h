@@ -45,7 +45,8 @@ DWORD GetTempPathW(DWORD bufferLength, wchar_t* buffer);
 // program too: the system asks only for its own executable).
 DWORD GetModuleFileNameW(HMODULE module, wchar_t* buffer, DWORD size);
 // ExpandEnvironmentStrings: every %NAME% of a variable that is set is replaced by its value;
-// others stay as they are. The process's environment comes first; the Windows variables that
+// others stay as they are. Names compare without regard to case, as on Windows. The
+// process's environment comes first; the Windows variables that
 // name known folders (APPDATA, LOCALAPPDATA, PROGRAMDATA, PROGRAMFILES, PROGRAMFILES(X86),
 // TEMP, TMP) answer those folders when the environment lacks them, their names compared
 // without regard to case. Returns the characters needed with the terminator (the text is

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -86,6 +87,48 @@ TEST(FsTest, FileTimesRoundTripAt100NanosecondUnits) {
   ASSERT_TRUE(fs::LastWriteTime(f, back));
   EXPECT_EQ(t, back);
   EXPECT_EQ(116444736000000000ULL, fs::FileTimeFromUnix(0, 0));
+}
+
+TEST(FsTest, EnvironmentStringsExpandVariablesAndKnownFolders) {
+  setenv("KELDA_TEST_VAR", "value", 1);
+  unsetenv("PROGRAMFILES");
+  const struct {
+    const wchar_t* in;
+    std::wstring out;
+  } cases[] = {
+      {L"%KELDA_TEST_VAR%/x", L"value/x"},
+      {L"%kelda_test_var%", L"value"},  // names compare without regard to case
+      {L"%NO_SUCH_VAR%/x", L"%NO_SUCH_VAR%/x"},
+      {L"50% of %KELDA_TEST_VAR%", L"50% of value"},
+      {L"100%", L"100%"},
+      {L"%%", L"%%"},
+      {L"%ProgramFiles%/app", Utf8ToWide(Root() + "/Program/app")},
+      {L"%APPDATA%", Utf8ToWide(Root() + "/AppData/Roaming")},
+  };
+  for (const auto& c : cases) {
+    wchar_t out[MAX_PATH];
+    const DWORD n = ExpandEnvironmentStringsW(c.in, out, MAX_PATH);
+    EXPECT_EQ(c.out.size() + 1, n) << WideToUtf8(c.in);
+    EXPECT_EQ(c.out, out) << WideToUtf8(c.in);
+  }
+  wchar_t tiny[3] = {L'k', L'k', 0};
+  EXPECT_EQ(6u, ExpandEnvironmentStringsW(L"%KELDA_TEST_VAR%", tiny, 3));  // the size needed; nothing written
+  EXPECT_EQ(L'k', tiny[0]);
+  unsetenv("KELDA_TEST_VAR");
+}
+
+TEST(FsTest, LongPathsAndFoldersThroughLinks) {
+  const std::string dir = Root() + "/long";
+  fs::MakeDirectories(dir + "/real");
+  ASSERT_EQ(0, symlink((dir + "/real").c_str(), (dir + "/link").c_str()));
+  wchar_t out[MAX_PATH];
+  const std::wstring real = Utf8ToWide(dir + "/real");
+  EXPECT_EQ(real.size(), GetLongPathNameW(real.c_str(), out, MAX_PATH));
+  EXPECT_EQ(real, out);
+  EXPECT_EQ(0u, GetLongPathNameW(Utf8ToWide(dir + "/none").c_str(), out, MAX_PATH));
+  EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+  EXPECT_TRUE(fs::IsDirectory(dir + "/link"));
+  EXPECT_FALSE(fs::IsDirectory(dir + "/none"));
 }
 
 }  // namespace
