@@ -11,11 +11,6 @@ using namespace corvex_test;
 
 namespace {
 
-CString W(const std::string& utf8) { return CString(win::Utf8ToWide(utf8)); }
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 // The entry names of an archive, as Python's reader sees them, one a line.
 std::string PythonNames(const std::string& archive) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -17,8 +18,9 @@
 #include <vector>
 
 #include "corvex/settings/SettingShapes.h"
-#include "platform/registry/Registry.h"
 #include "platform/fs/Fs.h"
+#include "platform/registry/Registry.h"
+#include "platform/text/CString.h"
 #include "platform/text/Convert.h"
 #include "platform/text/DebugOutput.h"
 
@@ -98,6 +100,15 @@ inline std::string Slurp(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A wide path or text from UTF-8.
+inline CString W(const std::string& utf8) { return CString(win::Utf8ToWide(utf8)); }
+
+// Whether anything (a link too) stands at path.
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {

@@ -29,6 +29,25 @@ CString Unified(CString path) {
   return path;
 }
 
+// Calls visit(path, isFolder) for every entry but "." and ".." that pattern finds in folder;
+// false when it finds nothing. Entries are described without following links, so a link to
+// a folder comes as a plain entry.
+template <typename Visit>
+bool ForEachEntry(const CString& folder, const CString& pattern, Visit visit) {
+  win::WIN32_FIND_DATAW data;
+  HANDLE find = win::FindFirstFileW(pattern, &data);
+  if (find == win::INVALID_HANDLE_VALUE) return false;
+  do {
+    const CString name(data.cFileName);
+    if (name == L"." || name == L"..") continue;
+    const bool isFolder = (data.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) &&
+                          !(data.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT);
+    visit(folder + L"/" + name, isFolder);
+  } while (win::FindNextFileW(find, &data));
+  win::FindClose(find);
+  return true;
+}
+
 struct MediaKind {
   int result;
   const wchar_t* extensions;
@@ -123,41 +142,21 @@ int SUtil::DeleteAllFolder(CString searchPattern) {
   // A folder that is a link is never entered: what it points to is not ours to delete.
   const DWORD attributes = win::GetFileAttributesW(folder);
   if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
-  win::WIN32_FIND_DATAW data;
-  HANDLE find = win::FindFirstFileW(searchPattern, &data);
-  if (find == win::INVALID_HANDLE_VALUE) return 0;
-  do {
-    const CString name(data.cFileName);
-    if (name == L"." || name == L"..") continue;
-    const CString path = folder + L"/" + name;
-    // Entries are described without following links, so a link to a folder is deleted as a link.
-    if ((data.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) &&
-        !(data.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT))
-      DeleteAllFolder(path + L"/*.*");
-    else
-      win::DeleteFileW(path);
-  } while (win::FindNextFileW(find, &data));
-  win::FindClose(find);
+  const bool found = ForEachEntry(folder, searchPattern, [](const CString& path, bool isFolder) {
+    if (isFolder) DeleteAllFolder(path + L"/*.*");
+    else win::DeleteFileW(path);
+  });
+  if (!found) return 0;
   return win::RemoveDirectoryW(folder) ? 1 : 0;
 }
 
 void SUtil::FileSearchInFolder(const wchar_t* folder, std::vector<CString>& files) {
   if (!folder || !*folder) return;
   const CString base(folder);
-  win::WIN32_FIND_DATAW data;
-  HANDLE find = win::FindFirstFileW(base + L"/*.*", &data);
-  if (find == win::INVALID_HANDLE_VALUE) return;
-  do {
-    const CString name(data.cFileName);
-    if (name == L"." || name == L"..") continue;
-    const CString path = base + L"/" + name;
-    if ((data.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) &&
-        !(data.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT))
-      FileSearchInFolder(path, files);
-    else
-      files.push_back(path);
-  } while (win::FindNextFileW(find, &data));
-  win::FindClose(find);
+  ForEachEntry(base, base + L"/*.*", [&files](const CString& path, bool isFolder) {
+    if (isFolder) FileSearchInFolder(path, files);
+    else files.push_back(path);
+  });
 }
 
 int SUtil::FileExist(CString path) {

@@ -65,6 +65,15 @@ time_t Now() {
   return time_t(seconds);
 }
 
+// Formats with the locale that LcidToCrtLocale answered (hr), or after logging its failure
+// under member, with the current one; frees the locale.
+CString FormatWithLocale(const wchar_t* member, time_t time, long hr, locale_t locale) {
+  if (hr != win::S_OK) _Log(3, member, __LINE__, L"FAILED: %x", unsigned(hr));
+  const CString text = FormatC(time, locale);
+  if (locale) freelocale(locale);
+  return text;
+}
+
 win::OSVERSIONINFOEXW VersionRecord() {
   win::OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof(info);
@@ -166,22 +175,17 @@ long SUtil::LcidToCrtLocale(int category, unsigned long lcid, locale_t* out) {
   return win::S_OK;
 }
 
+// Only the primary language (the identifier's low ten bits) chooses the locale.
 CString SUtil::GetCurrentTimeByLocale(LCID lcid) {
   locale_t locale = nullptr;
   const long hr = LcidToCrtLocale(LC_ALL, lcid & 0x3FF, &locale);
-  if (hr != win::S_OK) _Log(3, L"SUtil::GetCurrentTimeByLocale", __LINE__, L"FAILED: %x", unsigned(hr));
-  const CString text = FormatC(Now(), locale);
-  if (locale) freelocale(locale);
-  return text;
+  return FormatWithLocale(L"SUtil::GetCurrentTimeByLocale", Now(), hr, locale);
 }
 
 CString SUtil::GetTimeStringByLocale(uint64_t time, LCID lcid) {
   locale_t locale = nullptr;
   const long hr = LcidToCrtLocale(LC_ALL, lcid & 0x3FF, &locale);
-  if (hr != win::S_OK) _Log(3, L"SUtil::GetTimeStringByLocale", __LINE__, L"FAILED: %x", unsigned(hr));
-  const CString text = FormatC(time_t(time), locale);
-  if (locale) freelocale(locale);
-  return text;
+  return FormatWithLocale(L"SUtil::GetTimeStringByLocale", time_t(time), hr, locale);
 }
 
 CString SUtil::GetOsLocale() {
