@@ -1,0 +1,191 @@
+#include "app/messages/ServiceMessage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "app/messages/ServiceProtocolLog.h"
+#include "platform/text/Convert.h"
+
+namespace service_envelope {
+
+const char* KindText(int kind) {
+  switch (kind) {
+    case KIND_REQ: return "REQ";
+    case KIND_RESP: return "RESP";
+    case KIND_NOTI: return "NOTI";
+    case KIND_AUTH: return "AUTH";
+    default: return nullptr;
+  }
+}
+
+int KindFromText(std::string_view text) {
+  for (int kind = KIND_REQ; kind <= KIND_AUTH; ++kind)
+    if (text == KindText(kind)) return kind;
+  return 0;
+}
+
+CString Wide(std::string_view utf8) { return CString(win::Utf8ToWide(utf8)); }
+std::string Utf8(const CString& text) { return win::WideToUtf8(text.str()); }
+
+bool EncodeResult(json::Object& object, bool result, int code, const CString& reason) {
+  object.emplace_back("RESULT", result);
+  json::Object why;
+  why.emplace_back("CODE", int64_t(code));
+  why.emplace_back("Message", Utf8(reason));
+  object.emplace_back("REASON", std::move(why));
+  return true;
+}
+
+void AppendResult(json::Object& object, bool result, int code, const CString& reason) {
+  if (result) object.emplace_back("RESULT", true);
+  else EncodeResult(object, result, code, reason);
+}
+
+bool DecodeReason(const json::Value& value, int& code, CString& reason) {
+  if (!value.IsObject()) {
+    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
+    return false;
+  }
+  for (const json::Pair& p : value.GetObject()) {
+    std::string lower = p.name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; });
+    if (lower == "code") {
+      if (!p.value.IsInt()) {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Code type.(Type : %d)", p.value.TypeNumber());
+        return false;
+      }
+      code = p.value.GetInt();
+    } else if (p.name == "Message") {
+      if (!p.value.IsString()) {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Code type.(Type : %d)", p.value.TypeNumber());
+        return false;
+      }
+      reason = Wide(p.value.GetStr());
+    } else {
+      PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Object Tag.(Tag : %s)", Wide(p.name).GetString());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields) {
+  if (!value.IsObject()) {
+    if (!rules.tag.empty()) PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", Wide(rules.tag).GetString());
+    return false;
+  }
+  for (const json::Pair& p : value.GetObject()) {
+    const json::Value& v = p.value;
+    if (p.name == "TYPE") {
+      if (!v.IsString()) {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"TYPE");
+        return false;
+      }
+      const int kind = KindFromText(v.GetStr());
+      if (kind == 0 || (rules.kinds & KindBit(kind)) == 0) {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", L"TYPE");
+        return false;
+      }
+      fields.kind = kind;
+    } else if (p.name == "MSG") {
+      if (!v.IsString()) {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"MSG");
+        return false;
+      }
+      if (std::find(rules.names.begin(), rules.names.end(), v.GetStr()) == rules.names.end()) {
+        if (rules.nameMismatch == NameMismatch::MessageName)
+          PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message name(name : %s)", Wide(v.GetStr()).GetString());
+        else
+          PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", L"MSG");
+        return false;
+      }
+    } else if (p.name == "PARAM" && rules.param) {
+      if (!rules.param(v)) {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"DecodeParam() failed.");
+        return false;
+      }
+    } else if (p.name == "RESULT" && rules.result) {
+      if (!v.IsBool()) {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"RESULT");
+        return false;
+      }
+      fields.result = v.GetBool();
+    } else if (p.name == "REASON" && rules.reason) {
+      if (rules.reasonMustBeObject && !v.IsObject()) {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"REASON");
+        return false;
+      }
+      if (!DecodeReason(v, fields.code, fields.reason)) {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"DecodeReason() failed.");
+        return false;
+      }
+    } else if (rules.unknownKey == UnknownKey::FailAsTag) {
+      PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", Wide(p.name).GetString());
+      return false;
+    } else {
+      PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message tag : %s", Wide(p.name).GetString());
+      if (rules.unknownKey == UnknownKey::Fail) return false;
+    }
+  }
+  return true;
+}
+
+bool WriteText(const json::Object& object, std::string& text, json::Layout layout) {
+  if (json::Write(object, text, layout)) return true;
+  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON value.");
+  return false;
+}
+
+int CopyOut(const std::string& text, char* buffer, int* length) {
+  if (!length || text.size() >= size_t(INT_MAX)) return -1;
+  const int n = int(text.size());
+  // A null buffer is a size query whatever *length says.
+  if (buffer && n > 0 && n < *length) {
+    std::memcpy(buffer, text.c_str(), size_t(n) + 1);
+    return n;
+  }
+  *length = n;
+  return -1;
+}
+
+namespace {
+
+// WriteText and CopyOut with the line for a missing or too small buffer; the text and the
+// buffer's length before the call are left for the success line.
+int WriteAndCopy(const json::Object& object, char* buffer, int* length, json::Layout layout, bool lengthLine,
+                 std::string& text, int& bufferLength) {
+  if (!WriteText(object, text, layout)) return -1;
+  bufferLength = length ? *length : 0;
+  const int n = CopyOut(text, buffer, length);
+  if (n < 0 && lengthLine)
+    PROTOCOL_LOG(PROTOCOL_DEBUG, L"Invalid message length(MSGLEN : %d, BUFLEN : %d)", int(text.size()),
+                 bufferLength);
+  return n;
+}
+
+}  // namespace
+
+int FinishEncode(const json::Object& object, char* buffer, int* length, SentLine sent, bool lengthLine,
+                 json::Layout layout) {
+  std::string text;
+  int bufferLength = 0;
+  const int n = WriteAndCopy(object, buffer, length, layout, lengthLine, text, bufferLength);
+  if (n >= 0 && sent != SentLine::None)
+    PROTOCOL_LOG(PROTOCOL_DEBUG | LOG_PRIVATE,
+                 sent == SentLine::Kms ? L"Send KMS message(MSGLEN : %d, BUFLEN : %d, Message : %s)"
+                                       : L"Send Main message(MSGLEN : %d, BUFLEN : %d, Message : %s)",
+                 n, bufferLength, Wide(text).GetString());
+  return n;
+}
+
+int FinishEncode(const json::Object& object, char* buffer, int* length, const wchar_t* sentFormat) {
+  std::string text;
+  int bufferLength = 0;
+  const int n = WriteAndCopy(object, buffer, length, json::Layout::Compact, true, text, bufferLength);
+  if (n >= 0) PROTOCOL_LOG(PROTOCOL_DEBUG | LOG_PRIVATE, sentFormat, Wide(text).GetString());
+  return n;
+}
+
+}  // namespace service_envelope

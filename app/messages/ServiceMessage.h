@@ -1,0 +1,194 @@
+// The envelope of the JSON messages and the base classes of the two channels' messages.
+//
+// Every message is one JSON object: "TYPE" (the kind), "MSG" (the name), then what the class
+// appends: "PARAM" and, for responses, "RESULT" (a plain boolean) and "REASON" ({"CODE",
+// "Message"}). Texts are wide in memory and UTF-8 on the wire.
+//
+// Encode(buffer, length) is the two-call encode: call it with a null buffer and *length 0, it
+// answers -1 and stores the text's length; allocate that many bytes plus one, set *length to
+// the buffer's size and call again: the text and its NUL are copied and the text's length is
+// returned. A buffer without room for the NUL fails like the first call. Decode(value) reads
+// the whole parsed envelope and answers false after logging the first error; the fields read
+// before it keep their values.
+//
+// Message objects hold no shared state: each is built, used and destroyed by one thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/messages/Json.h"
+#include "platform/text/CString.h"
+
+// The `kind` of a message and its "TYPE" text.
+enum ServiceMessageKind : int {
+  KIND_REQ = 1,   // "REQ"
+  KIND_RESP = 2,  // "RESP"
+  KIND_NOTI = 3,  // "NOTI"
+  KIND_AUTH = 4,  // "AUTH"
+  KIND_NONE = 5,  // not set; no text maps to it
+};
+
+// The steps that the messages of both channels share.
+namespace service_envelope {
+
+constexpr unsigned KindBit(int kind) { return 1u << unsigned(kind); }
+template <typename... Kinds>
+constexpr unsigned KindBits(Kinds... kinds) {
+  return (KindBit(kinds) | ...);
+}
+// "REQ", "RESP", "NOTI" or "AUTH"; null for any other kind.
+const char* KindText(int kind);
+// The kind that a "TYPE" text names (compared whole, case-sensitive); 0 for none.
+int KindFromText(std::string_view text);
+
+// Appends "RESULT": result and "REASON": {"CODE": code, "Message": reason}.
+bool EncodeResult(json::Object& object, bool result, int code, const CString& reason);
+// The result part of a response: "RESULT": true alone on success, EncodeResult otherwise.
+void AppendResult(json::Object& object, bool result, int code, const CString& reason);
+// Reads a "REASON" object: "CODE" in any letter case (an integer, its low 32 bits) and
+// "Message" (a string); any other member fails.
+bool DecodeReason(const json::Value& value, int& code, CString& reason);
+
+// How a class departs from the common decode steps.
+enum class NameMismatch {
+  Tag,          // "Invalid JSON tag(Tag : MSG)"
+  MessageName,  // "Invalid message name(name : <the received name>)"
+};
+enum class UnknownKey {
+  Skip,       // "Invalid message tag : <key>", then the next member
+  Fail,       // the same line, and the decode fails
+  FailAsTag,  // "Invalid JSON tag(Tag : <key>)", and the decode fails
+};
+
+struct Rules {
+  // The tag of the line for a value that is not an object; empty: fail without a line.
+  std::string_view tag;
+  // The "MSG" texts the class answers to, compared byte for byte.
+  std::vector<std::string_view> names;
+  // The kinds whose "TYPE" text is accepted (KindBit of each).
+  unsigned kinds = 0;
+  // Reads "PARAM"; without it "PARAM" is an unlisted key.
+  std::function<bool(const json::Value&)> param;
+  // Whether "RESULT" and "REASON" are read or are unlisted keys.
+  bool result = false;
+  bool reason = false;
+  // "REASON" that is not an object fails with "Invalid JSON type(Tag : REASON)" before
+  // DecodeReason sees it.
+  bool reasonMustBeObject = false;
+  NameMismatch nameMismatch = NameMismatch::Tag;
+  UnknownKey unknownKey = UnknownKey::Skip;
+};
+
+// The fields of a message that the envelope sets.
+struct Fields {
+  int& kind;
+  bool& result;
+  int& code;
+  CString& reason;
+};
+
+// The common decode steps: walks the members in order; "TYPE" sets kind, "MSG" must name the
+// class, "PARAM" goes to the class, "RESULT" and "REASON" set the result fields.
+bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields);
+
+// Writes the message's text; a value that JSON cannot express is logged and fails.
+bool WriteText(const json::Object& object, std::string& text, json::Layout layout = json::Layout::Compact);
+// The last step of every encoder. When a buffer is given and 0 < text length < *length, copies
+// the text and its NUL and answers the text's length; otherwise stores the text's length in
+// *length and answers -1.
+int CopyOut(const std::string& text, char* buffer, int* length);
+
+// The line that a successful encode writes.
+enum class SentLine {
+  None,
+  Kms,   // "Send KMS message(MSGLEN : %d, BUFLEN : %d, Message : %s)"
+  Main,  // "Send Main message(MSGLEN : %d, BUFLEN : %d, Message : %s)"
+};
+// WriteText and CopyOut, with the success line (the text is private) and, when lengthLine is
+// set, "Invalid message length(MSGLEN : %d, BUFLEN : %d)" for a buffer that is missing or too
+// small.
+int FinishEncode(const json::Object& object, char* buffer, int* length, SentLine sent, bool lengthLine = true,
+                 json::Layout layout = json::Layout::Compact);
+// The same with a success line of the class's own: sentFormat takes the text as its one %s.
+int FinishEncode(const json::Object& object, char* buffer, int* length, const wchar_t* sentFormat);
+
+// Texts between the wide form in memory and UTF-8 on the wire.
+CString Wide(std::string_view utf8);
+std::string Utf8(const CString& text);
+
+}  // namespace service_envelope
+
+namespace MorvaneKelda {
+
+// The base of the keyboard-and-mouse channel's messages. Owners destroy messages through it.
+class ServiceMessage {
+ public:
+  ServiceMessage() = default;
+  ServiceMessage(int kind, int id) : kind(kind), id(id) {}
+  virtual ~ServiceMessage() = default;
+
+  virtual int Encode(char* buffer, int* length) = 0;
+  virtual bool Decode(const json::Value& value) = 0;
+
+  bool DecodeReason(const json::Value& value) { return service_envelope::DecodeReason(value, code, reason); }
+  bool EncodeResult(json::Object& object) const {
+    return service_envelope::EncodeResult(object, result, code, reason);
+  }
+
+  int kind = KIND_AUTH;
+  int id = 18;  // dispatched on by the channel logic; never written to the text
+  bool result = false;
+  int code = 0;
+  CString reason;
+
+ protected:
+  ServiceMessage(const ServiceMessage&) = default;
+  ServiceMessage& operator=(const ServiceMessage&) = default;
+
+  bool DecodeEnvelope(const json::Value& value, const service_envelope::Rules& rules) {
+    return service_envelope::DecodeEnvelope(value, rules, {kind, result, code, reason});
+  }
+  void AppendResult(json::Object& object) const { service_envelope::AppendResult(object, result, code, reason); }
+  // The Decode of the classes that accept every text: nothing is read.
+  static bool AcceptAnyDecode(const json::Value&) { return true; }
+};
+
+}  // namespace MorvaneKelda
+
+namespace MorvaneKeldaMain {
+
+// The base of the main control channel's messages; the same fields with other initial values.
+class MainServiceMessage {
+ public:
+  MainServiceMessage() = default;
+  virtual ~MainServiceMessage() = default;
+
+  virtual int Encode(char* buffer, int* length) = 0;
+  virtual bool Decode(const json::Value& value) = 0;
+
+  bool DecodeReason(const json::Value& value) { return service_envelope::DecodeReason(value, code, reason); }
+  bool EncodeResult(json::Object& object) const {
+    return service_envelope::EncodeResult(object, result, code, reason);
+  }
+
+  int kind = KIND_NONE;
+  int id = 36;
+  bool result = false;
+  int code = 0;
+  CString reason;
+
+ protected:
+  MainServiceMessage(const MainServiceMessage&) = default;
+  MainServiceMessage& operator=(const MainServiceMessage&) = default;
+
+  bool DecodeEnvelope(const json::Value& value, const service_envelope::Rules& rules) {
+    return service_envelope::DecodeEnvelope(value, rules, {kind, result, code, reason});
+  }
+  void AppendResult(json::Object& object) const { service_envelope::AppendResult(object, result, code, reason); }
+  static bool AcceptAnyDecode(const json::Value&) { return true; }
+};
+
+}  // namespace MorvaneKeldaMain

@@ -1,0 +1,128 @@
+// Helpers shared by the message catalogue's tests: the debugger lines a test caused, the
+// two-call encode, parsing, and Python's re-reading of a text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/messages/Json.h"
+#include "app/messages/ServiceProtocolLog.h"
+#include "platform/text/Convert.h"
+#include "platform/text/DebugOutput.h"
+
+namespace messages_test {
+
+// Collects the debugger lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    win::test::SetDebugOutputSink([this](const std::wstring& line) {
+      std::lock_guard<std::mutex> guard(_lock);
+      _lines.push_back(line);
+    });
+  }
+  ~LogCapture() { win::test::SetDebugOutputSink({}); }
+
+  std::vector<std::wstring> Lines() {
+    std::lock_guard<std::mutex> guard(_lock);
+    return _lines;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> guard(_lock);
+    _lines.clear();
+  }
+  // Whether some line ends with text (the protocol log puts the text last).
+  bool HasLineEndingWith(const std::wstring& text) {
+    for (const std::wstring& l : Lines())
+      if (l.size() >= text.size() && l.compare(l.size() - text.size(), text.size(), text) == 0) return true;
+    return false;
+  }
+  bool HasLineContaining(const std::wstring& text) {
+    for (const std::wstring& l : Lines())
+      if (l.find(text) != std::wstring::npos) return true;
+    return false;
+  }
+  // The texts of the protocol log's lines (what follows the source part), in order.
+  std::vector<std::wstring> Texts() {
+    std::vector<std::wstring> texts;
+    for (const std::wstring& l : Lines()) {
+      if (l.rfind(L"\r\n[Morvane Kelda] ", 0) != 0) continue;
+      const size_t end = l.find(L")] ");
+      texts.push_back(end == std::wstring::npos ? l : l.substr(end + 3));
+    }
+    return texts;
+  }
+
+ private:
+  std::mutex _lock;
+  std::vector<std::wstring> _lines;
+};
+
+// The two-call encode as the channel code does it; text is empty when either call fails.
+template <typename Message>
+std::string EncodeText(Message& message) {
+  int length = 0;
+  if (message.Encode(nullptr, &length) != -1 || length <= 0) return {};
+  std::vector<char> buffer(size_t(length) + 1, '\x7f');
+  int size = length + 1;
+  const int n = message.Encode(buffer.data(), &size);
+  if (n != length || buffer[size_t(n)] != '\0') return {};
+  return std::string(buffer.data(), size_t(n));
+}
+
+inline json::Value Parse(const std::string& text) {
+  json::Value v;
+  EXPECT_TRUE(json::Read(text, v)) << text;
+  return v;
+}
+
+// Python's re-reading of each text (see json_reread.py), "<error>" for a text that Python
+// refused. Python starts slowly, so a test hands over all its texts at once.
+inline std::vector<std::string> PythonReread(const std::vector<std::string>& texts) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path = std::string(tmp ? tmp : "/tmp") + "/reread-input.json";
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (i) out.put('\0');
+      out << texts[i];
+    }
+  }
+  const std::string command = "python3 '" KELDA_SOURCE_DIR "/app/messages/tests/json_reread.py' < '" + path + "'";
+  std::vector<std::string> results;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return results;
+  std::string all;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), p)) > 0;) all.append(buf, n);
+  const int status = pclose(p);
+  std::remove(path.c_str());
+  if (status != 0) return results;
+  for (size_t start = 0;;) {
+    const size_t end = all.find('\0', start);
+    results.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return results;
+}
+
+// The texts' own compact form, as Python writes them back, for checking a table of texts.
+inline std::vector<std::string> CompactForms(const std::vector<std::string>& texts) {
+  std::vector<std::string> forms;
+  for (const std::string& t : texts) {
+    json::Value v;
+    std::string compact;
+    forms.push_back(json::Read(t, v) && json::Write(v, compact) ? compact : "<unreadable>");
+  }
+  return forms;
+}
+
+inline std::string Utf8(const std::wstring& w) { return win::WideToUtf8(w); }
+
+}  // namespace messages_test
