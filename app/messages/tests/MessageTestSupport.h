@@ -7,13 +7,20 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/messages/Json.h"
 #include "app/messages/ServiceProtocolLog.h"
+#include "platform/text/CString.h"
 #include "platform/text/Convert.h"
 #include "platform/text/DebugOutput.h"
+
+namespace win {
+// Readable texts in the tests' failure messages.
+inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << WideToUtf8(text.str()) << '"'; }
+}  // namespace win
 
 namespace messages_test {
 
@@ -124,5 +131,56 @@ inline std::vector<std::string> CompactForms(const std::vector<std::string>& tex
 }
 
 inline std::string Utf8(const std::wstring& w) { return win::WideToUtf8(w); }
+
+// Python must read every text and agree with our own reading of it on every member and its
+// order; for a compact text that is the text itself.
+inline void ExpectPythonAgrees(const std::vector<std::string>& texts) {
+  EXPECT_EQ(CompactForms(texts), PythonReread(texts));
+}
+
+// A table row for a decoder: the text, the answer and the protocol log's texts.
+struct DecodeCase {
+  const char* json;
+  bool ok;
+  std::vector<std::wstring> log;
+};
+
+// Decodes each text with a new message from make and checks the answer, the log and, with
+// check, the fields.
+template <typename Make, typename Check>
+void RunDecodeCases(const std::vector<DecodeCase>& cases, Make make, Check check) {
+  for (size_t i = 0; i < cases.size(); ++i) {
+    LogCapture log;
+    auto message = make();
+    const json::Value value = Parse(cases[i].json);
+    EXPECT_EQ(cases[i].ok, message.Decode(value)) << cases[i].json;
+    EXPECT_EQ(cases[i].log, log.Texts()) << cases[i].json;
+    check(i, message);
+  }
+}
+
+// Enciphers plain with DES-ECB under the key (16 hex digits) with openssl and answers the
+// Base64 text; wrapped lines stay in when wrap is set.
+inline std::string OpensslDesBase64(const std::string& keyHex, const std::string& plain, bool wrap = false) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path = std::string(tmp ? tmp : "/tmp") + "/des-plain.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << plain;
+  }
+  const std::string command = "openssl enc -des-ecb -provider legacy -provider default -K " + keyHex +
+                              " -base64" + (wrap ? "" : " -A") + " -in '" + path + "'";
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  if (p) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof(buf), p)) > 0;) out.append(buf, n);
+    if (pclose(p) != 0) out.clear();
+  }
+  std::remove(path.c_str());
+  if (!wrap)
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
 
 }  // namespace messages_test
