@@ -47,13 +47,7 @@ json::Object EncodeFileRecord(const FileInfo& file) {
 // "REASON" must be an object, and an unlisted key fails.
 service_envelope::Rules FileTransferRules(const char* name, unsigned kinds,
                                           std::function<bool(const json::Value&)> param) {
-  service_envelope::Rules rules;
-  rules.tag = name;
-  rules.names = {name};
-  rules.kinds = kinds;
-  rules.param = std::move(param);
-  rules.result = true;
-  rules.reason = true;
+  service_envelope::Rules rules = service_envelope::CommonRules(name, kinds, std::move(param), true, true);
   rules.reasonMustBeObject = true;
   rules.nameMismatch = service_envelope::NameMismatch::MessageName;
   rules.unknownKey = service_envelope::UnknownKey::FailAsTag;

@@ -15,12 +15,7 @@ bool TypeError(const wchar_t* tag) {
 
 // "NOTI" only; "RESULT" and "REASON" are unlisted keys.
 service_envelope::Rules NotificationRules(const char* name, std::function<bool(const json::Value&)> param) {
-  service_envelope::Rules rules;
-  rules.tag = name;
-  rules.names = {name};
-  rules.kinds = service_envelope::KindBits(KIND_NOTI);
-  rules.param = std::move(param);
-  return rules;
+  return service_envelope::CommonRules(name, service_envelope::KindBits(KIND_NOTI), std::move(param));
 }
 
 }  // namespace

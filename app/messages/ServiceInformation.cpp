@@ -12,6 +12,7 @@
 
 namespace MorvaneKelda {
 
+using service_envelope::CommonRules;
 using service_envelope::KindBits;
 using service_envelope::Utf8;
 using service_envelope::Wide;
@@ -39,19 +40,6 @@ json::Object Envelope(int kind, const char* name) {
   message.emplace_back("TYPE", service_envelope::KindText(kind));
   message.emplace_back("MSG", name);
   return message;
-}
-
-// The common decode steps for a class with one name; unlisted keys are logged and skipped.
-service_envelope::Rules CommonRules(const char* name, unsigned kinds, std::function<bool(const json::Value&)> param,
-                                    bool result, bool reason) {
-  service_envelope::Rules rules;
-  rules.tag = name;
-  rules.names = {name};
-  rules.kinds = kinds;
-  rules.param = std::move(param);
-  rules.result = result;
-  rules.reason = reason;
-  return rules;
 }
 
 }  // namespace

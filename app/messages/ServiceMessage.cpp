@@ -71,6 +71,25 @@ bool DecodeReason(const json::Value& value, int& code, CString& reason) {
   return true;
 }
 
+Rules CommonRules(std::string_view name, unsigned kinds, std::function<bool(const json::Value&)> param, bool result,
+                  bool reason) {
+  Rules rules;
+  rules.tag = name;
+  rules.names = {name};
+  rules.kinds = kinds;
+  rules.param = std::move(param);
+  rules.result = result;
+  rules.reason = reason;
+  return rules;
+}
+
+bool ParseText(const char* data, int length, json::Value& value) {
+  const std::string_view text = data && length > 0 ? std::string_view(data, size_t(length)) : std::string_view();
+  if (json::Read(text, value)) return true;
+  PROTOCOL_LOG(PROTOCOL_ERROR | LOG_PRIVATE, L"JSON parse error.(SRC : %s)", Wide(text).GetString());
+  return false;
+}
+
 bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields) {
   if (!value.IsObject()) {
     if (!rules.tag.empty()) PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", Wide(rules.tag).GetString());

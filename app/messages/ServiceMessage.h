@@ -82,6 +82,11 @@ struct Rules {
   UnknownKey unknownKey = UnknownKey::Skip;
 };
 
+// The rules of a class with one "MSG" name, which also tags the line for a value that is not
+// an object; unlisted keys are logged and skipped.
+Rules CommonRules(std::string_view name, unsigned kinds, std::function<bool(const json::Value&)> param = {},
+                  bool result = false, bool reason = false);
+
 // The fields of a message that the envelope sets.
 struct Fields {
   int& kind;
@@ -89,6 +94,11 @@ struct Fields {
   int& code;
   CString& reason;
 };
+
+// The first step of both channels' factories: reads exactly length bytes at data as one JSON
+// value. Text that is not JSON (or too long or too deeply nested for the reader) is logged as
+// "JSON parse error.(SRC : <the text>)", the text marked private, and fails; nothing throws.
+bool ParseText(const char* data, int length, json::Value& value);
 
 // The common decode steps: walks the members in order; "TYPE" sets kind, "MSG" must name the
 // class, "PARAM" goes to the class, "RESULT" and "REASON" set the result fields.

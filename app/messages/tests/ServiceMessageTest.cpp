@@ -326,3 +326,44 @@ TEST(ServiceMessage, InitialFieldsAndDestructionThroughTheBase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParseText, ReadsExactlyTheGivenBytes) {
+  const char data[] = R"({"MSG":"UIBC_RESUME"}{"more")";
+  json::Value v;
+  ASSERT_TRUE(service_envelope::ParseText(data, 21, v));
+  ASSERT_TRUE(v.IsObject());
+  EXPECT_EQ("UIBC_RESUME", json::Find(v.GetObject(), "MSG")->GetStr());
+}
+
+TEST(ParseText, MalformedTextIsAPrivateLogLine) {
+  const struct {
+    std::string text;
+    int length;
+  } cases[] = {
+      {R"({"MSG":"Terminal)", 17},
+      {"", 0},
+      {std::string(200, '['), 200},
+      {"{}", -1},
+  };
+  for (bool available : {false, true}) {
+    service_protocol_log::SetPrivateLogAvailableForTest(available);
+    for (const auto& c : cases) {
+      LogCapture log;
+      json::Value v("unchanged");
+      EXPECT_FALSE(service_envelope::ParseText(c.text.data(), c.length, v)) << c.text;
+      EXPECT_EQ("unchanged", v.GetStr());
+      const std::wstring shown =
+          L"JSON parse error.(SRC : " + win::Utf8ToWide(c.text.substr(0, size_t(std::max(c.length, 0)))) + L")";
+      EXPECT_EQ(std::vector<std::wstring>{available ? shown : L"###### Privacy protection ######"}, log.Texts());
+    }
+  }
+  service_protocol_log::SetPrivateLogAvailableForTest(false);
+  LogCapture log;
+  json::Value v;
+  EXPECT_FALSE(service_envelope::ParseText(nullptr, 10, v));
+  EXPECT_EQ(1u, log.Texts().size());
+}
+
+}  // namespace
