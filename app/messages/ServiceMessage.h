@@ -131,14 +131,17 @@ std::string Utf8(const CString& text);
 
 }  // namespace service_envelope
 
-namespace MorvaneKelda {
+namespace service_envelope {
 
-// The base of the keyboard-and-mouse channel's messages. Owners destroy messages through it.
-class ServiceMessage {
+// What the two channels' base classes share; each channel has its own instance, so a message
+// of one channel never passes for one of the other.
+template <int InitialKind, int InitialId>
+class MessageBase {
  public:
-  ServiceMessage() = default;
-  ServiceMessage(int kind, int id) : kind(kind), id(id) {}
-  virtual ~ServiceMessage() = default;
+  MessageBase() = default;
+  MessageBase(int kind, int id) : kind(kind), id(id) {}
+  // Owners destroy messages through the base.
+  virtual ~MessageBase() = default;
 
   virtual int Encode(char* buffer, int* length) = 0;
   virtual bool Decode(const json::Value& value) = 0;
@@ -148,17 +151,17 @@ class ServiceMessage {
     return service_envelope::EncodeResult(object, result, code, reason);
   }
 
-  int kind = KIND_AUTH;
-  int id = 18;  // dispatched on by the channel logic; never written to the text
+  int kind = InitialKind;
+  int id = InitialId;  // dispatched on by the channel logic; never written to the text
   bool result = false;
   int code = 0;
   CString reason;
 
  protected:
-  ServiceMessage(const ServiceMessage&) = default;
-  ServiceMessage& operator=(const ServiceMessage&) = default;
+  MessageBase(const MessageBase&) = default;
+  MessageBase& operator=(const MessageBase&) = default;
 
-  bool DecodeEnvelope(const json::Value& value, const service_envelope::Rules& rules) {
+  bool DecodeEnvelope(const json::Value& value, const Rules& rules) {
     return service_envelope::DecodeEnvelope(value, rules, {kind, result, code, reason});
   }
   void AppendResult(json::Object& object) const { service_envelope::AppendResult(object, result, code, reason); }
@@ -166,39 +169,24 @@ class ServiceMessage {
   static bool AcceptAnyDecode(const json::Value&) { return true; }
 };
 
+}  // namespace service_envelope
+
+namespace MorvaneKelda {
+
+// The base of the keyboard-and-mouse channel's messages.
+class ServiceMessage : public service_envelope::MessageBase<KIND_AUTH, 18> {
+ public:
+  using MessageBase::MessageBase;
+};
+
 }  // namespace MorvaneKelda
 
 namespace MorvaneKeldaMain {
 
-// The base of the main control channel's messages; the same fields with other initial values.
-class MainServiceMessage {
+// The base of the main control channel's messages: the kind is not set until a text is decoded.
+class MainServiceMessage : public service_envelope::MessageBase<KIND_NONE, 36> {
  public:
-  MainServiceMessage() = default;
-  virtual ~MainServiceMessage() = default;
-
-  virtual int Encode(char* buffer, int* length) = 0;
-  virtual bool Decode(const json::Value& value) = 0;
-
-  bool DecodeReason(const json::Value& value) { return service_envelope::DecodeReason(value, code, reason); }
-  bool EncodeResult(json::Object& object) const {
-    return service_envelope::EncodeResult(object, result, code, reason);
-  }
-
-  int kind = KIND_NONE;
-  int id = 36;
-  bool result = false;
-  int code = 0;
-  CString reason;
-
- protected:
-  MainServiceMessage(const MainServiceMessage&) = default;
-  MainServiceMessage& operator=(const MainServiceMessage&) = default;
-
-  bool DecodeEnvelope(const json::Value& value, const service_envelope::Rules& rules) {
-    return service_envelope::DecodeEnvelope(value, rules, {kind, result, code, reason});
-  }
-  void AppendResult(json::Object& object) const { service_envelope::AppendResult(object, result, code, reason); }
-  static bool AcceptAnyDecode(const json::Value&) { return true; }
+  using MessageBase::MessageBase;
 };
 
 }  // namespace MorvaneKeldaMain
