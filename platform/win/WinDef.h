@@ -53,6 +53,10 @@ using HMODULE = void*;
 using HINSTANCE = void*;
 struct HKEY__;
 using HKEY = HKEY__*;
+struct HWND__;
+using HWND = HWND__*;
+using HGLOBAL = void*;
+using HDROP = HGLOBAL;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -79,6 +83,11 @@ constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_KEY_DELETED = 1018;
 constexpr LONG ERROR_TIMEOUT = 1460;
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
 
 struct FILETIME {
   DWORD dwLowDateTime;
@@ -119,7 +128,9 @@ using win::DWORD;
 using win::DWORD64;
 using win::FILETIME;
 using win::HANDLE;
+using win::HGLOBAL;
 using win::HKEY;
+using win::HWND;
 using win::LONG;
 using win::LONGLONG;
 using win::LPARAM;
@@ -127,6 +138,7 @@ using win::LPCSTR;
 using win::LPCWSTR;
 using win::LPVOID;
 using win::LPWSTR;
+using win::POINT;
 using win::LRESULT;
 using win::SYSTEMTIME;
 using win::UINT;

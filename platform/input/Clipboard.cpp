@@ -1,0 +1,282 @@
+#include "platform/input/Clipboard.h"
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/input/GlobalMemory.h"
+#include "platform/input/backend/ClipboardBackend.h"
+#include "platform/win/WinTest.h"
+#include "platform/win/backend/Backend.h"
+
+namespace win {
+namespace {
+
+using input::ClipboardBackend;
+using input::ClipboardContent;
+
+struct Store {
+  std::mutex m;
+  // The thread that holds the clipboard open, and what it changed.
+  bool open = false;
+  std::thread::id holder;
+  HWND openWindow = nullptr;
+  bool changed = false;
+  // This process's content. `ownCurrent` says it is the clipboard, that is, no other program
+  // took the clipboard since it was made. `generation` numbers the contents made here.
+  std::map<UINT, HGLOBAL> own;
+  HWND owner = nullptr;
+  bool ownCurrent = false;
+  uint64_t generation = 0;
+  bool lostWhileOpen = false;
+  // Another program's data, fetched while the clipboard is open and kept until it is opened
+  // again, as the handles that GetClipboardData gave out.
+  std::map<UINT, HGLOBAL> foreign;
+  std::optional<std::vector<UINT>> foreignFormats;
+
+  std::unique_ptr<ClipboardBackend> backend;
+  std::chrono::milliseconds timeout{1000};
+
+  ~Store() {
+    std::unique_ptr<ClipboardBackend> b = std::move(backend);
+    b.reset();  // stops the X thread before the blocks go
+    FreeAll(own);
+    FreeAll(foreign);
+  }
+
+  static void FreeAll(std::map<UINT, HGLOBAL>& blocks) {
+    for (auto& [format, mem] : blocks) GlobalFree(mem);
+    blocks.clear();
+  }
+
+  bool HeldByCaller() const { return open && holder == std::this_thread::get_id(); }
+
+  void OnLost(uint64_t lostGeneration) {
+    std::lock_guard<std::mutex> lock(m);
+    if (lostGeneration != generation || !ownCurrent) return;  // a newer content is already here
+    if (open) {
+      lostWhileOpen = true;  // the holder may be reading our blocks: drop them at CloseClipboard
+      return;
+    }
+    FreeAll(own);
+    ownCurrent = false;
+  }
+
+  // Under m. The backend is chosen at first use; the store keeps it until a test resets it.
+  ClipboardBackend& Backend() {
+    if (!backend) {
+      if (backend::Chosen() == backend::Kind::X11)
+        backend = input::MakeX11Clipboard([this](uint64_t g) { OnLost(g); }, timeout);
+      if (!backend) backend = input::MakeHeadlessClipboard();
+    }
+    return *backend;
+  }
+
+  // Under m: the first change of an opening begins a new content of this process. Emptying
+  // starts from nothing; setting a format adds to the content while it is still ours.
+  void BeginContent(bool fresh) {
+    if (changed) {
+      if (fresh) FreeAll(own);
+      return;
+    }
+    if (fresh || !ownCurrent) FreeAll(own);
+    ++generation;
+    ownCurrent = true;
+    lostWhileOpen = false;
+    changed = true;
+  }
+
+  ClipboardContent Snapshot() const {
+    ClipboardContent content;
+    for (const auto& [format, mem] : own) {
+      const SIZE_T size = GlobalSize(mem);
+      const void* p = GlobalLock(mem);
+      if (!p) continue;
+      content.emplace(format, std::string(static_cast<const char*>(p), size));
+      GlobalUnlock(mem);
+    }
+    return content;
+  }
+};
+
+Store& TheStore() {
+  static Store store;
+  return store;
+}
+
+BOOL NotOpen() {
+  SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL OpenClipboard(HWND owner) {
+  Store& s = TheStore();
+  std::unique_lock<std::mutex> lock(s.m);
+  if (!s.open) {
+    // What the holder reads must be the desktop's clipboard as it is now.
+    ClipboardBackend& backend = s.Backend();
+    lock.unlock();
+    backend.Refresh();
+    lock.lock();
+  }
+  if (s.open && !s.HeldByCaller()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!s.open) {
+    s.open = true;
+    s.holder = std::this_thread::get_id();
+    s.changed = false;
+    Store::FreeAll(s.foreign);
+    s.foreignFormats.reset();
+  }
+  s.openWindow = owner;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  Store& s = TheStore();
+  std::unique_lock<std::mutex> lock(s.m);
+  if (!s.HeldByCaller()) return NotOpen();
+  s.open = false;
+  if (!s.changed) {
+    if (s.lostWhileOpen) {
+      Store::FreeAll(s.own);
+      s.ownCurrent = false;
+      s.lostWhileOpen = false;
+    }
+    return TRUE;
+  }
+  s.changed = false;
+  const uint64_t generation = s.generation;
+  ClipboardContent content = s.Snapshot();
+  ClipboardBackend& backend = s.Backend();
+  lock.unlock();
+  // A content that cannot reach the desktop stays this process's clipboard all the same.
+  backend.Publish(generation, std::move(content));
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.m);
+  if (!s.HeldByCaller()) return NotOpen();
+  s.BeginContent(true);
+  s.owner = s.openWindow;
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE mem) {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.m);
+  if (!s.HeldByCaller()) {
+    NotOpen();
+    return nullptr;
+  }
+  if (!mem) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!GlobalLock(mem)) return nullptr;  // names no block (last error set)
+  GlobalUnlock(mem);
+  s.BeginContent(false);
+  auto [it, added] = s.own.emplace(format, mem);
+  if (!added && it->second != mem) {
+    GlobalFree(it->second);
+    it->second = mem;
+  }
+  return mem;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  Store& s = TheStore();
+  std::unique_lock<std::mutex> lock(s.m);
+  if (!s.HeldByCaller()) {
+    NotOpen();
+    return nullptr;
+  }
+  if (s.ownCurrent) {
+    auto it = s.own.find(format);
+    return it == s.own.end() ? nullptr : it->second;
+  }
+  if (auto it = s.foreign.find(format); it != s.foreign.end()) return it->second;
+  ClipboardBackend& backend = s.Backend();
+  lock.unlock();
+  std::optional<std::string> data = backend.Data(format);
+  if (!data) return nullptr;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, data->size());
+  if (!mem) return nullptr;
+  std::memcpy(GlobalLock(mem), data->data(), data->size());
+  GlobalUnlock(mem);
+  lock.lock();
+  auto [it, added] = s.foreign.emplace(format, mem);
+  if (!added) GlobalFree(mem);  // the holder's thread is the only one that fetches
+  return it->second;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  Store& s = TheStore();
+  std::unique_lock<std::mutex> lock(s.m);
+  if (!s.HeldByCaller()) {
+    ClipboardBackend& backend = s.Backend();
+    lock.unlock();
+    backend.Refresh();
+    lock.lock();
+  }
+  if (s.ownCurrent) return s.own.count(format) ? TRUE : FALSE;
+  const bool cache = s.HeldByCaller();
+  std::vector<UINT> formats;
+  if (cache && s.foreignFormats) {
+    formats = *s.foreignFormats;
+  } else {
+    ClipboardBackend& backend = s.Backend();
+    lock.unlock();
+    formats = backend.Formats();
+    lock.lock();
+    if (cache && s.HeldByCaller()) s.foreignFormats = formats;
+  }
+  for (UINT f : formats)
+    if (f == format) return TRUE;
+  return FALSE;
+}
+
+namespace input {
+namespace {
+class HeadlessClipboard final : public ClipboardBackend {
+ public:
+  bool Publish(uint64_t, ClipboardContent) override { return true; }
+  void Refresh() override {}
+  std::vector<UINT> Formats() override { return {}; }
+  std::optional<std::string> Data(UINT) override { return std::nullopt; }
+};
+}  // namespace
+
+std::unique_ptr<ClipboardBackend> MakeHeadlessClipboard() { return std::make_unique<HeadlessClipboard>(); }
+}  // namespace input
+
+namespace test {
+void ResetClipboard(std::chrono::milliseconds timeout) {
+  Store& s = TheStore();
+  std::unique_ptr<ClipboardBackend> backend;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    backend = std::move(s.backend);
+  }
+  backend.reset();  // joins the X thread, which may be waiting for the store's lock
+  std::lock_guard<std::mutex> lock(s.m);
+  Store::FreeAll(s.own);
+  Store::FreeAll(s.foreign);
+  s.foreignFormats.reset();
+  s.open = false;
+  s.changed = false;
+  s.ownCurrent = false;
+  s.lostWhileOpen = false;
+  s.owner = nullptr;
+  s.timeout = timeout;
+  ForgetBackendChoice();
+}
+}  // namespace test
+
+}  // namespace win

@@ -1,0 +1,46 @@
+// The clipboard: one store per process, shared by every thread, with the Windows calls.
+//
+// OpenClipboard takes the clipboard for the calling thread; while one thread holds it,
+// another thread's OpenClipboard answers FALSE with ERROR_ACCESS_DENIED. EmptyClipboard and
+// SetClipboardData change the content, which belongs to the clipboard from then on (a block
+// handed to SetClipboardData is freed by the store, never by the caller). CloseClipboard
+// commits the change: with a display it makes the content the desktop's CLIPBOARD selection
+// and returns once the process owns it. Any thread; calls that need another program's data
+// wait on the clipboard's own X connection (never on the UI thread), at most about a second
+// per step when the other program does not answer.
+//
+// Without a display the store is the clipboard. With one, content that another program put
+// on the desktop's clipboard is read on demand: text (CF_TEXT, CF_UNICODETEXT) from UTF-8
+// or Latin-1 text, file lists (CF_HDROP, as a wide DROPFILES block) from text/uri-list or
+// x-special/gnome-copied-files, and every other format from the other Kelda process that
+// offers it. What is offered the other way round is described in
+// backend/x11/ClipboardTargets.h.
+#pragma once
+
+#include "platform/win/WinDef.h"
+
+namespace win {
+
+constexpr UINT CF_TEXT = 1;
+constexpr UINT CF_BITMAP = 2;
+constexpr UINT CF_UNICODETEXT = 13;
+constexpr UINT CF_HDROP = 15;
+
+constexpr LONG ERROR_CLIPBOARD_NOT_OPEN = 1418;
+
+BOOL OpenClipboard(HWND owner);
+// FALSE with ERROR_CLIPBOARD_NOT_OPEN unless the calling thread holds the clipboard. With a
+// display, a change that could not be made the desktop's clipboard stays in the store,
+// where this process still reads it.
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+// Takes the block (a handle from GlobalAlloc) under the format and answers it; a block held
+// under the same format before is freed. NULL (delayed rendering) is not offered here.
+HANDLE SetClipboardData(UINT format, HANDLE mem);
+// The clipboard's block of the format, valid until the content changes or, for another
+// program's data, until the clipboard is next opened. NULL when the format is not there.
+HANDLE GetClipboardData(UINT format);
+// Needs no OpenClipboard.
+BOOL IsClipboardFormatAvailable(UINT format);
+
+}  // namespace win
