@@ -3,8 +3,13 @@
 // the order is the order written here.
 #include <string>
 
+#include "corvex/CFileFormat.h"
 #include "corvex/SUtil.h"
 #include "corvex/log/LogSettings.h"
+
+// Storage of the media-format table, empty until the table's own initialisation.
+FileFormatEntry CFileFormat::_entries[CFileFormat::kMaxEntries];
+int CFileFormat::_count = 0;
 
 namespace {
 

@@ -2,11 +2,14 @@
 //   corvex_probe get-number <name> <default>    prints the number the getter answers
 //   corvex_probe set-number <name> <value>
 //   corvex_probe log <level> <text>             logs one line, prints the log file's path
+//   corvex_probe file-formats <path>            what the media-format table answers for the
+//                                               path before anything initialised it
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "corvex/CFileFormat.h"
 #include "corvex/Log.h"
 #include "corvex/log/FileLogger.h"
 #include "corvex/settings/SettingShapes.h"
@@ -27,6 +30,20 @@ int main(int argc, char** argv) {
     const CString text(argv[3]);
     _Log(int(std::strtoul(argv[2], nullptr, 0)), L"Probe::Log", 7, L"%s", text.GetString());
     std::printf("%s\n", FileLogger::getInstance().currentPath().c_str());
+    return 0;
+  }
+  if (cmd == "file-formats" && argc == 3) {
+    _FileFormat* formats = nullptr;
+    int type = 0;
+    CFileFormat::SetMediaType(name, type, 1);
+    wchar_t options[8] = {};
+    std::printf("%d %d %d %d %d %d %d [%s] [%s] %d\n", CFileFormat::RetrieveFileMediaType(name),
+                CFileFormat::RetrieveFileCodecType(name), int(CFileFormat::MatchExtensionMpeg(name)),
+                int(CFileFormat::MatchExtension(name, -1, 0, 0, 0)), type,
+                CFileFormat::GetFileFormat(MEDIA_TYPE_AUDIO, &formats), int(formats != nullptr),
+                CStringA(CFileFormat::GetSupportedExtension()).GetString(),
+                CStringA(CFileFormat::GetMediaTitle(0x1000001)).GetString(),
+                CFileFormat::GetFileOptionString(options, 8));
     return 0;
   }
   return 2;
