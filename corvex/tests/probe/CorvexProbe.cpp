@@ -4,12 +4,16 @@
 //   corvex_probe log <level> <text>             logs one line, prints the log file's path
 //   corvex_probe file-formats <path>            what the media-format table answers for the
 //                                               path before anything initialised it
+//   corvex_probe clipboard-files <type>         reads the clipboard's file list of that media
+//                                               type: prints result|extra|file|file...
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
 
 #include "corvex/CFileFormat.h"
+#include "corvex/ClipboardManager.h"
 #include "corvex/Log.h"
 #include "corvex/log/FileLogger.h"
 #include "corvex/settings/SettingShapes.h"
@@ -44,6 +48,16 @@ int main(int argc, char** argv) {
                 CStringA(CFileFormat::GetSupportedExtension()).GetString(),
                 CStringA(CFileFormat::GetMediaTitle(0x1000001)).GetString(),
                 CFileFormat::GetFileOptionString(options, 8));
+    return 0;
+  }
+  if (cmd == "clipboard-files" && argc == 3) {
+    CFileFormat::FileFormatInitialInitialize();
+    std::list<CString> files;
+    CString extra;
+    const int result = ClipboardManager().GetFileList(files, extra, EMediaType(std::strtol(argv[2], nullptr, 0)));
+    std::string line = std::to_string(result) + "|" + CStringA(extra).GetString();
+    for (const CString& f : files) line += std::string("|") + CStringA(f).GetString();
+    std::printf("%s\n", line.c_str());
     return 0;
   }
   return 2;

@@ -8,9 +8,7 @@
 #include "platform/input/DropFiles.h"
 #include "platform/input/GlobalMemory.h"
 #include "platform/text/Convert.h"
-#include "platform/win/WinTest.h"
-#include "tests/support/RunProgram.h"
-#include "tests/support/XvfbServer.h"
+#include "tests/support/X11ClipboardFixture.h"
 
 #include <X11/Xlib.h>
 
@@ -19,43 +17,8 @@ using namespace std::string_literals;
 
 namespace {
 
-kelda_test::XvfbServer* gServer = nullptr;
-
-class X11ClipboardTest : public ::testing::Test {
+class X11ClipboardTest : public kelda_test::X11ClipboardFixture {
  protected:
-  void SetUp() override {
-    if (!kelda_test::XvfbServer::Installed())
-      GTEST_SKIP() << "Xvfb is not installed (tools/packages.sh installs it): the X11 clipboard is not tested";
-    if (kelda_test::FindProgram("xclip").empty())
-      GTEST_SKIP() << "xclip is not installed (tools/packages.sh installs it): the X11 clipboard is not tested";
-    if (!gServer) {
-      gServer = new kelda_test::XvfbServer;
-      ASSERT_TRUE(gServer->Start()) << "Xvfb did not start";
-    }
-    setenv("DISPLAY", gServer->display().c_str(), 1);
-    unsetenv("KELDA_HEADLESS");
-    test::ResetClipboard(std::chrono::milliseconds(500));
-  }
-  void TearDown() override { test::ResetClipboard(); }
-
-  static void TearDownTestSuite() {
-    // The clipboard's connection goes before the server does.
-    test::ResetClipboard();
-    delete gServer;
-    gServer = nullptr;
-  }
-
-  kelda_test::RunResult Xclip(std::vector<std::string> args, const std::string& input = {}) {
-    std::vector<std::string> argv = {"xclip", "-selection", "clipboard"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    kelda_test::RunOptions options;
-    options.env["DISPLAY"] = gServer->display();
-    options.input = input;
-    // xclip -i stays behind in the background to serve its selection.
-    options.captureOutput = input.empty();
-    return kelda_test::Run(argv, options);
-  }
-
   // Another program places data; it owns the clipboard once xclip -i has returned.
   void ForeignPlaces(const std::string& target, const std::string& data) {
     ASSERT_EQ(0, Xclip({"-t", target, "-i"}, data).exitCode);
@@ -165,7 +128,7 @@ TEST_F(X11ClipboardTest, AnotherProgramTakingTheClipboardReplacesOurContent) {
 
 TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersCostsOneTimeout) {
   // A client that takes the clipboard and then reads none of its events.
-  Display* d = XOpenDisplay(gServer->display().c_str());
+  Display* d = XOpenDisplay(DisplayName().c_str());
   ASSERT_NE(nullptr, d);
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime);
