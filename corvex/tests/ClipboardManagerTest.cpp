@@ -223,9 +223,8 @@ TEST_F(ClipboardManagerX11Test, OtherProgramsReadOurListAsFileUris) {
 }
 
 TEST_F(ClipboardManagerX11Test, WeReadTheFileUrisOtherProgramsPlace) {
-  ASSERT_EQ(0, Xclip({"-t", "text/uri-list", "-i"},
-                     "file:///srv/Music/a%20b.mp3\r\nfile:///srv/p.png\r\nhttp://example.org/x.mp3\r\n")
-                   .exitCode);
+  ASSERT_TRUE(ForeignPlaces("text/uri-list",
+                            "file:///srv/Music/a%20b.mp3\r\nfile:///srv/p.png\r\nhttp://example.org/x.mp3\r\n"));
   ClipboardManager manager;
   std::list<CString> files;
   CString extra = L"untouched";
@@ -235,7 +234,7 @@ TEST_F(ClipboardManagerX11Test, WeReadTheFileUrisOtherProgramsPlace) {
   EXPECT_EQ(1, manager.CheckPasteFile(kImage));
   EXPECT_EQ(0, manager.CheckPasteFile(kVideo));
 
-  ASSERT_EQ(0, Xclip({"-t", "UTF8_STRING", "-i"}, "only text").exitCode);
+  ASSERT_TRUE(ForeignPlaces("UTF8_STRING", "only text"));
   files.clear();
   EXPECT_EQ(0, manager.GetFileList(files, extra, kAny));
   EXPECT_TRUE(files.empty());

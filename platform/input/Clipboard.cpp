@@ -20,12 +20,10 @@ struct Store {
   // The thread that holds the clipboard open, and what it changed.
   bool open = false;
   std::thread::id holder;
-  HWND openWindow = nullptr;
   bool changed = false;
   // This process's content. `ownCurrent` says it is the clipboard, that is, no other program
   // took the clipboard since it was made. `generation` numbers the contents made here.
   std::map<UINT, HGLOBAL> own;
-  HWND owner = nullptr;
   bool ownCurrent = false;
   uint64_t generation = 0;
   bool lostWhileOpen = false;
@@ -111,7 +109,7 @@ BOOL NotOpen() {
 
 }  // namespace
 
-BOOL OpenClipboard(HWND owner) {
+BOOL OpenClipboard(HWND) {
   Store& s = TheStore();
   std::unique_lock<std::mutex> lock(s.m);
   if (!s.open) {
@@ -132,7 +130,6 @@ BOOL OpenClipboard(HWND owner) {
     Store::FreeAll(s.foreign);
     s.foreignFormats.reset();
   }
-  s.openWindow = owner;
   return TRUE;
 }
 
@@ -164,7 +161,6 @@ BOOL EmptyClipboard() {
   std::lock_guard<std::mutex> lock(s.m);
   if (!s.HeldByCaller()) return NotOpen();
   s.BeginContent(true);
-  s.owner = s.openWindow;
   return TRUE;
 }
 
@@ -273,7 +269,6 @@ void ResetClipboard(std::chrono::milliseconds timeout) {
   s.changed = false;
   s.ownCurrent = false;
   s.lostWhileOpen = false;
-  s.owner = nullptr;
   s.timeout = timeout;
   ForgetBackendChoice();
 }

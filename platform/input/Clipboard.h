@@ -28,6 +28,7 @@ constexpr UINT CF_HDROP = 15;
 
 constexpr LONG ERROR_CLIPBOARD_NOT_OPEN = 1418;
 
+// The owner window plays no part yet: nothing here asks who owns the clipboard.
 BOOL OpenClipboard(HWND owner);
 // FALSE with ERROR_CLIPBOARD_NOT_OPEN unless the calling thread holds the clipboard. With a
 // display, a change that could not be made the desktop's clipboard stays in the store,

@@ -15,6 +15,10 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/XvfbServer.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <poll.h>
+
 namespace kelda_test {
 
 class X11ClipboardFixture : public ::testing::Test {
@@ -56,6 +60,40 @@ class X11ClipboardFixture : public ::testing::Test {
     options.input = input;
     options.captureOutput = input.empty();
     return kelda_test::Run(argv, options);
+  }
+
+  // Another program (xclip) places the data. xclip -i returns before the copy it leaves
+  // behind has taken the clipboard, so this waits, with a deadline, for the server's notice
+  // that the clipboard changed hands.
+  static ::testing::AssertionResult ForeignPlaces(const std::string& target, const std::string& data) {
+    ::Display* d = XOpenDisplay(DisplayName().c_str());
+    if (!d) return ::testing::AssertionFailure() << "cannot open " << DisplayName();
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension(d, &eventBase, &errorBase)) {
+      XCloseDisplay(d);
+      return ::testing::AssertionFailure() << "the X server has no XFIXES";
+    }
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    XFixesSelectSelectionInput(d, DefaultRootWindow(d), clipboard, XFixesSetSelectionOwnerNotifyMask);
+    XSync(d, False);
+    const RunResult r = Xclip({"-t", target, "-i"}, data);
+    bool changed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (r.exitCode == 0 && !changed) {
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        changed = changed || e.type == eventBase + XFixesSelectionNotify;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (changed || left.count() <= 0) break;
+      pollfd fd{ConnectionNumber(d), POLLIN, 0};
+      poll(&fd, 1, int(left.count()) + 1);
+    }
+    XCloseDisplay(d);
+    if (r.exitCode != 0) return ::testing::AssertionFailure() << "xclip -i failed: " << r.exitCode;
+    if (!changed) return ::testing::AssertionFailure() << "xclip did not take the clipboard";
+    return ::testing::AssertionSuccess();
   }
 };
 

@@ -10,8 +10,6 @@
 #include "platform/text/Convert.h"
 #include "tests/support/X11ClipboardFixture.h"
 
-#include <X11/Xlib.h>
-
 using namespace win;
 using namespace std::string_literals;
 
@@ -19,11 +17,6 @@ namespace {
 
 class X11ClipboardTest : public kelda_test::X11ClipboardFixture {
  protected:
-  // Another program places data; it owns the clipboard once xclip -i has returned.
-  void ForeignPlaces(const std::string& target, const std::string& data) {
-    ASSERT_EQ(0, Xclip({"-t", target, "-i"}, data).exitCode);
-  }
-
   static void Place(UINT format, const std::string& bytes) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -75,7 +68,7 @@ TEST_F(X11ClipboardTest, OtherProgramsReadOurFileList) {
 }
 
 TEST_F(X11ClipboardTest, WeReadTheFileListOfAnotherProgram) {
-  ForeignPlaces("text/uri-list", "# copied\r\nfile:///srv/a%20b.mp3\r\nfile:///srv/%E6%97%A5.png\r\n");
+  ASSERT_TRUE(ForeignPlaces("text/uri-list", "# copied\r\nfile:///srv/a%20b.mp3\r\nfile:///srv/%E6%97%A5.png\r\n"));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_HDROP));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   const auto block = Fetch(CF_HDROP);
@@ -92,7 +85,7 @@ TEST_F(X11ClipboardTest, TextBothWays) {
   EXPECT_EQ("Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5", Xclip({"-t", "UTF8_STRING", "-o"}).out);
   EXPECT_EQ("Gr\xfc\xdf" "e ?", Xclip({"-t", "STRING", "-o"}).out);
 
-  ForeignPlaces("UTF8_STRING", "caf\xc3\xa9");
+  ASSERT_TRUE(ForeignPlaces("UTF8_STRING", "caf\xc3\xa9"));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
   EXPECT_EQ(WideText(L"caf\u00e9"), Fetch(CF_UNICODETEXT));
@@ -108,7 +101,7 @@ TEST_F(X11ClipboardTest, LargeDataTravelsByIncrBothWays) {
   EXPECT_EQ(0, out.exitCode);
   EXPECT_TRUE(out.out == big) << "xclip read " << out.out.size() << " of " << big.size() << " bytes";
 
-  ForeignPlaces("UTF8_STRING", big);
+  ASSERT_TRUE(ForeignPlaces("UTF8_STRING", big));
   const auto back = Fetch(CF_TEXT);
   ASSERT_TRUE(back);
   EXPECT_TRUE(*back == big + '\0') << "read " << back->size() << " of " << big.size() + 1 << " bytes";
@@ -117,7 +110,7 @@ TEST_F(X11ClipboardTest, LargeDataTravelsByIncrBothWays) {
 TEST_F(X11ClipboardTest, AnotherProgramTakingTheClipboardReplacesOurContent) {
   Place(CF_UNICODETEXT, WideText(L"ours"));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
-  ForeignPlaces("text/uri-list", "file:///x\r\n");
+  ASSERT_TRUE(ForeignPlaces("text/uri-list", "file:///x\r\n"));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   ASSERT_TRUE(Fetch(CF_HDROP));
   EXPECT_EQ(std::vector<std::wstring>{L"/x"}, PathsOf(*Fetch(CF_HDROP)));
