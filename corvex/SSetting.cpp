@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "corvex/Log.h"
+#include "corvex/SUtil.h"
 #include "corvex/res/XmlResources.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
@@ -47,7 +48,15 @@ class KeepWhiteSpace {
   bool _was;
 };
 
-CString Text(const char* utf8) { return CString(win::Utf8ToWide(utf8 ? utf8 : "")); }
+// Element names are in the ANSI code page, values in UTF-8.
+CString NameOf(const char* ansi) { return CString(win::AnsiToWide(ansi ? ansi : "")); }
+std::string AnsiName(const CString& name) { return win::WideToAnsi(name.str()); }
+std::string Utf8Value(const CString& value) {
+  char* utf8 = SUtil::UTF8_Encode(value.GetString());
+  std::string out = utf8 ? utf8 : "";
+  SUtil::freeReource(utf8);
+  return out;
+}
 
 std::unique_ptr<SSetting>& Instance() {
   static std::unique_ptr<SSetting> instance;
@@ -170,8 +179,8 @@ int SSetting::Load(const wchar_t* path, int which) {
   for (const TiXmlElement* section = root->FirstChildElement(); section; section = section->NextSiblingElement()) {
     SettingChild child;
     for (const TiXmlElement* key = section->FirstChildElement(); key; key = key->NextSiblingElement())
-      child.Add(Text(key->Value()), Text(key->GetText()));
-    Add(Text(section->Value()), child);
+      child.Add(NameOf(key->Value()), SUtil::UTF8_Decode(key->GetText()));
+    Add(NameOf(section->Value()), child);
   }
   return 1;
 }
@@ -181,20 +190,20 @@ int SSetting::Save() {
   doc.InsertEndChild(TiXmlDeclaration("1.0", "utf-8", ""));
   TiXmlNode* root = doc.InsertEndChild(TiXmlElement("Setting"));
   for (const auto& [name, child] : _sections) {
-    const std::string sectionName = win::WideToAnsi(name.str());
+    const std::string sectionName = AnsiName(name);
     if (!IsXmlName(sectionName)) {
       _Log(1, L"SSetting::Save", __LINE__, L"section name \"%s\" is no XML name: nothing written", name.GetString());
       return 0;
     }
     TiXmlNode* section = root->InsertEndChild(TiXmlElement(sectionName));
     for (const auto& [key, value] : child.Entries()) {
-      const std::string keyName = win::WideToAnsi(key.str());
+      const std::string keyName = AnsiName(key);
       if (!IsXmlName(keyName)) {
         _Log(1, L"SSetting::Save", __LINE__, L"key name \"%s\" is no XML name: nothing written", key.GetString());
         return 0;
       }
       TiXmlElement element(keyName);
-      if (!value.IsEmpty()) element.InsertEndChild(TiXmlText(win::WideToUtf8(value.str())));
+      if (!value.IsEmpty()) element.InsertEndChild(TiXmlText(Utf8Value(value)));
       section->InsertEndChild(element);
     }
   }

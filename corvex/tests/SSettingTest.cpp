@@ -18,13 +18,12 @@ namespace {
 class SSettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    _dir = win::fs::FolderPath(win::fs::Folder::LocalAppData);
+    _dir = TestFolder("settings");
     SSetting::ExitSetting();
   }
   void TearDown() override { SSetting::ExitSetting(); }
 
   std::string File(const std::string& name) const { return _dir + "/" + name; }
-  static CString Wide(const std::string& path) { return CString(win::Utf8ToWide(path)); }
 
   // xmllint's answer to an XPath expression on the file; "<invalid>" when it is no
   // well-formed XML.
@@ -49,7 +48,7 @@ TEST_F(SSettingTest, AMissingFileIsMadeFromTheMediaTemplate) {
   if (kelda_test::FindProgram("xmllint").empty()) GTEST_SKIP() << "xmllint is not installed (tools/packages.sh)";
   const std::string file = File("Setting.xml");
   SSetting s;
-  ASSERT_EQ(1, s.Load(Wide(file), 0));
+  ASSERT_EQ(1, s.Load(W(file), 0));
 
   const std::string bytes = Slurp(file);
   EXPECT_EQ(0u, bytes.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Setting>\r\n    <PCPluginCommon>\r\n"));
@@ -85,7 +84,7 @@ TEST_F(SSettingTest, AMissingFileIsMadeFromTheMediaTemplate) {
 TEST_F(SSettingTest, TheBackupTemplateHasOneSection) {
   const std::string file = File("Backup.xml");
   SSetting s;
-  ASSERT_EQ(1, s.Load(Wide(file), 1));
+  ASSERT_EQ(1, s.Load(W(file), 1));
   EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Setting>\r\n    <BnR>\r\n"
             "        <BackupSettingTable>-1</BackupSettingTable>\r\n"
             "        <BackupCheckSelectAll>false</BackupCheckSelectAll>\r\n"
@@ -105,7 +104,7 @@ TEST_F(SSettingTest, UpdatesGoToTheFileAtOnceInNameOrder) {
   if (kelda_test::FindProgram("xmllint").empty()) GTEST_SKIP() << "xmllint is not installed (tools/packages.sh)";
   const std::string file = File("Setting.xml");
   SSetting& s = *AfxGetSetting();
-  ASSERT_EQ(1, s.Load(Wide(file), 0));
+  ASSERT_EQ(1, s.Load(W(file), 0));
 
   EXPECT_EQ(1, SSetting::UpdateSettingValue(L"MusicPlayer", L"VolumeValue", 75));
   EXPECT_EQ(1, SSetting().UpdateSettingValue(L"RestoreView", L"RecentlyOpenFolder", L"/home/u/Pictures"));
@@ -128,12 +127,12 @@ TEST_F(SSettingTest, UpdatesGoToTheFileAtOnceInNameOrder) {
   EXPECT_EQ("0", XPath(file, "count(/Setting/MusicPlayer/Balance)"));
 
   SSetting reread;
-  ASSERT_EQ(1, reread.Load(Wide(file), 0));
+  ASSERT_EQ(1, reread.Load(W(file), 0));
   EXPECT_EQ(CString(L"75"), reread.GetSettingChild(L"MusicPlayer")->GetValue(L"VolumeValue"));
 }
 
 TEST_F(SSettingTest, ReadingValuesOfTheProcessWideDocument) {
-  ASSERT_EQ(1, AfxGetSetting()->Load(Wide(File("Setting.xml")), 0));
+  ASSERT_EQ(1, AfxGetSetting()->Load(W(File("Setting.xml")), 0));
   CString text = L"before";
   EXPECT_EQ(1, SSetting::GetSettingValue(L"MusicPlayer", L"NoSuchKey", &text));
   EXPECT_EQ(CString(), text);
@@ -168,7 +167,7 @@ TEST_F(SSettingTest, ValuesAndNamesSurviveSavingAndLoading) {
       L"a < b & \"c\" > 'd'", L"  two  blanks and a trailing one ", L"\u65e5\u672c \u00e9 \U0001F600",
       L"line one\nline two\ttab", L"/home/u/My  Music"};
   SSetting s;
-  s.Load(Wide(file), 1);
+  s.Load(W(file), 1);
   SettingChild child;
   for (size_t i = 0; i < std::size(values); ++i) child.Add((L"v" + std::to_wstring(i)).c_str(), values[i]);
   child.Add(L"Key", L"upper");
@@ -181,7 +180,7 @@ TEST_F(SSettingTest, ValuesAndNamesSurviveSavingAndLoading) {
   EXPECT_EQ("a < b & \"c\" > 'd'", XPath(file, "string(/Setting/Data/v0)"));
 
   SSetting back;
-  ASSERT_EQ(1, back.Load(Wide(file), 1));
+  ASSERT_EQ(1, back.Load(W(file), 1));
   for (const wchar_t* section : {L"Data", L"\u00c9t\u00e9"}) {
     SettingChild* c = back.GetSettingChild(section);
     ASSERT_NE(nullptr, c) << section;
@@ -196,24 +195,20 @@ TEST_F(SSettingTest, ValuesAndNamesSurviveSavingAndLoading) {
 
 TEST_F(SSettingTest, LoadingAddsToWhatIsInMemory) {
   const std::string file = File("Merge.xml");
-  {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    std::fputs("<?xml version=\"1.0\"?>\n<Anything><!-- ignored -->\n<A x=\"attr\"><k>file<deep>no</deep></k>"
-               "<k>second</k><j/></A>\n<B><k>b</k></B><B><k>repeated</k></B></Anything>\n",
-               f);
-    std::fclose(f);
-  }
+  WriteBytes(file,
+             "<?xml version=\"1.0\"?>\n<Anything><!-- ignored -->\n<A x=\"attr\"><k>file<deep>no</deep></k>"
+             "<k>second</k><j/></A>\n<B><k>b</k></B><B><k>repeated</k></B></Anything>\n");
   SSetting s;
   SettingChild mine;
   mine.Add(L"k", L"memory");
   s.Add(L"A", mine);
-  ASSERT_EQ(1, s.Load(Wide(file), 0));
+  ASSERT_EQ(1, s.Load(W(file), 0));
   EXPECT_EQ(CString(L"memory"), s.GetSettingChild(L"A")->GetValue(L"k"));  // the section in memory wins
   EXPECT_EQ(1u, s.GetSettingChild(L"A")->Entries().size());
   EXPECT_EQ(CString(L"b"), s.GetSettingChild(L"B")->GetValue(L"k"));  // the first of a repeated section
 
   SSetting fresh;
-  ASSERT_EQ(1, fresh.Load(Wide(file), 0));
+  ASSERT_EQ(1, fresh.Load(W(file), 0));
   EXPECT_EQ(CString(L"file"), fresh.GetSettingChild(L"A")->GetValue(L"k"));  // first key wins, deeper levels ignored
   EXPECT_EQ(CString(L""), fresh.GetSettingChild(L"A")->GetValue(L"j"));
 }
@@ -221,21 +216,19 @@ TEST_F(SSettingTest, LoadingAddsToWhatIsInMemory) {
 TEST_F(SSettingTest, FailuresLeaveMemoryAndFilesAsTheyWere) {
   // A file that is no XML.
   const std::string broken = File("Broken.xml");
-  std::FILE* f = std::fopen(broken.c_str(), "wb");
-  std::fputs("<Setting><A><k>v</A>", f);
-  std::fclose(f);
+  WriteBytes(broken, "<Setting><A><k>v</A>");
   SSetting s;
-  ASSERT_EQ(1, s.Load(Wide(File("Good.xml")), 1));
-  EXPECT_EQ(0, s.Load(Wide(broken), 1));
+  ASSERT_EQ(1, s.Load(W(File("Good.xml")), 1));
+  EXPECT_EQ(0, s.Load(W(broken), 1));
   EXPECT_NE(nullptr, s.GetSettingChild(L"BnR"));
   EXPECT_EQ("<Setting><A><k>v</A>", Slurp(broken));
 
   // A file that cannot be made: nothing to parse, and nothing left behind.
   const std::string nowhere = File("missing-folder/Setting.xml");
   SSetting t;
-  EXPECT_EQ(0, t.Load(Wide(nowhere), 0));
+  EXPECT_EQ(0, t.Load(W(nowhere), 0));
   EXPECT_EQ(nullptr, t.GetFirstPosition());
-  EXPECT_FALSE(win::PathFileExistsW(Wide(nowhere)));
+  EXPECT_FALSE(Exists(nowhere));
   EXPECT_EQ(0, t.Save());
 
   // A name that is no XML name is refused before anything is written.
@@ -243,13 +236,13 @@ TEST_F(SSettingTest, FailuresLeaveMemoryAndFilesAsTheyWere) {
   const std::string before = Slurp(good);
   for (const wchar_t* name : {L"two words", L"1st", L"a<b", L""}) {
     SSetting u;
-    ASSERT_EQ(1, u.Load(Wide(good), 1));
+    ASSERT_EQ(1, u.Load(W(good), 1));
     SettingChild bad;
     bad.Add(name, L"v");
     u.Add(L"Section", bad);
     EXPECT_EQ(0, u.Save()) << name;
     SSetting v;
-    ASSERT_EQ(1, v.Load(Wide(good), 1));
+    ASSERT_EQ(1, v.Load(W(good), 1));
     v.Add(name, SettingChild());
     EXPECT_EQ(0, v.Save()) << name;
     EXPECT_EQ(before, Slurp(good)) << name;
@@ -294,13 +287,13 @@ TEST_F(SSettingTest, ChildrenAndCopies) {
 
   const std::string file = File("Copy.xml");
   SSetting s;
-  ASSERT_EQ(1, s.Load(Wide(file), 1));
+  ASSERT_EQ(1, s.Load(W(file), 1));
   SSetting copy(s);
   copy.GetSettingChild(L"BnR")->Update(L"BackupSettingTable", L"5");
   EXPECT_EQ(CString(L"-1"), s.GetSettingChild(L"BnR")->GetValue(L"BackupSettingTable"));
   ASSERT_EQ(1, copy.Save());  // to the same path
   SSetting back;
-  ASSERT_EQ(1, back.Load(Wide(file), 1));
+  ASSERT_EQ(1, back.Load(W(file), 1));
   EXPECT_EQ(CString(L"5"), back.GetSettingChild(L"BnR")->GetValue(L"BackupSettingTable"));
 
   // Removing sections while iterating goes on with the next name.
