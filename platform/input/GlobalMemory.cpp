@@ -48,46 +48,46 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   return handle;
 }
 
-LPVOID GlobalLock(HGLOBAL mem) {
+namespace {
+
+// Runs f on the block of a handle under the table's lock; `invalid` with
+// ERROR_INVALID_HANDLE when the handle names no block.
+template <typename R, typename F>
+R WithBlock(HGLOBAL mem, R invalid, F f) {
   global::Table& t = TheTable();
   std::lock_guard<std::mutex> lock(t.m);
   auto it = t.blocks.find(mem);
   if (it == t.blocks.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
+    return invalid;
   }
-  if (it->second->moveable) ++it->second->locks;
-  return it->second->bytes.get();
+  return f(*it->second);
+}
+
+}  // namespace
+
+LPVOID GlobalLock(HGLOBAL mem) {
+  return WithBlock(mem, LPVOID(nullptr), [](global::Block& b) -> LPVOID {
+    if (b.moveable) ++b.locks;
+    return b.bytes.get();
+  });
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {
-  global::Table& t = TheTable();
-  std::lock_guard<std::mutex> lock(t.m);
-  auto it = t.blocks.find(mem);
-  if (it == t.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
+  return WithBlock(mem, FALSE, [](global::Block& b) -> BOOL {
+    if (!b.moveable) return TRUE;  // fixed blocks are never locked
+    if (b.locks == 0) {
+      SetLastError(ERROR_NOT_LOCKED);
+      return FALSE;
+    }
+    if (--b.locks > 0) return TRUE;
+    SetLastError(0);
     return FALSE;
-  }
-  global::Block& b = *it->second;
-  if (!b.moveable) return TRUE;  // fixed blocks are never locked
-  if (b.locks == 0) {
-    SetLastError(ERROR_NOT_LOCKED);
-    return FALSE;
-  }
-  if (--b.locks > 0) return TRUE;
-  SetLastError(0);
-  return FALSE;
+  });
 }
 
 SIZE_T GlobalSize(HGLOBAL mem) {
-  global::Table& t = TheTable();
-  std::lock_guard<std::mutex> lock(t.m);
-  auto it = t.blocks.find(mem);
-  if (it == t.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return it->second->size;
+  return WithBlock(mem, SIZE_T(0), [](global::Block& b) { return b.size; });
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
