@@ -1,6 +1,7 @@
 // The library's static objects, in the order in which they are built when the library is
 // loaded (and destroyed in reverse when it is unloaded). They live in this one file so that
 // the order is the order written here.
+#include <mutex>
 #include <string>
 
 #include "corvex/CFileFormat.h"
@@ -10,6 +11,14 @@
 // Storage of the media-format table, empty until the table's own initialisation.
 FileFormatEntry CFileFormat::_entries[CFileFormat::kMaxEntries];
 int CFileFormat::_count = 0;
+
+namespace corvex {
+// The account type of EnvironVar, held in memory for the life of the process.
+extern std::mutex gAccountTypeLock;
+extern CString gAccountType;
+std::mutex gAccountTypeLock;
+CString gAccountType;
+}  // namespace corvex
 
 namespace {
 

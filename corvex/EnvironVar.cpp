@@ -90,6 +90,3 @@ CString EnvironVar::GetValuebyItem(CString valueName, DWORD type) {
   }
   return CString();
 }
-
-CString EnvironVar::GetMorvaneKeldaVersion() { return GetText(nullptr, L"Version", kShortText); }
-void EnvironVar::SetMorvaneKeldaVersion(CString version) { SetText(nullptr, L"Version", version); }

@@ -9,7 +9,7 @@
 using namespace win;
 
 DWORD RegistryManager::GetValue(CString keyPath, CString valueName, void* buffer, DWORD bufferSize, int noWriteBack,
-                                int currentUser, int machine) {
+                                int currentUser, int machine, DWORD writeBackType) {
   HKEY root = (currentUser != 0 && machine != 1) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
@@ -23,7 +23,8 @@ DWORD RegistryManager::GetValue(CString keyPath, CString valueName, void* buffer
     return size;
   }
   if (rc == ERROR_FILE_NOT_FOUND && noWriteBack == 0)
-    SetValue(keyPath, valueName, buffer, bufferSize, bufferSize == 4 ? REG_DWORD : REG_SZ);
+    SetValue(keyPath, valueName, buffer, bufferSize,
+             writeBackType != 0 ? writeBackType : bufferSize == 4 ? REG_DWORD : REG_SZ);
   return 0;
 }
 

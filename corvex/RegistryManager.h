@@ -14,9 +14,10 @@ class CORVEX_API RegistryManager {
   // Bytes read, or 0 (missing key or value, value larger than the buffer, other errors); on 0
   // the buffer is unchanged. The current user's hive is read when currentUser is non-zero and
   // machine is not 1, the machine's otherwise. A missing value is written back (REG_DWORD for
-  // a 4-byte buffer, REG_SZ of the buffer's full size otherwise) unless noWriteBack is set.
+  // a 4-byte buffer, REG_SZ of the buffer's full size otherwise, or writeBackType when given)
+  // unless noWriteBack is set.
   static DWORD GetValue(CString keyPath, CString valueName, void* buffer, DWORD bufferSize, int noWriteBack,
-                        int currentUser, int machine);
+                        int currentUser, int machine, DWORD writeBackType = 0);
   // Size given, once the existing key was opened for writing; 0 when the key is missing.
   static DWORD SetValue(CString keyPath, CString valueName, void* data, DWORD size, DWORD type);
   // Stores the text as REG_SZ in UTF-16 with its terminating zero.

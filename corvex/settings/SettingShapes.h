@@ -33,6 +33,21 @@ CORVEX_API DWORD GetSelfStoring(const wchar_t* subKey, const wchar_t* name, DWOR
 CORVEX_API CString GetText(const wchar_t* subKey, const wchar_t* name, DWORD limitBytes);
 CORVEX_API void SetText(const wchar_t* subKey, const wchar_t* name, const CString& value);
 
+// The same shapes on a key named by its full path (a sub-key, or one of Windows' own keys).
+CORVEX_API DWORD GetNumberAt(const CString& keyPath, const wchar_t* name, DWORD def);
+CORVEX_API void SetNumberAt(const CString& keyPath, const wchar_t* name, DWORD value);
+CORVEX_API int GetFlagEqualsOneAt(const CString& keyPath, const wchar_t* name, DWORD def);
+CORVEX_API int GetFlagNonZeroAt(const CString& keyPath, const wchar_t* name, DWORD def);
+CORVEX_API void SetFlagAt(const CString& keyPath, const wchar_t* name, int value);
+CORVEX_API int GetOnOffAt(const CString& keyPath, const wchar_t* name, bool builtIn);
+CORVEX_API void SetOnOffAt(const CString& keyPath, const wchar_t* name, int on);
+CORVEX_API DWORD GetSelfStoringAt(const CString& keyPath, const wchar_t* name, DWORD builtIn);
+CORVEX_API CString GetTextAt(const CString& keyPath, const wchar_t* name, DWORD limitBytes);
+CORVEX_API void SetTextAt(const CString& keyPath, const wchar_t* name, const CString& value);
+// 64-bit number (REG_QWORD); a missing value is stored as a REG_QWORD of the default.
+CORVEX_API int64_t GetNumber64At(const CString& keyPath, const wchar_t* name, int64_t def);
+CORVEX_API void SetNumber64At(const CString& keyPath, const wchar_t* name, int64_t value);
+
 // Reads without write-back from the hive the two flags choose (see RegistryManager).
 CORVEX_API bool ReadNumber(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine, DWORD& value);
 CORVEX_API bool ReadText(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine, DWORD limitBytes,

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -135,5 +139,36 @@ void SetClock(std::shared_ptr<Clock> clock) {
   gClock.store(clock.get(), std::memory_order_release);
 }
 }  // namespace test
+
+BOOL GetLogonSessionTime(FILETIME* logonTime) {
+  if (!logonTime) return FALSE;
+  const pid_t leader = getsid(0);
+  if (leader <= 0) return FALSE;
+  // Field 22 of /proc/<pid>/stat is the start in clock ticks after boot; the name in field 2
+  // may hold blanks and parentheses, so the fields are counted after its last ')'.
+  std::ifstream stat("/proc/" + std::to_string(leader) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return FALSE;
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return FALSE;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  int n = 2;
+  while (n < 22 && fields >> field) ++n;
+  if (n != 22) return FALSE;
+  const unsigned long long startTicks = std::strtoull(field.c_str(), nullptr, 10);
+
+  std::ifstream system("/proc/stat");
+  long long bootSeconds = -1;
+  while (std::getline(system, line))
+    if (line.rfind("btime ", 0) == 0) bootSeconds = std::atoll(line.c_str() + 6);
+  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  if (bootSeconds < 0 || ticksPerSecond <= 0) return FALSE;
+
+  const uint64_t since1601 = uint64_t(bootSeconds + 11644473600LL) * 10000000ULL +
+                             startTicks * 10000000ULL / uint64_t(ticksPerSecond);
+  *logonTime = U64ToFileTime(since1601);
+  return TRUE;
+}
 
 }  // namespace win

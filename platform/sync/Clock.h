@@ -35,6 +35,12 @@ void Sleep(DWORD ms);
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 
+// The logon time of this process's logon session as FILETIME; stands in for the token's
+// statistics and LsaGetLogonSessionData. The logon session is the process's session (the
+// one a login or terminal started with setsid), and its logon time is the start of the
+// session's leader. FALSE when the leader has gone or /proc cannot tell.
+BOOL GetLogonSessionTime(FILETIME* logonTime);
+
 namespace test {
 // Installs a clock for the whole process; null restores the real one.
 void SetClock(std::shared_ptr<Clock> clock);

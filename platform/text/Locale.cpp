@@ -1,5 +1,6 @@
 #include "platform/text/Locale.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/text/Convert.h"
@@ -13,6 +14,8 @@ struct Entry {
   const wchar_t* language;  // English names, as LOCALE_SENGLANGUAGE and LOCALE_SENGCOUNTRY give them
   const wchar_t* country;
 };
+
+constexpr LANGID kEnglishUs = 0x0409;
 
 // The user-interface languages of the system and their Windows identifiers.
 constexpr Entry kLanguages[] = {
@@ -60,6 +63,9 @@ constexpr Entry kLanguages[] = {
     {0x0404, L"zh-TW", L"Chinese (Traditional)", L"Taiwan"},
 };
 
+// Languages written right to left.
+bool IsRightToLeft(const std::wstring& tag) { return tag.rfind(L"ar-", 0) == 0 || tag.rfind(L"he-", 0) == 0; }
+
 const Entry* Find(LCID lcid) {
   for (const auto& e : kLanguages)
     if (e.lcid == lcid) return &e;
@@ -85,6 +91,7 @@ bool Query(LCID lcid, LCTYPE type, std::wstring& out) {
     case LOCALE_SENGLANGUAGE: out = e->language; return true;
     case LOCALE_SENGCOUNTRY: out = e->country; return true;
     case LOCALE_SNAME: out = e->tag; return true;
+    case LOCALE_SISO3166CTRYNAME: out = std::wstring(e->tag).substr(std::wstring(e->tag).find(L'-') + 1); return true;
     default: return false;
   }
 }
@@ -119,17 +126,51 @@ DWORD LcidFromLanguageTag(const std::wstring& tag) {
   return 0;
 }
 
+LANGID LanguageFromLocaleName(const std::string& name) {
+  const std::string base = name.substr(0, name.find('@'));
+  return LANGID(LcidFromLanguageTag(Utf8ToWide(base)));
+}
+
+LANGID GetUserDefaultUILanguage() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) {
+      const LANGID language = LanguageFromLocaleName(value);
+      return language ? language : kEnglishUs;
+    }
+  }
+  return kEnglishUs;
+}
+
+LANGID GetSystemDefaultUILanguage() { return LANGID(GetSystemDefaultLCID()); }
+
 LCID GetSystemDefaultLCID() {
   for (const char* name : {"LC_ALL", "LANG"}) {
     const char* v = std::getenv(name);
     if (!v || !*v) continue;
-    const DWORD lcid = LcidFromLanguageTag(Utf8ToWide(v));
+    const DWORD lcid = LanguageFromLocaleName(v);
     return lcid ? lcid : 0x0409;
   }
   return 0x0409;
 }
 
 int GetLocaleInfoW(LCID lcid, LCTYPE type, wchar_t* data, int size) {
+  if (type == LOCALE_FONTSIGNATURE) {
+    const Entry* e = size >= 0 ? Resolve(lcid) : nullptr;
+    if (!e) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    constexpr int kUnits = 16;
+    if (size == 0) return kUnits;
+    if (!data || size < kUnits) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    std::fill(data, data + kUnits, L'\0');
+    if (IsRightToLeft(e->tag)) data[7] = wchar_t(1u << (27 - 16));  // high word of the fourth double word
+    return kUnits;
+  }
   std::wstring text;
   if (size < 0 || !Query(lcid, type, text)) {
     SetLastError(ERROR_INVALID_PARAMETER);
