@@ -113,7 +113,8 @@ int EnvironVar::IsConnServiceInstalled() {
     _Log(1, method, __LINE__, L"CONN Service is NOT installed(path's length is lower than 0)");
     return 0;
   }
-  path.Remove(L'"');
+  // The program comes without its quotes and without the arguments that may follow it, so a
+  // service started with arguments is found installed as well.
   if (ReadableFile(path)) {
     _Log(1, method, __LINE__, L"CONN Service is installed");
     return 1;

@@ -98,29 +98,21 @@ std::string RunningProgram(const std::string& name) {
   return program;
 }
 
-CString QuotedWhenBlank(const std::string& word) {
-  const CString text(win::Utf8ToWide(word));
-  return word.find_first_of(" \t") == std::string::npos ? text : CString(L"\"") + text + L"\"";
-}
-
 }  // namespace
 
-ServiceRecord InstalledServiceProgram(const CString& serviceName, CString& imagePath) {
-  imagePath.Empty();
+ServiceRecord InstalledServiceProgram(const CString& serviceName, CString& program) {
+  program.Empty();
   const std::string name = win::WideToUtf8(serviceName.str());
   if (name.empty() || name.find('/') != std::string::npos) return ServiceRecord::Missing;
   bool unitFound = false;
   std::vector<std::string> words;
   if (UnitCommand(name, unitFound, words)) {
-    for (size_t i = 0; i < words.size(); ++i) {
-      if (i) imagePath += L" ";
-      imagePath += QuotedWhenBlank(words[i]);
-    }
+    program = win::Utf8ToWide(words[0]);
     return ServiceRecord::Found;
   }
   const std::string running = RunningProgram(name);
   if (!running.empty()) {
-    imagePath = QuotedWhenBlank(running);
+    program = win::Utf8ToWide(running);
     return ServiceRecord::Found;
   }
   return unitFound ? ServiceRecord::NoProgram : ServiceRecord::Missing;

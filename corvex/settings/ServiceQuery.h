@@ -8,10 +8,11 @@ namespace corvex::settings {
 
 enum class ServiceRecord { Missing, NoProgram, Found };
 
-// The command line that the service manager runs for the service (what a Windows service
-// records as its ImagePath), the program in double quotes when it holds a blank. A service is
-// installed as a systemd user unit "<name>.service" (its ExecStart= line), or runs by hand
-// holding its pid file "<name>.pid" in the run folder locked (the program of that process).
-ServiceRecord InstalledServiceProgram(const CString& serviceName, CString& imagePath);
+// The program that the service manager starts for the service (what a Windows service records
+// in its ImagePath), without quotes and without the arguments that follow it. A service is
+// installed as a systemd user unit "<name>.service" (the first word of its ExecStart= line),
+// or runs by hand holding its pid file "<name>.pid" in the run folder locked (the program of
+// that process).
+ServiceRecord InstalledServiceProgram(const CString& serviceName, CString& program);
 
 }  // namespace corvex::settings

@@ -53,6 +53,14 @@ inline void DeleteValue(HKEY root, const wchar_t* path, const wchar_t* name) {
   win::RegCloseKey(k);
 }
 
+// Removes the settings of the user and of the machine, so that a test starts from nothing
+// even when several run in one process.
+inline void ClearSettings() {
+  win::RegDeleteTreeW(win::HKEY_CURRENT_USER, L"Software\\Morvane");
+  win::RegDeleteTreeW(win::HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane");
+  win::RegDeleteTreeW(win::HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Morvane");
+}
+
 struct RawValue {
   bool found = false;
   DWORD type = 0;

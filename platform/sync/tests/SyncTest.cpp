@@ -119,3 +119,36 @@ TEST(ClockTest, TickCountWrapsAt32BitsAndTimeFollowsTheInstalledClock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClockTest, LogonSessionStartedBeforeThisProcess) {
+  FILETIME logon = {}, now = {};
+  GetSystemTimeAsFileTime(&now);
+  if (!GetLogonSessionTime(&logon)) GTEST_SKIP() << "the session's leader has gone";
+  EXPECT_LE(FileTimeToU64(logon), FileTimeToU64(now));
+  // A new session's leader started with it: the logon time moves to now.
+  int pipe[2];
+  ASSERT_EQ(0, ::pipe(pipe));
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    FILETIME mine = {};
+    const bool ok = GetLogonSessionTime(&mine) == TRUE;
+    const uint64_t value = ok ? FileTimeToU64(mine) : 0;
+    (void)!write(pipe[1], &value, sizeof(value));
+    _exit(0);
+  }
+  uint64_t childLogon = 0;
+  ASSERT_EQ(ssize_t(sizeof(childLogon)), read(pipe[0], &childLogon, sizeof(childLogon)));
+  waitpid(child, nullptr, 0);
+  close(pipe[0]);
+  close(pipe[1]);
+  // The child's session began at its start, within a few seconds of now (clock ticks are
+  // coarse, so allow a margin either way).
+  const uint64_t margin = 5ULL * 10000000ULL;
+  EXPECT_GE(childLogon + margin, FileTimeToU64(now));
+  EXPECT_LE(childLogon, FileTimeToU64(now) + margin);
+}
+
+}  // namespace

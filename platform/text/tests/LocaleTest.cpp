@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -70,6 +71,75 @@ TEST_F(LocaleTest, SystemLocaleComesFromTheProcessLocale) {
   unsetenv("LC_ALL");
   unsetenv("LANG");
   EXPECT_EQ(0x0409u, GetSystemDefaultLCID());
+}
+
+void SetLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+  for (auto [name, value] : {std::pair{"LC_ALL", lcAll}, {"LC_MESSAGES", lcMessages}, {"LANG", lang}}) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+}
+
+TEST_F(LocaleTest, UserLanguageFollowsTheLocaleEnvironment) {
+  struct {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    LANGID language;
+  } cases[] = {
+      {"ko_KR.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", 0x0412},
+      {nullptr, "de_DE.UTF-8", "fr_FR.UTF-8", 0x0407},
+      {"", "", "fr_FR.UTF-8", 0x040C},
+      {nullptr, nullptr, "pt_BR", 0x0416},
+      {nullptr, nullptr, "de_DE@euro", 0x0407},
+      {nullptr, nullptr, "zh_TW.Big5", 0x0404},
+      {"C", "de_DE.UTF-8", nullptr, 0x0409},  // C names no language: English, not the next variable
+      {nullptr, nullptr, "POSIX", 0x0409},
+      {nullptr, nullptr, "xx_YY.UTF-8", 0x0409},
+      {nullptr, nullptr, nullptr, 0x0409},
+  };
+  for (const auto& c : cases) {
+    SetLocale(c.lcAll, c.lcMessages, c.lang);
+    EXPECT_EQ(c.language, GetUserDefaultUILanguage()) << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST_F(LocaleTest, SystemLanguageIsTheSystemLocalesLanguage) {
+  SetLocale(nullptr, "ko_KR.UTF-8", "he_IL.UTF-8");
+  EXPECT_EQ(0x040D, GetSystemDefaultUILanguage());
+  SetLocale(nullptr, nullptr, nullptr);
+  EXPECT_EQ(0x0409, GetSystemDefaultUILanguage());
+  EXPECT_EQ(0x0412, LanguageFromLocaleName("ko_KR.UTF-8@x"));
+  EXPECT_EQ(0, LanguageFromLocaleName("ko"));
+}
+
+TEST_F(LocaleTest, CountryAndFontSignature) {
+  struct {
+    LCID lcid;
+    const wchar_t* country;
+    bool rtl;
+  } cases[] = {{0x0412, L"KR", false}, {0x0809, L"GB", false}, {0x040D, L"IL", true},
+               {0x3801, L"AE", true},  {0x0804, L"CN", false}, {0x0416, L"BR", false}};
+  for (const auto& c : cases) {
+    wchar_t country[10] = {L'#'};
+    EXPECT_EQ(3, GetLocaleInfoW(c.lcid, LOCALE_SISO3166CTRYNAME, country, 10)) << c.lcid;
+    EXPECT_STREQ(c.country, country);
+    wchar_t signature[16];
+    std::fill(std::begin(signature), std::end(signature), L'#');
+    ASSERT_EQ(16, GetLocaleInfoW(c.lcid, LOCALE_FONTSIGNATURE, signature, 16)) << c.lcid;
+    const DWORD usb3 = DWORD(signature[6] & 0xFFFF) | DWORD(signature[7] & 0xFFFF) << 16;
+    EXPECT_EQ(c.rtl, (usb3 & (1u << 27)) != 0) << c.lcid;
+    for (wchar_t unit : signature) EXPECT_LE(DWORD(unit), 0xFFFFu);  // one UTF-16 unit each
+  }
+
+  wchar_t small[2];
+  EXPECT_EQ(3, GetLocaleInfoW(0x0412, LOCALE_SISO3166CTRYNAME, nullptr, 0));
+  EXPECT_EQ(0, GetLocaleInfoW(0x0412, LOCALE_SISO3166CTRYNAME, small, 2));
+  EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+  EXPECT_EQ(0, GetLocaleInfoW(0x0999, LOCALE_SISO3166CTRYNAME, small, 2));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
 }
 
 }  // namespace
