@@ -31,6 +31,7 @@ libx11-dev
 libxext-dev
 libxfixes-dev
 libxml2-utils
+linux-libc-dev
 ninja-build
 openssl
 pkg-config

@@ -13,9 +13,9 @@
 
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
-#include "corvex/settings/ServiceQuery.h"
 #include "lindra/Lindra.h"
 #include "platform/registry/Registry.h"
+#include "platform/service/Service.h"
 #include "platform/text/Convert.h"
 
 using namespace win;
@@ -70,6 +70,29 @@ bool ReadableFile(const CString& path) {
   return regular;
 }
 
+enum class ServiceLookup { NotInstalled, NoPath, Found };
+
+// The program that the service manager runs for the connectivity service.
+ServiceLookup ServiceBinaryPath(CString& path) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!manager) return ServiceLookup::NotInstalled;
+  ServiceLookup lookup = ServiceLookup::NotInstalled;
+  if (SC_HANDLE service = OpenServiceW(manager, kServiceName, SERVICE_QUERY_CONFIG)) {
+    DWORD needed = 0;
+    QueryServiceConfigW(service, nullptr, 0, &needed);
+    std::vector<uint64_t> buffer(needed / sizeof(uint64_t) + 1);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    lookup = ServiceLookup::NoPath;
+    if (needed && QueryServiceConfigW(service, config, DWORD(buffer.size() * sizeof(uint64_t)), &needed)) {
+      path = config->lpBinaryPathName;
+      lookup = ServiceLookup::Found;
+    }
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return lookup;
+}
+
 }  // namespace
 
 int EnvironVar::IsUSBDriverInstalled() {
@@ -99,22 +122,21 @@ int EnvironVar::IsUSBDriverInstalled() {
 int EnvironVar::IsConnServiceInstalled() {
   const wchar_t* const method = L"EnvironVar::IsConnServiceInstalled";
   CString path;
-  switch (corvex::settings::InstalledServiceProgram(kServiceName, path)) {
-    case corvex::settings::ServiceRecord::Missing:
+  switch (ServiceBinaryPath(path)) {
+    case ServiceLookup::NotInstalled:
       _Log(1, method, __LINE__, L"CONN Service is NOT installed (failed to get registry)");
       return 0;
-    case corvex::settings::ServiceRecord::NoProgram:
+    case ServiceLookup::NoPath:
       _Log(1, method, __LINE__, L"CONN Service is NOT installed(failed to get path from registry)");
       return 0;
-    case corvex::settings::ServiceRecord::Found:
+    case ServiceLookup::Found:
       break;
   }
   if (path.IsEmpty()) {
     _Log(1, method, __LINE__, L"CONN Service is NOT installed(path's length is lower than 0)");
     return 0;
   }
-  // The program comes without its quotes and without the arguments that may follow it, so a
-  // service started with arguments is found installed as well.
+  path.Remove(L'"');
   if (ReadableFile(path)) {
     _Log(1, method, __LINE__, L"CONN Service is installed");
     return 1;

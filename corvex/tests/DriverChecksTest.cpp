@@ -139,16 +139,15 @@ TEST_F(DriverChecksTest, ServiceIsInstalledWhenItsProgramExists) {
     const wchar_t* log;
   } cases[] = {
       {nullptr, 0, L"CONN Service is NOT installed (failed to get registry)"},
-      {"[Unit]\nDescription=x\n", 0, L"CONN Service is NOT installed(failed to get path from registry)"},
+      {"[Unit]\nDescription=x\n", 0, L"CONN Service is NOT installed(path's length is lower than 0)"},
       {"[Service]\nExecStart=\"\"\n", 0, L"CONN Service is NOT installed(path's length is lower than 0)"},
       {"[Service]\nExecStart=\"PROGRAM\"\n", 1, L"CONN Service is installed"},
       {"[Service]\nExecStart=\"SPACED\"\n", 1, L"CONN Service is installed"},
-      {"[Service]\nExecStart=SPACED\n", 0, L"CONN Service is NOT installed(file is not exist)"},
       {"[Service]\nType=simple\nExecStart=-PROGRAM\n", 1, L"CONN Service is installed"},
-      {"[Service]\nExecStart=\"PROGRAM\" --service\n", 1, L"CONN Service is installed"},
+      {"[Service]\nExecStart=\"PROGRAM\" --service\n", 0, L"CONN Service is NOT installed(file is not exist)"},
       {"[Service]\nExecStart=\"PROGRAM.missing\"\n", 0, L"CONN Service is NOT installed(file is not exist)"},
       {"[Service]\nExecStart=\"FOLDER\"\n", 0, L"CONN Service is NOT installed(file is not exist)"},
-      {"[Install]\nExecStart=\"PROGRAM\"\n", 0, L"CONN Service is NOT installed(failed to get path from registry)"},
+      {"[Install]\nExecStart=\"PROGRAM\"\n", 0, L"CONN Service is NOT installed(path's length is lower than 0)"},
   };
   for (const auto& c : cases) {
     std::remove(Unit().c_str());

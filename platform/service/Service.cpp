@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -145,6 +146,61 @@ std::string UnitWord(const std::string& text) {
     out += c;
   }
   return out + "\"";
+}
+
+// The words of an ExecStart= value, as systemd splits them: its prefixes dropped, "..." and
+// '...' grouping, a backslash taking the next character as it is, "%%" a percent sign.
+std::vector<std::string> UnitWords(const std::string& value) {
+  std::vector<std::string> words;
+  size_t i = value.find_first_not_of("@-:+!");
+  if (i == std::string::npos) return words;
+  std::string word;
+  bool inWord = false;
+  char quote = 0;
+  for (; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\\' && i + 1 < value.size()) {
+      word += value[++i];
+      inWord = true;
+    } else if (c == '%' && i + 1 < value.size() && value[i + 1] == '%') {
+      word += '%';
+      ++i;
+      inWord = true;
+    } else if (quote) {
+      if (c == quote)
+        quote = 0;
+      else
+        word += c;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      inWord = true;
+    } else if (c == ' ' || c == '\t') {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+// The value of a key of the unit's [Service] or [Unit] section; false when it has none.
+bool UnitSetting(const std::string& name, const char* section, const char* key, std::string& value) {
+  std::ifstream unit(UnitPath(name));
+  std::string line, current;
+  const std::string prefix = std::string(key) + "=";
+  while (std::getline(unit, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') current = line;
+    if (current == section && line.rfind(prefix, 0) == 0) {
+      value = line.substr(prefix.size());
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string UnitValue(const std::string& text) {
@@ -327,6 +383,53 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status) {
   }
   if (SendControl(service->name, kControlQuery, status)) return TRUE;
   *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+  return TRUE;
+}
+
+BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD bufferSize, DWORD* bytesNeeded) {
+  if (!service || service->manager || !bytesNeeded) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::wstring binaryPath, displayName;
+  std::string execStart, description;
+  if (UnitExists(service->name)) {
+    UnitSetting(service->name, "[Service]", "ExecStart", execStart);
+    const std::vector<std::string> words = UnitWords(execStart);
+    for (size_t i = 0; i < words.size(); ++i) {
+      const std::wstring word = Utf8ToWide(words[i]);
+      if (i) binaryPath += L' ';
+      const bool quote = words.size() > 1 && word.find_first_of(L" \t") != std::wstring::npos;
+      binaryPath += quote ? L"\"" + word + L"\"" : word;
+    }
+    if (UnitSetting(service->name, "[Unit]", "Description", description)) displayName = Utf8ToWide(description);
+  } else if (const pid_t pid = RunningPid(service->name)) {
+    char exe[4096];
+    const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof(exe));
+    if (n > 0) binaryPath = Utf8ToWide(std::string(exe, size_t(n)));
+  } else {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  const std::wstring empty;
+  const std::wstring* texts[] = {&binaryPath, &empty, &empty, &empty, &displayName};
+  DWORD needed = sizeof(QUERY_SERVICE_CONFIGW);
+  for (const std::wstring* t : texts) needed += DWORD((t->size() + 1) * sizeof(wchar_t));
+  *bytesNeeded = needed;
+  if (!config || bufferSize < needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  *config = QUERY_SERVICE_CONFIGW{};
+  config->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  auto* next = reinterpret_cast<wchar_t*>(config + 1);
+  wchar_t** fields[] = {&config->lpBinaryPathName, &config->lpLoadOrderGroup, &config->lpDependencies,
+                        &config->lpServiceStartName, &config->lpDisplayName};
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    *fields[i] = next;
+    std::wmemcpy(next, texts[i]->c_str(), texts[i]->size() + 1);
+    next += texts[i]->size() + 1;
+  }
   return TRUE;
 }
 

@@ -25,6 +25,7 @@ using SERVICE_STATUS_HANDLE = SERVICE_STATUS_HANDLE__*;
 
 constexpr DWORD SC_MANAGER_ALL_ACCESS = 0xF003F;
 constexpr DWORD SERVICE_ALL_ACCESS = 0xF01FF;
+constexpr DWORD SERVICE_QUERY_CONFIG = 0x0001;
 constexpr DWORD SERVICE_QUERY_STATUS = 0x0004;
 constexpr DWORD SERVICE_START = 0x0010;
 constexpr DWORD SERVICE_STOP = 0x0020;
@@ -67,6 +68,18 @@ struct SERVICE_STATUS {
   DWORD dwWaitHint;
 };
 
+struct QUERY_SERVICE_CONFIGW {
+  DWORD dwServiceType;
+  DWORD dwStartType;
+  DWORD dwErrorControl;
+  wchar_t* lpBinaryPathName;
+  wchar_t* lpLoadOrderGroup;
+  DWORD dwTagId;
+  wchar_t* lpDependencies;
+  wchar_t* lpServiceStartName;
+  wchar_t* lpDisplayName;
+};
+
 using LPSERVICE_MAIN_FUNCTIONW = void (*)(DWORD argc, wchar_t** argv);
 using LPHANDLER_FUNCTION_EX = DWORD (*)(DWORD control, DWORD eventType, void* eventData, void* context);
 
@@ -94,6 +107,14 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, const wchar_t** argv);
 BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status);
 // The last status the service reported; SERVICE_STOPPED when it does not run.
 BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status);
+// The binary path is the command of the unit's ExecStart= line with systemd's quoting undone
+// (the path given to CreateServiceW; a word holding a blank comes in double quotes when more
+// words follow; empty when the unit has none), or, for a service that runs without a unit, the
+// program of its process. The
+// display name is the unit's description; the other fields are 0 or empty. The texts follow
+// the record in the caller's buffer: ERROR_INSUFFICIENT_BUFFER and the size needed in
+// bytesNeeded when it is too small.
+BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD bufferSize, DWORD* bytesNeeded);
 BOOL CloseServiceHandle(SC_HANDLE handle);
 
 // --- The service's side ------------------------------------------------------------------------
