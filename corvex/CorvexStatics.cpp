@@ -1,6 +1,8 @@
 // The library's static objects, in the order in which they are built when the library is
 // loaded (and destroyed in reverse when it is unloaded). They live in this one file so that
 // the order is the order written here.
+#include <cryptopp/misc.h>
+
 #include <mutex>
 #include <string>
 
@@ -43,3 +45,16 @@ int SUtil::_gUseScramble = 0;
 unsigned int SUtil::_lastChangeModeTime = 0;
 std::string SUtil::_sessionKey;
 std::string SUtil::_gSessionKey;
+
+namespace {
+// The key's bytes do not outlive the library in freed memory. Built after the two strings,
+// so it runs before they are destroyed; nothing else runs by then, so no lock is taken.
+struct WipeSessionKeysAtUnload {
+  ~WipeSessionKeysAtUnload() {
+    for (std::string* key : {&SUtil::_sessionKey, &SUtil::_gSessionKey}) {
+      CryptoPP::SecureWipeBuffer(reinterpret_cast<CryptoPP::byte*>(key->data()), key->size());
+      key->clear();
+    }
+  }
+} gWipeSessionKeysAtUnload;
+}  // namespace

@@ -6,13 +6,23 @@
 #include <locale.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "corvex/ApkVersion.h"
 #include "corvex/CorvexApi.h"
 #include "platform/sync/CTime.h"
 #include "platform/text/CString.h"
 #include "platform/text/Locale.h"
+
+// What SUtil::IsConnectedToInternet answers.
+enum INTERNET_STATUS : int32_t {
+  INTERNET_CONNECTED = 0,
+  INTERNET_DISCONNECTED = 1,
+  INTERNET_LOCAL_ONLY = 2,  // a subnet or local network, but no internet
+  INTERNET_UNKNOWN = 3,
+};
 
 class CORVEX_API SUtil {
  public:
@@ -103,6 +113,10 @@ class CORVEX_API SUtil {
  public:
 
   // --- Network identity ---------------------------------------------------------------------
+  // 1 for an Ethernet adapter (6), or a Wi-Fi one (71) on a Windows major version above 5.
+  static int IsNetworkInterface(unsigned long majorVersion, unsigned int type);
+  // Appends the first IPv4 address of every Ethernet or Wi-Fi adapter that has one.
+  static void GetIpAddressList(CStringArray* out);
 
   // --- Folders, paths and files -------------------------------------------------------------
   // Paths use '/'. The helpers that take apart a path or an address accept '\\' as well.
@@ -177,6 +191,28 @@ class CORVEX_API SUtil {
   static int IsHaveSymbol(CString text);
 
   // --- Session key and AES ------------------------------------------------------------------
+  // _sessionKey and _gSessionKey are guarded by this lock: code that reads or writes them
+  // directly holds it for the whole use. Neither ever reaches a log line.
+  static std::recursive_mutex& SessionKeyLock();
+  // _gSessionKey := the key bytes as upper-case hexadecimal, _sessionKey := the bytes. The
+  // texts they held before are wiped first.
+  static void StoreSessionKey(std::string key);
+  // Wipes both members and the decryption key; the session has ended.
+  static void ClearSessionKey();
+  // The Base64 text decrypted with the session key (AES-CBC with the phone's fixed
+  // initialisation vector), read as UTF-8 up to its first zero byte; empty on any failure.
+  static CString AESDecryptBase64(std::string base64Text);
+  // AES-256-CBC with the caller's 32-byte key, a zero initialisation vector and PKCS #7
+  // padding (the Wi-Fi discovery records). The Base64 text comes in lines of 64 characters,
+  // each ended by "\r\n". outLength gets the Base64 characters / the plaintext bytes, and
+  // stays as it was on failure (empty result, logged).
+  static CString AesEncrypt(char* text, const unsigned char* key, int& outLength);
+  static CString AesDecrypt(char* base64Text, const unsigned char* key, int& outLength);
+  // Base64 of the text's UTF-8 bytes, and back (up to the first zero byte).
+  static CString Base64Encode(CString text);
+  static CString Base64Decode(CString text);
+  // SHA-1 of the UTF-8 bytes of the first 20 characters, as 28 characters of Base64.
+  static CString HashSHA(CString text);
 
   // --- Calling codes, help-site languages and support pages ---------------------------------
 
@@ -189,11 +225,38 @@ class CORVEX_API SUtil {
   static bool IsAvailablePrivateLog();
 
   // --- Private-address and reachability checks ----------------------------------------------
+  // Whether the dotted text lies in 10/8, 172.16/12 or 192.168/16, its parts compared as texts
+  // (only the second part of a 172 address is read as a number).
+  static bool IsNAT(const CString& ip);
+  // Whether one of the PC's Ethernet or Wi-Fi addresses is private.
+  static bool IsValidToConnect();
+  // Whether an Ethernet adapter's first address is private.
+  static bool IsWiredConnectedAsNAT();
+  // 1 when the server of an http or https address accepts a connection on its port within
+  // a few seconds, else 0. Blocks the calling thread.
+  static int IsUrlAlive(CString url);
+  static INTERNET_STATUS IsConnectedToInternet();
 
   // --- Signature check ----------------------------------------------------------------------
+  // 0 when the file's detached signature verifies, else a status (see SSignedFile.h).
+  static long GetVerifySignature(CString filePath);
 
   // --- Starting programs, shortcuts and the Wi-Fi switch-on tool ----------------------------
 
   // --- Mode-change timing, link flags and the companion status file -------------------------
   static int IsSupportKmsFt();
+  static void SetLastChangeModeTime();
+  // 1 once more than 5000 ms have passed since the last mode change (tick counts compared
+  // with their 32-bit wrap) and no keyboard-and-mouse disconnection is in progress.
+  static int IsValidChangeMode();
+  // 1 when have is the same version as need or newer.
+  static int IsSupportedApkVersion(ApkVersion have, ApkVersion need);
+  // The unsigned big-endian value of the first n bytes (1 to 4); 0 when n <= 0.
+  static int GetPacketLength(const unsigned char* data, int n);
+  // The folder of the companion app's status file "Connection.dat":
+  // <local application data>/Publishers/<publisher id>/CoreApps/Morvane Kelda.
+  static CString GetPublisherFilePath();
+  static void RemoveStatusFileInPublisherFolder();
+  // Replaces the status file with the text (UTF-8, line feeds written as "\r\n").
+  static void StoreStatusInAppDataLocalPublisher(CString status);
 };

@@ -1,0 +1,38 @@
+// The decryption side of the session key: AES in CBC mode with the key that the main control
+// channel agreed and the fixed initialisation vector that the phone uses for the same texts.
+// One instance per process; every member runs under SUtil's session-key lock (the callers in
+// the library take it), so it has no lock of its own.
+#pragma once
+
+#include <cryptopp/secblock.h>
+
+#include <array>
+#include <string>
+
+class SCryptoPPOperator {
+ public:
+  // Created on the first call (thread-safe); its key is wiped when the process ends.
+  static SCryptoPPOperator& GetInstance();
+
+  // An empty key changes nothing: the key set before stays.
+  void SetSessionKey(std::string key);
+  // Wipes the key: the operator is as it was when created.
+  void ClearSessionKey();
+  // Standard Base64; bytes outside the alphabet (line breaks) are skipped.
+  std::string Base64Decode(std::string text);
+  // The plaintext, or empty when there is no key, the key has a length AES does not take, or
+  // the input is not whole blocks with valid PKCS #7 padding: a failure never hands out the
+  // blocks decrypted before it.
+  std::string AESDec(const CryptoPP::byte* data, size_t length);
+
+  // The 16 bytes of the fixed initialisation vector.
+  static std::array<CryptoPP::byte, 16> FixedIv();
+
+ private:
+  SCryptoPPOperator() = default;
+  SCryptoPPOperator(const SCryptoPPOperator&) = delete;
+  SCryptoPPOperator& operator=(const SCryptoPPOperator&) = delete;
+
+  int _ready = 0;
+  CryptoPP::SecByteBlock _key;
+};
