@@ -329,7 +329,7 @@ ULONG GetAdaptersInfo(IP_ADAPTER_INFO* adapterInfo, ULONG* size) {
     net::CopyText(record.AdapterName, sizeof(record.AdapterName), i.name);
     net::CopyText(record.Description, sizeof(record.Description), i.name);
     record.AddressLength = UINT(std::min<size_t>(i.hardwareAddress.size(), MAX_ADAPTER_ADDRESS_LENGTH));
-    std::memcpy(record.Address, i.hardwareAddress.data(), record.AddressLength);
+    if (record.AddressLength) std::memcpy(record.Address, i.hardwareAddress.data(), record.AddressLength);
     record.Type = i.type;
     if (i.ipv4.empty()) {
       net::FillAddress(record.IpAddressList, net::Ipv4Address{"0.0.0.0", "0.0.0.0"}, i.index);

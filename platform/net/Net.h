@@ -137,6 +137,24 @@ bool ConnectProbe(const std::string& host, uint16_t port, DWORD timeoutMs);
 namespace test {
 // Installs a source for the whole process; null restores the machine's own.
 void SetSource(std::shared_ptr<Source> source);
+
+// A source that answers what a test put into it.
+class FixedSource : public Source {
+ public:
+  std::vector<Interface> interfaces;
+  std::vector<Route> routes;
+  bool interfacesReadable = true;
+  bool routesReadable = true;
+
+  bool ReadInterfaces(std::vector<Interface>& out) override {
+    out = interfaces;
+    return interfacesReadable;
+  }
+  bool ReadRoutes(std::vector<Route>& out) override {
+    out = routes;
+    return routesReadable;
+  }
+};
 }  // namespace test
 
 }  // namespace net

@@ -17,22 +17,7 @@ using win::net::Route;
 
 namespace {
 
-class FedSource : public win::net::Source {
- public:
-  std::vector<Interface> interfaces;
-  std::vector<Route> routes;
-  bool interfacesReadable = true;
-  bool routesReadable = true;
-
-  bool ReadInterfaces(std::vector<Interface>& out) override {
-    out = interfaces;
-    return interfacesReadable;
-  }
-  bool ReadRoutes(std::vector<Route>& out) override {
-    out = routes;
-    return routesReadable;
-  }
-};
+using FedSource = win::net::test::FixedSource;
 
 Interface Adapter(const std::string& name, DWORD index, UINT type, std::vector<win::net::Ipv4Address> v4 = {},
                   std::vector<std::string> v6 = {}, bool up = true) {
