@@ -1,6 +1,5 @@
 #include "corvex/settings/HelperSettings.h"
 
-
 #include "corvex/settings/SettingShapes.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"

@@ -5,7 +5,6 @@
 
 #include "corvex/SUtil.h"
 #include "corvex/net/AdapterList.h"
-#include "platform/fs/Fs.h"
 #include "platform/net/Net.h"
 #include "platform/text/Convert.h"
 
