@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "CorvexTestSupport.h"
 #include "corvex/SUtil.h"
 #include "platform/net/Net.h"
+#include "tests/support/LoopbackListener.h"
 
 using namespace corvex_test;
 using win::net::Interface;
@@ -120,44 +116,22 @@ TEST_F(AdapterSourceTest, InternetStatusFromTheNetworkList) {
   EXPECT_EQ(INTERNET_UNKNOWN, SUtil::IsConnectedToInternet());
 }
 
-// A listening socket on 127.0.0.1 with a port of the system's choosing.
-struct Listener {
-  Listener() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(fd, 8);
-    socklen_t length = sizeof(a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    port = std::to_string(ntohs(a.sin_port));
-  }
-  ~Listener() { Close(); }
-  void Close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  int fd = -1;
-  std::string port;
-};
-
 TEST(UrlAliveTest, AnAddressIsAliveWhenItsServerAcceptsAConnection) {
-  Listener server;
-  Listener gone;
-  const std::string closedPort = gone.port;
+  kelda_test::LoopbackListener server, gone;
+  ASSERT_NE(0, server.Port());
+  const std::string port = std::to_string(server.Port()), closedPort = std::to_string(gone.Port());
   gone.Close();
   const struct {
     std::string url;
     int alive;
   } cases[] = {
-      {"http://127.0.0.1:" + server.port + "/update/version?model=x", 1},
-      {"HTTP://user@127.0.0.1:" + server.port, 1},
-      {"http://localhost:" + server.port + "/", 1},
+      {"http://127.0.0.1:" + port + "/update/version?model=x", 1},
+      {"HTTP://user@127.0.0.1:" + port, 1},
+      {"http://localhost:" + port + "/", 1},
       {"http://127.0.0.1:" + closedPort + "/", 0},
-      {"ftp://127.0.0.1:" + server.port + "/", 0},
-      {"127.0.0.1:" + server.port, 0},
-      {"http://:" + server.port + "/", 0},
+      {"ftp://127.0.0.1:" + port + "/", 0},
+      {"127.0.0.1:" + port, 0},
+      {"http://:" + port + "/", 0},
       {"http://127.0.0.1:99999/", 0},
       {"http://127.0.0.1:80x/", 0},
       {"http://[::1/", 0},

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "platform/net/Net.h"
+#include "tests/support/LoopbackListener.h"
 
 using win::net::Interface;
 using win::net::Route;
@@ -224,47 +222,29 @@ TEST(NetSystemTest, WifiAdaptersAreToldApartByTheirWirelessFolder) {
   std::filesystem::remove_all(sys);
 }
 
-// A listening socket on 127.0.0.1 with a port of the system's choosing.
-struct Listener {
-  explicit Listener(int backlog = 8) {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(fd, backlog);
-    socklen_t length = sizeof(a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    port = ntohs(a.sin_port);
-  }
-  ~Listener() { Close(); }
-  void Close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  int fd = -1;
-  uint16_t port = 0;
-};
+using kelda_test::LoopbackListener;
 
 TEST(ConnectProbeTest, AnswersWhetherTheServerAcceptsInTime) {
-  Listener open;
-  EXPECT_TRUE(win::net::ConnectProbe("127.0.0.1", open.port, 2000));
+  LoopbackListener open;
+  ASSERT_NE(0, open.Port());
+  EXPECT_TRUE(win::net::ConnectProbe("127.0.0.1", open.Port(), 2000));
 
-  Listener closed;
-  const uint16_t port = closed.port;
+  LoopbackListener closed;
+  const uint16_t port = closed.Port();
   closed.Close();
   EXPECT_FALSE(win::net::ConnectProbe("127.0.0.1", port, 2000));
-  EXPECT_FALSE(win::net::ConnectProbe("", open.port, 2000));
+  EXPECT_FALSE(win::net::ConnectProbe("", open.Port(), 2000));
 }
 
 TEST(ConnectProbeTest, AServerThatNeverCompletesTheHandshakeCountsAsDeadOnceTheTimeIsUp) {
   // Nobody accepts: once the queue is full the kernel drops further connection requests, as a
   // dead or overloaded server would.
-  Listener busy(0);
+  LoopbackListener busy(0);
+  ASSERT_NE(0, busy.Port());
   int answered = 0;
   bool gaveUp = false;
   for (int attempt = 0; attempt < 8 && !gaveUp; ++attempt) {
-    if (win::net::ConnectProbe("127.0.0.1", busy.port, 300))
+    if (win::net::ConnectProbe("127.0.0.1", busy.Port(), 300))
       ++answered;
     else
       gaveUp = true;
