@@ -7,7 +7,6 @@
 #include "corvex/Log.h"
 #include "corvex/RegistryManager.h"
 #include "corvex/SUtil.h"
-#include "corvex/codec/Base64.h"
 #include "corvex/settings/FunctionKeys.h"
 #include "corvex/settings/SettingShapes.h"
 #include "corvex/settings/SettingsCatalogue.h"
@@ -385,7 +384,7 @@ void EnvironVar::SetWiFiConnectivityState(CString state) { StoreText(S::WifiConn
 CString EnvironVar::GetMyIP() {
   const CString stored = TextValue(S::MyIp);
   if (stored.IsEmpty()) return stored;
-  return CString(win::Utf8ToWide(corvex::Base64Decode(win::WideToUtf8(stored.str()))));
+  return SUtil::Base64Decode(stored);
 }
 
 void EnvironVar::SetMyIp(CString address) {
