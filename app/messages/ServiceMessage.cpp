@@ -97,7 +97,10 @@ bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields)
   }
   for (const json::Pair& p : value.GetObject()) {
     const json::Value& v = p.value;
-    if (p.name == "TYPE") {
+    const Member own = rules.member ? rules.member(p) : Member::NotMine;
+    if (own == Member::Failed) return false;
+    if (own == Member::Read) continue;
+    if (p.name == "TYPE" && rules.type) {
       if (!v.IsString()) {
         PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"TYPE");
         return false;
@@ -199,10 +202,11 @@ int FinishEncode(const json::Object& object, char* buffer, int* length, SentLine
   return n;
 }
 
-int FinishEncode(const json::Object& object, char* buffer, int* length, const wchar_t* sentFormat) {
+int FinishEncode(const json::Object& object, char* buffer, int* length, const wchar_t* sentFormat,
+                 bool lengthLine) {
   std::string text;
   int bufferLength = 0;
-  const int n = WriteAndCopy(object, buffer, length, json::Layout::Compact, true, text, bufferLength);
+  const int n = WriteAndCopy(object, buffer, length, json::Layout::Compact, lengthLine, text, bufferLength);
   if (n >= 0) PROTOCOL_LOG(PROTOCOL_DEBUG | LOG_PRIVATE, sentFormat, Wide(text).GetString());
   return n;
 }

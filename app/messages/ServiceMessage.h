@@ -62,6 +62,12 @@ enum class UnknownKey {
   Fail,       // the same line, and the decode fails
   FailAsTag,  // "Invalid JSON tag(Tag : <key>)", and the decode fails
 };
+// What a class's own top-level key reader made of a member.
+enum class Member {
+  NotMine,  // not one of the class's keys: the common steps go on with it
+  Read,
+  Failed,   // logged by the reader; the decode fails
+};
 
 struct Rules {
   // The tag of the line for a value that is not an object; empty: fail without a line.
@@ -70,6 +76,8 @@ struct Rules {
   std::vector<std::string_view> names;
   // The kinds whose "TYPE" text is accepted (KindBit of each).
   unsigned kinds = 0;
+  // Whether "TYPE" is read or is an unlisted key.
+  bool type = true;
   // Reads "PARAM"; without it "PARAM" is an unlisted key.
   std::function<bool(const json::Value&)> param;
   // Whether "RESULT" and "REASON" are read or are unlisted keys.
@@ -80,6 +88,8 @@ struct Rules {
   bool reasonMustBeObject = false;
   NameMismatch nameMismatch = NameMismatch::Tag;
   UnknownKey unknownKey = UnknownKey::Skip;
+  // The class's own top-level keys, offered every member before the common steps.
+  std::function<Member(const json::Pair&)> member;
 };
 
 // The rules of a class with one "MSG" name, which also tags the line for a value that is not
@@ -123,7 +133,8 @@ enum class SentLine {
 int FinishEncode(const json::Object& object, char* buffer, int* length, SentLine sent, bool lengthLine = true,
                  json::Layout layout = json::Layout::Compact);
 // The same with a success line of the class's own: sentFormat takes the text as its one %s.
-int FinishEncode(const json::Object& object, char* buffer, int* length, const wchar_t* sentFormat);
+int FinishEncode(const json::Object& object, char* buffer, int* length, const wchar_t* sentFormat,
+                 bool lengthLine = true);
 
 // Texts between the wide form in memory and UTF-8 on the wire.
 CString Wide(std::string_view utf8);
