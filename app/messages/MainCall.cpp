@@ -9,6 +9,10 @@
 namespace MorvaneKeldaMain {
 
 using service_envelope::KindBits;
+using service_envelope::RefuseKind;
+using service_envelope::StartMessage;
+using service_envelope::TypeError;
+using service_envelope::UnknownTag;
 using service_envelope::Utf8;
 using service_envelope::Wide;
 

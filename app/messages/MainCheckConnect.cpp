@@ -7,6 +7,9 @@
 namespace MorvaneKeldaMain {
 
 using service_envelope::KindBits;
+using service_envelope::RefuseKind;
+using service_envelope::StartMessage;
+using service_envelope::TypeError;
 
 // Fixed width, so that the size query and the copy of the two-call encode agree although each
 // reads the clock.

@@ -26,14 +26,5 @@ bool DecodeNoParam(const json::Value& value);
 // Logs "Invalid JSON type.(type : <type number>)", the line for a "PARAM" of the wrong type,
 // and answers false.
 bool ParamTypeError(const json::Value& value);
-// Logs "Invalid JSON type(Tag : <tag>)" and answers false.
-bool TypeError(std::string_view tag);
-// Logs "Invalid message tag : <key>" and answers false.
-bool UnknownTag(std::string_view key);
-
-// A message text under construction: "TYPE" with the kind's text, then "MSG".
-json::Object StartMessage(int kind, const char* name);
-// Logs "Invalid message type." and answers -1, the encoders' refusal of a kind.
-int RefuseKind();
 
 }  // namespace MorvaneKeldaMain

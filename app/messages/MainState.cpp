@@ -6,6 +6,8 @@
 namespace MorvaneKeldaMain {
 
 using service_envelope::KindBits;
+using service_envelope::RefuseKind;
+using service_envelope::StartMessage;
 using service_envelope::Utf8;
 using service_envelope::Wide;
 
@@ -18,19 +20,6 @@ const char* Binary(int value) { return value == 0 ? "0" : value == 1 ? "1" : nul
 
 // --- ChangePSSState ---------------------------------------------------------------------------
 
-bool MainMsgChangePssState::EncodeMessageReq(json::Object& message) const {
-  const char* state = Binary(pssState);
-  const char* mode = Binary(pssMode);
-  if (!state || !mode) return false;
-  json::Object param;
-  param.emplace_back("PSS_STATE", state);
-  param.emplace_back("PSS_MODE", mode);
-  param.emplace_back("WfdResolutionWidth", Utf8(wfdResolutionWidth));
-  param.emplace_back("WfdResolutionHeight", Utf8(wfdResolutionHeight));
-  message.emplace_back("PARAM", std::move(param));
-  return true;
-}
-
 bool MainMsgChangePssState::EncodeMessageNoti(json::Object& message) const {
   const char* state = Binary(pssState);
   const char* mode = Binary(pssMode);
@@ -39,6 +28,15 @@ bool MainMsgChangePssState::EncodeMessageNoti(json::Object& message) const {
   param.emplace_back("PSS_STATE", state);
   param.emplace_back("PSS_MODE", mode);
   message.emplace_back("PARAM", std::move(param));
+  return true;
+}
+
+// The notice's parameters and the stream resolution.
+bool MainMsgChangePssState::EncodeMessageReq(json::Object& message) const {
+  if (!EncodeMessageNoti(message)) return false;
+  json::Object& param = message.back().value.GetObject();
+  param.emplace_back("WfdResolutionWidth", Utf8(wfdResolutionWidth));
+  param.emplace_back("WfdResolutionHeight", Utf8(wfdResolutionHeight));
   return true;
 }
 

@@ -154,6 +154,29 @@ bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields)
   return true;
 }
 
+json::Object StartMessage(int kind, const char* name) {
+  json::Object message;
+  const char* type = KindText(kind);
+  message.emplace_back("TYPE", type ? type : "");
+  message.emplace_back("MSG", name);
+  return message;
+}
+
+int RefuseKind() {
+  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message type.");
+  return -1;
+}
+
+bool TypeError(std::string_view tag) {
+  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", Wide(tag).GetString());
+  return false;
+}
+
+bool UnknownTag(std::string_view key) {
+  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message tag : %s", Wide(key).GetString());
+  return false;
+}
+
 bool WriteText(const json::Object& object, std::string& text, json::Layout layout) {
   if (json::Write(object, text, layout)) return true;
   PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON value.");

@@ -114,6 +114,14 @@ bool ParseText(const char* data, int length, json::Value& value);
 // class, "PARAM" goes to the class, "RESULT" and "REASON" set the result fields.
 bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields);
 
+// A message text under construction: "TYPE" with the kind's text, then "MSG".
+json::Object StartMessage(int kind, const char* name);
+// Logs "Invalid message type." and answers -1: an encoder's refusal of a kind.
+int RefuseKind();
+// Log "Invalid JSON type(Tag : <tag>)" and "Invalid message tag : <key>" and answer false.
+bool TypeError(std::string_view tag);
+bool UnknownTag(std::string_view key);
+
 // Writes the message's text; a value that JSON cannot express is logged and fails.
 bool WriteText(const json::Object& object, std::string& text, json::Layout layout = json::Layout::Compact);
 // The last step of every encoder. When a buffer is given and 0 < text length < *length, copies

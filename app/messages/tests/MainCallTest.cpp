@@ -106,37 +106,24 @@ TEST(CallForwardEncode, TheLoggedCopyNeverHoldsTheKey) {
   service_protocol_log::SetPrivateLogAvailableForTest(false);
 }
 
-TEST(CallForwardEncode, RefusedKinds) {
-  const struct {
-    int kind;
-    const wchar_t* line;
-  } cases[] = {
-      {KIND_RESP, L"EncodeMessageResp() failed."},
-      {KIND_NOTI, L"Invalid message type."},
-      {KIND_AUTH, L"Invalid message type."},
-      {KIND_NONE, L"Invalid message type."},
-  };
-  for (const auto& c : cases) {
-    LogCapture log;
-    auto m = Start();
-    m->kind = c.kind;
-    char buffer[512] = "untouched";
-    int length = int(sizeof(buffer));
-    EXPECT_EQ(-1, m->Encode(buffer, &length)) << c.kind;
-    EXPECT_EQ(int(sizeof(buffer)), length) << c.kind;
-    EXPECT_STREQ("untouched", buffer) << c.kind;
-    EXPECT_EQ(std::vector<std::wstring>{c.line}, log.Texts()) << c.kind;
-  }
+std::unique_ptr<MainServiceMessage> StartAs(int kind) {
+  auto m = Start();
+  m->kind = kind;
+  return m;
 }
 
-struct ForwardRow {
-  std::string json;
-  bool ok;
-  std::vector<std::wstring> log;
-  Envelope envelope;
-  // action, photo address, codec, state, number, name, type, slot
-  std::vector<const wchar_t*> fields;
-};
+TEST(CallForwardEncode, RefusedKinds) {
+  main_messages_test::RunEncodeCases(
+      {
+          {[] { return StartAs(KIND_RESP); }, nullptr, L"EncodeMessageResp() failed."},
+          {[] { return StartAs(KIND_NOTI); }, nullptr, L"Invalid message type."},
+          {[] { return StartAs(KIND_AUTH); }, nullptr, L"Invalid message type."},
+          {[] { return StartAs(KIND_NONE); }, nullptr, L"Invalid message type."},
+      },
+      main_messages_test::Sent::None);
+}
+
+using main_messages_test::TextFieldsRow;
 
 TEST(CallForwardDecode, Cases) {
   const Envelope req{KIND_REQ};
@@ -149,7 +136,8 @@ TEST(CallForwardDecode, Cases) {
     lines.insert(lines.end(), inDetails.begin(), inDetails.end());
     return lines;
   };
-  const std::vector<ForwardRow> rows = {
+  // Fields: action, photo address, codec, state, number, name, type, slot.
+  const std::vector<TextFieldsRow> rows = {
       {param(R"({"Action":"PHOTO","JSONObject":{"Uri":"http://ipaddr:8080/caller.jpg"}})"), true, {}, req,
        {L"PHOTO", L"http://ipaddr:8080/caller.jpg", L"", L"", L"", L"", L"", L""}},
       {R"({"TYPE":"RESP","MSG":"CallForward","PARAM":{"JSONObject":{"Codec":"EVS"},"Action":"CODEC"}})", true, {},
@@ -177,29 +165,20 @@ TEST(CallForwardDecode, Cases) {
       {R"({"MSG":"CallState"})", false, {L"Invalid JSON tag(Tag : MSG)"}, unset, none},
       {R"(7)", false, {L"Invalid JSON type(Tag : CallForward)"}, unset, none},
   };
-  RunDecodeRows<MainMsgCallForward>(rows, [](const ForwardRow& row, const MainMsgCallForward& m) {
-    const CString* got[] = {&m.action, &m.photoUri, &m.codec, &m.state, &m.number, &m.name, &m.type, &m.slot};
-    for (size_t i = 0; i < row.fields.size(); ++i) EXPECT_EQ(CString(row.fields[i]), *got[i]) << row.json << " #" << i;
+  RunDecodeRows<MainMsgCallForward>(rows, [](const TextFieldsRow& row, const MainMsgCallForward& m) {
+    main_messages_test::ExpectTexts(row, {&m.action, &m.photoUri, &m.codec, &m.state, &m.number, &m.name, &m.type, &m.slot});
     for (const CString* pcOnly : {&m.recvPort, &m.srtpKey, &m.sinkIp, &m.srcIp, &m.sendPort, &m.recipient, &m.message})
       EXPECT_TRUE(pcOnly->IsEmpty()) << row.json;
   });
 }
-
-struct StateRow {
-  std::string json;
-  bool ok;
-  std::vector<std::wstring> log;
-  Envelope envelope;
-  // state, number, name, codec, type, slot
-  std::vector<const wchar_t*> fields;
-};
 
 TEST(CallStateDecode, Cases) {
   const Envelope req{KIND_REQ};
   const Envelope unset;
   const std::vector<const wchar_t*> none(6, L"");
   const auto param = [](const std::string& p) { return R"({"TYPE":"REQ","MSG":"CallState","PARAM":)" + p + "}"; };
-  const std::vector<StateRow> rows = {
+  // Fields: state, number, name, codec, type, slot.
+  const std::vector<TextFieldsRow> rows = {
       {param("{\"State\":\"RINGING\",\"JSONObject\":{\"Number\":\"+821012345678\",\"Name\":\"\xed\x99\x8d\","
              "\"Codec\":\"AMR-WB\",\"Type\":\"VOICE\",\"Slot\":\"SLOT_1\"}}"),
        true, {}, req, {L"RINGING", L"+821012345678", L"\ud64d", L"AMR-WB", L"VOICE", L"SLOT_1"}},
@@ -221,26 +200,18 @@ TEST(CallStateDecode, Cases) {
       {R"({"MSG":"CallForward"})", false, {L"Invalid JSON tag(Tag : MSG)"}, unset, none},
       {R"(null)", false, {L"Invalid JSON type(Tag : CallState)"}, unset, none},
   };
-  RunDecodeRows<MainMsgCallState>(rows, [](const StateRow& row, const MainMsgCallState& m) {
-    const CString* got[] = {&m.state, &m.number, &m.name, &m.codec, &m.type, &m.slot};
-    for (size_t i = 0; i < row.fields.size(); ++i) EXPECT_EQ(CString(row.fields[i]), *got[i]) << row.json << " #" << i;
+  RunDecodeRows<MainMsgCallState>(rows, [](const TextFieldsRow& row, const MainMsgCallState& m) {
+    main_messages_test::ExpectTexts(row, {&m.state, &m.number, &m.name, &m.codec, &m.type, &m.slot});
   });
 }
 
 TEST(CallState, NeverEncodedAndDestroyedThroughTheBase) {
-  LogCapture log;
   std::unique_ptr<MainServiceMessage> m = std::make_unique<MainMsgCallState>();
   EXPECT_EQ(9, m->id);
   EXPECT_EQ(KIND_NONE, m->kind);
   ASSERT_TRUE(m->Decode(messages_test::Parse(
       R"({"TYPE":"REQ","MSG":"CallState","PARAM":{"State":"OFFHOOK","JSONObject":{"Name":"a name long enough to allocate"}}})")));
-  char buffer[16] = "untouched";
-  int length = 16;
-  EXPECT_EQ(-1, m->Encode(buffer, &length));
-  EXPECT_EQ(-1, m->Encode(nullptr, &length));
-  EXPECT_EQ(16, length);
-  EXPECT_STREQ("untouched", buffer);
-  EXPECT_TRUE(log.Texts().empty());
+  main_messages_test::ExpectNeverEncoded(*m);
 }
 
 }  // namespace

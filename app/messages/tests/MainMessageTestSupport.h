@@ -66,7 +66,7 @@ inline void RunEncodeCases(const std::vector<EncodeCase>& cases, Sent sent) {
       EXPECT_EQ((std::vector<std::wstring>{c.refusal, c.refusal}), log.Texts()) << label;
     }
   }
-  messages_test::ExpectPythonAgrees(texts);
+  if (!texts.empty()) messages_test::ExpectPythonAgrees(texts);
 }
 
 // The envelope's fields after a decode.
@@ -105,6 +105,34 @@ void RunDecodeRows(const std::vector<Row>& rows, Check check) {
     ExpectEnvelope(row.envelope, m, row.json);
     check(row, m);
   }
+}
+
+// A row of a decoder whose own fields are texts, compared in the order that the test lists
+// them.
+struct TextFieldsRow {
+  std::string json;
+  bool ok;
+  std::vector<std::wstring> log;
+  Envelope envelope;
+  std::vector<const wchar_t*> fields;
+};
+
+inline void ExpectTexts(const TextFieldsRow& row, const std::vector<const CString*>& got) {
+  ASSERT_EQ(row.fields.size(), got.size()) << row.json;
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(CString(row.fields[i]), *got[i]) << row.json << " #" << i;
+}
+
+// A message that is only received: every encode answers -1 and writes nothing, to the buffer,
+// the length or the log.
+inline void ExpectNeverEncoded(MainMessage& m) {
+  messages_test::LogCapture log;
+  char buffer[16] = "untouched";
+  int length = 16;
+  EXPECT_EQ(-1, m.Encode(buffer, &length));
+  EXPECT_EQ(-1, m.Encode(nullptr, &length));
+  EXPECT_EQ(16, length);
+  EXPECT_STREQ("untouched", buffer);
+  EXPECT_TRUE(log.Texts().empty());
 }
 
 }  // namespace main_messages_test

@@ -98,16 +98,7 @@ TEST(PhoneScreenEvents, NeverEncoded) {
   std::vector<std::unique_ptr<MainServiceMessage>> messages;
   messages.push_back(std::make_unique<MainMsgFileTransferData>());
   messages.push_back(std::make_unique<MainMsgMouseIconData>());
-  for (auto& m : messages) {
-    messages_test::LogCapture log;
-    char buffer[16] = "untouched";
-    int length = 16;
-    EXPECT_EQ(-1, m->Encode(buffer, &length));
-    EXPECT_EQ(-1, m->Encode(nullptr, &length));
-    EXPECT_EQ(16, length);
-    EXPECT_STREQ("untouched", buffer);
-    EXPECT_TRUE(log.Texts().empty());
-  }
+  for (auto& m : messages) main_messages_test::ExpectNeverEncoded(*m);
 }
 
 }  // namespace
