@@ -2,13 +2,39 @@
 // place where their algorithms join the container: each id gets its state record from
 // newState and its slot functions from fillSlots. Until an algorithm is built here, its id
 // makes a container without a state record whose listed slots answer QVNT_ERR_INVALID.
+#include "QvntMemory.h"
 #include "core/AlgorithmFamily.h"
+#include "pubkey/PublicKeySchemes.h"
 
 namespace {
 
-void* newPublicKeyState(int32_t)
+void* newPublicKeyState(int32_t id)
 {
-    return nullptr;
+    switch (id) {
+    case ID_DSA:
+        return newDsaState();
+    case ID_DH:
+        return newDhState();
+    default:
+        return nullptr;
+    }
+}
+
+// Key records hold private values: they are wiped before they are released.
+void releasePublicKeyState(int32_t id, void* state)
+{
+    switch (id) {
+    case ID_DSA:
+        QVNT_Wipe(state, dsaStateSize());
+        QVNT_Free(state);
+        break;
+    case ID_DH:
+        releaseDhState(state);
+        break;
+    default:
+        QVNT_Free(state);
+        break;
+    }
 }
 
 void fillRsaSlots(CryptoCoreContainer* c)
@@ -23,16 +49,6 @@ void fillRsaSlots(CryptoCoreContainer* c)
     markUnoffered(c->rsaSetKeyFromPrimes);
     markUnoffered(c->rsaSetKey);
     markUnoffered(c->rsaSetKeyCRT);
-}
-
-void fillDsaSlots(CryptoCoreContainer* c)
-{
-    markUnoffered(c->sign);
-    markUnoffered(c->verify);
-    markUnoffered(c->dsaGenerateParams);
-    markUnoffered(c->dsaSetParams);
-    markUnoffered(c->dsaGenerateKeyPair);
-    markUnoffered(c->dsaSetKeyPair);
 }
 
 void fillEcSlots(CryptoCoreContainer* c)
@@ -61,10 +77,7 @@ void fillPublicKeySlots(CryptoCoreContainer* c)
         fillEcSlots(c);
         break;
     case ID_DH:
-        markUnoffered(c->dhGenerateParams);
-        markUnoffered(c->dhSetParams);
-        markUnoffered(c->dhGenerateKeyPair);
-        markUnoffered(c->dhComputeSecret);
+        fillDhSlots(c);
         break;
     case ID_ECDH:
         markUnoffered(c->ecdhGenerateKeyPair);
@@ -76,7 +89,7 @@ void fillPublicKeySlots(CryptoCoreContainer* c)
     }
 }
 
-const AlgorithmFamily kPublicKeyFamily = {newPublicKeyState, nullptr, fillPublicKeySlots};
+const AlgorithmFamily kPublicKeyFamily = {newPublicKeyState, releasePublicKeyState, fillPublicKeySlots};
 
 } // namespace
 

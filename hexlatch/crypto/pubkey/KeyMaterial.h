@@ -1,0 +1,28 @@
+// What the public-key schemes share: random numbers for keys, nonces and primes, and the
+// moves of numbers between octet strings and their records.
+#pragma once
+
+#include <cstdint>
+
+#include "QvntBigNum.h"
+
+namespace qvnt::pk {
+
+// Fills ceil(bits / 8) bytes from the library's generator, with a seed value drawn from the
+// operating system for the call.
+int32_t randomBytes(uint8_t* out, uint32_t bits);
+
+// r = a uniform random number in [low, bound - 1], by rejection from bitLen(bound) bits.
+// QVNT_ERR_INVALID when the range is empty.
+int32_t randomBelow(QVNT_BN* r, const QVNT_BN* bound, uint32_t low);
+
+// A random prime of exactly bits bits (top bit set, odd) that passes rounds of
+// Miller-Rabin. r needs ceil(bits / 32) words.
+int32_t randomPrime(QVNT_BN* r, uint32_t bits, uint32_t rounds);
+
+// a as four bytes per word of its length, the count into len when it is not null.
+int32_t writeWords(const QVNT_BN* a, uint8_t* out, uint32_t* len);
+// a as exactly n bytes, n into len when it is not null.
+int32_t writeFixed(const QVNT_BN* a, uint32_t n, uint8_t* out, uint32_t* len);
+
+} // namespace qvnt::pk
