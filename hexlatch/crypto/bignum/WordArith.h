@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "QvntMemory.h"
+#include "core/HeapBuffer.h"
 
 namespace qvnt::words {
 
@@ -67,31 +67,7 @@ void divide(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t na, const uint
 // -m0^-1 mod 2^32 for an odd m0, by Newton iteration.
 uint32_t montgomeryInverse(uint32_t m0);
 
-// Words taken from the heap for one operation: zero-filled, wiped and released at the end
-// of the scope. ok() is false when the allocation failed.
-class Scratch {
-public:
-    explicit Scratch(size_t words)
-        : _words(words), _p(static_cast<uint32_t*>(QVNT_Malloc(words * sizeof(uint32_t))))
-    {
-    }
-    ~Scratch()
-    {
-        if (_p != nullptr) {
-            QVNT_Wipe(_p, _words * sizeof(uint32_t));
-            QVNT_Free(_p);
-        }
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    bool ok() const { return _p != nullptr; }
-    uint32_t* get() const { return _p; }
-    size_t size() const { return _words; }
-
-private:
-    size_t _words;
-    uint32_t* _p;
-};
+// Words of scratch for one operation.
+using Scratch = HeapBuffer<uint32_t>;
 
 } // namespace qvnt::words

@@ -2,11 +2,16 @@
 // moves of numbers between octet strings and their records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "QvntBigNum.h"
+#include "core/HeapBuffer.h"
 
 namespace qvnt::pk {
+
+// Bytes of work area for one operation.
+using Buffer = HeapBuffer<uint8_t>;
 
 // Fills ceil(bits / 8) bytes from the library's generator, with a seed value drawn from the
 // operating system for the call.

@@ -16,3 +16,14 @@ void fillDsaSlots(CryptoCoreContainer* c);
 void* newDhState();
 void releaseDhState(void* state);
 void fillDhSlots(CryptoCoreContainer* c);
+
+// The RSA ids: a key record for the id's modulus length (64, 128, 256 or 384 bytes).
+uint32_t rsaModulusLength(int32_t id);
+void* newRsaState(int32_t id);
+size_t rsaStateSize(int32_t id);
+void fillRsaSlots(CryptoCoreContainer* c);
+
+// ID_ECDSA and ID_ECDH: the EC key record (curve, base point, d, Q).
+void* newEcState();
+size_t ecStateSize();
+void fillEcSlots(CryptoCoreContainer* c);

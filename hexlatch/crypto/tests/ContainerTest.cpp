@@ -107,8 +107,8 @@ TEST(CryptoCoreContainer, DestroyOfNullReturnsZero)
     EXPECT_EQ(destroy_CryptoCoreContainer(nullptr), 0);
 }
 
-// The public-key algorithms join the container later; their slots already give a status.
-TEST(CryptoCoreContainer, PublicKeySlotsAnswerInvalidUntilBuilt)
+// Public-key slots of a container that holds no key or parameters yet give a status.
+TEST(CryptoCoreContainer, PublicKeySlotsWithoutAKeyAnswerInvalid)
 {
     ContainerPtr rsa(create_CryptoCoreContainer(ID_RSA2048));
     ASSERT_NE(rsa, nullptr);

@@ -1,5 +1,14 @@
 #include "PublicKeyTestSupport.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include <openssl/bn.h>
@@ -15,6 +24,8 @@ EvpKey evpKey(const char* type, const std::vector<KeyParam>& params, int selecti
     for (const KeyParam& p : params) {
         if (!p.text.empty()) {
             OSSL_PARAM_BLD_push_utf8_string(bld, p.name, p.text.c_str(), 0);
+        } else if (p.octets) {
+            OSSL_PARAM_BLD_push_octet_string(bld, p.name, p.number.data(), p.number.size());
         } else {
             BIGNUM* b = BN_bin2bn(p.number.data(), static_cast<int>(p.number.size()), nullptr);
             numbers.push_back(b);
@@ -151,6 +162,119 @@ Bytes leftPad(const Bytes& v, size_t size)
     Bytes out(size - (v.size() - skip), 0);
     out.insert(out.end(), v.begin() + static_cast<long>(skip), v.end());
     return out;
+}
+
+Bytes digestOf(const char* hash, const Bytes& msg)
+{
+    Bytes out(EVP_MAX_MD_SIZE);
+    unsigned len = 0;
+    EVP_MD* md = EVP_MD_fetch(nullptr, hash, nullptr);
+    EVP_Digest(msg.data(), msg.size(), out.data(), &len, md, nullptr);
+    EVP_MD_free(md);
+    out.resize(len);
+    return out;
+}
+
+std::vector<std::pair<std::string, Bytes>> readLabelledHexFile(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    std::vector<std::pair<std::string, Bytes>> fields;
+    bool collecting = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t end = line.find_last_not_of(" \t\r");
+        line = end == std::string::npos ? std::string() : line.substr(0, end + 1);
+        if (line.empty()) {
+            collecting = false;
+            continue;
+        }
+        if (line[0] == '#') {
+            collecting = line.back() == ':';
+            if (collecting) {
+                size_t start = line.find_first_not_of("# ");
+                fields.emplace_back(line.substr(start, line.size() - 1 - start), Bytes());
+            }
+            continue;
+        }
+        if (collecting) {
+            std::istringstream words(line);
+            std::string hex;
+            while (words >> hex) {
+                Bytes b = fromHex(hex);
+                fields.back().second.insert(fields.back().second.end(), b.begin(), b.end());
+            }
+        }
+    }
+    return fields;
+}
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/hexlatch-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    _path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+}
+
+void writeFile(const std::string& path, const Bytes& data)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int runProgram(const std::vector<std::string>& argv, std::string* output)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof(buf))) > 0) {
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (rc != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output != nullptr) {
+        *output = text;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace cryptotest
