@@ -4,9 +4,7 @@
 // each beside OpenSSL's BN_mod_exp and its constant-time form, and the ratios (OpenSSL's
 // time over ours: above 1 means faster than OpenSSL).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,24 +13,11 @@
 
 #include "QvntBigNum.h"
 #include "QvntMemory.h"
+#include "bench_timing.h"
 #include "bignum/BigNumInternal.h"
 
 namespace {
 
-// The best time of one call in microseconds over short timed runs: a shared machine
-// preempts long runs, short ones mostly run undisturbed.
-double bestMicros(const std::function<void()>& op)
-{
-    using Clock = std::chrono::steady_clock;
-    double best = 1e300;
-    auto until = Clock::now() + std::chrono::milliseconds(600);
-    do {
-        auto start = Clock::now();
-        op();
-        best = std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    } while (Clock::now() < until);
-    return best;
-}
 
 std::vector<uint8_t> randomBytes(std::mt19937_64& rng, size_t n)
 {

@@ -7,6 +7,7 @@
 #include "bignum/BigNumInternal.h"
 #include "bignum/WordArith.h"
 
+using qvnt::bn::missing;
 using qvnt::bn::isNegative;
 using qvnt::bn::sigLength;
 using qvnt::bn::store;
@@ -84,10 +85,6 @@ int32_t residue(uint32_t* out, const uint32_t* a, uint32_t na, bool negative, co
     return QVNT_OK;
 }
 
-bool missing(const QVNT_BN* a)
-{
-    return a == nullptr || a->words == nullptr;
-}
 
 } // namespace
 
@@ -327,69 +324,53 @@ int32_t QVNT_BN_ModRed(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* m)
 
 namespace {
 
-// Residues of a and b modulo m into two scratch arrays of nm + 1 words each.
-int32_t residues(uint32_t* ra, uint32_t* rb, const QVNT_BN* a, const QVNT_BN* b, const QVNT_BN* m, uint32_t nm)
+// r = (a ± b) mod m: both operands are taken to their residues first, then added or
+// subtracted with one correction by m.
+int32_t addOrSubtractModulo(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b, const QVNT_BN* m, bool subtract)
 {
-    int32_t rc = residue(ra, a->words, a->length, isNegative(a), m->words, nm);
-    if (rc == QVNT_OK) {
-        rc = residue(rb, b->words, b->length, isNegative(b), m->words, nm);
+    if (missing(r) || missing(a) || missing(b) || missing(m)) {
+        return QVNT_ERR_NULL;
     }
-    ra[nm] = 0;
-    rb[nm] = 0;
-    return rc;
+    uint32_t nm = sigLength(m);
+    if (nm == 0) {
+        return QVNT_ERR_INVALID;
+    }
+    Scratch t(2 * (size_t{nm} + 1));
+    if (!t.ok()) {
+        return QVNT_ERR_NO_MEMORY;
+    }
+    uint32_t* x = t.get();
+    uint32_t* y = x + nm + 1;
+    int32_t rc = residue(x, a->words, a->length, isNegative(a), m->words, nm);
+    if (rc == QVNT_OK) {
+        rc = residue(y, b->words, b->length, isNegative(b), m->words, nm);
+    }
+    if (rc != QVNT_OK) {
+        return rc;
+    }
+    if (subtract) {
+        if (qvnt::words::sub(x, x, nm, y, nm) != 0) {
+            qvnt::words::add(x, x, nm, m->words, nm);
+        }
+    } else {
+        x[nm] = qvnt::words::add(x, x, nm, y, nm);
+        if (qvnt::words::compare(x, nm + 1, m->words, nm) >= 0) {
+            qvnt::words::sub(x, x, nm + 1, m->words, nm);
+        }
+    }
+    return store(r, x, nm, false);
 }
 
 } // namespace
 
 int32_t QVNT_BN_ModAdd(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b, const QVNT_BN* m)
 {
-    if (missing(r) || missing(a) || missing(b) || missing(m)) {
-        return QVNT_ERR_NULL;
-    }
-    uint32_t nm = sigLength(m);
-    if (nm == 0) {
-        return QVNT_ERR_INVALID;
-    }
-    Scratch t(2 * (size_t{nm} + 1));
-    if (!t.ok()) {
-        return QVNT_ERR_NO_MEMORY;
-    }
-    uint32_t* x = t.get();
-    uint32_t* y = x + nm + 1;
-    int32_t rc = residues(x, y, a, b, m, nm);
-    if (rc != QVNT_OK) {
-        return rc;
-    }
-    x[nm] = qvnt::words::add(x, x, nm, y, nm);
-    if (qvnt::words::compare(x, nm + 1, m->words, nm) >= 0) {
-        qvnt::words::sub(x, x, nm + 1, m->words, nm);
-    }
-    return store(r, x, nm, false);
+    return addOrSubtractModulo(r, a, b, m, false);
 }
 
 int32_t QVNT_BN_ModSub(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b, const QVNT_BN* m)
 {
-    if (missing(r) || missing(a) || missing(b) || missing(m)) {
-        return QVNT_ERR_NULL;
-    }
-    uint32_t nm = sigLength(m);
-    if (nm == 0) {
-        return QVNT_ERR_INVALID;
-    }
-    Scratch t(2 * (size_t{nm} + 1));
-    if (!t.ok()) {
-        return QVNT_ERR_NO_MEMORY;
-    }
-    uint32_t* x = t.get();
-    uint32_t* y = x + nm + 1;
-    int32_t rc = residues(x, y, a, b, m, nm);
-    if (rc != QVNT_OK) {
-        return rc;
-    }
-    if (qvnt::words::sub(x, x, nm, y, nm) != 0) {
-        qvnt::words::add(x, x, nm, m->words, nm);
-    }
-    return store(r, x, nm, false);
+    return addOrSubtractModulo(r, a, b, m, true);
 }
 
 int32_t QVNT_BN_ModMul(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b, const QVNT_BN* m)

@@ -9,6 +9,12 @@
 
 namespace qvnt::bn {
 
+// 1 for a null number or one without words: what every operation refuses as missing.
+inline bool missing(const QVNT_BN* a)
+{
+    return a == nullptr || a->words == nullptr;
+}
+
 inline uint32_t sigLength(const QVNT_BN* a)
 {
     return words::significant(a->words, a->length);

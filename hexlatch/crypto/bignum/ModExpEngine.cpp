@@ -9,16 +9,13 @@
 #include "bignum/MontgomeryWords.h"
 #include "bignum/WordArith.h"
 
+using qvnt::bn::missing;
 using qvnt::bn::isNegative;
 using qvnt::bn::sigLength;
 using qvnt::words::Scratch;
 
 namespace {
 
-bool missing(const QVNT_BN* a)
-{
-    return a == nullptr || a->words == nullptr;
-}
 
 // The modulus of one exponentiation with everything its products need.
 struct Engine {

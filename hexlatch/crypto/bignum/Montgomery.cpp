@@ -8,16 +8,13 @@
 #include "bignum/MontgomeryWords.h"
 #include "bignum/WordArith.h"
 
+using qvnt::bn::missing;
 using qvnt::bn::isNegative;
 using qvnt::bn::sigLength;
 using qvnt::words::Scratch;
 
 namespace {
 
-bool missing(const QVNT_BN* a)
-{
-    return a == nullptr || a->words == nullptr;
-}
 
 uint32_t modulusWords(const QVNT_MONT* ctx)
 {

@@ -8,15 +8,30 @@ namespace qvnt::mont {
 
 void reduce(uint32_t* out, uint32_t* t, const uint32_t* m, uint32_t w, uint32_t steps, uint32_t minusInverse)
 {
-    // Each step clears word i; its carry and the previous step's overflow both belong to
-    // word i + w.
-    uint32_t over = 0;
+    // Column by column (product scanning): column i gathers t[i] and every q[j]·m[i - j]
+    // in one accumulator. In the first steps columns q[i] is chosen so that the column's
+    // low word becomes zero; it is kept in t[i], which the column has consumed. The
+    // remaining w columns are the result, written back over t[steps ...].
+    unsigned __int128 acc = 0;
+    uint32_t* q = t;
     for (uint32_t i = 0; i < steps; ++i) {
-        uint32_t u = t[i] * minusInverse;
-        uint64_t s = uint64_t{t[i + w]} + words::mulAddWord(t + i, m, w, u) + over;
-        t[i + w] = static_cast<uint32_t>(s);
-        over = static_cast<uint32_t>(s >> 32);
+        acc += t[i];
+        for (uint32_t j = i + 1 > w ? i + 1 - w : 0; j < i; ++j) {
+            acc += uint64_t{q[j]} * m[i - j];
+        }
+        q[i] = static_cast<uint32_t>(acc) * minusInverse;
+        acc += uint64_t{q[i]} * m[0];
+        acc >>= 32;
     }
+    for (uint32_t i = steps; i < steps + w; ++i) {
+        acc += t[i];
+        for (uint32_t j = i + 1 - w; j < steps; ++j) {
+            acc += uint64_t{q[j]} * m[i - j];
+        }
+        t[i] = static_cast<uint32_t>(acc);
+        acc >>= 32;
+    }
+    const uint32_t over = static_cast<uint32_t>(acc);
     // The value over·2^(32w) + res lies below 2m: take res - m unless that borrows past over.
     const uint32_t* res = t + steps;
     uint32_t borrow = words::sub(out, res, w, m, w);

@@ -78,10 +78,23 @@ uint32_t mulSubWord(uint32_t* r, const uint32_t* a, uint32_t n, uint32_t w)
 
 void mul(uint32_t* r, const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb)
 {
-    std::memset(r, 0, (size_t{na} + nb) * sizeof(uint32_t));
-    for (uint32_t i = 0; i < na; ++i) {
-        r[i + nb] = mulAddWord(r + i, b, nb, a[i]);
+    if (na == 0 || nb == 0) {
+        std::memset(r, 0, (size_t{na} + nb) * sizeof(uint32_t));
+        return;
     }
+    // Product scanning: each result word is one column of products summed in a wide
+    // accumulator, which keeps the carries off the multiplications' path.
+    unsigned __int128 acc = 0;
+    for (uint32_t k = 0; k + 1 < na + nb; ++k) {
+        uint32_t lo = k + 1 > nb ? k + 1 - nb : 0;
+        uint32_t hi = k < na - 1 ? k : na - 1;
+        for (uint32_t i = lo; i <= hi; ++i) {
+            acc += uint64_t{a[i]} * b[k - i];
+        }
+        r[k] = static_cast<uint32_t>(acc);
+        acc >>= 32;
+    }
+    r[na + nb - 1] = static_cast<uint32_t>(acc);
 }
 
 void square(uint32_t* r, const uint32_t* a, uint32_t n)
@@ -89,22 +102,23 @@ void square(uint32_t* r, const uint32_t* a, uint32_t n)
     if (n == 0) {
         return;
     }
-    std::memset(r, 0, 2 * size_t{n} * sizeof(uint32_t));
-    // Cross products a[i]·a[j] for j > i land at word i + j; each is computed once.
-    for (uint32_t i = 0; i + 1 < n; ++i) {
-        r[i + n] = mulAddWord(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    // Column k holds a[i]·a[k - i] twice for i < k - i: each cross product is computed
+    // once and doubled, and the square a[k/2]^2 joins even columns.
+    unsigned __int128 acc = 0;
+    for (uint32_t k = 0; k + 1 < 2 * n; ++k) {
+        uint32_t lo = k + 1 > n ? k + 1 - n : 0;
+        unsigned __int128 cross = 0;
+        for (uint32_t i = lo; 2 * i < k; ++i) {
+            cross += uint64_t{a[i]} * a[k - i];
+        }
+        acc += cross << 1;
+        if (k % 2 == 0) {
+            acc += uint64_t{a[k / 2]} * a[k / 2];
+        }
+        r[k] = static_cast<uint32_t>(acc);
+        acc >>= 32;
     }
-    shiftLeft(r, r, 2 * n, 1);
-    uint64_t carry = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        uint64_t p = uint64_t{a[i]} * a[i];
-        carry += uint64_t{r[2 * i]} + static_cast<uint32_t>(p);
-        r[2 * i] = static_cast<uint32_t>(carry);
-        carry >>= 32;
-        carry += uint64_t{r[2 * i + 1]} + (p >> 32);
-        r[2 * i + 1] = static_cast<uint32_t>(carry);
-        carry >>= 32;
-    }
+    r[2 * n - 1] = static_cast<uint32_t>(acc);
 }
 
 uint32_t shiftLeft(uint32_t* r, const uint32_t* a, uint32_t n, uint32_t bits)

@@ -33,19 +33,3 @@ State* containerState(CryptoCoreContainer* c)
     }
     return static_cast<State*>(*c->context);
 }
-
-// A slot that this build does not offer yet: it answers QVNT_ERR_INVALID (QVNT_ERR_NULL for a
-// null container) so that callers get a status, never a jump through an empty slot.
-template <typename Slot>
-struct UnofferedSlot;
-
-template <typename... Args>
-struct UnofferedSlot<int32_t (*)(CryptoCoreContainer*, Args...)> {
-    static int32_t answer(CryptoCoreContainer* c, Args...) { return c == nullptr ? QVNT_ERR_NULL : QVNT_ERR_INVALID; }
-};
-
-template <typename Slot>
-void markUnoffered(Slot& slot)
-{
-    slot = &UnofferedSlot<Slot>::answer;
-}

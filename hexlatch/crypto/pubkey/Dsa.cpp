@@ -182,11 +182,13 @@ int32_t dsaSetParams(CryptoCoreContainer* c, const uint8_t* p, uint32_t pLen, co
     if (st == nullptr || p == nullptr || q == nullptr || g == nullptr) {
         return QVNT_ERR_NULL;
     }
-    int32_t rc = QVNT_OS2BN(p, pLen, &st->p);
-    if (rc == QVNT_OK) {
-        rc = QVNT_OS2BN(q, qLen, &st->q);
+    if (!qvnt::pk::fitsWords(p, pLen, kWords) || !qvnt::pk::fitsWords(q, qLen, kWords) ||
+        !qvnt::pk::fitsWords(g, gLen, kWords)) {
+        return QVNT_ERR_BUFFER_SMALL;
     }
-    return rc == QVNT_OK ? QVNT_OS2BN(g, gLen, &st->g) : rc;
+    QVNT_OS2BN(p, pLen, &st->p);
+    QVNT_OS2BN(q, qLen, &st->q);
+    return QVNT_OS2BN(g, gLen, &st->g);
 }
 
 int32_t dsaGenerateKeyPair(CryptoCoreContainer* c, uint8_t* y, uint32_t* yLen, uint8_t* x, uint32_t* xLen)
@@ -210,6 +212,9 @@ int32_t dsaSetKeyPair(CryptoCoreContainer* c, const uint8_t* y, uint32_t yLen, c
     DsaRecord* st = recordOf(c);
     if (st == nullptr) {
         return QVNT_ERR_NULL;
+    }
+    if (!qvnt::pk::fitsWords(y, yLen, kWords) || !qvnt::pk::fitsWords(x, xLen, kWords)) {
+        return QVNT_ERR_BUFFER_SMALL;
     }
     int32_t rc = y != nullptr ? QVNT_OS2BN(y, yLen, &st->y) : QVNT_OK;
     return rc == QVNT_OK && x != nullptr ? QVNT_OS2BN(x, xLen, &st->x) : rc;
@@ -299,10 +304,7 @@ void* newDsaState()
 {
     auto* st = static_cast<DsaRecord*>(QVNT_Malloc(sizeof(DsaRecord)));
     if (st != nullptr) {
-        QVNT_BN* numbers[] = {&st->p, &st->q, &st->g, &st->y, &st->x};
-        for (int i = 0; i < 5; ++i) {
-            *numbers[i] = QVNT_BN{0, 0, kWords, st->words[i]};
-        }
+        qvnt::pk::layOut({&st->p, &st->q, &st->g, &st->y, &st->x}, st->words[0], kWords);
     }
     return st;
 }

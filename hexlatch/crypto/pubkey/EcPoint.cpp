@@ -9,6 +9,7 @@
 #include "bignum/WordArith.h"
 #include "core/HeapBuffer.h"
 
+using qvnt::bn::missing;
 using qvnt::bn::Temp;
 
 namespace qvnt::ec {
@@ -316,83 +317,77 @@ int32_t toAffine(const Field& f, const Curve& curve, Point& acc, QVNT_BN* rx, QV
     return QVNT_BN_Copy(ry, y);
 }
 
-bool missing(const QVNT_BN* a)
+
+} // namespace
+
+namespace {
+
+struct Term {
+    const QVNT_BN* k;
+    const QVNT_BN* x;
+    const QVNT_BN* y;
+};
+
+// (rx, ry) = the sum of k·P over one or two terms, the doublings shared (Shamir's method).
+// badInput answers a negative or oversized scalar or coordinate.
+int32_t sumOfProducts(const Curve& curve, QVNT_BN* rx, QVNT_BN* ry, const Term* terms, uint32_t count,
+                      int32_t badInput)
 {
-    return a == nullptr || a->words == nullptr;
+    if (missing(rx) || missing(ry) || missing(curve.p) || missing(curve.a)) {
+        return QVNT_ERR_NULL;
+    }
+    for (uint32_t t = 0; t < count; ++t) {
+        if (missing(terms[t].k) || missing(terms[t].x) || missing(terms[t].y)) {
+            return QVNT_ERR_NULL;
+        }
+    }
+    HeapBuffer<Work> work(1);
+    if (!work.ok()) {
+        return QVNT_ERR_NO_MEMORY;
+    }
+    Work& wk = *work.get();
+    int32_t rc = prepare(wk, curve);
+    if (rc != QVNT_OK) {
+        return rc;
+    }
+    for (uint32_t t = 0; t < count; ++t) {
+        if (qvnt::bn::isNegative(terms[t].k) || qvnt::bn::sigLength(terms[t].k) > 19 || unusable(terms[t].x, wk.w) ||
+            unusable(terms[t].y, wk.w)) {
+            return badInput;
+        }
+    }
+    Field f{wk};
+    uint32_t top = 0;
+    for (uint32_t t = 0; t < count; ++t) {
+        precompute(f, wk.table[t], terms[t].x, terms[t].y);
+        wk.digitCount[t] = recode(wk, terms[t].k, wk.digits[t]);
+        top = wk.digitCount[t] > top ? wk.digitCount[t] : top;
+    }
+    wk.acc.infinity = 1;
+    for (uint32_t i = top; i-- > 0;) {
+        dbl(f, wk.acc);
+        for (uint32_t t = 0; t < count; ++t) {
+            if (i < wk.digitCount[t]) {
+                addDigit(f, wk.acc, wk.table[t], wk.digits[t][i]);
+            }
+        }
+    }
+    return toAffine(f, curve, wk.acc, rx, ry);
 }
 
 } // namespace
 
 int32_t multiply(const Curve& curve, QVNT_BN* rx, QVNT_BN* ry, const QVNT_BN* k, const QVNT_BN* px, const QVNT_BN* py)
 {
-    if (missing(rx) || missing(ry) || missing(k) || missing(px) || missing(py) || missing(curve.p) ||
-        missing(curve.a)) {
-        return QVNT_ERR_NULL;
-    }
-    HeapBuffer<Work> work(1);
-    if (!work.ok()) {
-        return QVNT_ERR_NO_MEMORY;
-    }
-    Work& wk = *work.get();
-    int32_t rc = prepare(wk, curve);
-    if (rc != QVNT_OK) {
-        return rc;
-    }
-    if (qvnt::bn::isNegative(k) || unusable(px, wk.w) || unusable(py, wk.w) || qvnt::bn::sigLength(k) > 19) {
-        return QVNT_ERR_INVALID;
-    }
-    Field f{wk};
-    precompute(f, wk.table[0], px, py);
-    wk.digitCount[0] = recode(wk, k, wk.digits[0]);
-    wk.acc.infinity = 1;
-    for (uint32_t i = wk.digitCount[0]; i-- > 0;) {
-        dbl(f, wk.acc);
-        addDigit(f, wk.acc, wk.table[0], wk.digits[0][i]);
-    }
-    return toAffine(f, curve, wk.acc, rx, ry);
+    const Term term{k, px, py};
+    return sumOfProducts(curve, rx, ry, &term, 1, QVNT_ERR_INVALID);
 }
 
 int32_t multiplyTwo(const Curve& curve, QVNT_BN* rx, QVNT_BN* ry, const QVNT_BN* u1, const QVNT_BN* gx,
                     const QVNT_BN* gy, const QVNT_BN* u2, const QVNT_BN* qx, const QVNT_BN* qy)
 {
-    if (missing(rx) || missing(ry) || missing(u1) || missing(gx) || missing(gy) || missing(u2) || missing(qx) ||
-        missing(qy) || missing(curve.p) || missing(curve.a)) {
-        return QVNT_ERR_NULL;
-    }
-    HeapBuffer<Work> work(1);
-    if (!work.ok()) {
-        return QVNT_ERR_NO_MEMORY;
-    }
-    Work& wk = *work.get();
-    int32_t rc = prepare(wk, curve);
-    if (rc != QVNT_OK) {
-        return rc;
-    }
-    for (const QVNT_BN* v : {u1, u2, gx, gy, qx, qy}) {
-        if (qvnt::bn::isNegative(v)) {
-            return QVNT_ERR_GENERAL;
-        }
-    }
-    if (unusable(gx, wk.w) || unusable(gy, wk.w) || unusable(qx, wk.w) || unusable(qy, wk.w) ||
-        qvnt::bn::sigLength(u1) > 19 || qvnt::bn::sigLength(u2) > 19) {
-        return QVNT_ERR_GENERAL;
-    }
-    Field f{wk};
-    precompute(f, wk.table[0], gx, gy);
-    precompute(f, wk.table[1], qx, qy);
-    wk.digitCount[0] = recode(wk, u1, wk.digits[0]);
-    wk.digitCount[1] = recode(wk, u2, wk.digits[1]);
-    wk.acc.infinity = 1;
-    uint32_t top = wk.digitCount[0] > wk.digitCount[1] ? wk.digitCount[0] : wk.digitCount[1];
-    for (uint32_t i = top; i-- > 0;) {
-        dbl(f, wk.acc);
-        for (int s = 0; s < 2; ++s) {
-            if (i < wk.digitCount[s]) {
-                addDigit(f, wk.acc, wk.table[s], wk.digits[s][i]);
-            }
-        }
-    }
-    return toAffine(f, curve, wk.acc, rx, ry);
+    const Term terms[] = {{u1, gx, gy}, {u2, qx, qy}};
+    return sumOfProducts(curve, rx, ry, terms, 2, QVNT_ERR_GENERAL);
 }
 
 bool onCurve(const Curve& curve, const QVNT_BN* x, const QVNT_BN* y)

@@ -152,6 +152,9 @@ int32_t ecSetKeyPair(CryptoCoreContainer* c, const uint8_t* d, uint32_t dLen, co
     if (st == nullptr) {
         return QVNT_ERR_NULL;
     }
+    if (!qvnt::pk::fitsWords(d, dLen, kWords)) {
+        return QVNT_ERR_BUFFER_SMALL;
+    }
     int32_t rc;
     if (qx != nullptr && qy != nullptr) {
         Temp x(kWords), y(kWords);
@@ -337,11 +340,9 @@ void* newEcState()
     if (st == nullptr) {
         return nullptr;
     }
-    QVNT_BN* numbers[] = {&st->p,    &st->a,    &st->b,    &st->n,     &st->g.x,  &st->g.y,   &st->g.z,   &st->g.z2,
-                          &st->g.z3, &st->d,    &st->q.x,  &st->q.y,   &st->q.z,  &st->q.z2,  &st->q.z3};
-    for (int i = 0; i < 15; ++i) {
-        *numbers[i] = QVNT_BN{0, 0, kWords, st->words[i]};
-    }
+    qvnt::pk::layOut({&st->p, &st->a, &st->b, &st->n, &st->g.x, &st->g.y, &st->g.z, &st->g.z2, &st->g.z3, &st->d,
+                      &st->q.x, &st->q.y, &st->q.z, &st->q.z2, &st->q.z3},
+                     st->words[0], kWords);
     st->g.infinity = 1;
     st->q.infinity = 1;
     return st;

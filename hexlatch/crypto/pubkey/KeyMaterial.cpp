@@ -84,6 +84,26 @@ int32_t randomPrime(QVNT_BN* r, uint32_t bits, uint32_t rounds)
     }
 }
 
+void layOut(std::initializer_list<QVNT_BN*> numbers, uint32_t* words, uint32_t capacity)
+{
+    for (QVNT_BN* n : numbers) {
+        *n = QVNT_BN{0, 0, capacity, words};
+        words += capacity;
+    }
+}
+
+bool fitsWords(const uint8_t* octets, uint32_t len, uint32_t words)
+{
+    if (octets == nullptr) {
+        return true;
+    }
+    while (len > 0 && *octets == 0) {
+        ++octets;
+        --len;
+    }
+    return len <= 4 * size_t{words};
+}
+
 int32_t writeWords(const QVNT_BN* a, uint8_t* out, uint32_t* len)
 {
     return writeFixed(a, 4 * bn::sigLength(a), out, len);

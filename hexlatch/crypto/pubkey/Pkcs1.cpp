@@ -9,6 +9,7 @@
 #include "pubkey/KeyMaterial.h"
 #include "pubkey/Pkcs1Blocks.h"
 
+using qvnt::bn::missing;
 using qvnt::pk::Buffer;
 
 namespace {
@@ -349,10 +350,6 @@ int32_t pssCheck(const QvntHashAlgorithm* h, const uint8_t* em, uint32_t modulus
 
 namespace {
 
-bool missing(const QVNT_BN* a)
-{
-    return a == nullptr || a->words == nullptr;
-}
 
 uint32_t significantBytes(const QVNT_BN* a)
 {
@@ -410,6 +407,41 @@ int32_t encryptionEncoding(QVNT_BN* out, const QVNT_BN* in, int32_t direction, c
     return rc;
 }
 
+using SignatureEncodeFn = int32_t (*)(const QvntHashAlgorithm*, uint8_t*, uint32_t, const uint8_t*);
+using SignatureCheckFn = int32_t (*)(const QvntHashAlgorithm*, const uint8_t*, uint32_t, const uint8_t*);
+
+// The shared frame of the two signature encodings on big numbers: size is what the block
+// functions take (k, or the modulus's bits), emLen the block's bytes; a representative
+// that does not fit the block answers unfit.
+int32_t signatureEncoding(QVNT_BN* out, const QVNT_BN* in, const uint8_t* hash, int32_t direction, int32_t hashId,
+                          uint32_t size, uint32_t emLen, SignatureEncodeFn encode, SignatureCheckFn check,
+                          int32_t unfit)
+{
+    const QvntHashAlgorithm* h = qvnt::pkcs1::acceptedHash(hashId);
+    if (h == nullptr) {
+        return QVNT_ERR_INVALID;
+    }
+    if (direction != ID_ENCODE && direction != ID_DECODE) {
+        return QVNT_OK;
+    }
+    if (hash == nullptr || (direction == ID_ENCODE ? missing(out) : missing(in))) {
+        return QVNT_ERR_NULL;
+    }
+    Buffer em(emLen == 0 ? 1 : emLen);
+    if (!em.ok()) {
+        return QVNT_ERR_NO_MEMORY;
+    }
+    if (direction == ID_ENCODE) {
+        QVNT_BN_Clear(out);
+        int32_t rc = encode(h, em.get(), size, hash);
+        return rc != QVNT_OK ? rc : QVNT_OS2BN(em.get(), emLen, out);
+    }
+    if (QVNT_BN2OS(in, emLen, em.get()) != QVNT_OK) {
+        return unfit;
+    }
+    return check(h, em.get(), size, hash);
+}
+
 int32_t v15Encode(const QvntHashAlgorithm*, uint8_t* em, uint32_t k, const uint8_t* m, uint32_t mLen)
 {
     return qvnt::pkcs1::v15EncryptEncode(em, k, m, mLen);
@@ -454,56 +486,13 @@ int32_t QVNT_EME_PKCS1_V15(QVNT_BN* out, const QVNT_BN* in, int32_t direction, u
 int32_t QVNT_EMSA_PKCS1_V15(QVNT_BN* out, const QVNT_BN* in, const uint8_t* hash, int32_t direction, int32_t hashId,
                             uint32_t k)
 {
-    const QvntHashAlgorithm* h = qvnt::pkcs1::acceptedHash(hashId);
-    if (h == nullptr) {
-        return QVNT_ERR_INVALID;
-    }
-    if (direction != ID_ENCODE && direction != ID_DECODE) {
-        return QVNT_OK;
-    }
-    if (hash == nullptr || (direction == ID_ENCODE ? missing(out) : missing(in))) {
-        return QVNT_ERR_NULL;
-    }
-    Buffer em(k == 0 ? 1 : k);
-    if (!em.ok()) {
-        return QVNT_ERR_NO_MEMORY;
-    }
-    if (direction == ID_ENCODE) {
-        QVNT_BN_Clear(out);
-        int32_t rc = qvnt::pkcs1::v15SignEncode(h, em.get(), k, hash);
-        return rc != QVNT_OK ? rc : QVNT_OS2BN(em.get(), k, out);
-    }
-    if (QVNT_BN2OS(in, k, em.get()) != QVNT_OK) {
-        return QVNT_ERR_INVALID;
-    }
-    return qvnt::pkcs1::v15SignCheck(h, em.get(), k, hash);
+    return signatureEncoding(out, in, hash, direction, hashId, k, k, qvnt::pkcs1::v15SignEncode,
+                             qvnt::pkcs1::v15SignCheck, QVNT_ERR_INVALID);
 }
 
 int32_t QVNT_EMSA_PSS(QVNT_BN* out, const QVNT_BN* in, const uint8_t* hash, uint32_t modulusBits, int32_t direction,
                       int32_t hashId)
 {
-    const QvntHashAlgorithm* h = qvnt::pkcs1::acceptedHash(hashId);
-    if (h == nullptr) {
-        return QVNT_ERR_INVALID;
-    }
-    if (direction != ID_ENCODE && direction != ID_DECODE) {
-        return QVNT_OK;
-    }
-    if (hash == nullptr || (direction == ID_ENCODE ? missing(out) : missing(in))) {
-        return QVNT_ERR_NULL;
-    }
-    const uint32_t emLen = qvnt::pkcs1::pssLength(modulusBits);
-    Buffer em(emLen == 0 ? 1 : emLen);
-    if (!em.ok()) {
-        return QVNT_ERR_NO_MEMORY;
-    }
-    if (direction == ID_ENCODE) {
-        QVNT_BN_Clear(out);
-        int32_t rc = qvnt::pkcs1::pssEncode(h, em.get(), modulusBits, hash);
-        return rc != QVNT_OK ? rc : QVNT_OS2BN(em.get(), emLen, out);
-    }
-    if (QVNT_BN2OS(in, emLen, em.get()) != QVNT_OK) {
-        return QVNT_ERR_VERIFY;
-    }
-    return qvnt::pkcs1::pssCheck(h, em.get(), modulusBits, hash);
+    return signatureEncoding(out, in, hash, direction, hashId, modulusBits, qvnt::pkcs1::pssLength(modulusBits),
+                             qvnt::pkcs1::pssEncode, qvnt::pkcs1::pssCheck, QVNT_ERR_VERIFY);
 }

@@ -3,6 +3,7 @@
 // with the PKCS#1 encodings applied on octet strings.
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "QvntMemory.h"
 #include "bignum/BigNumInternal.h"
@@ -240,20 +241,23 @@ int32_t rsaSetKey(CryptoCoreContainer* c, int32_t scheme, const uint8_t* n, uint
     if (st == nullptr || n == nullptr) {
         return QVNT_ERR_NULL;
     }
-    Temp modulus(numberWords(st->modulusLength));
+    const uint32_t words = numberWords(st->modulusLength);
+    // Every value is checked before any is taken, so that a refused key leaves the record
+    // as it was.
+    if (!qvnt::pk::fitsWords(n, nLen, words) || !qvnt::pk::fitsWords(e, eLen, words) ||
+        !qvnt::pk::fitsWords(d, dLen, words)) {
+        return QVNT_ERR_BUFFER_SMALL;
+    }
+    Temp modulus(words);
     if (!modulus.ok()) {
         return QVNT_ERR_NO_MEMORY;
     }
-    int32_t rc = QVNT_OS2BN(n, nLen, modulus);
-    if (rc != QVNT_OK) {
-        return rc;
-    }
+    QVNT_OS2BN(n, nLen, modulus);
     if (!modulusFits(st, modulus)) {
         return QVNT_ERR_INVALID;
     }
-    if ((rc = setNumber(&st->e, e, eLen)) != QVNT_OK || (rc = setNumber(&st->d, d, dLen)) != QVNT_OK) {
-        return rc;
-    }
+    setNumber(&st->e, e, eLen);
+    setNumber(&st->d, d, dLen);
     QVNT_BN_Copy(&st->n, modulus);
     st->scheme = static_cast<uint32_t>(scheme);
     st->crt = 0;
@@ -273,25 +277,35 @@ int32_t rsaSetKeyCRT(CryptoCoreContainer* c, int32_t scheme, const uint8_t* n, u
     if (n == nullptr && !allCrt) {
         return QVNT_ERR_NULL;
     }
-    Temp modulus(numberWords(st->modulusLength));
-    if (!modulus.ok()) {
+    const uint32_t words = numberWords(st->modulusLength);
+    const std::pair<const uint8_t*, uint32_t> given[] = {{n, nLen}, {e, eLen},   {d, dLen},   {p, pLen},
+                                                         {q, qLen}, {dP, dPLen}, {dQ, dQLen}, {qInv, qInvLen}};
+    for (const auto& [bytes, len] : given) {
+        if (!qvnt::pk::fitsWords(bytes, len, words)) {
+            return QVNT_ERR_BUFFER_SMALL;
+        }
+    }
+    Temp modulus(words), tp(words), tq(words);
+    if (!modulus.ok() || !tp.ok() || !tq.ok()) {
         return QVNT_ERR_NO_MEMORY;
     }
-    int32_t rc;
-    if ((rc = setNumber(&st->p, p, pLen)) != QVNT_OK || (rc = setNumber(&st->q, q, qLen)) != QVNT_OK ||
-        (rc = setNumber(&st->dP, dP, dPLen)) != QVNT_OK || (rc = setNumber(&st->dQ, dQ, dQLen)) != QVNT_OK ||
-        (rc = setNumber(&st->qInv, qInv, qInvLen)) != QVNT_OK || (rc = setNumber(&st->e, e, eLen)) != QVNT_OK ||
-        (rc = setNumber(&st->d, d, dLen)) != QVNT_OK) {
-        return rc;
-    }
     // Without n the primes give it, so that the public operations work on the same key.
-    rc = n != nullptr ? QVNT_OS2BN(n, nLen, modulus) : QVNT_BN_Mul(modulus, &st->p, &st->q);
+    setNumber(tp, p, pLen);
+    setNumber(tq, q, qLen);
+    int32_t rc = n != nullptr ? QVNT_OS2BN(n, nLen, modulus) : QVNT_BN_Mul(modulus, tp, tq);
     if (rc != QVNT_OK) {
-        return rc == QVNT_ERR_BUFFER_SMALL && n == nullptr ? QVNT_ERR_INVALID : rc;
+        return rc == QVNT_ERR_BUFFER_SMALL ? QVNT_ERR_INVALID : rc;
     }
     if (!modulusFits(st, modulus)) {
         return QVNT_ERR_INVALID;
     }
+    setNumber(&st->p, p, pLen);
+    setNumber(&st->q, q, qLen);
+    setNumber(&st->dP, dP, dPLen);
+    setNumber(&st->dQ, dQ, dQLen);
+    setNumber(&st->qInv, qInv, qInvLen);
+    setNumber(&st->e, e, eLen);
+    setNumber(&st->d, d, dLen);
     QVNT_BN_Copy(&st->n, modulus);
     st->scheme = static_cast<uint32_t>(scheme);
     st->crt = allCrt ? 1 : 0;
@@ -315,47 +329,6 @@ int32_t exponentiate(const RsaRecord* st, QVNT_BN* work, const QVNT_BN* m, const
 {
     int32_t rc = QVNT_BN_ModExp2(work, m, exponent, &st->n);
     return rc != QVNT_OK ? rc : writeKey(st, work, out, outLen);
-}
-
-int32_t rsaPublicEncrypt(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t* outLen)
-{
-    RsaRecord* st = recordOf(c);
-    if (st == nullptr || in == nullptr || out == nullptr) {
-        return QVNT_ERR_NULL;
-    }
-    const uint32_t L = st->modulusLength;
-    if (inLen > L) {
-        return QVNT_ERR_TOO_LONG;
-    }
-    if (qvnt::bn::isZero(&st->n)) {
-        return QVNT_ERR_INVALID;
-    }
-    Buffer em(L);
-    Temp m(numberWords(L)), r(numberWords(L));
-    if (!em.ok() || !m.ok() || !r.ok()) {
-        return QVNT_ERR_NO_MEMORY;
-    }
-    int32_t rc;
-    switch (schemeOf(st)) {
-    case ID_RSAES_PKCS15:
-        rc = qvnt::pkcs1::v15EncryptEncode(em.get(), L, in, inLen);
-        break;
-    case ID_RSAES_OAEP:
-        rc = hashOf(st) == nullptr ? QVNT_ERR_INVALID : qvnt::pkcs1::oaepEncode(hashOf(st), em.get(), L, in, inLen);
-        break;
-    case PAD_NONE:
-        rc = rawRepresentative(st, m, in, inLen);
-        if (rc == QVNT_OK) {
-            return exponentiate(st, r, m, &st->e, out, outLen);
-        }
-        return rc;
-    default:
-        return QVNT_ERR_INVALID;
-    }
-    if (rc != QVNT_OK || (rc = QVNT_OS2BN(em.get(), L, m)) != QVNT_OK) {
-        return rc;
-    }
-    return exponentiate(st, r, m, &st->e, out, outLen);
 }
 
 // The message of a decrypted block m (below n) by the record's scheme, written out.
@@ -455,10 +428,56 @@ const QvntHashAlgorithm* signatureHash(const RsaRecord* st, uint32_t len)
     return h != nullptr && h->digestLength == len ? h : nullptr;
 }
 
-int32_t rsaSign(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, uint8_t* sig, uint32_t* sigLen)
+// The representative m of an input for encryption by the record's scheme; em holds L bytes.
+int32_t encryptionRepresentative(const RsaRecord* st, const uint8_t* in, uint32_t inLen, uint8_t* em, QVNT_BN* m)
+{
+    const uint32_t L = st->modulusLength;
+    int32_t rc;
+    switch (schemeOf(st)) {
+    case ID_RSAES_PKCS15:
+        rc = qvnt::pkcs1::v15EncryptEncode(em, L, in, inLen);
+        break;
+    case ID_RSAES_OAEP:
+        rc = hashOf(st) == nullptr ? QVNT_ERR_INVALID : qvnt::pkcs1::oaepEncode(hashOf(st), em, L, in, inLen);
+        break;
+    case PAD_NONE:
+        return rawRepresentative(st, m, in, inLen);
+    default:
+        return QVNT_ERR_INVALID;
+    }
+    return rc != QVNT_OK ? rc : QVNT_OS2BN(em, L, m);
+}
+
+// The representative m of a digest for signing by the record's scheme.
+int32_t signatureRepresentative(const RsaRecord* st, const uint8_t* in, uint32_t inLen, uint8_t* em, QVNT_BN* m)
+{
+    const uint32_t L = st->modulusLength;
+    const QvntHashAlgorithm* h = signatureHash(st, inLen);
+    const uint32_t bits = QVNT_BN_BitLen(&st->n);
+    int32_t rc;
+    switch (schemeOf(st)) {
+    case ID_RSASSA_PKCS15:
+        rc = h == nullptr ? QVNT_ERR_INVALID : qvnt::pkcs1::v15SignEncode(h, em, L, in);
+        return rc != QVNT_OK ? rc : QVNT_OS2BN(em, L, m);
+    case ID_RSASSA_PSS:
+        rc = h == nullptr ? QVNT_ERR_INVALID : qvnt::pkcs1::pssEncode(h, em, bits, in);
+        return rc != QVNT_OK ? rc : QVNT_OS2BN(em, qvnt::pkcs1::pssLength(bits), m);
+    case PAD_NONE:
+        return rawRepresentative(st, m, in, inLen);
+    default:
+        return QVNT_ERR_INVALID;
+    }
+}
+
+using Representative = int32_t (*)(const RsaRecord*, const uint8_t*, uint32_t, uint8_t*, QVNT_BN*);
+
+// Encryption and signing: the input's representative by the scheme, then m^exponent mod n
+// written as L bytes.
+int32_t encodeAndExponentiate(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, uint8_t* out,
+                              uint32_t* outLen, Representative represent, bool withPrivate)
 {
     RsaRecord* st = recordOf(c);
-    if (st == nullptr || in == nullptr || sig == nullptr) {
+    if (st == nullptr || in == nullptr || out == nullptr) {
         return QVNT_ERR_NULL;
     }
     const uint32_t L = st->modulusLength;
@@ -473,29 +492,18 @@ int32_t rsaSign(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, uint8
     if (!em.ok() || !m.ok() || !r.ok()) {
         return QVNT_ERR_NO_MEMORY;
     }
-    const QvntHashAlgorithm* h = signatureHash(st, inLen);
-    const uint32_t bits = QVNT_BN_BitLen(&st->n);
-    int32_t rc;
-    switch (schemeOf(st)) {
-    case ID_RSASSA_PKCS15:
-        rc = h == nullptr ? QVNT_ERR_INVALID : qvnt::pkcs1::v15SignEncode(h, em.get(), L, in);
-        if (rc == QVNT_OK) {
-            rc = QVNT_OS2BN(em.get(), L, m);
-        }
-        break;
-    case ID_RSASSA_PSS:
-        rc = h == nullptr ? QVNT_ERR_INVALID : qvnt::pkcs1::pssEncode(h, em.get(), bits, in);
-        if (rc == QVNT_OK) {
-            rc = QVNT_OS2BN(em.get(), qvnt::pkcs1::pssLength(bits), m);
-        }
-        break;
-    case PAD_NONE:
-        rc = rawRepresentative(st, m, in, inLen);
-        break;
-    default:
-        return QVNT_ERR_INVALID;
-    }
-    return rc != QVNT_OK ? rc : exponentiate(st, r, m, &st->d, sig, sigLen);
+    int32_t rc = represent(st, in, inLen, em.get(), m);
+    return rc != QVNT_OK ? rc : exponentiate(st, r, m, withPrivate ? &st->d : &st->e, out, outLen);
+}
+
+int32_t rsaPublicEncrypt(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t* outLen)
+{
+    return encodeAndExponentiate(c, in, inLen, out, outLen, encryptionRepresentative, false);
+}
+
+int32_t rsaSign(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, uint8_t* sig, uint32_t* sigLen)
+{
+    return encodeAndExponentiate(c, in, inLen, sig, sigLen, signatureRepresentative, true);
 }
 
 int32_t rsaVerify(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, const uint8_t* sig, uint32_t sigLen,
@@ -588,11 +596,7 @@ void* newRsaState(int32_t id)
     }
     auto* st = reinterpret_cast<RsaRecord*>(block);
     auto* words = reinterpret_cast<uint32_t*>(block + sizeof(RsaRecord));
-    const uint32_t cap = numberWords(L);
-    QVNT_BN* numbers[] = {&st->n, &st->e, &st->d, &st->p, &st->q, &st->dP, &st->dQ, &st->qInv};
-    for (int i = 0; i < 8; ++i) {
-        *numbers[i] = QVNT_BN{0, 0, cap, words + i * cap};
-    }
+    qvnt::pk::layOut({&st->n, &st->e, &st->d, &st->p, &st->q, &st->dP, &st->dQ, &st->qInv}, words, numberWords(L));
     st->crt = -1;
     st->modulusLength = L;
     return st;

@@ -438,6 +438,13 @@ TEST(Rsa, KeysMustFitTheContainer)
     EXPECT_EQ(c->rsaSetKeyCRT(c.get(), s, nullptr, 0, k.e.data(), 3, nullptr, 0, k.p.data(), 64, k.q.data(), 64,
                               nullptr, 0, k.dQ.data(), 64, k.qInv.data(), 64),
               QVNT_ERR_NULL);
+    // A refused key leaves the earlier one in place.
+    Bytes huge(300, 0x11);
+    EXPECT_EQ(c->rsaSetKey(c.get(), s, k.n.data(), 128, huge.data(), 300, nullptr, 0), QVNT_ERR_BUFFER_SMALL);
+    EXPECT_EQ(c->rsaSetKeyCRT(c.get(), s, k.n.data(), 128, k.e.data(), 3, nullptr, 0, huge.data(), 300, k.q.data(),
+                              64, k.dP.data(), 64, k.dQ.data(), 64, k.qInv.data(), 64),
+              QVNT_ERR_BUFFER_SMALL);
+    EXPECT_EQ(toHex(decrypt(c.get(), encrypt(c.get(), m), true)), toHex(m));
     // An empty record has no key to use.
     ContainerPtr empty = makeContainer(ID_RSA1024);
     encrypt(empty.get(), m, QVNT_ERR_INVALID);
