@@ -70,8 +70,4 @@ private:
 void writeFile(const std::string& path, const Bytes& data);
 Bytes readFile(const std::string& path);
 
-// Runs a program found on PATH with these arguments (no shell) and waits for it; its
-// standard output and error go to output when given. Returns its exit status, or -1.
-int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
-
 } // namespace cryptotest

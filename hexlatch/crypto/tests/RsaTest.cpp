@@ -12,6 +12,7 @@
 
 #include "BigNumTestSupport.h"
 #include "PublicKeyTestSupport.h"
+#include "tests/support/RunProgram.h"
 
 using namespace cryptotest;
 
@@ -458,12 +459,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new TempDir;
-        std::string out;
-        if (runProgram({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",
-                        s_dir->file("key.pem")},
-                       &out) != 0 ||
-            runProgram({"openssl", "pkey", "-in", s_dir->file("key.pem"), "-pubout", "-out", s_dir->file("pub.pem")},
-                       &out) != 0) {
+        if (runOpenssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",
+                        s_dir->file("key.pem")})
+                    .exitCode != 0 ||
+            runOpenssl({"pkey", "-in", s_dir->file("key.pem"), "-pubout", "-out", s_dir->file("pub.pem")}).exitCode !=
+                0) {
             return;
         }
         BIO* bio = BIO_new_file(s_dir->file("key.pem").c_str(), "r");
@@ -494,12 +494,19 @@ protected:
         }
     }
 
-    // Runs openssl with the arguments, expecting success.
-    static void openssl(std::vector<std::string> args)
+    static kelda_test::RunResult runOpenssl(std::vector<std::string> args)
     {
         args.insert(args.begin(), "openssl");
-        std::string out;
-        EXPECT_EQ(runProgram(args, &out), 0) << out;
+        kelda_test::RunOptions options;
+        options.timeout = std::chrono::seconds(60);
+        return kelda_test::Run(args, options);
+    }
+
+    // Runs openssl with the arguments, expecting success.
+    static void openssl(const std::vector<std::string>& args)
+    {
+        kelda_test::RunResult r = runOpenssl(args);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
     }
 
     static std::string file(const std::string& name) { return s_dir->file(name); }
