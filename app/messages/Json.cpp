@@ -1,8 +1,12 @@
 #include "app/messages/Json.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <type_traits>
+
+#include <locale.h>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
@@ -157,20 +161,59 @@ bool Write(const Object& object, std::string& text, Layout layout) { return Writ
 
 namespace {
 
+// The value of a number whose syntax the reader has checked. An integer within the signed or
+// unsigned 64-bit range stays an integer; anything else is a real, correctly rounded by the C
+// library in the "C" locale (the reader's own conversion of long mantissas with large exponents
+// reads outside its tables). A real too big for a double fails; one too small becomes zero or
+// a subnormal.
+bool NumberValue(std::string_view text, Value& value) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    if (text.front() == '-') {
+      int64_t i = 0;
+      const auto r = std::from_chars(begin, end, i);
+      if (r.ec == std::errc() && r.ptr == end) {
+        value = Value(i);
+        return true;
+      }
+    } else {
+      uint64_t u = 0;
+      const auto r = std::from_chars(begin, end, u);
+      if (r.ec == std::errc() && r.ptr == end) {
+        value = Value(u);
+        return true;
+      }
+    }
+  }
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  if (!cLocale) return false;
+  const std::string copy(text);  // strtod needs the terminator
+  const double d = strtod_l(copy.c_str(), nullptr, cLocale);
+  if (!std::isfinite(d)) return false;
+  value = Value(d);
+  return true;
+}
+
 // Builds the tree from the reader's events. Containers that are still open sit on the stack;
 // only the innermost one grows, so the pointers to the outer ones stay valid.
 class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
  public:
   bool tooDeep = false;
+  bool tooBig = false;
   Value root;
 
   bool Null() { return Add(Value()) != nullptr; }
   bool Bool(bool b) { return Add(Value(b)) != nullptr; }
-  bool Int(int i) { return Add(Value(i)) != nullptr; }
-  bool Uint(unsigned u) { return Add(Value(u)) != nullptr; }
-  bool Int64(int64_t i) { return Add(Value(i)) != nullptr; }
-  bool Uint64(uint64_t u) { return Add(Value(u)) != nullptr; }
-  bool Double(double d) { return Add(Value(d)) != nullptr; }
+  // The reader checks a number's syntax and hands over its text; the value is computed here.
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    Value number;
+    if (!NumberValue(std::string_view(s, n), number)) {
+      tooBig = true;
+      return false;
+    }
+    return Add(std::move(number)) != nullptr;
+  }
   bool String(const char* s, rapidjson::SizeType n, bool) { return Add(Value(std::string(s, n))) != nullptr; }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
     _key.assign(s, n);
@@ -231,10 +274,11 @@ bool Read(std::string_view text, Value& value, ReadError* error) {
     rapidjson::Reader reader;
     // Iterative, so that the reader's own stack does not grow with the nesting.
     constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag;
+        rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult r = reader.Parse<kFlags>(stream, builder);
     if (r.IsError()) {
       if (builder.tooDeep) return Fail(error, r.Offset(), "The text is nested deeper than the reader accepts.");
+      if (builder.tooBig) return Fail(error, r.Offset(), "A number is too big to be stored in a double.");
       return Fail(error, r.Offset(), rapidjson::GetParseError_En(r.Code()));
     }
     for (size_t i = stream.Tell(); i < text.size(); ++i) {

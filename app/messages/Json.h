@@ -28,21 +28,22 @@ using Array = std::vector<Value>;
 
 class Value {
  public:
-  Value() = default;
-  Value(std::nullptr_t) {}
-  Value(bool b) : _v(b) {}
-  Value(int i) : _v(int64_t(i)) {}
-  Value(long i) : _v(int64_t(i)) {}
-  Value(long long i) : _v(int64_t(i)) {}
-  Value(unsigned u) : _v(int64_t(u)) {}
-  Value(unsigned long u) { SetUnsigned(uint64_t(u)); }
-  Value(unsigned long long u) { SetUnsigned(uint64_t(u)); }
-  Value(double d) : _v(d) {}
-  Value(const char* s) : _v(std::string(s ? s : "")) {}
-  Value(std::string s) : _v(std::move(s)) {}
-  Value(std::string_view s) : _v(std::string(s)) {}
-  Value(Object o) : _v(std::move(o)) {}
-  Value(Array a) : _v(std::move(a)) {}
+  // Defined below, where Pair is complete: building the variant needs it.
+  Value();
+  Value(std::nullptr_t);
+  Value(bool b);
+  Value(int i);
+  Value(long i);
+  Value(long long i);
+  Value(unsigned u);
+  Value(unsigned long u);
+  Value(unsigned long long u);
+  Value(double d);
+  Value(const char* s);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(Object o);
+  Value(Array a);
   // Any other pointer would silently become a boolean.
   template <typename T>
   Value(const T*) = delete;
@@ -86,6 +87,22 @@ struct Pair {
   std::string name;
   Value value;
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : _v(b) {}
+inline Value::Value(int i) : _v(int64_t(i)) {}
+inline Value::Value(long i) : _v(int64_t(i)) {}
+inline Value::Value(long long i) : _v(int64_t(i)) {}
+inline Value::Value(unsigned u) : _v(int64_t(u)) {}
+inline Value::Value(unsigned long u) { SetUnsigned(uint64_t(u)); }
+inline Value::Value(unsigned long long u) { SetUnsigned(uint64_t(u)); }
+inline Value::Value(double d) : _v(d) {}
+inline Value::Value(const char* s) : _v(std::string(s ? s : "")) {}
+inline Value::Value(std::string s) : _v(std::move(s)) {}
+inline Value::Value(std::string_view s) : _v(std::string(s)) {}
+inline Value::Value(Object o) : _v(std::move(o)) {}
+inline Value::Value(Array a) : _v(std::move(a)) {}
 
 // The first member of the object whose key equals name byte for byte; null when none does.
 const Value* Find(const Object& object, std::string_view name);

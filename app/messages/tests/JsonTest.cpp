@@ -59,6 +59,55 @@ TEST(JsonRead, IntegersKeepTheirValueAndLow32Bits) {
   EXPECT_TRUE(v.IsReal());
 }
 
+TEST(JsonRead, NumbersOfAnyLengthAndExponent) {
+  const struct {
+    std::string text;
+    bool ok;
+    double real;  // when ok: the value, correctly rounded
+  } cases[] = {
+      // Long mantissas with large exponents, below the smallest subnormal and within range.
+      {"128.74836467836484838364836483643636483648e-336", true, 0.0},
+      {"0.8818888888800000000000000000000000000002e-" + std::string(200, '0') + "334", true, 0.0},
+      {"128.74836467836484838364836483643636483648e-300", true, 128.74836467836484838364836483643636483648e-300},
+      {"0." + std::string(100000, '0') + "1e-5", true, 0.0},
+      {"0." + std::string(320, '0') + "1e+321", true, 1.0},
+      {"1e-00011111111111", true, 0.0},
+      {"2.2250738585072011e-308", true, 2.2250738585072011e-308},
+      {"4.9e-324", true, 4.9e-324},
+      {"-1.5E+2", true, -150.0},
+      {"1.7976931348623157e308", true, 1.7976931348623157e308},
+      {"2e308", false, 0},
+      {"1e999", false, 0},
+      // The reader refuses an integer part beyond the range of a double, whatever follows.
+      {"-1" + std::string(400, '0'), false, 0},
+      {"1" + std::string(400, '0') + "e-400", false, 0},
+  };
+  for (const auto& c : cases) {
+    json::Value v("unchanged");
+    json::ReadError error;
+    EXPECT_EQ(c.ok, json::Read("[" + c.text + "]", v, &error)) << c.text.substr(0, 60);
+    if (!c.ok) {
+      EXPECT_EQ("unchanged", v.GetStr());
+      EXPECT_NE(std::string::npos, error.reason.find("too big")) << error.reason;
+      continue;
+    }
+    ASSERT_EQ(1u, v.GetArray().size());
+    const json::Value& n = v.GetArray()[0];
+    EXPECT_TRUE(n.IsReal()) << c.text.substr(0, 60);
+    EXPECT_EQ(c.real, n.GetReal()) << c.text.substr(0, 60);
+  }
+  // Integers stay integers, at both ends of the 64-bit ranges.
+  json::Value v;
+  ASSERT_TRUE(json::Read("[-0,-9223372036854775808,18446744073709551615,-9223372036854775809]", v));
+  const json::Array& a = v.GetArray();
+  EXPECT_TRUE(a[0].IsInt());
+  EXPECT_EQ(0, a[0].GetInt64());
+  EXPECT_EQ(INT64_MIN, a[1].GetInt64());
+  EXPECT_EQ(18446744073709551615ull, a[2].GetUint64());
+  EXPECT_TRUE(a[3].IsReal());
+  EXPECT_EQ(-9223372036854775809.0, a[3].GetReal());
+}
+
 TEST(JsonRead, StringsKeepTheirBytes) {
   json::Value v;
   ASSERT_TRUE(json::Read(R"(["caf\u00e9","\ud83d\ude00","a\u0000b","\/\n"])", v));
