@@ -67,7 +67,8 @@ TEST(ServiceMessageHandler, EveryNameMakesItsClass) {
     LogCapture log;
     std::unique_ptr<ServiceMessage> m = DecodeText(text);
     ASSERT_NE(nullptr, m) << c.name;
-    EXPECT_EQ(c.type, std::type_index(typeid(*m))) << c.name;
+    const ServiceMessage& made = *m;
+    EXPECT_EQ(c.type, std::type_index(typeid(made))) << c.name;
     EXPECT_EQ(c.id, m->id) << c.name;
     // Without "TYPE" the kind is the one the object was made with.
     EXPECT_EQ(c.kind, m->kind) << c.name;
