@@ -1,5 +1,6 @@
 #include "app/messages/MainMsgReportError.h"
 
+#include "app/messages/MainMessageRules.h"
 #include "app/messages/ServiceProtocolLog.h"
 
 namespace MorvaneKeldaMain {
@@ -14,10 +15,7 @@ int MainMsgReportError::Encode(char* buffer, int* length) {
 }
 
 bool MainMsgReportError::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
-    return false;
-  }
+  if (!value.IsObject()) return ParamTypeError(value);
   for (const json::Pair& p : value.GetObject()) {
     if (p.name != "QuorvelSupport") {
       PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Value.(value : %s)", service_envelope::Wide(p.name).GetString());

@@ -1,6 +1,6 @@
 #include "app/messages/MainMsgWindowClosed.h"
 
-#include "app/messages/ServiceProtocolLog.h"
+#include "app/messages/MainMessageRules.h"
 
 namespace MorvaneKeldaMain {
 
@@ -13,10 +13,7 @@ int MainMsgWindowClosed::Encode(char* buffer, int* length) {
 }
 
 bool MainMsgWindowClosed::DecodeParam(const json::Value& value) {
-  if (!value.IsString()) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
-    return false;
-  }
+  if (!value.IsString()) return ParamTypeError(value);
   param = service_envelope::Wide(value.GetStr());
   return true;
 }
