@@ -36,8 +36,10 @@ class XvfbServer {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {program.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1920x1080x24",
-                          nullptr};
+    // -noreset: by default the server starts over whenever its last client leaves, and a
+    // connection made meanwhile is dropped; the tests connect and leave all the time.
+    const char* argv[] = {program.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
+                          "-screen",       "0",          "1920x1080x24", nullptr};
     const int rc = posix_spawn(&_pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
