@@ -122,7 +122,8 @@ class CORVEX_API EnvironVar {
   // Whether the user interface language is written right to left; stores the answer.
   static int IsLanguageRTL();
 
-  // Values in the system's own keys.
+  // Values in the system's own keys, which are only read: a missing value answers the default
+  // and nothing is written into the system's key.
   static int GetTabletMode();
   static DWORD GetLowLevelHooksTimeout();
   static CString GetScreenSaverMode();
