@@ -8,9 +8,15 @@ using service_envelope::Wide;
 
 namespace {
 
+// Kept in this unit so that the line names the unit whose check wrote it.
 bool TypeError(const wchar_t* tag) {
   PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", tag);
   return false;
+}
+
+int InvalidKind() {
+  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message type.");
+  return -1;
 }
 
 // "NOTI" only; "RESULT" and "REASON" are unlisted keys.
@@ -19,6 +25,8 @@ service_envelope::Rules NotificationRules(const char* name, std::function<bool(c
 }
 
 }  // namespace
+
+// --- DEVICE_NOTIFICATION_EVENT, DEVICE_NOTIFICATION_IMG_EVENT ---------------------------------
 
 bool MsgRemoteNotificationEvent::DecodeParam(const json::Value& value) {
   if (!value.IsObject()) return TypeError(L"PARAM");
@@ -64,24 +72,99 @@ bool MsgRemoteNotificationImgEvent::Decode(const json::Value& value) {
                                                  [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
+// --- DEVICE_ACTION_EVENT ----------------------------------------------------------------------
+
 void MsgActionEvent::SetPhoneNumber(const CString& number) { phoneNumber = service_envelope::Utf8(number); }
 
 void MsgActionEvent::SetMessage(const CString& text) { message = service_envelope::Utf8(text); }
 
 int MsgActionEvent::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message type.");
-    return -1;
-  }
-  json::Object text;
-  text.emplace_back("TYPE", "NOTI");
-  text.emplace_back("MSG", "DEVICE_ACTION_EVENT");
+  if (kind != KIND_NOTI) return InvalidKind();
+  json::Object text = service_envelope::StartMessage(KIND_NOTI, "DEVICE_ACTION_EVENT");
   json::Object param;
   param.emplace_back("ActionType", actionType);
   param.emplace_back("PhoneNumber", phoneNumber);
   param.emplace_back("Message", message);
   text.emplace_back("PARAM", std::move(param));
   return service_envelope::FinishEncode(text, buffer, length, L"MsgActionEvent - Encoded Json String : %s");
+}
+
+// --- EventNotification ------------------------------------------------------------------------
+
+bool MsgEventNotification::EncodeMessageNoti(json::Object& message) const {
+  const char* type = eventType == EVENT_CALL ? "Call" : eventType == EVENT_MESSAGE ? "Message" : nullptr;
+  if (!type) return false;
+  json::Object param;
+  param.emplace_back("EventType", type);
+  param.emplace_back("CallerInfo", service_envelope::Utf8(callerInfo));
+  message.emplace_back("PARAM", std::move(param));
+  return true;
+}
+
+int MsgEventNotification::Encode(char* buffer, int* length) {
+  if (kind != KIND_NOTI) return InvalidKind();
+  json::Object message = service_envelope::StartMessage(KIND_NOTI, "EventNotification");
+  if (!EncodeMessageNoti(message)) {
+    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageNoti() failed.");
+    return -1;
+  }
+  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None);
+}
+
+namespace {
+
+// The state that "CallState" gives as a number or as its text; -1 for any other value, which
+// leaves the state as it was.
+int CallStateOf(const json::Value& v) {
+  if (v.IsInt()) {
+    const int n = v.GetInt();
+    return n >= 0 && n <= 2 ? n : -1;
+  }
+  const std::string& s = v.GetStr();
+  return s == "0" ? 0 : s == "1" ? 1 : s == "2" ? 2 : -1;
+}
+
+}  // namespace
+
+bool MsgEventNotification::DecodeParam(const json::Value& value) {
+  if (!value.IsObject()) return TypeError(L"PARAM");
+  for (const json::Pair& p : value.GetObject()) {
+    const json::Value& v = p.value;
+    CString* text = p.name == "CallerInfo"   ? &callerInfo
+                    : p.name == "CallName"   ? &callName
+                    : p.name == "CallNumber" ? &callNumber
+                    : p.name == "CallSlot"   ? &callSlot
+                    : p.name == "CallType"   ? &callType
+                    : p.name == "CallCodec"  ? &callCodec
+                                             : nullptr;
+    if (p.name == "EventType" && v.IsString()) {
+      if (v.GetStr() == "Call") {
+        eventType = EVENT_CALL;
+      } else if (v.GetStr() == "Message") {
+        eventType = EVENT_MESSAGE;
+      } else {
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid EventType");
+        return false;
+      }
+    } else if (text && v.IsString()) {
+      *text = Wide(v.GetStr());
+    } else if (p.name == "CallImg" && v.IsInt()) {
+      callImg = v.GetInt() == 1 ? 1 : 0;
+    } else if (p.name == "CallState" && (v.IsInt() || v.IsString())) {
+      if (const int state = CallStateOf(v); state >= 0) callState = state;
+    } else {
+      PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Message Tag, (%s)", Wide(p.name).GetString());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MsgEventNotification::Decode(const json::Value& value) {
+  return DecodeEnvelope(value,
+                        service_envelope::CommonRules("EventNotification", service_envelope::KindBits(KIND_NOTI),
+                                                      [this](const json::Value& v) { return DecodeParam(v); },
+                                                      true, true));
 }
 
 }  // namespace MorvaneKelda

@@ -519,4 +519,28 @@ bool MsgOfficeShareInfo::Decode(const json::Value& value) {
   return DecodeEnvelope(value, OfficeRules("SHR_INFO", [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
+// --- SEND_FILE_NOTIFICATION, DragDropFileTransfer ---------------------------------------------
+
+namespace {
+
+int EncodeOneTextNotice(int kind, const char* name, const char* key, const CString& text, char* buffer,
+                        int* length) {
+  if (kind != KIND_NOTI) return InvalidKind();
+  json::Object message = Envelope(KIND_NOTI, name);
+  json::Object param;
+  param.emplace_back(key, Utf8(text));
+  message.emplace_back("PARAM", std::move(param));
+  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::Kms);
+}
+
+}  // namespace
+
+int MsgSendFileNotification::Encode(char* buffer, int* length) {
+  return EncodeOneTextNotice(kind, "SEND_FILE_NOTIFICATION", "Sender", sender, buffer, length);
+}
+
+int MsgDragFileEvent::Encode(char* buffer, int* length) {
+  return EncodeOneTextNotice(kind, "DragDropFileTransfer", "Event", event, buffer, length);
+}
+
 }  // namespace MorvaneKelda

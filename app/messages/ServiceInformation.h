@@ -11,6 +11,8 @@
 //   "DISABLE_INSTANCEHOTSPOT"    the phone's answer to switching the hotspot off
 //   "TASK_SHR", "OFFICE_SHR_REQUEST", "OFFICE_SHR_START", "SHR_INFO"
 //                                NOTI both ways: the hand-over of an office document
+//   "SEND_FILE_NOTIFICATION"     NOTI from the phone: who sends a file; nothing in it is read
+//   "DragDropFileTransfer"       NOTI from the PC: a drag pulled from the phone onto the PC
 //
 // Some forms are asymmetric on purpose, because the phone reads and writes them that way: a
 // TerminalInfo response and a DisplayChanged are written with "Resolution" and "Orientation"
@@ -217,6 +219,28 @@ class MsgOfficeShareInfo : public ServiceMessage {
 
  private:
   bool DecodeParam(const json::Value& value);
+};
+
+// The two one-text notices: {"TYPE":"NOTI","MSG":<name>,"PARAM":{<key>:<text>}}. A received
+// one is accepted whatever it holds.
+class MsgSendFileNotification : public ServiceMessage {
+ public:
+  explicit MsgSendFileNotification(int kind = KIND_NOTI) : ServiceMessage(kind, 31) {}
+
+  int Encode(char* buffer, int* length) override;
+  bool Decode(const json::Value& value) override { return AcceptAnyDecode(value); }
+
+  CString sender;
+};
+
+class MsgDragFileEvent : public ServiceMessage {
+ public:
+  explicit MsgDragFileEvent(int kind = KIND_NOTI) : ServiceMessage(kind, 12) {}
+
+  int Encode(char* buffer, int* length) override;
+  bool Decode(const json::Value& value) override { return AcceptAnyDecode(value); }
+
+  CString event;
 };
 
 }  // namespace MorvaneKelda

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/messages/EventNotification.h"
-#include "app/messages/FileNotifications.h"
 #include "app/messages/FileTransfer.h"
 #include "app/messages/MsgDesktopModeState.h"
 #include "app/messages/MsgFileUrlList.h"

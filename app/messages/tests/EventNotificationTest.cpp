@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/EventNotification.h"
+#include "app/messages/Notification.h"
 #include "app/messages/tests/MessageTestSupport.h"
 
 using namespace MorvaneKelda;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages/FileNotifications.h"
+#include "app/messages/ServiceInformation.h"
 #include "app/messages/tests/MessageTestSupport.h"
 
 using namespace MorvaneKelda;

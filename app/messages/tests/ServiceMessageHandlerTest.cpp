@@ -6,8 +6,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/messages/EventNotification.h"
-#include "app/messages/FileNotifications.h"
 #include "app/messages/FileTransfer.h"
 #include "app/messages/MsgDesktopModeState.h"
 #include "app/messages/MsgFileUrlList.h"
@@ -20,6 +18,7 @@
 
 using namespace MorvaneKelda;
 using messages_test::LogCapture;
+using messages_test::Utf8;
 
 namespace {
 
@@ -198,6 +197,59 @@ TEST(ServiceMessageHandler, ReadsExactlyLengthBytes) {
   EXPECT_EQ(nullptr, handler.Decode(text.data(), -5));
   EXPECT_EQ(nullptr, handler.Decode(nullptr, 21));
   EXPECT_EQ(4u, log.Texts().size());
+}
+
+// The line of a class's own check names the protocol unit that holds the class.
+TEST(ServiceMessageHandler, ClassesLogFromTheirProtocolUnits) {
+  const struct {
+    const char* text;
+    const wchar_t* line;  // the class's own line
+    const wchar_t* unit;  // its source file, as the log writes it
+  } cases[] = {
+      {R"({"MSG":"EventNotification","PARAM":{"EventType":"call"}})", L"Invalid EventType", L"notification.cpp"},
+      {R"({"MSG":"DEVICE_NOTIFICATION_IMG_EVENT","PARAM":{"X":1}})", L"Invalid JSON type(Tag : PARAM)",
+       L"notification.cpp"},
+      {R"({"MSG":"TerminalInfo","PARAM":{"IMEI":1}})", L"Invalid Code type.(Type : 4)", L"serviceinformation.cpp"},
+      {R"({"MSG":"TASK_SHR","PARAM":{"X":1}})", L"Invalid JSON type(Tag : PARAM)", L"serviceinformation.cpp"},
+      {R"({"MSG":"DisplayChanged","PARAM":{"Display":{"Orientation":"x"}}})", L"Invalid Orientation value.",
+       L"servicemessagecommon.cpp"},
+      {R"({"MSG":"DragStart","PARAM":{"FileInfo":[{"Name":1}]}})", L"Invalid JSON type(Tag : Name)",
+       L"filetransfer.cpp"},
+      {R"({"MSG":"MOUSE_CURSOR_CHANGE","PARAM":{"X":1}})", L"Invalid Value.(value : X)", L"msgmouseicondata.cpp"},
+      {R"({"MSG":"FILE_SHR","Info":1})", L"Invalid JSON type(Tag : Info)", L"msgfileurllist.cpp"},
+      {R"({"MSG":"StartStreaming","PARAM":1})", L"Invalid JSON type.(type : 4)", L"msgdesktopmodestate.cpp"},
+  };
+  const auto expectFrom = [](LogCapture& log, const std::wstring& line, const std::wstring& unit,
+                             const std::string& what) {
+    bool found = false;
+    for (const std::wstring& l : log.Lines()) {
+      if (l.size() < line.size() + 2 || l.compare(l.size() - line.size() - 2, std::wstring::npos, L"] " + line) != 0)
+        continue;
+      found = true;
+      EXPECT_NE(std::wstring::npos, l.find(L"/app/messages/" + unit + L"(")) << what << ": " << Utf8(l);
+    }
+    EXPECT_TRUE(found) << what;
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(nullptr, DecodeText(c.text)) << c.text;
+    expectFrom(log, c.line, c.unit, c.text);
+  }
+  // The same for the encoders' refusal of a kind.
+  MsgDragFileEvent drag(KIND_REQ);
+  MsgEventNotification event(KIND_REQ);
+  const struct {
+    ServiceMessage* message;
+    const char* name;
+    const wchar_t* unit;
+  } encoders[] = {{&drag, "DragDropFileTransfer", L"serviceinformation.cpp"},
+                  {&event, "EventNotification", L"notification.cpp"}};
+  for (const auto& e : encoders) {
+    LogCapture log;
+    int length = 0;
+    EXPECT_EQ(-1, e.message->Encode(nullptr, &length));
+    expectFrom(log, L"Invalid message type.", e.unit, e.name);
+  }
 }
 
 }  // namespace
