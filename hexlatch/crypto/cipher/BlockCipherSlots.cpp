@@ -122,7 +122,13 @@ int32_t blockSetup(CryptoCoreContainer* c, int32_t mode, int32_t padding, const 
                    uint32_t keyLen, const uint8_t* iv)
 {
     BlockCipherState* st = containerState<BlockCipherState>(c);
-    if (st == nullptr || key == nullptr) {
+    if (st == nullptr) {
+        return QVNT_ERR_NULL;
+    }
+    // A refused set-up leaves no message running: the earlier key and chaining block are not
+    // carried on under a new message.
+    st->mode = 0;
+    if (key == nullptr) {
         return QVNT_ERR_NULL;
     }
     auto m = static_cast<uint32_t>(mode);

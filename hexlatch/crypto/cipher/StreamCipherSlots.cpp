@@ -23,13 +23,17 @@ struct Snow2State {
 int32_t rc4Setup(CryptoCoreContainer* c, int32_t, int32_t, const uint8_t* key, uint32_t keyLen, const uint8_t*)
 {
     Rc4State* st = containerState<Rc4State>(c);
-    if (st == nullptr || key == nullptr) {
+    if (st == nullptr) {
+        return QVNT_ERR_NULL;
+    }
+    // A refused set-up leaves the state unkeyed, not running on under the earlier key.
+    st->keyed = 0;
+    if (key == nullptr) {
         return QVNT_ERR_NULL;
     }
     if (keyLen == 0 || keyLen > 32) {
         return QVNT_ERR_INVALID;
     }
-    st->keyed = 0;
     int32_t rc = QVNT_RC4_SetKey(&st->rc4, key, keyLen);
     st->keyed = rc == QVNT_OK;
     return rc;
@@ -54,7 +58,11 @@ int32_t rc4Crypt(CryptoCoreContainer* c, const uint8_t* in, uint32_t len, uint8_
 int32_t snow2Setup(CryptoCoreContainer* c, int32_t, int32_t, const uint8_t* key, uint32_t keyLen, const uint8_t* iv)
 {
     Snow2State* st = containerState<Snow2State>(c);
-    if (st == nullptr || key == nullptr || iv == nullptr) {
+    if (st == nullptr) {
+        return QVNT_ERR_NULL;
+    }
+    st->keyed = 0;
+    if (key == nullptr || iv == nullptr) {
         return QVNT_ERR_NULL;
     }
     if (keyLen != 16 && keyLen != 32) {

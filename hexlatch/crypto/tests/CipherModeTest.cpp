@@ -420,6 +420,14 @@ TEST(CipherModes, UpdateAndFinishNeedASetUpForEachMessage)
     ASSERT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, key, 16, nullptr), 0);
     EXPECT_EQ(c->cipherFinal(c.get(), in, 16, out, &len), 0);
     EXPECT_EQ(len, 32u);
+    // A refused set-up ends the message that ran before it.
+    ASSERT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, key, 16, nullptr), 0);
+    EXPECT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, key, 24, nullptr), QVNT_ERR_INVALID);
+    EXPECT_EQ(c->cipherUpdate(c.get(), in, 16, out, &len), QVNT_ERR_INVALID);
+    EXPECT_EQ(c->cipherFinal(c.get(), nullptr, 0, out, &len), QVNT_ERR_INVALID);
+    ASSERT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, key, 16, nullptr), 0);
+    EXPECT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, nullptr, 16, nullptr), QVNT_ERR_NULL);
+    EXPECT_EQ(c->cipherUpdate(c.get(), in, 16, out, &len), QVNT_ERR_INVALID);
 }
 
 // A mode step given an id that names no block cipher refuses it and touches nothing, the
@@ -466,6 +474,9 @@ TEST(StreamCipherSlots, Rc4KeyLengthsAndUnkeyedUse)
     ASSERT_EQ(c->cipherSetup(c.get(), 0, 0, key.data(), 32, nullptr), 0);
     ASSERT_EQ(c->cipherUpdate(c.get(), out, 50, out, &len), 0);  // in place, back to the data
     EXPECT_EQ(toHex(out, 50), toHex(data));
+    // A refused set-up leaves no keystream of the earlier key running.
+    EXPECT_EQ(c->cipherSetup(c.get(), 0, 0, key.data(), 33, nullptr), QVNT_ERR_INVALID);
+    EXPECT_EQ(c->cipherUpdate(c.get(), data.data(), 50, out, &len), QVNT_ERR_INVALID);
 }
 
 TEST(StreamCipherSlots, Snow2LengthsAndContinuation)
@@ -485,6 +496,8 @@ TEST(StreamCipherSlots, Snow2LengthsAndContinuation)
     ASSERT_EQ(b->cipherUpdate(b.get(), data.data(), 68, split, &len), 0);
     ASSERT_EQ(b->cipherUpdate(b.get(), data.data() + 68, 64, split + 68, &len), 0);
     EXPECT_EQ(toHex(split, 132), toHex(once, 132));
+    EXPECT_EQ(b->cipherSetup(b.get(), 0, 0, key.data(), 16, nullptr), QVNT_ERR_NULL);
+    EXPECT_EQ(b->cipherUpdate(b.get(), data.data(), 4, split, &len), QVNT_ERR_INVALID);
 }
 
 } // namespace
