@@ -21,8 +21,9 @@ uint32_t modulusWords(const QVNT_MONT* ctx)
     return ctx->bits / 32;
 }
 
-// out[0..w) = a mod N for any length of a: values up to N·R reduce by the Montgomery step
-// itself; longer ones (never produced here) are divided first.
+// out[0..w) = a·R^-1 mod N for any length of a. The Montgomery step alone needs a below N·R;
+// N's top word being nonzero, every value of at most 2w words is, and longer ones are
+// divided by N first.
 int32_t reduceAny(uint32_t* out, const uint32_t* a, uint32_t na, const QVNT_MONT* ctx)
 {
     const uint32_t w = modulusWords(ctx);
@@ -35,8 +36,8 @@ int32_t reduceAny(uint32_t* out, const uint32_t* a, uint32_t na, const QVNT_MONT
         return QVNT_ERR_NO_MEMORY;
     }
     std::memcpy(t.get(), a, size_t{na} * sizeof(uint32_t));
-    if (tl > w + steps) {
-        // a above N·R: bring it below N first; the radix factor is applied after.
+    if (na > 2 * w) {
+        // a may lie above N·R: bring it below N first; the radix factor is applied after.
         uint32_t* rem = t.get() + tl;
         qvnt::words::divide(nullptr, rem, t.get(), na, n, w, rem + w);
         std::memset(t.get(), 0, size_t{tl} * sizeof(uint32_t));

@@ -122,7 +122,13 @@ int32_t blockSetup(CryptoCoreContainer* c, int32_t mode, int32_t padding, const 
                    uint32_t keyLen, const uint8_t* iv)
 {
     BlockCipherState* st = containerState<BlockCipherState>(c);
-    if (st == nullptr || key == nullptr) {
+    if (st == nullptr) {
+        return QVNT_ERR_NULL;
+    }
+    // A refused set-up leaves no message running: the earlier key and chaining block are not
+    // carried on under a new message.
+    st->mode = 0;
+    if (key == nullptr) {
         return QVNT_ERR_NULL;
     }
     auto m = static_cast<uint32_t>(mode);
@@ -340,6 +346,18 @@ int32_t blockFinal(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, ui
     return finishDecrypt(c, st, in, inLen, out, written);
 }
 
+// The slot functions of each cipher: one implementation serves all three, the container's id
+// telling the cipher.
+constexpr auto QVNT_AES_CipherInit = &blockSetup;
+constexpr auto QVNT_AES_CipherUpdate = &blockUpdate;
+constexpr auto QVNT_AES_CipherFinal = &blockFinal;
+constexpr auto QVNT_DES_CipherInit = &blockSetup;
+constexpr auto QVNT_DES_CipherUpdate = &blockUpdate;
+constexpr auto QVNT_DES_CipherFinal = &blockFinal;
+constexpr auto QVNT_TDES_CipherInit = &blockSetup;
+constexpr auto QVNT_TDES_CipherUpdate = &blockUpdate;
+constexpr auto QVNT_TDES_CipherFinal = &blockFinal;
+
 } // namespace
 
 size_t blockCipherStateSize()
@@ -349,7 +367,21 @@ size_t blockCipherStateSize()
 
 void fillBlockCipherSlots(CryptoCoreContainer* c)
 {
-    c->cipherSetup = blockSetup;
-    c->cipherUpdate = blockUpdate;
-    c->cipherFinal = blockFinal;
+    switch (c->id) {
+    case ID_DES:
+        c->cipherSetup = QVNT_DES_CipherInit;
+        c->cipherUpdate = QVNT_DES_CipherUpdate;
+        c->cipherFinal = QVNT_DES_CipherFinal;
+        break;
+    case ID_TDES:
+        c->cipherSetup = QVNT_TDES_CipherInit;
+        c->cipherUpdate = QVNT_TDES_CipherUpdate;
+        c->cipherFinal = QVNT_TDES_CipherFinal;
+        break;
+    default:
+        c->cipherSetup = QVNT_AES_CipherInit;
+        c->cipherUpdate = QVNT_AES_CipherUpdate;
+        c->cipherFinal = QVNT_AES_CipherFinal;
+        break;
+    }
 }

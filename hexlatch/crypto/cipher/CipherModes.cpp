@@ -92,6 +92,10 @@ int32_t QVNT_CTR(int32_t id, uint8_t* out, const uint8_t* in, const uint32_t* rk
 {
     uint8_t x[16];
     uint32_t b = blockLength(id);
+    // The counter goes in before the cipher runs, so the id is checked first.
+    if (b == 0) {
+        return QVNT_ERR_INVALID;
+    }
     qvnt::store32be(chain + b - 4, counter);
     if (!crypt(id, rk, chain, x, false)) {
         return QVNT_ERR_INVALID;

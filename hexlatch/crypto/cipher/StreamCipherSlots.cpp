@@ -20,22 +20,27 @@ struct Snow2State {
     uint32_t keyed;
 };
 
-int32_t rc4Setup(CryptoCoreContainer* c, int32_t, int32_t, const uint8_t* key, uint32_t keyLen, const uint8_t*)
+int32_t QVNT_RC4_CipherInit(CryptoCoreContainer* c, int32_t, int32_t, const uint8_t* key, uint32_t keyLen,
+                            const uint8_t*)
 {
     Rc4State* st = containerState<Rc4State>(c);
-    if (st == nullptr || key == nullptr) {
+    if (st == nullptr) {
+        return QVNT_ERR_NULL;
+    }
+    // A refused set-up leaves the state unkeyed, not running on under the earlier key.
+    st->keyed = 0;
+    if (key == nullptr) {
         return QVNT_ERR_NULL;
     }
     if (keyLen == 0 || keyLen > 32) {
         return QVNT_ERR_INVALID;
     }
-    st->keyed = 0;
     int32_t rc = QVNT_RC4_SetKey(&st->rc4, key, keyLen);
     st->keyed = rc == QVNT_OK;
     return rc;
 }
 
-int32_t rc4Crypt(CryptoCoreContainer* c, const uint8_t* in, uint32_t len, uint8_t* out, uint32_t* outLen)
+int32_t QVNT_RC4_CipherUpdate(CryptoCoreContainer* c, const uint8_t* in, uint32_t len, uint8_t* out, uint32_t* outLen)
 {
     Rc4State* st = containerState<Rc4State>(c);
     if (st == nullptr || in == nullptr || out == nullptr) {
@@ -51,10 +56,15 @@ int32_t rc4Crypt(CryptoCoreContainer* c, const uint8_t* in, uint32_t len, uint8_
     return QVNT_OK;
 }
 
-int32_t snow2Setup(CryptoCoreContainer* c, int32_t, int32_t, const uint8_t* key, uint32_t keyLen, const uint8_t* iv)
+int32_t QVNT_SNOW2_CipherInit(CryptoCoreContainer* c, int32_t, int32_t, const uint8_t* key, uint32_t keyLen,
+                              const uint8_t* iv)
 {
     Snow2State* st = containerState<Snow2State>(c);
-    if (st == nullptr || key == nullptr || iv == nullptr) {
+    if (st == nullptr) {
+        return QVNT_ERR_NULL;
+    }
+    st->keyed = 0;
+    if (key == nullptr || iv == nullptr) {
         return QVNT_ERR_NULL;
     }
     if (keyLen != 16 && keyLen != 32) {
@@ -70,7 +80,7 @@ inline void applyWord(uint32_t word, const uint8_t* in, uint8_t* out)
     qvnt::store32be(out, qvnt::load32be(in) ^ word);
 }
 
-int32_t snow2Crypt(CryptoCoreContainer* c, const uint8_t* in, uint32_t len, uint8_t* out, uint32_t* outLen)
+int32_t QVNT_SNOW2_CipherUpdate(CryptoCoreContainer* c, const uint8_t* in, uint32_t len, uint8_t* out, uint32_t* outLen)
 {
     Snow2State* st = containerState<Snow2State>(c);
     if (st == nullptr || in == nullptr || out == nullptr) {
@@ -108,10 +118,10 @@ size_t streamCipherStateSize(int32_t id)
 void fillStreamCipherSlots(CryptoCoreContainer* c)
 {
     if (c->id == ID_RC4) {
-        c->cipherSetup = rc4Setup;
-        c->cipherUpdate = rc4Crypt;
+        c->cipherSetup = QVNT_RC4_CipherInit;
+        c->cipherUpdate = QVNT_RC4_CipherUpdate;
     } else {
-        c->cipherSetup = snow2Setup;
-        c->cipherUpdate = snow2Crypt;
+        c->cipherSetup = QVNT_SNOW2_CipherInit;
+        c->cipherUpdate = QVNT_SNOW2_CipherUpdate;
     }
 }

@@ -1,5 +1,7 @@
 // AES-128 CMAC (NIST SP 800-38B, RFC 4493), 16-byte tag. The last block of a message stays
-// pending until finish, because only then is it known which subkey it takes.
+// pending until finish, because only then is it known which subkey it takes. A finish uses
+// up the message: update and finish answer QVNT_ERR_NULL until the next initialise, as they
+// do before the first one, instead of tagging a chaining value that belongs to no message.
 #include <cstring>
 
 #include "QvntMemory.h"
@@ -20,6 +22,7 @@ struct CmacState {
     uint8_t k1[16];
     uint8_t k2[16];
     uint32_t roundKeys[4 * (kRounds + 1)];
+    uint32_t keyed;  // initialised for a message that has not been finished
 };
 
 // The 128-bit string shifted left by one, with Rb folded in when a one bit falls out.
@@ -42,7 +45,11 @@ void chain(CmacState* st, const uint8_t* block)
 int32_t cmacInit(CryptoCoreContainer* c, const uint8_t* key, uint32_t keyLen)
 {
     CmacState* st = containerState<CmacState>(c);
-    if (st == nullptr || key == nullptr) {
+    if (st == nullptr) {
+        return QVNT_ERR_NULL;
+    }
+    st->keyed = 0;
+    if (key == nullptr) {
         return QVNT_ERR_NULL;
     }
     if (keyLen != 16) {
@@ -56,6 +63,7 @@ int32_t cmacInit(CryptoCoreContainer* c, const uint8_t* key, uint32_t keyLen)
     doubleSubkey(st->k1, l);
     doubleSubkey(st->k2, st->k1);
     QVNT_Wipe(l, sizeof(l));
+    st->keyed = 1;
     return QVNT_OK;
 }
 
@@ -65,7 +73,7 @@ int32_t cmacUpdate(CryptoCoreContainer* c, const uint8_t* data, uint32_t len)
         return QVNT_OK;
     }
     CmacState* st = containerState<CmacState>(c);
-    if (st == nullptr || data == nullptr) {
+    if (st == nullptr || data == nullptr || !st->keyed) {
         return QVNT_ERR_NULL;
     }
     if (st->count + len <= 16) {
@@ -89,9 +97,10 @@ int32_t cmacUpdate(CryptoCoreContainer* c, const uint8_t* data, uint32_t len)
 int32_t cmacFinal(CryptoCoreContainer* c, uint8_t* mac, uint32_t* macLen)
 {
     CmacState* st = containerState<CmacState>(c);
-    if (st == nullptr || mac == nullptr) {
+    if (st == nullptr || mac == nullptr || !st->keyed) {
         return QVNT_ERR_NULL;
     }
+    st->keyed = 0;
     if (st->count == 16) {
         qvnt::xorBytes(st->pending, st->pending, st->k1, 16);
     } else {

@@ -349,4 +349,22 @@ TEST(Montgomery, ReductionAndProduct)
     QVNT_Free(ctx);
 }
 
+// Values of up to 2w + 1 words, far above N·R for a modulus whose top word is small: the
+// reduction brings them below N all the same.
+TEST(Montgomery, LongValuesAreFullyReduced)
+{
+    // N = 0x123456789 (two words, R = 2^96); the expected values are a·R^-1 mod N.
+    BnPtr n = bnFromHex("123456789");
+    QVNT_MONT* ctx = QVNT_MONT_Alloc(4);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(QVNT_MONT_Set(ctx, n.get()), 0);
+    BnPtr r = bnAlloc(8);
+    ASSERT_EQ(QVNT_MONT_Red(r.get(), bnFromHex(std::string(40, 'f')).get(), ctx), 0);
+    EXPECT_EQ(bnHex(r.get()), "f5da8c84");
+    BnPtr b = bnFromHex(std::string(20, 'f'));
+    ASSERT_EQ(QVNT_MONT_Mul(r.get(), b.get(), b.get(), ctx), 0);
+    EXPECT_EQ(bnHex(r.get()), "c6e00bf2");
+    QVNT_Free(ctx);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CryptoTestSupport.h"
+#include "cipher/CipherModes.h"
 
 using namespace cryptotest;
 
@@ -419,6 +420,40 @@ TEST(CipherModes, UpdateAndFinishNeedASetUpForEachMessage)
     ASSERT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, key, 16, nullptr), 0);
     EXPECT_EQ(c->cipherFinal(c.get(), in, 16, out, &len), 0);
     EXPECT_EQ(len, 32u);
+    // A refused set-up ends the message that ran before it.
+    ASSERT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, key, 16, nullptr), 0);
+    EXPECT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, key, 24, nullptr), QVNT_ERR_INVALID);
+    EXPECT_EQ(c->cipherUpdate(c.get(), in, 16, out, &len), QVNT_ERR_INVALID);
+    EXPECT_EQ(c->cipherFinal(c.get(), nullptr, 0, out, &len), QVNT_ERR_INVALID);
+    ASSERT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, key, 16, nullptr), 0);
+    EXPECT_EQ(c->cipherSetup(c.get(), MODE_CBC_ENC, PAD_PKCS7, nullptr, 16, nullptr), QVNT_ERR_NULL);
+    EXPECT_EQ(c->cipherUpdate(c.get(), in, 16, out, &len), QVNT_ERR_INVALID);
+}
+
+// A mode step given an id that names no block cipher refuses it and touches nothing, the
+// chaining block and the bytes around it included.
+TEST(CipherModes, StepsRefuseIdsOfNoBlockCipher)
+{
+    const uint32_t roundKeys[60] = {};
+    using Chained = int32_t (*)(int32_t, uint8_t*, const uint8_t*, const uint32_t*, uint8_t*);
+    for (int32_t id : {0, ID_RC4, ID_SNOW2, ID_CMAC, ID_TDES3 + 100}) {
+        uint8_t memory[48], out[16], in[16] = {1};
+        std::memset(memory, 0x6b, sizeof(memory));
+        std::memset(out, 0x3d, sizeof(out));
+        uint8_t* chain = memory + 16;
+        EXPECT_EQ(QVNT_ECB_Enc(id, out, in, roundKeys), QVNT_ERR_INVALID) << id;
+        EXPECT_EQ(QVNT_ECB_Dec(id, out, in, roundKeys), QVNT_ERR_INVALID) << id;
+        for (Chained stepFn : {QVNT_CBC_Enc, QVNT_CBC_Dec, QVNT_CFB_Enc, QVNT_CFB_Dec, QVNT_OFB}) {
+            EXPECT_EQ(stepFn(id, out, in, roundKeys, chain), QVNT_ERR_INVALID) << id;
+        }
+        EXPECT_EQ(QVNT_CTR(id, out, in, roundKeys, chain, 7), QVNT_ERR_INVALID) << id;
+        for (uint8_t byte : memory) {
+            ASSERT_EQ(byte, 0x6b) << id;
+        }
+        for (uint8_t byte : out) {
+            ASSERT_EQ(byte, 0x3d) << id;
+        }
+    }
 }
 
 TEST(StreamCipherSlots, Rc4KeyLengthsAndUnkeyedUse)
@@ -439,6 +474,9 @@ TEST(StreamCipherSlots, Rc4KeyLengthsAndUnkeyedUse)
     ASSERT_EQ(c->cipherSetup(c.get(), 0, 0, key.data(), 32, nullptr), 0);
     ASSERT_EQ(c->cipherUpdate(c.get(), out, 50, out, &len), 0);  // in place, back to the data
     EXPECT_EQ(toHex(out, 50), toHex(data));
+    // A refused set-up leaves no keystream of the earlier key running.
+    EXPECT_EQ(c->cipherSetup(c.get(), 0, 0, key.data(), 33, nullptr), QVNT_ERR_INVALID);
+    EXPECT_EQ(c->cipherUpdate(c.get(), data.data(), 50, out, &len), QVNT_ERR_INVALID);
 }
 
 TEST(StreamCipherSlots, Snow2LengthsAndContinuation)
@@ -458,6 +496,8 @@ TEST(StreamCipherSlots, Snow2LengthsAndContinuation)
     ASSERT_EQ(b->cipherUpdate(b.get(), data.data(), 68, split, &len), 0);
     ASSERT_EQ(b->cipherUpdate(b.get(), data.data() + 68, 64, split + 68, &len), 0);
     EXPECT_EQ(toHex(split, 132), toHex(once, 132));
+    EXPECT_EQ(b->cipherSetup(b.get(), 0, 0, key.data(), 16, nullptr), QVNT_ERR_NULL);
+    EXPECT_EQ(b->cipherUpdate(b.get(), data.data(), 4, split, &len), QVNT_ERR_INVALID);
 }
 
 } // namespace

@@ -169,4 +169,31 @@ TEST(Cmac, KeyOtherThan16BytesIsRefused)
     EXPECT_EQ(c->macFinal(c.get(), nullptr, nullptr), QVNT_ERR_NULL);
 }
 
+// Outside a message (before the first initialise, after a finish, after a refused
+// initialise) update and finish are refused rather than tag a stale chaining value.
+TEST(Cmac, UpdateOrFinishOutsideAMessageIsRefused)
+{
+    ContainerPtr c = makeContainer(ID_CMAC);
+    const uint8_t key[24] = {0x2b}, data[20] = {1, 2, 3};
+    uint8_t tag[16];
+    EXPECT_EQ(c->macUpdate(c.get(), data, 20), QVNT_ERR_NULL);
+    EXPECT_EQ(c->macFinal(c.get(), tag, nullptr), QVNT_ERR_NULL);
+    ASSERT_EQ(c->macInit(c.get(), key, 16), 0);
+    ASSERT_EQ(c->macUpdate(c.get(), data, 20), 0);
+    ASSERT_EQ(c->macFinal(c.get(), tag, nullptr), 0);
+    EXPECT_EQ(c->macUpdate(c.get(), data, 20), QVNT_ERR_NULL);
+    EXPECT_EQ(c->macFinal(c.get(), tag, nullptr), QVNT_ERR_NULL);
+    ASSERT_EQ(c->macInit(c.get(), key, 16), 0);
+    EXPECT_EQ(c->macInit(c.get(), key, 24), QVNT_ERR_INVALID);
+    EXPECT_EQ(c->macUpdate(c.get(), data, 20), QVNT_ERR_NULL);
+    EXPECT_EQ(c->macFinal(c.get(), tag, nullptr), QVNT_ERR_NULL);
+    // A new initialise starts a message again, with the tag of the one-shot slot.
+    ASSERT_EQ(c->macInit(c.get(), key, 16), 0);
+    ASSERT_EQ(c->macUpdate(c.get(), data, 20), 0);
+    ASSERT_EQ(c->macFinal(c.get(), tag, nullptr), 0);
+    uint8_t once[16];
+    ASSERT_EQ(c->macDigest(c.get(), key, 16, data, 20, once, nullptr), 0);
+    EXPECT_EQ(toHex(tag, 16), toHex(once, 16));
+}
+
 } // namespace
