@@ -186,12 +186,15 @@ TEST_F(SettingsRulesTest, RightToLeftFollowsTheLanguageShown) {
   }
 }
 
-TEST_F(SettingsRulesTest, SystemKeysGetTheirDefaultsWhereTheKeyExists) {
+// Windows' own values answer their defaults when missing and are never written by a read.
+TEST_F(SettingsRulesTest, SystemKeysAnswerTheirDefaultsAndAreOnlyRead) {
   EXPECT_EQ(5000u, EnvironVar::GetLowLevelHooksTimeout());
   EXPECT_FALSE(Read(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout").found);  // no key, nothing stored
   win::RegCloseKey(CreateKey(HKEY_CURRENT_USER, kDesktop));
   EXPECT_EQ(5000u, EnvironVar::GetLowLevelHooksTimeout());
-  EXPECT_EQ(5000u, AsDword(Read(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout")));
+  EXPECT_FALSE(Read(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout").found);  // the key exists: still nothing
+  PutDword(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout", 300);
+  EXPECT_EQ(300u, EnvironVar::GetLowLevelHooksTimeout());
 
   DebugCapture log;
   PutText(HKEY_CURRENT_USER, kDesktop, L"ScreenSaveActive", L"1");
