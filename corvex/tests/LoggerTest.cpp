@@ -112,6 +112,19 @@ TEST_F(LoggerTest, LoadTimeThresholdFiltersTheFirstLine) {
   EXPECT_NE(std::string::npos, Slurp(path2).find("kept-at-load"));
 }
 
+// A line logged while the logger builds itself (its file name reads a setting, whose failed
+// write-back logs) reaches the debugger only, and the process goes on.
+TEST_F(LoggerTest, LineLoggedWhileTheLoggerIsBuiltDoesNotStopTheProcess) {
+  const ShellResult r =
+      Shell("timeout 20 " + std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe log-while-building outer-line");
+  ASSERT_EQ(0, r.status) << "the probe did not end by itself";
+  std::string path = r.out;
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  const std::string file = Slurp(path);
+  EXPECT_NE(std::string::npos, file.find("outer-line")) << path;
+  EXPECT_EQ(std::string::npos, file.find("inner line"));
+}
+
 TEST_F(LoggerTest, RotatesPastTenMebibytesToADistinctFile) {
   const std::wstring chunk(8000, L'r');
   FileLogger& logger = FileLogger::getInstance();
