@@ -5,8 +5,21 @@
 
 #include "corvex/Log.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/Convert.h"
 
 using namespace win;
+
+namespace {
+
+// The product's settings key and its sub-keys, whichever hive and spelling: the only keys a
+// read may give a default to.
+bool IsProductKey(const CString& keyPath) {
+  static const std::wstring own = FoldCase(L"Software\\Morvane\\Morvane Kelda");
+  const std::wstring path = FoldCase(keyPath.str());
+  return path.compare(0, own.size(), own) == 0 && (path.size() == own.size() || path[own.size()] == L'\\');
+}
+
+}  // namespace
 
 DWORD RegistryManager::GetValue(CString keyPath, CString valueName, void* buffer, DWORD bufferSize, int noWriteBack,
                                 int currentUser, int machine, DWORD writeBackType) {
@@ -22,7 +35,7 @@ DWORD RegistryManager::GetValue(CString keyPath, CString valueName, void* buffer
     if (size) std::memcpy(buffer, data.data(), size);
     return size;
   }
-  if (rc == ERROR_FILE_NOT_FOUND && noWriteBack == 0)
+  if (rc == ERROR_FILE_NOT_FOUND && noWriteBack == 0 && IsProductKey(keyPath))
     SetValue(keyPath, valueName, buffer, bufferSize,
              writeBackType != 0 ? writeBackType : bufferSize == 4 ? REG_DWORD : REG_SZ);
   return 0;

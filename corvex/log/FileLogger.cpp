@@ -29,13 +29,26 @@ std::string FileBytes(const std::wstring& line) {
   return out;
 }
 
+// Set while this thread builds the logger.
+thread_local bool tBuilding = false;
+
 }  // namespace
+
+bool FileLogger::isBeingBuiltOnThisThread() { return tBuilding; }
 
 FileLogger& FileLogger::getInstance() {
   // Built once, thread-safe; never destroyed, so that statics logging at exit find it. The
   // exit routine closes the file.
   static FileLogger* instance = [] {
-    auto* logger = new FileLogger();
+    struct Building {
+      Building() { tBuilding = true; }
+      ~Building() { tBuilding = false; }
+    };
+    FileLogger* logger;
+    {
+      Building building;
+      logger = new FileLogger();
+    }
     std::atexit([] { FileLogger::getInstance().shutdown(); });
     return logger;
   }();

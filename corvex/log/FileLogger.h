@@ -15,6 +15,11 @@ class CORVEX_API FileLogger {
   static constexpr uint64_t kMaxAge100ns = 864000000000ULL;     // 24 hours
 
   static FileLogger& getInstance();
+  // True on the thread that is building the logger right now. A line that the building
+  // itself logs (a failed settings write-back while the file name is formed) goes to the
+  // debugger output only: waiting for the logger from inside its own building would never
+  // end.
+  static bool isBeingBuiltOnThisThread();
 
   // Any thread. Writes one finished line (UTF-8 in the file, every "\n" stored as "\r\n"),
   // starting a new file first when the current one is above the limit.

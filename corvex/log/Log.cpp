@@ -20,6 +20,10 @@ bool gPrivate = false;
 constexpr size_t kMaxText = 8191;
 const wchar_t kLoggerSource[] = L"corvex/log/Log.cpp";
 
+void ToFile(const std::wstring& line) {
+  if (!FileLogger::isBeingBuiltOnThisThread()) FileLogger::getInstance().write(line);
+}
+
 bool Passes(int& level) {
   const bool isPrivate = (unsigned(level) & 0x80000000u) != 0;
   level = int(unsigned(level) & 0x7FFFFFFFu);
@@ -76,13 +80,13 @@ void _Log(int level, const wchar_t* func, unsigned long line, const wchar_t* fmt
                                     text.c_str());
     if (out.back() != L'\n') out.push_back(L'\n');
     win::OutputDebugStringW(out.c_str());
-    FileLogger::getInstance().write(out);
+    ToFile(out);
   } catch (...) {
     try {
       const std::wstring err =
           win::FormatW(L"[MorvaneKelda] %s %s %s Error\r\n", kLoggerSource, L"_Log", fmt ? fmt : L"");
       win::OutputDebugStringW(err.c_str());
-      FileLogger::getInstance().write(err);
+      ToFile(err);
     } catch (...) {
     }
   }

@@ -1,7 +1,5 @@
 #include "corvex/settings/SettingsCatalogue.h"
 
-#include <string_view>
-
 #include "corvex/EnvironVar.h"
 #include "corvex/settings/SettingShapes.h"
 
@@ -174,12 +172,6 @@ CString NameOf(const SettingRow& row, const wchar_t* name) {
   return CString(name ? name : L"");
 }
 
-// Windows' own keys (the desktop, the shell, the default browser) belong to the system: their
-// values are read, and a default answered for a missing one is never written into them.
-bool SystemKey(const SettingRow& row) {
-  return !row.machine && !std::wstring_view(row.key).starts_with(kSettingsKey);
-}
-
 }  // namespace
 
 std::span<const SettingRow> Catalogue() { return kRows; }
@@ -189,9 +181,9 @@ const SettingRow& Row(Setting id) { return kRows[size_t(id)]; }
 DWORD Value(Setting id, const wchar_t* name) {
   const SettingRow& row = Row(id);
   const CString value = NameOf(row, name);
-  if (row.machine || SystemKey(row)) {
+  if (row.machine) {
     DWORD number = row.def;
-    ReadNumber(row.key, value, row.machine ? 0 : 1, row.machine ? 1 : 0, number);
+    ReadNumber(row.key, value, 0, 1, number);
     return number;
   }
   switch (row.shape) {
@@ -227,9 +219,9 @@ void Store(Setting id, DWORD value, const wchar_t* name) {
 CString TextValue(Setting id, const wchar_t* name) {
   const SettingRow& row = Row(id);
   const CString valueName = NameOf(row, name);
-  if (row.machine || SystemKey(row)) {
+  if (row.machine) {
     CString text;
-    ReadText(row.key, valueName, row.machine ? 0 : 1, row.machine ? 1 : 0, row.limit, text);
+    ReadText(row.key, valueName, 0, 1, row.limit, text);
     return text;
   }
   return GetTextAt(row.key, valueName, row.limit);

@@ -55,7 +55,7 @@ enum class Setting : uint16_t {
 
 struct SettingRow {
   Setting id;
-  const wchar_t* key;   // full key path; the machine's and Windows' own keys are read without write-back
+  const wchar_t* key;   // full key path; keys of the machine and of Windows are read without write-back
   const wchar_t* name;  // value name, or its prefix; null when the caller names the value
   Shape shape;
   DWORD def;    // default, built-in answer or built-in value; unused for texts

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <mutex>
 #include <regex>
+#include <set>
 
 #include "CorvexTestSupport.h"
 #include "corvex/EnvironVar.h"
@@ -112,6 +115,19 @@ TEST_F(LoggerTest, LoadTimeThresholdFiltersTheFirstLine) {
   EXPECT_NE(std::string::npos, Slurp(path2).find("kept-at-load"));
 }
 
+// A line logged while the logger builds itself (its file name reads a setting, whose failed
+// write-back logs) reaches the debugger only, and the process goes on.
+TEST_F(LoggerTest, LineLoggedWhileTheLoggerIsBuiltDoesNotStopTheProcess) {
+  const ShellResult r =
+      Shell("timeout 20 " + std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe log-while-building outer-line");
+  ASSERT_EQ(0, r.status) << "the probe did not end by itself";
+  std::string path = r.out;
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  const std::string file = Slurp(path);
+  EXPECT_NE(std::string::npos, file.find("outer-line")) << path;
+  EXPECT_EQ(std::string::npos, file.find("inner line"));
+}
+
 TEST_F(LoggerTest, RotatesPastTenMebibytesToADistinctFile) {
   const std::wstring chunk(8000, L'r');
   FileLogger& logger = FileLogger::getInstance();
@@ -129,6 +145,31 @@ TEST_F(LoggerTest, RotatesPastTenMebibytesToADistinctFile) {
   EXPECT_NE(std::string::npos, text.find("first line of the new file"));
   EXPECT_LT(text.size(), 200u);
   EXPECT_GT(win::fs::FileSize(first), FileLogger::kRotateBytes);
+}
+
+// With the clock standing still every new file is started within the same second: each gets
+// a name of its own instead of reopening the full one.
+TEST_F(LoggerTest, NewFilesWithinOneSecondGetDistinctNames) {
+  // Now, so that the clean-up at each new file finds the files it just made young.
+  FILETIME now;
+  win::GetSystemTimeAsFileTime(&now);
+  auto clock = std::make_shared<win::test::FakeClock>(0, FileTimeToU64(now));
+  win::test::SetClock(clock);
+  FileLogger& logger = FileLogger::getInstance();
+  std::vector<std::string> paths;
+  for (const char* text : {"line one", "line two", "line three"}) {
+    _Log(1, L"T::Second", 1, L"%S", text);
+    paths.push_back(logger.currentPath());
+    // Full on disk, as far as the size check can tell.
+    ASSERT_EQ(0, truncate(paths.back().c_str(), FileLogger::kRotateBytes + 1)) << paths.back();
+  }
+  const std::string last = paths.back();
+  logger.shutdown();
+  EXPECT_EQ(3u, std::set<std::string>(paths.begin(), paths.end()).size());
+  EXPECT_EQ(std::string::npos, Slurp(paths[0]).find("line two"));
+  EXPECT_EQ(std::string::npos, Slurp(paths[1]).find("line three"));
+  EXPECT_NE(std::string::npos, Slurp(last).find("line three"));
+  win::test::SetClock(nullptr);
 }
 
 TEST_F(LoggerTest, CleanUpDeletesFilesOlderThanADay) {

@@ -48,6 +48,33 @@ TEST_F(RegistryManagerTest, MissingKeyNeverWritesBack) {
   EXPECT_EQ(0u, RegistryManager::SetValue(L"Software\\Other", L"X", &number, 4, win::REG_DWORD));
 }
 
+// Windows' own keys are read, never given a value by a read: a default written there would
+// change the desktop's settings (an empty Progid undoes the user's default browser).
+TEST_F(RegistryManagerTest, KeysThatAreNotTheProductsOwnGetNoWriteBack) {
+  struct {
+    const wchar_t* key;
+    bool writesBack;
+  } cases[] = {
+      {L"Control Panel\\Desktop", false},
+      {L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice", false},
+      {L"Software\\Morvane", false},
+      {L"Software\\Morvane\\Morvane Kelda Extra", false},
+      {L"Software\\Morvane\\Morvane Kelda", true},
+      {L"SOFTWARE\\MORVANE\\morvane kelda\\KMS", true},
+  };
+  for (const auto& c : cases) {
+    win::RegCloseKey(CreateKey(HKEY_CURRENT_USER, c.key));
+    DWORD number = 5000;
+    EXPECT_EQ(0u, RegistryManager::GetValue(c.key, L"LowLevelHooksTimeout", &number, 4, 0, 1, 0));
+    EXPECT_EQ(5000u, number);
+    wchar_t text[260] = {};
+    EXPECT_EQ(0u, RegistryManager::GetValue(c.key, L"Progid", text, sizeof(text), 0, 1, 0));
+    const std::string key = win::WideToUtf8(c.key);
+    EXPECT_EQ(c.writesBack, Read(HKEY_CURRENT_USER, c.key, L"LowLevelHooksTimeout").found) << key;
+    EXPECT_EQ(c.writesBack, Read(HKEY_CURRENT_USER, c.key, L"Progid").found) << key;
+  }
+}
+
 TEST_F(RegistryManagerTest, FlagsChooseTheHive) {
   PutDword(HKEY_CURRENT_USER, kKey, L"Which", 1);
   PutDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Morvane Kelda", L"Which", 2);

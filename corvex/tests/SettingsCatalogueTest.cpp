@@ -49,7 +49,7 @@ struct Case {
   // The stored value's name when the accessor is called as below (prefix and caller names).
   const wchar_t* storedAs = nullptr;
   bool machine = false;
-  bool systemKey = false;  // one of Windows' own keys: read, never written
+  bool windows = false;  // a value of Windows' own keys: read only, never written back
   // The accessor adds a rule of its own (tested on its own): only the value it reads and the
   // default it stores are checked here.
   bool ownRule = false;
@@ -240,7 +240,7 @@ std::vector<Case> Cases() {
   };
   for (auto& c : cases) {
     if (c.key == kMachine) c.machine = true;
-    if (c.key == kDesktop || c.key == kShell || c.key == kBrowser) c.systemKey = true;
+    if (c.key == kDesktop || c.key == kShell || c.key == kBrowser) c.windows = true;
     if (!c.name) c.storedAs = c.key == kKms ? L"Share1" : L"Phone1";
     if (c.name && std::wstring(c.name) == L"KeyboardActionF") c.storedAs = L"KeyboardActionF3";
     const std::wstring name = c.name ? c.name : L"";
@@ -325,8 +325,8 @@ TEST_F(SettingsCatalogueTest, EmptyStoreAnswersTheDefaultAndStoresIt) {
       EXPECT_EQ(c.answer.value_or(ShapeAnswer(c.shape, def)), c.get());
     }
     const RawValue after = Read(HKEY_CURRENT_USER, c.key, StoredName(c));
-    if (c.machine || c.systemKey) {
-      EXPECT_FALSE(after.found);  // the machine's key and Windows' own are only read
+    if (c.machine || c.windows) {
+      EXPECT_FALSE(after.found);  // the machine's key and Windows' own keys are only read
       continue;
     }
     ASSERT_TRUE(after.found);

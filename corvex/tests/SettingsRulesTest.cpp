@@ -186,15 +186,15 @@ TEST_F(SettingsRulesTest, RightToLeftFollowsTheLanguageShown) {
   }
 }
 
-// The system's own keys are read, never written: a default stays the answer of the getter.
-TEST_F(SettingsRulesTest, SystemKeysAreReadButNeverWritten) {
+// Windows' own values answer their defaults when missing and are never written by a read.
+TEST_F(SettingsRulesTest, SystemKeysAnswerTheirDefaultsAndAreOnlyRead) {
   EXPECT_EQ(5000u, EnvironVar::GetLowLevelHooksTimeout());
+  EXPECT_FALSE(Read(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout").found);  // no key, nothing stored
   win::RegCloseKey(CreateKey(HKEY_CURRENT_USER, kDesktop));
   EXPECT_EQ(5000u, EnvironVar::GetLowLevelHooksTimeout());
-  EXPECT_EQ(CString(), EnvironVar::GetScreenSaverMode());
-  EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, kDesktop).empty());
-  PutDword(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout", 200);
-  EXPECT_EQ(200u, EnvironVar::GetLowLevelHooksTimeout());
+  EXPECT_FALSE(Read(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout").found);  // the key exists: still nothing
+  PutDword(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout", 300);
+  EXPECT_EQ(300u, EnvironVar::GetLowLevelHooksTimeout());
 
   DebugCapture log;
   PutText(HKEY_CURRENT_USER, kDesktop, L"ScreenSaveActive", L"1");

@@ -276,10 +276,12 @@ bool FindKeyFresh(Db& db, int hive, const std::string& fold, int64_t& id) {
   return FindKey(db, hive, fold, id);
 }
 
-bool KeyExists(Db& db, int64_t id) {
-  static const char* const sql = "SELECT 1 FROM keys WHERE id=?1";
+// Whether the key of that id is still the one at that path: a deleted key's id goes to the
+// next key created, so the id alone does not name a key.
+bool KeyExists(Db& db, int64_t id, int hive, const std::string& fold) {
+  static const char* const sql = "SELECT 1 FROM keys WHERE id=?1 AND hive=?2 AND fold=?3";
   Query q(db, sql);
-  return q && q.Bind(1, id).Step() == SQLITE_ROW;
+  return q && q.Bind(1, id).Bind(2, hive).Bind(3, fold).Step() == SQLITE_ROW;
 }
 
 HKEY NewHandle(int hive, int64_t id, std::shared_ptr<const std::vector<std::wstring>> logical, std::string fold,
@@ -315,8 +317,8 @@ bool Refresh(Db& db, Base& base) {
 
 // Makes sure a handle's key still exists before an operation that cannot tell by itself.
 LONG Checked(Db& db, Base& base) {
-  if (!base.remembered) return ERROR_SUCCESS;
-  if (KeyExists(db, base.id)) return ERROR_SUCCESS;
+  if (!base.remembered && !base.handle) return ERROR_SUCCESS;
+  if (KeyExists(db, base.id, base.hive, base.fold)) return ERROR_SUCCESS;
   return Refresh(db, base) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
@@ -501,12 +503,13 @@ LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, B
   if (!(base.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   // The key row and the value in one statement: no row means the key itself has gone.
   static const char* const sql =
-      "SELECT v.type, v.data FROM keys k LEFT JOIN vals v ON v.key = k.id AND v.fold = ?2 WHERE k.id = ?1";
+      "SELECT v.type, v.data FROM keys k LEFT JOIN vals v ON v.key = k.id AND v.fold = ?2 "
+      "WHERE k.id = ?1 AND k.hive = ?3 AND k.fold = ?4";
   const std::string name = FoldName(valueName);
   for (int attempt = 0;; ++attempt) {
     Query q(*db, sql);
     if (!q) return ERROR_REGISTRY_IO_FAILED;
-    q.Bind(1, base.id).Bind(2, name);
+    q.Bind(1, base.id).Bind(2, name).Bind(3, base.hive).Bind(4, base.fold);
     const int rc = q.Step();
     if (rc == SQLITE_DONE) {
       if (attempt == 0 && base.handle && Refresh(*db, base)) continue;
@@ -532,7 +535,7 @@ LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const
   static const char* const sql =
       "INSERT INTO vals(key, fold, name, type, data, seq) "
       "SELECT ?1, ?2, ?3, ?4, ?5, (SELECT COALESCE(MAX(seq), 0) + 1 FROM vals WHERE key=?1) "
-      "WHERE EXISTS (SELECT 1 FROM keys WHERE id=?1) "
+      "WHERE EXISTS (SELECT 1 FROM keys WHERE id=?1 AND hive=?6 AND fold=?7) "
       "ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data";
   const std::wstring name = valueName ? valueName : L"";
   for (int attempt = 0;; ++attempt) {
@@ -540,6 +543,7 @@ LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const
     if (!q) return ERROR_REGISTRY_IO_FAILED;
     q.Bind(1, base.id).Bind(2, FoldName(valueName)).Bind(3, WideToUtf8(name)).Bind(4, type).BindBlob(5, data,
                                                                                                      dataSize);
+    q.Bind(6, base.hive).Bind(7, base.fold);
     if (q.Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
     if (sqlite3_changes(db->Handle()) != 0) return ERROR_SUCCESS;
     if (attempt == 0 && base.handle && Refresh(*db, base)) continue;

@@ -10,8 +10,9 @@
 namespace win {
 namespace {
 
-std::mutex& SinkLock() {
-  static std::mutex m;
+// Recursive: a sink may itself log, and its line comes back through here on the same thread.
+std::recursive_mutex& SinkLock() {
+  static std::recursive_mutex m;
   return m;
 }
 std::function<void(const std::wstring&)>& Sink() {
@@ -29,7 +30,7 @@ bool ToStderr() {
 
 void Emit(const std::wstring& text, const std::string& utf8) {
   {
-    std::lock_guard<std::mutex> lock(SinkLock());
+    std::lock_guard<std::recursive_mutex> lock(SinkLock());
     if (Sink()) Sink()(text);
   }
   if (ToStderr()) {
@@ -54,7 +55,7 @@ void OutputDebugStringA(const char* text) {
 
 namespace test {
 void SetDebugOutputSink(std::function<void(const std::wstring&)> sink) {
-  std::lock_guard<std::mutex> lock(SinkLock());
+  std::lock_guard<std::recursive_mutex> lock(SinkLock());
   Sink() = std::move(sink);
 }
 }  // namespace test

@@ -13,7 +13,8 @@ void OutputDebugStringA(const char* text);
 
 namespace test {
 // Receives every debugger line as wide text (narrow lines converted from UTF-8) while set;
-// pass an empty function to remove it. Any thread may call the sink.
+// pass an empty function to remove it. Any thread may call the sink; calls do not overlap,
+// and a sink that logs gets its own line back on the same thread.
 void SetDebugOutputSink(std::function<void(const std::wstring&)> sink);
 }  // namespace test
 

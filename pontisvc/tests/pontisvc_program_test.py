@@ -3,7 +3,8 @@
 service control, and the loopback "CONN" protocol, with messages built here from the byte
 layout (little-endian, no padding) and nothing of the program's own code.
 
-    pontisvc_program_test.py --binary PATH SUITE     SUITE: Protocol, Framing, CommandLine, ServiceMode
+    pontisvc_program_test.py --binary PATH --accept-fault LIBRARY SUITE
+        SUITE: Protocol, Framing, CommandLine, ServiceMode; LIBRARY makes accept() fail when preloaded
 
 Runs under tests/isolate.sh: KELDA_ROOT is a fresh folder for this run.
 """
@@ -21,6 +22,7 @@ import time
 import unittest
 
 BINARY = None
+ACCEPT_FAULT = None  # the library that makes accept() fail, preloaded by one test
 DEADLINE = 20.0  # seconds for anything that must happen; a pass takes milliseconds
 
 KIND_REQUEST, KIND_RESPONSE, KIND_INDICATION = 1, 2, 3
@@ -319,6 +321,21 @@ class Framing(ConsoleService):
             self.assertTrue(c.closed(), name)
             self.expect_alive(bystander, seq=83)
 
+    def test_accept_error_is_logged_and_accepting_goes_on(self):
+        # accept() fails three times, as when the process runs out of descriptors: each
+        # failure is logged, and the client that waits is served once accepting works again.
+        program = Program(["-console"], env={"LD_PRELOAD": ACCEPT_FAULT, "KELDA_TEST_ACCEPT_FAILURES": "3",
+                                             "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"})
+        self.addCleanup(program.close)
+        program.read_until(b'type "exit" for exit the program\n')
+        c = Client(program.port)
+        self.addCleanup(c.close)
+        c.send(request(VERSION, 95))
+        self.assertEqual((VERSION, KIND_RESPONSE), c.message()[:2])
+        self.assertEqual(3, program.debug_output().count("Accept failed: Too many open files"))
+        program.input(b"exit\n")
+        self.assertEqual(0, program.finish()[0])
+
     def test_stop_closes_every_client(self):
         program = Program(["-console"])
         program.read_until(b'type "exit" for exit the program\n')
@@ -444,12 +461,14 @@ class ServiceMode(unittest.TestCase):
 
 
 def main():
-    global BINARY
+    global BINARY, ACCEPT_FAULT
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--accept-fault", required=True)
     parser.add_argument("suite")
     args = parser.parse_args()
     BINARY = os.path.abspath(args.binary)
+    ACCEPT_FAULT = os.path.abspath(args.accept_fault)
     unittest.main(argv=[sys.argv[0], args.suite], verbosity=2)
 
 

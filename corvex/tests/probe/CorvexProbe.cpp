@@ -2,6 +2,8 @@
 //   corvex_probe get-number <name> <default>    prints the number the getter answers
 //   corvex_probe set-number <name> <value>
 //   corvex_probe log <level> <text>             logs one line, prints the log file's path
+//   corvex_probe log-while-building <text>      logs one line while the logger's own building
+//                                               logs another; prints the log file's path
 //   corvex_probe file-formats <path>            what the media-format table answers for the
 //                                               path before anything initialised it
 //   corvex_probe clipboard-files <type>         reads the clipboard's file list of that media
@@ -17,6 +19,8 @@
 #include "corvex/Log.h"
 #include "corvex/log/FileLogger.h"
 #include "corvex/settings/SettingShapes.h"
+#include "platform/fs/Fs.h"
+#include "platform/text/DebugOutput.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
@@ -33,6 +37,21 @@ int main(int argc, char** argv) {
   if (cmd == "log" && argc == 4) {
     const CString text(argv[3]);
     _Log(int(std::strtoul(argv[2], nullptr, 0)), L"Probe::Log", 7, L"%s", text.GetString());
+    std::printf("%s\n", FileLogger::getInstance().currentPath().c_str());
+    return 0;
+  }
+  if (cmd == "log-while-building" && argc == 3) {
+    // The folder exists, so building the logger says so on the debugger output; the line
+    // logged from there reaches the logger while it is still being built.
+    win::fs::MakeDirectories(win::fs::FolderPath(win::fs::Folder::RoamingAppData) + "/Morvane/Morvane Kelda");
+    static bool inner = false;
+    win::test::SetDebugOutputSink([](const std::wstring& line) {
+      if (inner || line.find(L"Already exists Log Path") == std::wstring::npos) return;
+      inner = true;
+      _Log(1, L"Probe::Inner", 8, L"inner line");
+    });
+    _Log(1, L"Probe::Log", 9, L"%s", name.GetString());
+    win::test::SetDebugOutputSink(nullptr);
     std::printf("%s\n", FileLogger::getInstance().currentPath().c_str());
     return 0;
   }

@@ -234,4 +234,43 @@ TEST(RegistryTest, KeysChangedByAnotherConnectionAreFollowed) {
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Moving", 0, KEY_READ, &third));
 }
 
+// A key that another connection deleted leaves its row number free for the next key that is
+// created; what this connection remembers of the old key must not lead it into the new one.
+TEST(RegistryTest, ARememberedKeyNeverReadsTheKeyThatTookItsPlace) {
+  HKEY k = Create(HKEY_CURRENT_USER, L"Software\\Gone");
+  WriteDword(k, L"v", 1);
+  RegCloseKey(k);
+  HKEY held = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Gone", 0, KEY_ALL_ACCESS, &held));
+  EXPECT_EQ(1u, ReadDword(held, L"v"));
+
+  std::thread([] {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Gone");
+    HKEY other = Create(HKEY_CURRENT_USER, L"Software\\Other");
+    WriteDword(other, L"v", 7);
+    RegCloseKey(other);
+  }).join();
+
+  LONG rc = ERROR_SUCCESS;
+  EXPECT_NE(7u, ReadDword(held, L"v", &rc));
+  EXPECT_EQ(ERROR_KEY_DELETED, rc);
+  DWORD v = 9;
+  EXPECT_EQ(ERROR_KEY_DELETED, RegSetValueExW(held, L"w", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4));
+  EXPECT_EQ(ERROR_KEY_DELETED, RegDeleteValueW(held, L"v"));
+  RegCloseKey(held);
+
+  HKEY again = nullptr;
+  rc = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Gone", 0, KEY_READ, &again);
+  if (rc == ERROR_SUCCESS) {
+    ReadDword(again, L"v", &rc);
+    EXPECT_EQ(ERROR_KEY_DELETED, rc);
+    RegCloseKey(again);
+  }
+  HKEY other = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Other", 0, KEY_READ, &other));
+  EXPECT_EQ(7u, ReadDword(other, L"v"));
+  EXPECT_EQ(std::vector<std::wstring>{L"v"}, ValueNames(other));
+  RegCloseKey(other);
+}
+
 }  // namespace
