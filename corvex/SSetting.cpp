@@ -2,9 +2,7 @@
 
 #include <tinyxml.h>
 
-#include <climits>
 #include <cstdio>
-#include <cwctype>
 #include <memory>
 
 #include "corvex/Log.h"
@@ -61,21 +59,6 @@ std::string Utf8Value(const CString& value) {
 std::unique_ptr<SSetting>& Instance() {
   static std::unique_ptr<SSetting> instance;
   return instance;
-}
-
-// _wtoi: leading blanks, a sign, then digits as far as they go; clamped to int.
-int LeadingNumber(const CString& text) {
-  const wchar_t* p = text.GetString();
-  while (std::iswspace(*p)) ++p;
-  bool negative = false;
-  if (*p == L'+' || *p == L'-') negative = *p++ == L'-';
-  long long v = 0;
-  for (; *p >= L'0' && *p <= L'9'; ++p) {
-    v = v * 10 + (*p - L'0');
-    if (v > 1LL + INT_MAX) v = 1LL + INT_MAX;
-  }
-  if (negative) v = -v;
-  return int(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
 }
 
 }  // namespace
@@ -268,7 +251,7 @@ int SSetting::GetSettingValue(CString section, CString key, int* value) {
   const SettingChild* child = GetSettingChildNode(section);
   if (!child) return 0;
   const CString text = child->GetValue(key);
-  if (value && !text.IsEmpty()) *value = LeadingNumber(text);
+  if (value && !text.IsEmpty()) *value = win::_wtoi(text.GetString());
   return 1;
 }
 

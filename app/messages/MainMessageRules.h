@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "app/messages/ServiceMessage.h"
 
@@ -26,5 +27,22 @@ bool DecodeNoParam(const json::Value& value);
 // Logs "Invalid JSON type.(type : <type number>)", the line for a "PARAM" of the wrong type,
 // and answers false.
 bool ParamTypeError(const json::Value& value);
+
+// Logs "Invalid Code type.(Type : <type number>)" and answers false.
+bool CodeTypeError(const json::Value& value);
+
+// A member hook (service_envelope::Rules::member) for the classes whose "MSG" check departs
+// from the common one: the value must be a string ("Invalid JSON type(Tag : MSG)") equal to
+// one of names ("Invalid JSON tag(Tag : <mismatchTag>)"); matched, when given, learns which.
+std::function<service_envelope::Member(const json::Pair&)> NameHook(
+    std::vector<std::string_view> names, std::string_view mismatchTag,
+    std::function<void(size_t index)> matched = {});
+
+// The lists that travel inside one text, their pieces joined by "/&%".
+inline constexpr wchar_t kPositionSeparator[] = L"/&%";
+
+// The pieces of text in order. The rest after the last separator is a piece of its own when
+// it is not empty, or always with keepEmptyRest; a text without a separator is one piece.
+std::vector<CString> SplitPositions(const CString& text, bool keepEmptyRest);
 
 }  // namespace MorvaneKeldaMain

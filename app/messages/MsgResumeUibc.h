@@ -12,7 +12,7 @@ class MsgResumeUibc : public ServiceMessage {
 
   // The PC never sends it: -1, and *length stays as it was.
   int Encode(char*, int*) override { return -1; }
-  // Needs "MSG" "UIBC_RESUME"; every other member is skipped.
+  // Every "MSG" must be "UIBC_RESUME"; every other member is skipped.
   bool Decode(const json::Value& value) override;
 };
 

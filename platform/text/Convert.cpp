@@ -1,5 +1,7 @@
 #include "platform/text/Convert.h"
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -219,6 +221,21 @@ std::wstring FoldCase(std::wstring_view s) {
   std::wstring out(s);
   for (auto& c : out) c = FoldCase(c);
   return out;
+}
+
+int _wtoi(const wchar_t* text) {
+  if (!text) return 0;
+  const wchar_t* p = text;
+  while (std::iswspace(wint_t(*p))) ++p;
+  bool negative = false;
+  if (*p == L'+' || *p == L'-') negative = *p++ == L'-';
+  long long v = 0;
+  for (; *p >= L'0' && *p <= L'9'; ++p) {
+    v = v * 10 + (*p - L'0');
+    if (v > 1LL + INT_MAX) v = 1LL + INT_MAX;
+  }
+  if (negative) v = -v;
+  return int(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
 }
 
 }  // namespace win

@@ -51,4 +51,8 @@ wchar_t FoldCase(wchar_t c);
 wchar_t LowerCase(wchar_t c);
 std::wstring FoldCase(std::wstring_view s);
 
+// _wtoi: leading white space, an optional sign, then decimal digits as far as they go; 0 when
+// there are none, and clamped to the int range. A null text reads 0.
+int _wtoi(const wchar_t* text);
+
 }  // namespace win

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,27 +36,40 @@ class PrivateLogOn {
   ~PrivateLogOn() { service_protocol_log::SetPrivateLogAvailableForTest(false); }
 };
 
+// The protocol-log texts that a successful encode of text writes, in order (the size query's
+// first).
+using SentLines = std::function<std::vector<std::wstring>(const std::string& text)>;
+
+// A sent line of the class's own: format takes the text as its one %s.
+inline std::wstring OwnLine(const wchar_t* format, const std::string& text) {
+  return win::FormatW(format, win::Utf8ToWide(text).c_str());
+}
+// "Invalid message length(MSGLEN : n, BUFLEN : 0)", the size query's line.
+inline std::wstring LengthLine(const std::string& text) {
+  return win::FormatW(L"Invalid message length(MSGLEN : %d, BUFLEN : %d)", int(text.size()), 0);
+}
+// "Send Main message(MSGLEN : n, BUFLEN : n + 1, Message : text)".
+inline std::wstring SendMainLine(const std::string& text) {
+  return win::FormatW(L"Send Main message(MSGLEN : %d, BUFLEN : %d, Message : %s)", int(text.size()),
+                      int(text.size()) + 1, win::Utf8ToWide(text).c_str());
+}
+
 // Encodes each message with the two calls and checks the text and the log: a sent text has
-// exactly its success line (the size query writes none), a refused one its refusal line and
-// an untouched buffer and length. Python must read the sent texts as they stand.
-inline void RunEncodeCases(const std::vector<EncodeCase>& cases, Sent sent) {
+// exactly the lines of sentLines, a refused one its refusal line from each call (none when the
+// refusal is null) and an untouched buffer and length. Python must read the sent texts as they
+// stand.
+inline void RunEncodeCases(const std::vector<EncodeCase>& cases, const SentLines& sentLines) {
   PrivateLogOn privateLog;
   std::vector<std::string> texts;
   for (const EncodeCase& c : cases) {
     messages_test::LogCapture log;
     auto message = c.make();
     const std::string text = messages_test::EncodeText(*message);
-    const std::string label = c.expected ? c.expected : messages_test::Utf8(c.refusal);
+    const std::string label = c.expected ? c.expected : c.refusal ? messages_test::Utf8(c.refusal) : "(no line)";
     if (c.expected) {
       EXPECT_EQ(c.expected, text);
       texts.push_back(text);
-      std::vector<std::wstring> lines;
-      const std::wstring wide = win::Utf8ToWide(text);
-      if (sent == Sent::Main)
-        lines.push_back(win::FormatW(L"Send Main message(MSGLEN : %d, BUFLEN : %d, Message : %s)", int(text.size()),
-                                     int(text.size()) + 1, wide.c_str()));
-      if (sent == Sent::Msg) lines.push_back(L"MSG : " + wide);
-      EXPECT_EQ(lines, log.Texts()) << label;
+      EXPECT_EQ(sentLines(text), log.Texts()) << label;
     } else {
       EXPECT_EQ("", text) << label;
       char buffer[256];
@@ -63,10 +78,21 @@ inline void RunEncodeCases(const std::vector<EncodeCase>& cases, Sent sent) {
       EXPECT_EQ(-1, message->Encode(buffer, &length)) << label;
       EXPECT_EQ(int(sizeof(buffer)), length) << label;
       EXPECT_EQ(std::string(sizeof(buffer), '\x7f'), std::string(buffer, sizeof(buffer))) << label;
-      EXPECT_EQ((std::vector<std::wstring>{c.refusal, c.refusal}), log.Texts()) << label;
+      const std::vector<std::wstring> refusals =
+          c.refusal ? std::vector<std::wstring>{c.refusal, c.refusal} : std::vector<std::wstring>{};
+      EXPECT_EQ(refusals, log.Texts()) << label;
     }
   }
   if (!texts.empty()) messages_test::ExpectPythonAgrees(texts);
+}
+
+inline void RunEncodeCases(const std::vector<EncodeCase>& cases, Sent sent) {
+  RunEncodeCases(cases, [sent](const std::string& text) {
+    std::vector<std::wstring> lines;
+    if (sent == Sent::Main) lines.push_back(SendMainLine(text));
+    if (sent == Sent::Msg) lines.push_back(L"MSG : " + win::Utf8ToWide(text));
+    return lines;
+  });
 }
 
 // The envelope's fields after a decode.
@@ -133,6 +159,24 @@ inline void ExpectNeverEncoded(MainMessage& m) {
   EXPECT_EQ(16, length);
   EXPECT_STREQ("untouched", buffer);
   EXPECT_TRUE(log.Texts().empty());
+}
+
+// The texts that the simulated phone writes (tests/phonesim/main_channel_answers.py), by
+// label; empty when the script cannot run.
+inline std::map<std::string, std::string> PhoneAnswers() {
+  std::map<std::string, std::string> answers;
+  FILE* p = popen("python3 '" KELDA_SOURCE_DIR "/tests/phonesim/main_channel_answers.py'", "r");
+  if (!p) return answers;
+  std::string all;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), p)) > 0;) all.append(buf, n);
+  if (pclose(p) != 0) return answers;
+  for (size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1) {
+    const std::string record = all.substr(start, end - start);
+    const size_t tab = record.find('\t');
+    if (tab != std::string::npos) answers[record.substr(0, tab)] = record.substr(tab + 1);
+  }
+  return answers;
 }
 
 }  // namespace main_messages_test
