@@ -39,8 +39,9 @@ struct Variant {
   bool deleteFirst;            // an existing file of the path is deleted before the download
   bool emptyFails;             // an empty body is a failure
   int openAttempts;
-  const wchar_t* startLine;
-  bool logAddress;
+  const wchar_t* startLine;   // logged with the path once the file is open; null: none
+  bool logAddress;   // "url : %s" before the request
+  bool logFilePath;  // "[%s] FilePath : %s" before the old file is deleted
   bool logCompleted;
 };
 
@@ -107,7 +108,7 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
                                              : JoinGivenName(v.function, folder, nameOrEmpty);
   if (path.IsEmpty()) return CString();
   if (v.deleteFirst) {
-    if (!v.logAddress) _Log(1, v.function, __LINE__, L"[%s] FilePath : %s", v.function, path.GetString());
+    if (v.logFilePath) _Log(1, v.function, __LINE__, L"[%s] FilePath : %s", v.function, path.GetString());
     win::DeleteFileW(path.GetString());
   }
   if (url.GetLength() >= kAddressCapacity) {
@@ -146,7 +147,7 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
     SUtil::CloseHttpResource(session, request, win::INVALID_HANDLE_VALUE);
     return CString();
   }
-  _Log(1, v.function, __LINE__, v.startLine, path.GetString());
+  if (v.startLine) _Log(1, v.function, __LINE__, v.startLine, path.GetString());
   char buffer[kBlock];
   uint64_t received = 0;
   bool whole = true;
@@ -182,19 +183,19 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
 
 CString SUtil::GetImagePathFromUrl(CString url) {
   static const Variant v{L"SUtil::GetImagePathFromUrl", kInvalidCallForwarding, false, false, 1, kStartCallForwarding,
-                         true, false};
+                         true, false, false};
   return Download(v, url, GetUserTempFolder(L"Avatar"), CString(), L".jpg");
 }
 
 CString SUtil::GetImagePathFromUrl(CString url, CString subFolder) {
   static const Variant v{L"SUtil::GetImagePathFromUrl", kInvalidCallForwarding, false, true, 1, kStartHttpDownload,
-                         true, true};
+                         true, false, true};
   return Download(v, url, GetUserTempFolder(subFolder), CString(), L".jpg");
 }
 
 CString SUtil::GetImagePathFromUrl(CString url, CString subFolder, CString fileName) {
   static const Variant v{L"SUtil::GetImagePathFromUrl", kInvalidCallForwarding, true, true, 1, kStartHttpDownload,
-                         true, true};
+                         true, false, true};
   if (fileName.IsEmpty()) {
     _Log(1, v.function, __LINE__, L"refused file name %s", fileName.GetString());
     return CString();
@@ -203,14 +204,14 @@ CString SUtil::GetImagePathFromUrl(CString url, CString subFolder, CString fileN
 }
 
 CString SUtil::GetDataFilePathFromUrl(CString url, CString subFolder) {
-  static const Variant v{L"SUtil::GetDataFilePathFromUrl", nullptr, true, false, 1, kStartHttpDownload, false, false};
+  static const Variant v{L"SUtil::GetDataFilePathFromUrl", nullptr, true, false, 1, nullptr, false, true, false};
   _Log(1, v.function, __LINE__, L"[%s]", v.function);
   return Download(v, url, GetUserTempFolder(subFolder), CString(), L".data");
 }
 
 CString SUtil::GetImagePathFromAlbumArtUrl(CString url, CString suffix) {
   static const Variant v{L"SUtil::GetImagePathFromAlbumArtUrl", kInvalidMusic, false, false, 3, kStartCallForwarding,
-                         true, false};
+                         true, false, false};
   return Download(v, url, GetUserTempFolder(L"AlbumArt"), CString(), suffix + L".jpg");
 }
 

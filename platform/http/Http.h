@@ -191,3 +191,5 @@ std::wstring ErrorText(DWORD error);
 }  // namespace http
 
 }  // namespace win
+
+using win::HINTERNET;
