@@ -24,6 +24,15 @@ enum INTERNET_STATUS : int32_t {
   INTERNET_UNKNOWN = 3,
 };
 
+// A Windows language identifier (LANGID) as the help site's language table holds it.
+enum tagFAQLCID : uint16_t {};
+// One entry of the help site's language table: its language code there ("en_us") and the
+// Windows language it stands for.
+struct FAQLCIDITEM {
+  CString name;
+  tagFAQLCID id;
+};
+
 class CORVEX_API SUtil {
  public:
   SUtil() = default;
@@ -215,10 +224,48 @@ class CORVEX_API SUtil {
   static CString HashSHA(CString text);
 
   // --- Calling codes, help-site languages and support pages ---------------------------------
+  // The 45 international calling codes of one and two digits.
+  static std::vector<CString> GetCountryCodes();
+  // The help-site table's first entry for the language, else its en_us entry; never null.
+  static FAQLCIDITEM* FindCountryName(tagFAQLCID id);
+  // Open the help site's FAQ search and question-ticket pages in the default browser, with
+  // the user's nation and user-interface language in the query and extraQuery, when not
+  // empty, after them. The help site is a setting (corvex/settings/HelperSettings.h).
+  static void OpenFAQURLInWindowsDefaultBroswer(CString extraQuery);
+  static void OpenReportErrorWindowsDefaultBroswer(CString extraQuery);
 
   // --- System version, machine, process and desktop queries ---------------------------------
 
   // --- Downloads into the temporary folders -------------------------------------------------
+  // One resource from the phone (or any http address) into a sub-folder of the temporary
+  // folder; the path of the file, or an empty text on any failure. An address that holds
+  // ":6007" goes through the phone's proxy at that address. The name of the file is the last
+  // segment of the address reduced to a safe base name, with its extension replaced by
+  // ".jpg" (".data" for data files); a name that the caller gives may not leave the folder.
+  // A download goes to a temporary name and takes the file's place only when whole: a failed
+  // one (no answer, a status outside 2xx, a body cut short, a file that cannot be written)
+  // leaves no new file. Each call downloads again. Blocks the calling thread.
+  // Into "Avatar"; an empty body gives an empty file.
+  static CString GetImagePathFromUrl(CString url);
+  // Into subFolder; an empty body is a failure.
+  static CString GetImagePathFromUrl(CString url, CString subFolder);
+  // Into subFolder ("Avatar" when empty) as fileName, replacing a file of that name before
+  // the download begins; an empty body is a failure.
+  static CString GetImagePathFromUrl(CString url, CString subFolder, CString fileName);
+  // Into subFolder with the query kept in the address, through the URL download.
+  static CString GetImagePathFromUrlSimpleVersion(CString url, CString subFolder);
+  // Into subFolder as ".data", replacing a file of that name before the download begins.
+  static CString GetDataFilePathFromUrl(CString url, CString subFolder);
+  // Into "AlbumArt", suffix added to the name; the address is tried three times.
+  static CString GetImagePathFromAlbumArtUrl(CString url, CString suffix);
+  // The bytes into "Avatar" as name with its extension replaced by ".jpg".
+  static CString GetImagePathFromImageStream(const char* data, int length, CString name);
+  // Closes what it is given (a file handle, a request, a session of the HTTP layer), in that
+  // order, each tried at most 10 times.
+  static void CloseHttpResource(void* session, void* request, void* file);
+  // Deletes every file (not the folders) directly in the temporary sub-folder.
+  static void ClearTempFolder(CString subFolder);
+  static void ClearAvatarFolder();
 
   // --- Diagnostic logs and the settings report ----------------------------------------------
   // True only when `IsLoggerRunning` holds exactly "TRUE".

@@ -12,4 +12,11 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 // fails or the close reports an error.
 bool WriteWholeFile(const std::string& path, const void* data, size_t length);
 
+// "MorvaneKeldaDumpFile" in the temporary folder: where the crash handling keeps its
+// minidumps.
+std::string DumpFolder();
+// Whether path names a regular file inside folder (at any depth), once every link on the way
+// to either is resolved.
+bool IsFileInsideFolder(const std::string& path, const std::string& folder);
+
 }  // namespace corvex

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvex/EnvironVar.h"
+#include "corvex/files/FileIo.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/DebugOutput.h"
@@ -143,7 +144,7 @@ void FileLogger::removeOldFiles() {
   const uint64_t now = FileTimeToU64(nowFt);
   const std::wstring folders[] = {
       win::Utf8ToWide(LogFolder()),
-      win::fs::FolderPathW(win::fs::Folder::Temp) + L"/MorvaneKeldaDumpFile",
+      win::Utf8ToWide(corvex::DumpFolder()),
   };
   const wchar_t* patterns[] = {L"MorvaneKeldaLog_*.log", L"*.dmp"};
   for (int i = 0; i < 2; ++i) {

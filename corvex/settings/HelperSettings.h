@@ -18,4 +18,16 @@ CString PublisherId();
 // the key shipped in the install folder's resources.
 std::string SignatureKeyFile();
 
+// Where the maker's web services are: deployment configuration, written by the installer into
+// the machine-wide key, where a user's own programs cannot point them elsewhere. Each is a
+// base address (scheme, host and optional port, no trailing "/"); a value that is missing,
+// empty or not an http or https address gives the built-in one, which a deployment replaces.
+// The update and notice service: `UpdateServiceUrl`, and `QAUpdateServiceUrl` for the QA one.
+CString UpdateServiceUrl(bool qa);
+// The help site of the support pages (`HelpSiteUrl`), the product's service code there
+// (`HelpSiteServiceCode`) and its FAQ category (`HelpSiteCategory`).
+CString HelpSiteUrl();
+CString HelpSiteServiceCode();
+CString HelpSiteCategory();
+
 }  // namespace corvex::settings

@@ -1,10 +1,10 @@
-#include <cctype>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "corvex/SUtil.h"
 #include "corvex/net/AdapterList.h"
+#include "platform/http/Http.h"
 #include "platform/net/Net.h"
 #include "platform/text/Convert.h"
 
@@ -27,51 +27,6 @@ std::vector<CString> DottedParts(const CString& text) {
     start = dot + 1;
   }
   return parts;
-}
-
-struct Endpoint {
-  std::string host;
-  uint16_t port = 0;
-};
-
-// scheme://[user@]host[:port][/...] for http and https; false for anything else.
-bool EndpointOf(const CString& url, Endpoint& out) {
-  const std::string text = win::WideToUtf8(url.str());
-  const size_t schemeEnd = text.find("://");
-  if (schemeEnd == std::string::npos) return false;
-  std::string scheme = text.substr(0, schemeEnd);
-  for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme == "http") {
-    out.port = 80;
-  } else if (scheme == "https") {
-    out.port = 443;
-  } else {
-    return false;
-  }
-  std::string authority = text.substr(schemeEnd + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-  std::string portText;
-  if (!authority.empty() && authority[0] == '[') {
-    const size_t close = authority.find(']');
-    if (close == std::string::npos) return false;
-    out.host = authority.substr(1, close - 1);
-    const std::string rest = authority.substr(close + 1);
-    if (!rest.empty() && rest[0] != ':') return false;
-    if (!rest.empty()) portText = rest.substr(1);
-  } else {
-    const size_t colon = authority.find(':');
-    out.host = authority.substr(0, colon);
-    if (colon != std::string::npos) portText = authority.substr(colon + 1);
-  }
-  if (out.host.empty()) return false;
-  if (!portText.empty()) {
-    if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) return false;
-    const unsigned long port = std::stoul(portText);
-    if (port == 0 || port > 65535) return false;
-    out.port = uint16_t(port);
-  }
-  return true;
 }
 
 }  // namespace
@@ -108,9 +63,12 @@ bool SUtil::IsWiredConnectedAsNAT() {
 
 int SUtil::IsUrlAlive(CString url) {
   try {
-    Endpoint endpoint;
-    if (!EndpointOf(url, endpoint)) return 0;
-    return win::net::ConnectProbe(endpoint.host, endpoint.port, kUrlProbeTimeoutMs) ? 1 : 0;
+    win::URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof(parts);
+    parts.dwHostNameLength = 1;
+    if (url.IsEmpty() || !win::InternetCrackUrlW(url.GetString(), 0, 0, &parts)) return 0;
+    const std::string host = win::WideToUtf8(std::wstring(parts.lpszHostName, parts.dwHostNameLength));
+    return win::net::ConnectProbe(host, parts.nPort, kUrlProbeTimeoutMs) ? 1 : 0;
   } catch (...) {
     return 0;
   }

@@ -3,7 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
+#include <thread>
 
 extern char** environ;
 
@@ -37,6 +39,29 @@ DWORD RunAndWait(const std::string& program, const std::vector<std::string>& arg
     if (errno != EINTR) return ErrorFromErrno(errno);
   }
   exitCode = WIFEXITED(status) ? DWORD(WEXITSTATUS(status)) : DWORD(128 + WTERMSIG(status));
+  return ERROR_SUCCESS;
+}
+
+DWORD ShellOpenUrl(const std::string& url, const std::vector<std::string>& schemes) {
+  const size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return ERROR_ACCESS_DENIED;
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+  bool allowed = false;
+  for (const auto& s : schemes) allowed = allowed || s == scheme;
+  if (!allowed) return ERROR_ACCESS_DENIED;
+  for (const unsigned char c : url)
+    if (c < 0x20 || c == 0x7F) return ERROR_ACCESS_DENIED;
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ);
+  if (started != 0) return ErrorFromErrno(started);
+  // The opener is not waited for, but it is reaped once it ends.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return ERROR_SUCCESS;
 }
 

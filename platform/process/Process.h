@@ -18,5 +18,12 @@ DWORD RunAndWait(const std::string& program, const std::vector<std::string>& arg
 // The Windows error for a POSIX errno of a failed start.
 DWORD ErrorFromErrno(int error);
 
+// The shell's "open" of an address (ShellExecute with the verb "open"): the desktop's opener,
+// xdg-open from PATH, is started with the address as its one argument, and not waited for.
+// Only an address whose scheme is one of schemes (lower case; compared without regard to
+// case) is handed on, and only one without control characters. ERROR_SUCCESS once the opener
+// is started; ERROR_ACCESS_DENIED for an address refused, or the error of the start.
+DWORD ShellOpenUrl(const std::string& url, const std::vector<std::string>& schemes);
+
 }  // namespace process
 }  // namespace win

@@ -1,6 +1,7 @@
 #include "platform/text/Locale.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "platform/text/Convert.h"
@@ -177,6 +178,35 @@ int GetLocaleInfoW(LCID lcid, LCTYPE type, wchar_t* data, int size) {
     return 0;
   }
   return CopyOut(text, data, size);
+}
+
+GEOID GetUserGeoID(GEOCLASS geoClass) {
+  if (geoClass != GEOCLASS_NATION) return GEOID_NOT_AVAILABLE;
+  for (const char* variable : {"LC_ALL", "LC_ADDRESS", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) continue;
+    // language[_REGION][.codeset][@modifier]
+    const std::string name(value);
+    const size_t underscore = name.find('_');
+    if (underscore == std::string::npos) return GEOID_NOT_AVAILABLE;
+    const std::string region = name.substr(underscore + 1, name.find_first_of(".@", underscore) - underscore - 1);
+    if (region.size() != 2 || !std::isalpha(static_cast<unsigned char>(region[0])) ||
+        !std::isalpha(static_cast<unsigned char>(region[1])))
+      return GEOID_NOT_AVAILABLE;
+    return GEOID((std::toupper(static_cast<unsigned char>(region[0])) << 8) |
+                 std::toupper(static_cast<unsigned char>(region[1])));
+  }
+  return GEOID_NOT_AVAILABLE;
+}
+
+int GetGeoInfoW(GEOID location, GEOTYPE geoType, wchar_t* data, int size, LANGID) {
+  const int first = (location >> 8) & 0xFF, second = location & 0xFF;
+  if (geoType != GEO_ISO2 || size < 0 || (location & ~0xFFFF) != 0 || first < 'A' || first > 'Z' || second < 'A' ||
+      second > 'Z') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return CopyOut(std::wstring{wchar_t(first), wchar_t(second)}, data, size);
 }
 
 int GetLocaleInfoA(LCID lcid, LCTYPE type, char* data, int size) {

@@ -57,6 +57,24 @@ LANGID LanguageFromLocaleName(const std::string& name);
 int GetLocaleInfoW(LCID lcid, LCTYPE type, wchar_t* data, int size);
 int GetLocaleInfoA(LCID lcid, LCTYPE type, char* data, int size);
 
+// The user's nation (GetUserGeoID with GEOCLASS_NATION) and its ISO 3166-1 two-letter code
+// (GetGeoInfoW with GEO_ISO2). The nation is the region of the user's locale environment, from
+// the first of LC_ALL, LC_ADDRESS and LANG that is set and not empty ("de_DE.UTF-8" is DE).
+// The identifiers here are not the Windows numbers: a nation's GEOID is its two letters
+// packed into one number, which only GetGeoInfoW reads. GEOID_NOT_AVAILABLE when the
+// environment names no region ("C", "POSIX", "en" ...).
+using GEOID = LONG;
+using GEOCLASS = DWORD;
+using GEOTYPE = DWORD;
+constexpr GEOID GEOID_NOT_AVAILABLE = -1;
+constexpr GEOCLASS GEOCLASS_NATION = 16;
+constexpr GEOTYPE GEO_ISO2 = 4;
+GEOID GetUserGeoID(GEOCLASS geoClass);
+// The count of characters with the terminator; a size of 0 asks for the count needed. 0 on
+// failure (an unknown nation or query: ERROR_INVALID_PARAMETER; too small a buffer:
+// ERROR_INSUFFICIENT_BUFFER).
+int GetGeoInfoW(GEOID location, GEOTYPE geoType, wchar_t* data, int size, LANGID language);
+
 }  // namespace win
 
 using win::LCID;

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "platform/fs/Fs.h"
+#include "platform/fs/ReplacingFile.h"
 #include "platform/text/Convert.h"
 
 using namespace win;
@@ -129,6 +132,55 @@ TEST(FsTest, LongPathsAndFoldersThroughLinks) {
   EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
   EXPECT_TRUE(fs::IsDirectory(dir + "/link"));
   EXPECT_FALSE(fs::IsDirectory(dir + "/none"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int EntriesIn(const std::string& dir) {
+  int n = 0;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Utf8ToWide(dir + "/*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") ++n;
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return n;
+}
+
+TEST(ReplacingFileTest, TheTargetChangesOnlyOnCommit) {
+  const std::string dir = Root() + "/replacing";
+  fs::MakeDirectories(dir);
+  const std::string target = dir + "/file.bin";
+  std::ofstream(target) << "old";
+  {
+    fs::ReplacingFile file(target);
+    ASSERT_TRUE(file.IsOpen());
+    std::fputs("half", file.Stream());
+    EXPECT_EQ("old", ReadText(target));
+  }  // dropped without Commit
+  EXPECT_EQ("old", ReadText(target));
+  EXPECT_EQ(1, EntriesIn(dir));
+  {
+    fs::ReplacingFile file(target);
+    std::fputs("new content", file.Stream());
+    EXPECT_TRUE(file.Commit());
+    EXPECT_FALSE(file.Commit());
+  }
+  EXPECT_EQ("new content", ReadText(target));
+  EXPECT_EQ(1, EntriesIn(dir));
+
+  fs::ReplacingFile missing(dir + "/no/such/folder/file");
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_FALSE(missing.Commit());
 }
 
 }  // namespace

@@ -143,3 +143,45 @@ TEST_F(LocaleTest, CountryAndFontSignature) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocaleTest, TheUsersNationIsTheRegionOfTheLocaleEnvironment) {
+  const struct {
+    const char* lcAll;
+    const char* lcAddress;
+    const char* lang;
+    const wchar_t* iso2;  // null: no nation
+  } cases[] = {
+      {nullptr, nullptr, "de_DE.UTF-8", L"DE"},   {nullptr, "fr_CA.UTF-8", "de_DE.UTF-8", L"CA"},
+      {"ko_KR", "fr_CA.UTF-8", "de_DE", L"KR"},   {nullptr, nullptr, "sr_rs@latin", L"RS"},
+      {nullptr, nullptr, "C.UTF-8", nullptr},     {nullptr, nullptr, "en", nullptr},
+      {nullptr, nullptr, "en_USA.UTF-8", nullptr}, {nullptr, nullptr, nullptr, nullptr},
+      {"", "", "pt_BR", L"BR"},
+  };
+  for (const auto& c : cases) {
+    for (auto [name, value] : {std::pair{"LC_ALL", c.lcAll}, {"LC_ADDRESS", c.lcAddress}, {"LANG", c.lang}}) {
+      if (value) setenv(name, value, 1);
+      else unsetenv(name);
+    }
+    const GEOID nation = GetUserGeoID(GEOCLASS_NATION);
+    wchar_t code[8] = L"#";
+    const int needed = GetGeoInfoW(nation, GEO_ISO2, nullptr, 0, 0);
+    const int written = GetGeoInfoW(nation, GEO_ISO2, code, 8, 0);
+    if (!c.iso2) {
+      EXPECT_EQ(GEOID_NOT_AVAILABLE, nation) << (c.lang ? c.lang : "-");
+      EXPECT_EQ(0, written);
+      EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+      continue;
+    }
+    EXPECT_EQ(3, needed);
+    EXPECT_EQ(3, written);
+    EXPECT_STREQ(c.iso2, code);
+  }
+  unsetenv("LC_ADDRESS");
+  wchar_t small[2];
+  EXPECT_EQ(0, GetGeoInfoW(('D' << 8) | 'E', GEO_ISO2, small, 2, 0));
+  EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+}
+
+}  // namespace
