@@ -12,6 +12,7 @@ ccache
 clang
 cmake
 curl
+file
 googletest
 iproute2
 libbenchmark-dev
@@ -42,6 +43,7 @@ rapidjson-dev
 sqlite3
 unzip
 xclip
+xdg-utils
 xvfb
 zip
 zlib1g-dev
