@@ -117,6 +117,25 @@ class CORVEX_API SUtil {
   static int IsNetworkInterface(unsigned long majorVersion, unsigned int type);
   // Appends the first IPv4 address of every Ethernet or Wi-Fi adapter that has one.
   static void GetIpAddressList(CStringArray* out);
+  // The anonymous PC identifier: 32 lower-case hex digits of MD5 over the last adapter's
+  // hardware-address field as "%02X%0X%02X%02X%02X%02X%02X%02X" (the second byte unpadded,
+  // as identifiers already on record were made).
+  static CString GetMacAddressByMD5();
+  // The first Ethernet or Wi-Fi adapter's hardware address, else the first adapter's, as
+  // upper-case pairs joined by ':' (withColons non-zero) or '-'; empty without adapters.
+  static CString GetMacAddress(int withColons);
+  // Whether one of the PC's addresses has the same first two dotted parts as address.
+  static bool IsSubnetIP(CString address);
+  // ARP towards the phone from each PC address in turn, the round repeated every 100 ms:
+  // the PC address that got an answer (at most 22 rounds), or the phone's hardware address
+  // as lower-case pairs with ':' (at most 17 rounds; the answering PC address is stored as
+  // MyIp); empty when the phone never answers. Each call counts its own rounds. Blocks the
+  // calling thread.
+  static CString GetMyIpAddres(char* phoneAddress);
+  static CString GetMacAddress(char* phoneAddress);
+  static CString GetHostName();
+  // The first IPv4 address that the host name resolves to.
+  static CString GetLocalIPAddr();
 
   // --- Folders, paths and files -------------------------------------------------------------
   // Paths use '/'. The helpers that take apart a path or an address accept '\\' as well.
