@@ -24,6 +24,7 @@ libcurl4-openssl-dev
 libgmock-dev
 libgtest-dev
 libjsoncpp-dev
+liblnk-utils
 libminizip-dev
 libsqlite3-dev
 libssl-dev
