@@ -118,6 +118,13 @@ class CORVEX_API SUtil {
  private:
   // A C runtime locale for the language of lcid; an HRESULT. The caller frees *out.
   static long LcidToCrtLocale(int category, unsigned long lcid, locale_t* out);
+  static int IsWindowsMajorVersionEqual(DWORD major);
+  static int IsWindowsVersionOrGreater(WORD major, WORD minor, WORD servicePackMajor);
+  static int IsMorvaneComputer();
+  // The id of a running process with exactly that executable name (the last one listed,
+  // each waited for until it takes input, at most 3 s), 0 when there is none.
+  static unsigned long FindProcessWaitForInputIdle(CString exeName);
+  friend struct SUtilPrivateAccess;  // the library's tests
 
  public:
 
@@ -126,6 +133,25 @@ class CORVEX_API SUtil {
   static int IsNetworkInterface(unsigned long majorVersion, unsigned int type);
   // Appends the first IPv4 address of every Ethernet or Wi-Fi adapter that has one.
   static void GetIpAddressList(CStringArray* out);
+  // The anonymous PC identifier: 32 lower-case hex digits of MD5 over the last adapter's
+  // hardware-address field as "%02X%0X%02X%02X%02X%02X%02X%02X" (the second byte unpadded,
+  // as identifiers already on record were made).
+  static CString GetMacAddressByMD5();
+  // The first Ethernet or Wi-Fi adapter's hardware address, else the first adapter's, as
+  // upper-case pairs joined by ':' (withColons non-zero) or '-'; empty without adapters.
+  static CString GetMacAddress(int withColons);
+  // Whether one of the PC's addresses has the same first two dotted parts as address.
+  static bool IsSubnetIP(CString address);
+  // ARP towards the phone from each PC address in turn, the round repeated every 100 ms:
+  // the PC address that got an answer (at most 22 rounds), or the phone's hardware address
+  // as lower-case pairs with ':' (at most 17 rounds; the answering PC address is stored as
+  // MyIp); empty when the phone never answers. Each call counts its own rounds. Blocks the
+  // calling thread.
+  static CString GetMyIpAddres(char* phoneAddress);
+  static CString GetMacAddress(char* phoneAddress);
+  static CString GetHostName();
+  // The first IPv4 address that the host name resolves to.
+  static CString GetLocalIPAddr();
 
   // --- Folders, paths and files -------------------------------------------------------------
   // Paths use '/'. The helpers that take apart a path or an address accept '\\' as well.
@@ -178,6 +204,15 @@ class CORVEX_API SUtil {
   static void UnCompressToFolder(CString archive, CString folder);
 
   // --- Processes, windows and other installed products --------------------------------------
+  // Hands the file to the desktop's program for its type: 1 when one is registered. Without
+  // one, offerOpenWith 1 lets the desktop offer its choice; 0 either way.
+  static int FileOpenWidthDefaultProgram(CString path, int offerOpenWith);
+  // The maker's other programs, found by the paths they leave in the current user's hive.
+  static bool IsInstall_Ferrylink(CString& path);
+  static bool Execute_Ferrylink();
+  static bool IsInstall_Pellow2();
+  // The windows of other programs (IsRunProcess, GetWinHandle, ProcIDFromWnd) arrive with
+  // the window layer.
 
   // --- Easing functions ---------------------------------------------------------------------
 
@@ -235,6 +270,26 @@ class CORVEX_API SUtil {
   static void OpenReportErrorWindowsDefaultBroswer(CString extraQuery);
 
   // --- System version, machine, process and desktop queries ---------------------------------
+  // The Windows version is the layer's record, a current Windows 10: IsWindows7 answers 0,
+  // IsWindows7OrLater and IsWindows10 1.
+  static int IsWindows7OrLater();
+  static int IsWindows7();
+  static int IsWindows10();
+  // 1 unless the firmware says the chassis is a portable one (9, 10 or 14).
+  static int IsDesktop();
+  // Whether the maker's older suite is installed on a PC of the maker's own.
+  static int IsDuetto2Installed();
+  // Whether a process "UniKeyNT.exe" (an outside keyboard input program) runs; names are
+  // compared without regard to case.
+  static int IsCKLInstalled();
+  static bool IsProcessRunning(CString exeName);
+  // true unless the service is stopped, stopping, or cannot be asked.
+  static bool IsServiceRunning(CString serviceName);
+  // The high-resolution clock: 1 with its frequency (output untouched on failure), its count.
+  static int GetQPF(int64_t* frequency);
+  static int64_t GetQPCTick();
+  // The foreground window's title, the taskbar's position and the screen-saver settings
+  // arrive with the window layer.
 
   // --- Downloads into the temporary folders -------------------------------------------------
   // One resource from the phone (or any http address) into a sub-folder of the temporary
@@ -270,6 +325,18 @@ class CORVEX_API SUtil {
   // --- Diagnostic logs and the settings report ----------------------------------------------
   // True only when `IsLoggerRunning` holds exactly "TRUE".
   static bool IsAvailablePrivateLog();
+  // Log lines of the Wi-Fi state (stored as WifiConnectivity: "None", "2.4GHz" or "5.0GHz"),
+  // of the processor load (this process's share since the last call, and the machine's) and
+  // of the memory. band keeps what the caller put in unless a connected interface tells.
+  static void PrintWifiRssi();
+  static void PrintWifiConnectionInfo(DWORD* ignored, CString& band);
+  static void PrintCpuUsage();
+  static void PrintRamUsage();
+  // " code = <n>; text = <the system's text>" of the calling thread's last error.
+  static CString LastErrorMessage();
+  // Every value of the settings key as "name = value" lines (UTF-8, CR LF) for an error
+  // report; the phone's addresses and serial and the PC's address show as "********".
+  static void WriteComputerInfo(CString path);
 
   // --- Private-address and reachability checks ----------------------------------------------
   // Whether the dotted text lies in 10/8, 172.16/12 or 192.168/16, its parts compared as texts
@@ -289,6 +356,18 @@ class CORVEX_API SUtil {
   static long GetVerifySignature(CString filePath);
 
   // --- Starting programs, shortcuts and the Wi-Fi switch-on tool ----------------------------
+  // Starts the command line (split into arguments, never given to a shell) and waits at most
+  // timeoutMs until the program waits for input: 1 then; 0 when it cannot start, has ended,
+  // or is still busy (it is then ended).
+  static int ExecuteProcess(CString commandLine, int timeoutMs);
+  // The target of a shortcut file into target (MAX_PATH characters): through the link object
+  // (1 when the file is a shortcut), or from its item-ID list alone (1 when that names a
+  // path; failures are logged by stage). target is left as it was on failure.
+  static int GetShortcutPath(CString linkPath, wchar_t* target);
+  static int GetShortcutPathAlt(CString linkPath, wchar_t* target);
+  // Starts the Wi-Fi switch-on tool radiowake from this program's folder, hidden, without
+  // waiting; always 0.
+  static long EnableNetworkInterfaceCard();
 
   // --- Mode-change timing, link flags and the companion status file -------------------------
   static int IsSupportKmsFt();

@@ -12,6 +12,7 @@ ccache
 clang
 cmake
 curl
+file
 googletest
 iproute2
 libbenchmark-dev
@@ -23,6 +24,7 @@ libcurl4-openssl-dev
 libgmock-dev
 libgtest-dev
 libjsoncpp-dev
+liblnk-utils
 libminizip-dev
 libsqlite3-dev
 libssl-dev
@@ -42,6 +44,7 @@ rapidjson-dev
 sqlite3
 unzip
 xclip
+xdg-utils
 xvfb
 zip
 zlib1g-dev

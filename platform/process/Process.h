@@ -1,19 +1,169 @@
-// Starting other programs. A program is always started with an argument vector, never
-// through a shell, so no text that reaches an argument can change what runs.
+// Starting other programs, the processes of the machine and the handles that stand for them.
+// A program is always started with an argument vector, never through a shell, so no text that
+// reaches an argument can change what runs.
+//
+// Process handles are waitable objects of platform/sync (WaitForSingleObject, CloseHandle):
+// one is signalled when its process has ended. Closing the handles of a child that still runs
+// leaves it running; it is reaped when it ends.
+//
+// The process list (Tool Help) comes from /proc, or from the folder a test installs with
+// win::process::test::SetProcRoot. A process is named by its executable's file name (the
+// target of <pid>/exe), not by the kernel's 15-character command name: where the executable
+// cannot be read (another user's process), the file name of its first argument stands in,
+// and the command name only for kernel threads, which have neither.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/WinDef.h"
 
 namespace win {
+
+// --- Starting and waiting -------------------------------------------------------------------
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x20;
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD PROCESS_TERMINATE = 0x0001;
+constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
+constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
+constexpr DWORD PROCESS_ALL_ACCESS = 0x1FFFFF;
+
+struct STARTUPINFOW {
+  DWORD cb;
+  wchar_t* lpReserved;
+  wchar_t* lpDesktop;
+  wchar_t* lpTitle;
+  DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  BYTE* lpReserved2;
+  HANDLE hStdInput, hStdOutput, hStdError;
+};
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;  // stands for the process's main thread: signalled when the process ends
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+
+// The pseudo handle of the calling process (the same value as on Windows).
+inline HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(intptr_t(-1)); }
+
+// CreateProcess: the command line is split into arguments by the Windows rules
+// (CommandLineToArgs); with an application name, that names the program and the command line
+// gives all arguments including the first. A program named without a folder is looked for in
+// the install folder first, then on PATH; a name ending in ".exe" that does not exist is
+// tried without it. Environment blocks, attributes and the start-up record are not used.
+// FALSE with the Windows error (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...) when the
+// program cannot be started.
+BOOL CreateProcessW(const wchar_t* applicationName, wchar_t* commandLine, void* processAttributes,
+                    void* threadAttributes, BOOL inheritHandles, DWORD creationFlags, void* environment,
+                    const wchar_t* currentDirectory, STARTUPINFOW* startupInfo, PROCESS_INFORMATION* info);
+// OpenProcess: a handle to any running process; ERROR_INVALID_PARAMETER when there is none
+// with that id, ERROR_ACCESS_DENIED when the access asks to end a process of another user.
+HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+// TerminateProcess: ends the process at once (SIGKILL); its exit code then reads exitCode.
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
+// STILL_ACTIVE while it runs; the exit status of a child once it has ended (128 + the signal
+// for a child ended by a signal that TerminateProcess did not send), 0 for another process.
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+DWORD GetProcessId(HANDLE process);
+
+// WaitForInputIdle. Linux programs have no message queue whose idleness could be asked; the
+// nearest meaning is a process that has finished starting and sleeps waiting for something
+// (its main thread in the kernel's state S). 0 once that holds, WAIT_TIMEOUT when it does not
+// within the time, WAIT_FAILED for a process that has ended or a handle that is no process.
+DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds);
+
+// --- The process list (Tool Help) ----------------------------------------------------------
+constexpr DWORD TH32CS_SNAPPROCESS = 0x00000002;
+
+struct PROCESSENTRY32W {
+  DWORD dwSize;
+  DWORD cntUsage;
+  DWORD th32ProcessID;
+  ULONG_PTR th32DefaultHeapID;
+  DWORD th32ModuleID;
+  DWORD cntThreads;
+  DWORD th32ParentProcessID;
+  LONG pcPriClassBase;
+  DWORD dwFlags;
+  wchar_t szExeFile[MAX_PATH];
+};
+
+// CreateToolhelp32Snapshot: only TH32CS_SNAPPROCESS is known (INVALID_HANDLE_VALUE with
+// ERROR_INVALID_PARAMETER otherwise, ERROR_NOT_SUPPORTED when the process folder cannot be
+// read). The entries are in ascending id order; close the handle with CloseHandle.
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
+// FALSE with ERROR_NO_MORE_FILES after the last entry, ERROR_INVALID_PARAMETER when dwSize
+// is not the record's size.
+BOOL Process32FirstW(HANDLE snapshot, PROCESSENTRY32W* entry);
+BOOL Process32NextW(HANDLE snapshot, PROCESSENTRY32W* entry);
+
+// --- Shell open ------------------------------------------------------------------------------
+// ShellExecute results: above 32 on success.
+constexpr int SE_ERR_FNF = 2;
+constexpr int SE_ERR_PNF = 3;
+constexpr int SE_ERR_ACCESSDENIED = 5;
+constexpr int SE_ERR_OOM = 8;
+constexpr int SE_ERR_NOASSOC = 31;
+constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
+
+struct SHELLEXECUTEINFOW {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  const wchar_t* lpVerb;
+  const wchar_t* lpFile;
+  const wchar_t* lpParameters;
+  const wchar_t* lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  void* lpIDList;
+  const wchar_t* lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  HANDLE hIconOrMonitor;
+  HANDLE hProcess;
+};
+
+// ShellExecute with the verb "open" (or none; the verb is compared without regard to case):
+//  - a program (an executable file, "name.exe" standing for "name") is started with the
+//    parameters split by the Windows rules, in the given folder;
+//  - "rundll32.exe" with "shell32.dll,OpenAs_RunDLL <path>" is the open-with chooser: the
+//    path goes to xdg-open, which lets the desktop choose;
+//  - any other existing file or folder goes to xdg-open as its one argument, made absolute
+//    so that it can never read as an option.
+// Other targets (addresses, missing files) give SE_ERR_FNF; other verbs SE_ERR_NOASSOC. The
+// window state has no meaning for these programs. xdg-open is not waited for.
+HINSTANCE ShellExecuteW(HWND hwnd, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                        const wchar_t* directory, int show);
+// The same; hInstApp holds the ShellExecute result, and with SEE_MASK_NOCLOSEPROCESS
+// hProcess a handle to what was started.
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+// FindExecutable: the program that opens the file. A program is its own; for a document the
+// desktop's default application for its type (the desktop file name that `xdg-mime query
+// default` gives for the type that `xdg-mime query filetype` finds). SE_ERR_FNF for a file
+// that does not exist, SE_ERR_NOASSOC when no application is registered for its type.
+HINSTANCE FindExecutableW(const wchar_t* file, const wchar_t* directory, wchar_t* result);
+
 namespace process {
 
 // Starts program (a path, or a bare name looked up in PATH) with args and waits without limit
 // for it to end. ERROR_SUCCESS with its exit code, or the Windows error of why it could not
 // be started (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
 DWORD RunAndWait(const std::string& program, const std::vector<std::string>& args, DWORD& exitCode);
+
+// The same, collecting what it writes on its standard output; a program that has not ended
+// after timeoutMs is killed (ERROR_TIMEOUT).
+DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& args, std::string& output,
+                    DWORD& exitCode, DWORD timeoutMs);
 
 // The Windows error for a POSIX errno of a failed start.
 DWORD ErrorFromErrno(int error);
@@ -24,6 +174,22 @@ DWORD ErrorFromErrno(int error);
 // case) is handed on, and only one without control characters. ERROR_SUCCESS once the opener
 // is started; ERROR_ACCESS_DENIED for an address refused, or the error of the start.
 DWORD ShellOpenUrl(const std::string& url, const std::vector<std::string>& schemes);
+
+// A command line split into arguments as Windows programs split theirs: blanks and tabs
+// separate, double quotes group (a doubled quote inside quotes is one quote), 2n backslashes
+// before a quote are n backslashes, 2n+1 are n and a literal quote; other backslashes stand
+// for themselves. Nothing is expanded.
+std::vector<std::wstring> CommandLineToArgs(std::wstring_view commandLine);
+
+// The program that a name given to CreateProcess or ShellExecute stands for, or empty when
+// there is none: a path as it is (or without a trailing ".exe" when only that exists), a
+// bare name from the install folder, then from PATH.
+std::string ResolveProgram(const std::string& name);
+
+namespace test {
+// The folder that stands for /proc in the process list; empty restores /proc.
+void SetProcRoot(std::string root);
+}  // namespace test
 
 }  // namespace process
 }  // namespace win

@@ -172,3 +172,19 @@ BOOL GetLogonSessionTime(FILETIME* logonTime) {
 }
 
 }  // namespace win
+
+namespace win {
+BOOL QueryPerformanceFrequency(LONGLONG* frequency) {
+  if (!frequency) return FALSE;
+  *frequency = 10000000;
+  return TRUE;
+}
+
+BOOL QueryPerformanceCounter(LONGLONG* count) {
+  if (!count) return FALSE;
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return FALSE;
+  *count = LONGLONG(now.tv_sec) * 10000000 + now.tv_nsec / 100;
+  return TRUE;
+}
+}  // namespace win

@@ -66,3 +66,10 @@ class FakeClock : public Clock {
 }  // namespace test
 
 }  // namespace win
+
+namespace win {
+// QueryPerformanceFrequency and QueryPerformanceCounter: the monotonic clock counted in
+// 100 ns units (a frequency of 10 MHz, as current Windows reports).
+BOOL QueryPerformanceFrequency(LONGLONG* frequency);
+BOOL QueryPerformanceCounter(LONGLONG* count);
+}  // namespace win

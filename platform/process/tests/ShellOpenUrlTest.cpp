@@ -16,7 +16,7 @@ namespace {
 
 // An opener of our own on PATH in place of the desktop's: it writes each argument it got on
 // a line of its own.
-class ShellOpenTest : public ::testing::Test {
+class ShellOpenUrlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* root = std::getenv("KELDA_ROOT");
@@ -47,13 +47,13 @@ class ShellOpenTest : public ::testing::Test {
   std::string seen;
 };
 
-TEST_F(ShellOpenTest, AnAllowedAddressGoesToTheOpenerAsItsOneArgument) {
+TEST_F(ShellOpenUrlTest, AnAllowedAddressGoesToTheOpenerAsItsOneArgument) {
   const std::string url = "https://help.example/page?a=1&b=$(touch x) 'q'";
   ASSERT_EQ(DWORD(win::ERROR_SUCCESS), win::process::ShellOpenUrl(url, {"http", "https"}));
   EXPECT_EQ(url + "\n", Opened());
 }
 
-TEST_F(ShellOpenTest, OtherSchemesAndControlCharactersAreRefused) {
+TEST_F(ShellOpenUrlTest, OtherSchemesAndControlCharactersAreRefused) {
   for (const std::string url : {"file:///etc/passwd", "javascript:alert(1)", "HTTPX://a", "-x", "",
                                 "http://a\nb", "nocolon"}) {
     EXPECT_EQ(DWORD(win::ERROR_ACCESS_DENIED), win::process::ShellOpenUrl(url, {"http", "https"})) << url;
