@@ -1,7 +1,8 @@
-// Prints the throughput of AES-128-CBC encryption, SHA-1 and SHA-256 for this library and
-// for OpenSSL's libcrypto, once held to its portable code paths and once at full speed, and
-// the ratios. OpenSSL reads its processor capability mask when it loads, so the held-back
-// figures come from a second run of this program with OPENSSL_ia32cap set.
+// Prints the throughput of AES-128-CBC encryption, SHA-1 and SHA-256 for this library, on the
+// processor's instructions and on its portable code, and for OpenSSL's libcrypto at full speed
+// and held to its portable and to its scalar code, and the ratios. Each held-back figure comes
+// from another run of this program with the switch in its environment: OpenSSL reads its
+// capability mask when it loads, and the library reads KELDA_CRYPTO_PORTABLE at its first use.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <openssl/evp.h>
 
 #include "CryptoCoreContainer.h"
+#include "core/CpuPaths.h"
 
 extern char** environ;
 
@@ -28,6 +30,7 @@ constexpr size_t kChunk = 16384;
 constexpr const char* kPortableMask = "OPENSSL_ia32cap=~0x200000200000000";
 // Also SSSE3, AVX, AVX2 and the SHA extensions off: OpenSSL's scalar code throughout.
 constexpr const char* kScalarMask = "OPENSSL_ia32cap=~0x1200020200000000:~0x20000020";
+constexpr const char* kOursPortable = "KELDA_CRYPTO_PORTABLE=1";
 
 // The best rate over many short timed runs, in MB/s (10^6 bytes per second): a shared
 // machine preempts long runs, short ones mostly run undisturbed.
@@ -101,21 +104,30 @@ double opensslHash(const EVP_MD* md)
 
 const char* kNames[] = {"AES-128-CBC", "SHA-1", "SHA-256"};
 
+std::vector<double> oursFigures()
+{
+    return {oursAesCbc(), oursHash(ID_SHA1), oursHash(ID_SHA256)};
+}
+
 std::vector<double> opensslFigures()
 {
     return {opensslAesCbc(), opensslHash(EVP_sha1()), opensslHash(EVP_sha256())};
 }
 
-// Runs this program again with OpenSSL held back by the mask and reads its figures.
-std::vector<double> heldBackOpensslFigures(const char* mask)
+constexpr const char* kOursOnly = "--ours-only";
+constexpr const char* kOpensslOnly = "--openssl-only";
+
+// Runs this program again in the given mode ("--ours-only" or "--openssl-only") with the
+// switch "NAME=value" in its environment (and neither switch inherited), and reads its figures.
+std::vector<double> heldBackFigures(const char* mode, const char* setting)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "OPENSSL_ia32cap=", 16) != 0) {
+        if (std::strncmp(*e, "OPENSSL_ia32cap=", 16) != 0 && std::strncmp(*e, "KELDA_CRYPTO_PORTABLE=", 22) != 0) {
             env.emplace_back(*e);
         }
     }
-    env.emplace_back(mask);
+    env.emplace_back(setting);
     std::vector<char*> envp;
     for (auto& s : env) {
         envp.push_back(s.data());
@@ -131,8 +143,8 @@ std::vector<double> heldBackOpensslFigures(const char* mask)
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     char self[] = "/proc/self/exe";
-    char mode[] = "--openssl-only";
-    char* argv[] = {self, mode, nullptr};
+    std::string modeArg = mode;
+    char* argv[] = {self, modeArg.data(), nullptr};
     pid_t pid = 0;
     int rc = posix_spawn(&pid, self, &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -166,34 +178,47 @@ std::vector<double> heldBackOpensslFigures(const char* mask)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--openssl-only") == 0) {
-        for (double v : opensslFigures()) {
+    if (argc > 1 && (std::strcmp(argv[1], kOursOnly) == 0 || std::strcmp(argv[1], kOpensslOnly) == 0)) {
+        for (double v : std::strcmp(argv[1], kOursOnly) == 0 ? oursFigures() : opensslFigures()) {
             std::printf("%.1f\n", v);
         }
         return 0;
     }
     // Interleaved rounds, best figure of each: background load hits every column alike.
-    std::vector<double> ours(3), full(3), portable(3), scalar(3);
+    std::vector<double> ours(3), oursPortable(3), full(3), portable(3), scalar(3);
     auto keepBest = [](std::vector<double>& best, const std::vector<double>& now) {
         for (size_t i = 0; i < best.size() && i < now.size(); ++i) {
             best[i] = std::max(best[i], now[i]);
         }
     };
     for (int round = 0; round < 3; ++round) {
-        keepBest(ours, {oursAesCbc(), oursHash(ID_SHA1), oursHash(ID_SHA256)});
+        keepBest(ours, oursFigures());
+        keepBest(oursPortable, heldBackFigures(kOursOnly, kOursPortable));
         keepBest(full, opensslFigures());
-        keepBest(portable, heldBackOpensslFigures(kPortableMask));
-        keepBest(scalar, heldBackOpensslFigures(kScalarMask));
+        keepBest(portable, heldBackFigures(kOpensslOnly, kPortableMask));
+        keepBest(scalar, heldBackFigures(kOpensslOnly, kScalarMask));
     }
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    unsigned paths = qvnt::cpuPathsInUse();
     std::printf("MB/s over %zu-byte pieces\n", kChunk);
-    std::printf("  openssl-port:   %s\n  openssl-scalar: %s\n", kPortableMask, kScalarMask);
-    std::printf("%-12s %9s %13s %6s %13s %6s %15s %6s\n", "", "hexlatch", "openssl-full", "ratio",
-                "openssl-port", "ratio", "openssl-scalar", "ratio");
+    std::printf("  hexlatch:       %s, %s\n", paths & qvnt::kCpuAes ? "AES-NI" : "portable AES",
+                paths & qvnt::kCpuSha ? "SHA extensions" : "portable SHA");
+    std::printf("  hexlatch-port:  %s\n  openssl-port:   %s\n  openssl-scalar: %s\n", kOursPortable,
+                kPortableMask, kScalarMask);
+    std::printf("%-12s %9s %13s %13s %13s %15s\n", "", "hexlatch", "hexlatch-port", "openssl-full", "openssl-port",
+                "openssl-scalar");
     for (int i = 0; i < 3; ++i) {
-        std::printf("%-12s %9.1f %13.1f %6.2f %13.1f %6.2f %15.1f %6.2f\n", kNames[i], ours[i], full[i],
-                    ratio(ours[i], full[i]), portable[i], ratio(ours[i], portable[i]), scalar[i],
-                    ratio(ours[i], scalar[i]));
+        std::printf("%-12s %9.1f %13.1f %13.1f %13.1f %15.1f\n", kNames[i], ours[i], oursPortable[i], full[i],
+                    portable[i], scalar[i]);
+    }
+    // The goal: hexlatch at least as fast as OpenSSL held to its portable code.
+    std::printf("\nratios       %13s %13s %13s %15s\n", "hexlatch/", "hexlatch/", "hexlatch-port/", "hexlatch-port/");
+    std::printf("%-12s %13s %13s %13s %15s\n", "", "openssl-port", "openssl-full", "openssl-port", "openssl-scalar");
+    for (int i = 0; i < 3; ++i) {
+        double goal = ratio(ours[i], portable[i]);
+        std::printf("%-12s %13.2f %13.2f %13.2f %15.2f   goal 1.0 %s\n", kNames[i], goal, ratio(ours[i], full[i]),
+                    ratio(oursPortable[i], portable[i]), ratio(oursPortable[i], scalar[i]),
+                    goal >= 1.0 ? "met" : "not met");
     }
     return 0;
 }

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "cipher/AesHw.h"
 #include "cipher/Gf256.h"
 #include "core/Bits.h"
+#include "core/CpuPaths.h"
 
 using qvnt::gfMul;
 using qvnt::kAesSbox;
@@ -179,10 +181,22 @@ void crypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out)
 
 void QVNT_AES_Encrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out)
 {
+#if QVNT_X86_PATHS
+    if (qvnt::cpuPathInUse(qvnt::kCpuAes)) {
+        qvnt::aesHwEncrypt(rk, rounds, in, out);
+        return;
+    }
+#endif
     crypt<false>(rk, rounds, in, out);
 }
 
 void QVNT_AES_Decrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out)
 {
+#if QVNT_X86_PATHS
+    if (qvnt::cpuPathInUse(qvnt::kCpuAes)) {
+        qvnt::aesHwDecrypt(rk, rounds, in, out);
+        return;
+    }
+#endif
     crypt<true>(rk, rounds, in, out);
 }

@@ -1,5 +1,7 @@
 // AES (FIPS 197) with 128-, 192- and 256-bit keys in its table-driven form. Round keys are
-// words of four bytes taken most significant first; a schedule needs room for 60 words.
+// words of four bytes taken most significant first; a schedule needs room for 60 words. The
+// blocks run through the processor's AES instructions where it has them, on the same
+// schedules (core/CpuPaths.h).
 #pragma once
 
 #include <cstdint>

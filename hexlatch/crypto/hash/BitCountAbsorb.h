@@ -8,7 +8,8 @@
 
 namespace qvnt {
 
-// compress(block) takes one 64-byte block: the buffer or a block of the caller's data.
+// compress(blocks, count) takes count consecutive 64-byte blocks: the buffer (one block) or
+// the caller's data.
 template <typename Compress>
 void absorbCountingBits(uint32_t& low, uint32_t& high, uint8_t* buffer, const uint8_t* data, uint32_t len,
                         Compress compress)
@@ -28,10 +29,12 @@ void absorbCountingBits(uint32_t& low, uint32_t& high, uint8_t* buffer, const ui
     uint32_t i = 0;
     if (len >= room) {
         std::memcpy(buffer + pending, data, room);
-        compress(buffer);
-        for (i = room; i + 64 <= len; i += 64) {
-            compress(data + i);
+        compress(buffer, 1);
+        uint32_t whole = (len - room) / 64;
+        if (whole > 0) {
+            compress(data + room, whole);
         }
+        i = room + 64 * whole;
         pending = 0;
     }
     std::memcpy(buffer + pending, data + i, len - i);

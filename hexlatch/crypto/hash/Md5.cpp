@@ -117,7 +117,11 @@ void QVNT_MD5_Transform(uint32_t state[4], const uint8_t* block)
 void QVNT_MD5_Update(QVNT_MD5_CTX* ctx, const uint8_t* data, uint32_t len)
 {
     qvnt::absorbCountingBits(ctx->count[0], ctx->count[1], ctx->buffer, data, len,
-                             [ctx](const uint8_t* block) { QVNT_MD5_Transform(ctx->state, block); });
+                             [ctx](const uint8_t* blocks, uint32_t count) {
+                                 for (uint32_t i = 0; i < count; ++i) {
+                                     QVNT_MD5_Transform(ctx->state, blocks + 64 * i);
+                                 }
+                             });
 }
 
 void QVNT_MD5_Final(QVNT_MD5_CTX* ctx, uint8_t* digest)

@@ -5,7 +5,9 @@
 
 #include "QvntMemory.h"
 #include "core/Bits.h"
+#include "core/CpuPaths.h"
 #include "hash/BitCountAbsorb.h"
+#include "hash/ShaHw.h"
 
 using qvnt::rotl32;
 using qvnt::store32be;
@@ -29,10 +31,20 @@ void loadBlock(QVNT_SHA1_CTX* ctx, const uint8_t* block)
     }
 }
 
-void compressBuffer(QVNT_SHA1_CTX* ctx, const uint8_t* block)
+// Each block passes through the buffer, as loadBlock puts it, and is compressed there.
+void compressBlocks(QVNT_SHA1_CTX* ctx, const uint8_t* blocks, uint32_t count)
 {
-    loadBlock(ctx, block);
-    QVNT_SHA1_Transform(ctx->state, ctx->buffer);
+#if QVNT_X86_PATHS
+    // x86 stores words least significant byte first, so the flag always asks for the swap.
+    if (qvnt::cpuPathInUse(qvnt::kCpuSha)) {
+        qvnt::sha1HwLoadAndCompress(ctx->state, ctx->buffer, blocks, count);
+        return;
+    }
+#endif
+    for (uint32_t i = 0; i < count; ++i) {
+        loadBlock(ctx, blocks + 64 * i);
+        QVNT_SHA1_Transform(ctx->state, ctx->buffer);
+    }
 }
 
 } // namespace
@@ -63,7 +75,9 @@ void QVNT_SHA1_Init(QVNT_SHA1_CTX* ctx)
     R(c, d, e, a, b, (i) + 3);   \
     R(b, c, d, e, a, (i) + 4)
 
-void QVNT_SHA1_Transform(uint32_t state[5], const uint8_t* hostWords)
+namespace {
+
+void portableTransform(uint32_t state[5], const uint8_t* hostWords)
 {
     uint32_t w[16];
     std::memcpy(w, hostWords, 64);
@@ -97,10 +111,23 @@ void QVNT_SHA1_Transform(uint32_t state[5], const uint8_t* hostWords)
     state[4] += e;
 }
 
+} // namespace
+
+void QVNT_SHA1_Transform(uint32_t state[5], const uint8_t* hostWords)
+{
+#if QVNT_X86_PATHS
+    if (qvnt::cpuPathInUse(qvnt::kCpuSha)) {
+        qvnt::sha1HwTransform(state, hostWords);
+        return;
+    }
+#endif
+    portableTransform(state, hostWords);
+}
+
 void QVNT_SHA1_Update(QVNT_SHA1_CTX* ctx, const uint8_t* data, uint32_t len)
 {
     qvnt::absorbCountingBits(ctx->lengthLow, ctx->lengthHigh, ctx->buffer, data, len,
-                             [ctx](const uint8_t* block) { compressBuffer(ctx, block); });
+                             [ctx](const uint8_t* blocks, uint32_t count) { compressBlocks(ctx, blocks, count); });
 }
 
 void QVNT_SHA1_Final(QVNT_SHA1_CTX* ctx, uint8_t* digest)
@@ -109,13 +136,13 @@ void QVNT_SHA1_Final(QVNT_SHA1_CTX* ctx, uint8_t* digest)
     ctx->buffer[pending++] = 0x80;
     if (pending > 56) {
         std::memset(ctx->buffer + pending, 0, 64 - pending);
-        compressBuffer(ctx, ctx->buffer);
+        compressBlocks(ctx, ctx->buffer, 1);
         pending = 0;
     }
     std::memset(ctx->buffer + pending, 0, 56 - pending);
     store32be(ctx->buffer + 56, ctx->lengthHigh);
     store32be(ctx->buffer + 60, ctx->lengthLow);
-    compressBuffer(ctx, ctx->buffer);
+    compressBlocks(ctx, ctx->buffer, 1);
     for (int i = 0; i < 5; ++i) {
         store32be(digest + 4 * i, ctx->state[i]);
     }

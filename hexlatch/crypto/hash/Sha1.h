@@ -15,5 +15,6 @@ void QVNT_SHA1_Init(QVNT_SHA1_CTX* ctx);
 void QVNT_SHA1_Update(QVNT_SHA1_CTX* ctx, const uint8_t* data, uint32_t len);
 // Writes 20 bytes and clears the context.
 void QVNT_SHA1_Final(QVNT_SHA1_CTX* ctx, uint8_t* digest);
-// One block whose 16 words are already in host order.
+// One block whose 16 words are already in host order; the processor's SHA instructions run
+// it where it has them.
 void QVNT_SHA1_Transform(uint32_t state[5], const uint8_t* hostWords);

@@ -1,6 +1,8 @@
 #include "hash/Sha256.h"
 
+#include "core/CpuPaths.h"
 #include "hash/Sha2Core.h"
+#include "hash/ShaHw.h"
 
 namespace qvnt {
 
@@ -30,6 +32,12 @@ void start(QVNT_SHA256_CTX* ctx, const uint32_t (&iv)[8])
 
 void QVNT_SHA256_Transform(uint32_t state[8], const uint8_t* blocks, uint32_t count)
 {
+#if QVNT_X86_PATHS
+    if (qvnt::cpuPathInUse(qvnt::kCpuSha)) {
+        qvnt::sha256HwTransform(state, blocks, count);
+        return;
+    }
+#endif
     qvnt::sha2Compress<uint32_t>(state, blocks, count);
 }
 

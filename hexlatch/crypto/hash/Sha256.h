@@ -17,5 +17,6 @@ void QVNT_SHA256_Update(QVNT_SHA256_CTX* ctx, const uint8_t* data, uint32_t len)
 // Write 28 and 32 bytes and clear the context.
 void QVNT_SHA224_Final(QVNT_SHA256_CTX* ctx, uint8_t* digest);
 void QVNT_SHA256_Final(QVNT_SHA256_CTX* ctx, uint8_t* digest);
-// Compresses count consecutive 64-byte blocks.
+// Compresses count consecutive 64-byte blocks, through the processor's SHA instructions where
+// it has them.
 void QVNT_SHA256_Transform(uint32_t state[8], const uint8_t* blocks, uint32_t count);

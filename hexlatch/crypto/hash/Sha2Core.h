@@ -8,6 +8,8 @@
 
 #include "QvntMemory.h"
 #include "core/Bits.h"
+#include "hash/Sha256.h"
+#include "hash/Sha512.h"
 
 namespace qvnt {
 
@@ -26,6 +28,11 @@ struct Sha2Traits<uint32_t> {
     static uint32_t bigSigma1(uint32_t x) { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
     static uint32_t smallSigma0(uint32_t x) { return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3); }
     static uint32_t smallSigma1(uint32_t x) { return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10); }
+    // The compression the absorb and finish run: it picks the processor's path where one exists.
+    static void transform(uint32_t* state, const uint8_t* blocks, uint32_t count)
+    {
+        QVNT_SHA256_Transform(state, blocks, count);
+    }
 };
 
 template <>
@@ -40,6 +47,10 @@ struct Sha2Traits<uint64_t> {
     static uint64_t bigSigma1(uint64_t x) { return rotr(x, 14) ^ rotr(x, 18) ^ rotr(x, 41); }
     static uint64_t smallSigma0(uint64_t x) { return rotr(x, 1) ^ rotr(x, 8) ^ (x >> 7); }
     static uint64_t smallSigma1(uint64_t x) { return rotr(x, 19) ^ rotr(x, 61) ^ (x >> 6); }
+    static void transform(uint64_t* state, const uint8_t* blocks, uint32_t count)
+    {
+        QVNT_SHA512_Transform(state, blocks, count);
+    }
 };
 
 // The working variables rotate by renaming: eight rounds bring them back to their places.
@@ -128,11 +139,11 @@ void sha2Absorb(Ctx* ctx, const uint8_t* data, uint32_t len)
         ctx->pending = pending + len;
         return;
     }
-    sha2Compress<Word>(ctx->state, ctx->buffer, 1);
+    Sha2Traits<Word>::transform(ctx->state, ctx->buffer, 1);
     data += take;
     len -= take;
     uint32_t whole = len / kBlock;
-    sha2Compress<Word>(ctx->state, data, whole);
+    Sha2Traits<Word>::transform(ctx->state, data, whole);
     addCompressed(ctx->compressed, kBlock + uint64_t{whole} * kBlock);
     ctx->pending = len % kBlock;
     std::memcpy(ctx->buffer, data + uint64_t{whole} * kBlock, ctx->pending);
@@ -159,7 +170,7 @@ void sha2Finish(Ctx* ctx, uint8_t* digest, int digestWords)
         store64be(end - 16, (ctx->compressed[1] << 3) | (ctx->compressed[0] >> 61));
         store64be(end - 8, ctx->compressed[0] << 3);
     }
-    sha2Compress<Word>(ctx->state, ctx->buffer, blocks);
+    Sha2Traits<Word>::transform(ctx->state, ctx->buffer, blocks);
     for (int i = 0; i < digestWords; ++i) {
         Sha2Traits<Word>::store(digest + sizeof(Word) * i, ctx->state[i]);
     }

@@ -11,6 +11,8 @@ using namespace cryptotest;
 
 namespace {
 
+class Aes : public OnBothCpuPaths<qvnt::kCpuAes> {};
+
 int32_t aesIdFor(size_t keyLen)
 {
     return keyLen == 16 ? ID_AES128 : keyLen == 24 ? ID_AES192 : ID_AES256;
@@ -48,7 +50,7 @@ Bytes blockSlot(int32_t id, const Bytes& key, const Bytes& in, bool encrypt)
     return out;
 }
 
-TEST(Aes, Fips197Examples)
+TEST_P(Aes, Fips197Examples)
 {
     for (const VectorRecord& r : readVectorFile(ownVectors("aes_fips197.txt"))) {
         Bytes key = r.bytes("Key"), pt = r.bytes("Plaintext");
@@ -70,7 +72,7 @@ TEST(Aes, Fips197Examples)
     }
 }
 
-TEST(Aes, KeyLengthOtherThan128192Or256BitsBuildsNothing)
+TEST_P(Aes, KeyLengthOtherThan128192Or256BitsBuildsNothing)
 {
     uint32_t rk[60];
     std::memset(rk, 0xa5, sizeof(rk));
@@ -84,7 +86,7 @@ TEST(Aes, KeyLengthOtherThan128192Or256BitsBuildsNothing)
     }
 }
 
-TEST(Aes, NistKnownAnswerTests)
+TEST_P(Aes, NistKnownAnswerTests)
 {
     int checked = 0;
     for (const char* kind : {"GFSbox", "KeySbox", "VarKey", "VarTxt", "MMT"}) {
@@ -227,5 +229,7 @@ TEST(BlockCipher, KeySetupByIdRefusesOtherIdsAndMissingBuffers)
     EXPECT_EQ(c->encryptBlock(block, block, nullptr), QVNT_ERR_NULL);
     EXPECT_EQ(c->decryptBlock(nullptr, block, key), QVNT_ERR_NULL);
 }
+
+CRYPTO_TEST_ON_BOTH_CPU_PATHS(Aes);
 
 } // namespace

@@ -9,6 +9,8 @@ using namespace cryptotest;
 
 namespace {
 
+class CipherModes : public OnBothCpuPaths<qvnt::kCpuAes> {};
+
 struct ModeName {
     const char* name;
     int32_t encrypt;
@@ -82,7 +84,7 @@ CryptRun crypt(int32_t id, int32_t mode, int32_t padding, const Bytes& key, cons
     return run;
 }
 
-TEST(CipherModes, Sp800_38aExamples)
+TEST_P(CipherModes, Sp800_38aExamples)
 {
     int count = 0;
     for (const VectorRecord& r : readVectorFile(ownVectors("modes_sp800_38a.txt"))) {
@@ -103,7 +105,7 @@ TEST(CipherModes, Sp800_38aExamples)
 }
 
 // The multi-block tests of NIST's AES and triple-DES files in every mode they cover.
-TEST(CipherModes, NistMultiBlockMessages)
+TEST_P(CipherModes, NistMultiBlockMessages)
 {
     struct File {
         const char* path;
@@ -160,7 +162,7 @@ struct Cipher {
 
 const Cipher kCiphers[] = {{ID_AES128, 16}, {ID_AES192, 24}, {ID_AES256, 32}, {ID_DES, 8}, {ID_TDES, 16}, {ID_TDES, 24}};
 
-TEST(CipherModes, PiecesGiveTheOneCallOutput)
+TEST_P(CipherModes, PiecesGiveTheOneCallOutput)
 {
     TestRandom rnd(31);
     for (const Cipher& ci : kCiphers) {
@@ -178,7 +180,7 @@ TEST(CipherModes, PiecesGiveTheOneCallOutput)
     }
 }
 
-TEST(CipherModes, EncryptDecryptRoundTripWithEveryPadding)
+TEST_P(CipherModes, EncryptDecryptRoundTripWithEveryPadding)
 {
     TestRandom rnd(32);
     for (const Cipher& ci : kCiphers) {
@@ -201,7 +203,7 @@ TEST(CipherModes, EncryptDecryptRoundTripWithEveryPadding)
     }
 }
 
-TEST(CipherModes, PaddingAddsWhatTheRuleSays)
+TEST_P(CipherModes, PaddingAddsWhatTheRuleSays)
 {
     const Bytes key(16, 0x11);
     Bytes sixteen(16, 0x42), fifteen(15, 0x42);
@@ -226,7 +228,7 @@ TEST(CipherModes, PaddingAddsWhatTheRuleSays)
 }
 
 // Raw last blocks whose padding is checked at a decrypting finish.
-TEST(CipherModes, PaddingViolationsAllAnswerTheSameError)
+TEST_P(CipherModes, PaddingViolationsAllAnswerTheSameError)
 {
     struct Case {
         int32_t padding;
@@ -271,7 +273,7 @@ TEST(CipherModes, PaddingViolationsAllAnswerTheSameError)
     EXPECT_EQ(crypt(ID_AES128, MODE_CBC_DEC, PAD_PKCS7, key, nullptr, two, 0, 0).status, QVNT_ERR_INVALID);
 }
 
-TEST(CipherModes, PartialBlockWithoutPaddingIsRefused)
+TEST_P(CipherModes, PartialBlockWithoutPaddingIsRefused)
 {
     const Bytes key(16, 9), desKey(8, 9), iv(16, 4), data(20, 6);
     for (const ModeName& mode : kModes) {
@@ -298,7 +300,7 @@ Bytes aesBlock(const Bytes& key, const Bytes& in)
     return out;
 }
 
-TEST(CipherModes, AesCtrIsAStreamModeWithAThirtyTwoBitCounter)
+TEST_P(CipherModes, AesCtrIsAStreamModeWithAThirtyTwoBitCounter)
 {
     const Bytes key = TestRandom(40).bytes(16), data = TestRandom(41).bytes(20);
     Bytes iv = fromHex("00112233445566778899aabbffffffff");
@@ -331,7 +333,7 @@ TEST(CipherModes, AesCtrIsAStreamModeWithAThirtyTwoBitCounter)
     EXPECT_EQ(toHex(dec.out), toHex(TestRandom(42).bytes(45)));
 }
 
-TEST(CipherModes, DesCtrPutsTheCounterIntoTheIv)
+TEST_P(CipherModes, DesCtrPutsTheCounterIntoTheIv)
 {
     const Bytes key = TestRandom(50).bytes(8), iv = fromHex("0102030405060708"), data(24, 0);
     CryptRun run = crypt(ID_DES, MODE_CTR_ENC, PAD_NONE, key, &iv, data);
@@ -346,7 +348,7 @@ TEST(CipherModes, DesCtrPutsTheCounterIntoTheIv)
 
 // The record pattern of the link library: everything but the last byte through update, the
 // last byte through finish, PKCS#7 in ECB.
-TEST(CipherModes, EcbDecryptionKeepingTheLastByteForFinish)
+TEST_P(CipherModes, EcbDecryptionKeepingTheLastByteForFinish)
 {
     const Bytes key = TestRandom(60).bytes(16);
     for (size_t len = 0; len <= 100; len += 9) {
@@ -359,7 +361,7 @@ TEST(CipherModes, EcbDecryptionKeepingTheLastByteForFinish)
     }
 }
 
-TEST(CipherModes, OneBlockOperationsEqualEcb)
+TEST_P(CipherModes, OneBlockOperationsEqualEcb)
 {
     TestRandom rnd(70);
     for (const Cipher& ci : kCiphers) {
@@ -375,7 +377,7 @@ TEST(CipherModes, OneBlockOperationsEqualEcb)
     }
 }
 
-TEST(CipherModes, SetupRefusesBadModesKeysAndPadding)
+TEST_P(CipherModes, SetupRefusesBadModesKeysAndPadding)
 {
     const uint8_t key[32] = {};
     struct Case {
@@ -401,7 +403,7 @@ TEST(CipherModes, SetupRefusesBadModesKeysAndPadding)
     EXPECT_EQ(c->cipherSetup(nullptr, MODE_CBC_ENC, PAD_NONE, key, 16, nullptr), QVNT_ERR_NULL);
 }
 
-TEST(CipherModes, UpdateAndFinishNeedASetUpForEachMessage)
+TEST_P(CipherModes, UpdateAndFinishNeedASetUpForEachMessage)
 {
     const uint8_t key[16] = {}, in[16] = {};
     uint8_t out[48];
@@ -432,7 +434,7 @@ TEST(CipherModes, UpdateAndFinishNeedASetUpForEachMessage)
 
 // A mode step given an id that names no block cipher refuses it and touches nothing, the
 // chaining block and the bytes around it included.
-TEST(CipherModes, StepsRefuseIdsOfNoBlockCipher)
+TEST_P(CipherModes, StepsRefuseIdsOfNoBlockCipher)
 {
     const uint32_t roundKeys[60] = {};
     using Chained = int32_t (*)(int32_t, uint8_t*, const uint8_t*, const uint32_t*, uint8_t*);
@@ -499,5 +501,7 @@ TEST(StreamCipherSlots, Snow2LengthsAndContinuation)
     EXPECT_EQ(b->cipherSetup(b.get(), 0, 0, key.data(), 16, nullptr), QVNT_ERR_NULL);
     EXPECT_EQ(b->cipherUpdate(b.get(), data.data(), 4, split, &len), QVNT_ERR_INVALID);
 }
+
+CRYPTO_TEST_ON_BOTH_CPU_PATHS(CipherModes);
 
 } // namespace

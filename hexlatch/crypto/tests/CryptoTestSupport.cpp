@@ -138,4 +138,21 @@ Bytes TestRandom::bytes(size_t n)
     return b;
 }
 
+void PrintTo(CpuPath path, std::ostream* os)
+{
+    *os << (path == CpuPath::Portable ? "Portable" : "Hardware");
+}
+
+std::string cpuPathInstructions(unsigned paths)
+{
+    std::string names;
+    if (paths & qvnt::kCpuAes) {
+        names = "AES-NI";
+    }
+    if (paths & qvnt::kCpuSha) {
+        names += names.empty() ? "the SHA extensions" : " and the SHA extensions";
+    }
+    return names;
+}
+
 } // namespace cryptotest

@@ -6,13 +6,17 @@
 // "#" comments.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CryptoCoreContainer.h"
+#include "core/CpuPaths.h"
 
 namespace cryptotest {
 
@@ -70,4 +74,37 @@ inline ContainerPtr makeContainer(int32_t id)
     return ContainerPtr(create_CryptoCoreContainer(id));
 }
 
+// The two ways through the algorithms that have a processor-specific path.
+enum class CpuPath { Portable, Hardware };
+
+// "Portable" or "Hardware": CTest names each case after it.
+void PrintTo(CpuPath path, std::ostream* os);
+// "AES-NI", "the SHA extensions" or both, for the paths in the set.
+std::string cpuPathInstructions(unsigned paths);
+
+// The fixture of a suite whose cases run on both ways: with the portable code pinned, and with
+// every processor path there is. Needs are the qvnt::CpuPath bits the suite exercises; the
+// hardware case is skipped, saying why, when the processor offers none of them.
+template <unsigned Needs>
+class OnBothCpuPaths : public testing::TestWithParam<CpuPath> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == CpuPath::Portable) {
+            qvnt::pinCpuPaths(0);
+            return;
+        }
+        if ((qvnt::cpuPathsOffered() & Needs) == 0) {
+            GTEST_SKIP() << "this processor lacks " << cpuPathInstructions(Needs)
+                         << ": only the portable code can run here";
+        }
+        qvnt::pinCpuPaths(qvnt::cpuPathsOffered());
+    }
+    void TearDown() override { qvnt::unpinCpuPaths(); }
+};
+
 } // namespace cryptotest
+
+// Instantiates the TEST_P cases of a suite whose fixture is an OnBothCpuPaths.
+#define CRYPTO_TEST_ON_BOTH_CPU_PATHS(Suite) \
+    INSTANTIATE_TEST_SUITE_P(, Suite, testing::Values(cryptotest::CpuPath::Portable, cryptotest::CpuPath::Hardware))

@@ -15,6 +15,8 @@ using namespace cryptotest;
 
 namespace {
 
+class Hash : public OnBothCpuPaths<qvnt::kCpuSha> {};
+
 struct HashCase {
     const char* section;  // section name in the vector files
     int32_t id;
@@ -76,7 +78,7 @@ Bytes referenceDigest(const HashCase& h, const Bytes& msg)
     return out;
 }
 
-TEST(Hash, Rfc1321AndFips180Examples)
+TEST_P(Hash, Rfc1321AndFips180Examples)
 {
     for (const VectorRecord& r : readVectorFile(ownVectors("md5_rfc1321.txt"))) {
         EXPECT_EQ(toHex(containerDigest(ID_MD5, r.bytes("Msg"))), r.text("MD")) << "line " << r.line;
@@ -98,7 +100,7 @@ TEST(Hash, Rfc1321AndFips180Examples)
 
 // The core operations, called directly with a context on the stack as HMAC and the message
 // encodings do, agree with the container.
-TEST(Hash, CoreOperationsOnStackContexts)
+TEST_P(Hash, CoreOperationsOnStackContexts)
 {
     const Bytes msg = TestRandom(7).bytes(300);
     uint8_t d[64];
@@ -130,7 +132,7 @@ TEST(Hash, CoreOperationsOnStackContexts)
 
 // Lengths around the point where the length field no longer fits the last block (55/56 for
 // 64-byte blocks, 111/112 for 128-byte blocks), whole blocks and one byte either side.
-TEST(Hash, FinalBlockBoundaries)
+TEST_P(Hash, FinalBlockBoundaries)
 {
     TestRandom rnd(11);
     for (uint32_t len : {0u, 1u, 54u, 55u, 56u, 57u, 63u, 64u, 65u, 110u, 111u, 112u, 113u, 119u, 120u,
@@ -142,7 +144,7 @@ TEST(Hash, FinalBlockBoundaries)
     }
 }
 
-TEST(Hash, PiecesOfAnySizeGiveTheOneCallDigest)
+TEST_P(Hash, PiecesOfAnySizeGiveTheOneCallDigest)
 {
     const Bytes msg = TestRandom(3).bytes(1000);
     const std::vector<std::vector<uint32_t>> splits = {{1}, {0, 3}, {63, 1, 0}, {65}, {127, 2}, {129, 0, 500}};
@@ -154,7 +156,7 @@ TEST(Hash, PiecesOfAnySizeGiveTheOneCallDigest)
     }
 }
 
-TEST(Hash, NistShortAndLongMessages)
+TEST_P(Hash, NistShortAndLongMessages)
 {
     int checked = 0;
     for (const HashCase& h : kHashes) {
@@ -179,7 +181,7 @@ TEST(Hash, NistShortAndLongMessages)
     }
 }
 
-TEST(Hash, SlotsRefuseMissingContainerArgumentsAndState)
+TEST_P(Hash, SlotsRefuseMissingContainerArgumentsAndState)
 {
     ContainerPtr c = makeContainer(ID_SHA256);
     uint8_t data[4] = {1, 2, 3, 4};
@@ -203,7 +205,7 @@ TEST(Hash, SlotsRefuseMissingContainerArgumentsAndState)
     EXPECT_EQ(empty.hashUpdate(&empty, data, 4), QVNT_ERR_NULL);
 }
 
-TEST(Hash, OneCallOnAUsedContainerDigestsItsOwnInputOnly)
+TEST_P(Hash, OneCallOnAUsedContainerDigestsItsOwnInputOnly)
 {
     const Bytes a = TestRandom(1).bytes(70), b = TestRandom(2).bytes(90);
     for (const HashCase& h : kHashes) {
@@ -215,5 +217,7 @@ TEST(Hash, OneCallOnAUsedContainerDigestsItsOwnInputOnly)
         EXPECT_EQ(toHex(digest), toHex(referenceDigest(h, b))) << h.section;
     }
 }
+
+CRYPTO_TEST_ON_BOTH_CPU_PATHS(Hash);
 
 } // namespace

@@ -11,6 +11,9 @@ using namespace cryptotest;
 
 namespace {
 
+class Hmac : public OnBothCpuPaths<qvnt::kCpuSha> {};
+class Cmac : public OnBothCpuPaths<qvnt::kCpuAes> {};
+
 struct HmacCase {
     const char* section;
     int32_t id;
@@ -58,7 +61,7 @@ Bytes inPieces(CryptoCoreContainer* c, const Bytes& key, const Bytes& msg, uint3
     return Bytes(tag, tag + tagLen);
 }
 
-TEST(Hmac, Rfc2202AndRfc4231)
+TEST_P(Hmac, Rfc2202AndRfc4231)
 {
     int count = 0;
     for (const VectorRecord& r : readVectorFile(ownVectors("hmac_rfc2202_rfc4231.txt"))) {
@@ -74,7 +77,7 @@ TEST(Hmac, Rfc2202AndRfc4231)
 }
 
 // Keys shorter than, equal to and longer than the block length B (hashed first).
-TEST(Hmac, KeyLengthsAroundTheBlockLength)
+TEST_P(Hmac, KeyLengthsAroundTheBlockLength)
 {
     TestRandom rnd(5);
     Bytes msg = rnd.bytes(100);
@@ -89,7 +92,7 @@ TEST(Hmac, KeyLengthsAroundTheBlockLength)
     }
 }
 
-TEST(Hmac, UpdateOrFinishWithoutKeyingIsRefused)
+TEST_P(Hmac, UpdateOrFinishWithoutKeyingIsRefused)
 {
     ContainerPtr c = makeContainer(ID_HSHA1);
     const uint8_t key[20] = {0x0b}, data[3] = {1, 2, 3};
@@ -107,7 +110,7 @@ TEST(Hmac, UpdateOrFinishWithoutKeyingIsRefused)
 
 // Initialise twice without a finish, and destroy while keyed: the earlier key block and inner
 // hash are released (the sanitizer's leak check sees any that is not).
-TEST(Hmac, RekeyingAndDestroyingKeyedContextsReleaseTheKey)
+TEST_P(Hmac, RekeyingAndDestroyingKeyedContextsReleaseTheKey)
 {
     const Bytes k1 = TestRandom(1).bytes(10), k2 = TestRandom(2).bytes(80), msg = TestRandom(3).bytes(33);
     ContainerPtr c = makeContainer(ID_HSHA512);
@@ -118,7 +121,7 @@ TEST(Hmac, RekeyingAndDestroyingKeyedContextsReleaseTheKey)
     c.reset();
 }
 
-TEST(Hmac, ZeroLengthUpdateAndMissingArguments)
+TEST_P(Hmac, ZeroLengthUpdateAndMissingArguments)
 {
     ContainerPtr c = makeContainer(ID_HSHA256);
     const Bytes key = TestRandom(4).bytes(16), msg = TestRandom(5).bytes(40);
@@ -139,7 +142,7 @@ TEST(Hmac, ZeroLengthUpdateAndMissingArguments)
     EXPECT_EQ(toHex(tag, 32), toHex(oneShot(ID_HSHA256, key, msg)));
 }
 
-TEST(Cmac, Rfc4493Examples)
+TEST_P(Cmac, Rfc4493Examples)
 {
     int count = 0;
     for (const VectorRecord& r : readVectorFile(ownVectors("cmac_rfc4493.txt"))) {
@@ -154,7 +157,7 @@ TEST(Cmac, Rfc4493Examples)
     EXPECT_EQ(count, 4);
 }
 
-TEST(Cmac, KeyOtherThan16BytesIsRefused)
+TEST_P(Cmac, KeyOtherThan16BytesIsRefused)
 {
     ContainerPtr c = makeContainer(ID_CMAC);
     const uint8_t key[32] = {};
@@ -171,7 +174,7 @@ TEST(Cmac, KeyOtherThan16BytesIsRefused)
 
 // Outside a message (before the first initialise, after a finish, after a refused
 // initialise) update and finish are refused rather than tag a stale chaining value.
-TEST(Cmac, UpdateOrFinishOutsideAMessageIsRefused)
+TEST_P(Cmac, UpdateOrFinishOutsideAMessageIsRefused)
 {
     ContainerPtr c = makeContainer(ID_CMAC);
     const uint8_t key[24] = {0x2b}, data[20] = {1, 2, 3};
@@ -195,5 +198,8 @@ TEST(Cmac, UpdateOrFinishOutsideAMessageIsRefused)
     ASSERT_EQ(c->macDigest(c.get(), key, 16, data, 20, once, nullptr), 0);
     EXPECT_EQ(toHex(tag, 16), toHex(once, 16));
 }
+
+CRYPTO_TEST_ON_BOTH_CPU_PATHS(Hmac);
+CRYPTO_TEST_ON_BOTH_CPU_PATHS(Cmac);
 
 } // namespace

@@ -17,6 +17,9 @@ using namespace cryptotest;
 
 namespace {
 
+// The hashes and HMACs exercise the SHA path, CMAC and the ciphers the AES one.
+class OpenSslDifferential : public OnBothCpuPaths<qvnt::kCpuAes | qvnt::kCpuSha> {};
+
 constexpr int kRounds = 60;
 constexpr uint32_t kMaxLength = 3000;
 
@@ -41,7 +44,7 @@ const Pair kHashPairs[] = {{ID_MD5, EVP_md5},       {ID_SHA1, EVP_sha1},     {ID
 const Pair kHmacPairs[] = {{ID_HMD5, EVP_md5},       {ID_HSHA1, EVP_sha1},     {ID_HSHA224, EVP_sha224},
                            {ID_HSHA256, EVP_sha256}, {ID_HSHA384, EVP_sha384}, {ID_HSHA512, EVP_sha512}};
 
-TEST(OpenSslDifferential, Hashes)
+TEST_P(OpenSslDifferential, Hashes)
 {
     TestRandom rnd(0x5eed0001);
     for (const Pair& p : kHashPairs) {
@@ -59,7 +62,7 @@ TEST(OpenSslDifferential, Hashes)
     }
 }
 
-TEST(OpenSslDifferential, Hmacs)
+TEST_P(OpenSslDifferential, Hmacs)
 {
     TestRandom rnd(0x5eed0002);
     for (const Pair& p : kHmacPairs) {
@@ -96,7 +99,7 @@ Bytes opensslCmac(const Bytes& key, const Bytes& msg)
     return out;
 }
 
-TEST(OpenSslDifferential, Cmac)
+TEST_P(OpenSslDifferential, Cmac)
 {
     TestRandom rnd(0x5eed0003);
     for (int round = 0; round < kRounds * 3; ++round) {
@@ -121,7 +124,7 @@ struct BlockPair {
 
 // Three equal 8-byte keys make OpenSSL's triple DES compute single DES, so the default
 // provider serves as the DES reference too.
-TEST(OpenSslDifferential, OneBlockOperations)
+TEST_P(OpenSslDifferential, OneBlockOperations)
 {
     const BlockPair pairs[] = {{ID_AES128, 16, 16, EVP_aes_128_ecb}, {ID_AES192, 24, 16, EVP_aes_192_ecb},
                                {ID_AES256, 32, 16, EVP_aes_256_ecb}, {ID_DES, 8, 8, EVP_des_ede3_ecb},
@@ -216,7 +219,7 @@ const ModePair kModePairs[] = {
     {ID_AES256, 32, MODE_CTR_ENC, MODE_CTR_DEC, false, EVP_aes_256_ctr},
 };
 
-TEST(OpenSslDifferential, CipherModesInPieces)
+TEST_P(OpenSslDifferential, CipherModesInPieces)
 {
     TestRandom rnd(0x5eed0006);
     for (const ModePair& p : kModePairs) {
@@ -246,7 +249,7 @@ TEST(OpenSslDifferential, CipherModesInPieces)
     }
 }
 
-TEST(OpenSslDifferential, Rc4)
+TEST_P(OpenSslDifferential, Rc4)
 {
     EVP_CIPHER* rc4 = EVP_CIPHER_fetch(nullptr, "RC4", "provider=legacy");
     OSSL_PROVIDER* legacy = nullptr;
@@ -286,5 +289,7 @@ TEST(OpenSslDifferential, Rc4)
         OSSL_PROVIDER_unload(legacy);
     }
 }
+
+CRYPTO_TEST_ON_BOTH_CPU_PATHS(OpenSslDifferential);
 
 } // namespace

@@ -9,7 +9,10 @@ using namespace cryptotest;
 
 namespace {
 
-TEST(RandomGenerator, ConstructionKnownAnswers)
+// The generator runs AES.
+class RandomGenerator : public OnBothCpuPaths<qvnt::kCpuAes> {};
+
+TEST_P(RandomGenerator, ConstructionKnownAnswers)
 {
     int count = 0;
     for (const VectorRecord& r : readVectorFile(ownVectors("rng_x931.txt"))) {
@@ -25,7 +28,7 @@ TEST(RandomGenerator, ConstructionKnownAnswers)
     EXPECT_EQ(count, 10);
 }
 
-TEST(RandomGenerator, OutputFollowsEveryInput)
+TEST_P(RandomGenerator, OutputFollowsEveryInput)
 {
     TestRandom rnd(100);
     const Bytes key = rnd.bytes(16), dt = rnd.bytes(16), v0 = rnd.bytes(16);
@@ -48,7 +51,7 @@ TEST(RandomGenerator, OutputFollowsEveryInput)
     EXPECT_NE(run(key, dt, otherV), base);
 }
 
-TEST(RandomGenerator, LengthsAreWholeBytes)
+TEST_P(RandomGenerator, LengthsAreWholeBytes)
 {
     const uint8_t key[16] = {1}, dt[16] = {2};
     struct Case {
@@ -69,7 +72,7 @@ TEST(RandomGenerator, LengthsAreWholeBytes)
     }
 }
 
-TEST(RandomGenerator, SystemSeededCallsDiffer)
+TEST_P(RandomGenerator, SystemSeededCallsDiffer)
 {
     uint8_t v[16] = {}, a[32], b[32];
     ASSERT_EQ(QVNT_RNG_X931(v, 256, a), 0);
@@ -84,7 +87,7 @@ TEST(RandomGenerator, SystemSeededCallsDiffer)
     EXPECT_NE(toHex(raw1, 32), toHex(raw2, 32));
 }
 
-TEST(RandomGenerator, Container)
+TEST_P(RandomGenerator, Container)
 {
     ContainerPtr a = makeContainer(ID_RNG), b = makeContainer(ID_RNG);
     ASSERT_NE(a, nullptr);
@@ -111,5 +114,7 @@ TEST(RandomGenerator, Container)
         ASSERT_EQ(byte, 0x77);
     }
 }
+
+CRYPTO_TEST_ON_BOTH_CPU_PATHS(RandomGenerator);
 
 } // namespace
