@@ -346,9 +346,11 @@ class CORVEX_API SUtil {
   static bool IsValidToConnect();
   // Whether an Ethernet adapter's first address is private.
   static bool IsWiredConnectedAsNAT();
-  // 1 when the server of an http or https address accepts a connection on its port within
-  // a few seconds, else 0. Blocks the calling thread.
+  // 1 when an http or https address answers with a 2xx status and its first bytes can be read
+  // within a few seconds, else 0. Blocks the calling thread.
   static int IsUrlAlive(CString url);
+  // IsUrlAlive of the update service's address.
+  static int IsAliveUpdateServer();
   static INTERNET_STATUS IsConnectedToInternet();
 
   // --- Signature check ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CorvexTestSupport.h"
+#include "WebTestSupport.h"
 #include "corvex/SUtil.h"
 #include "platform/net/Net.h"
 #include "tests/support/LoopbackListener.h"
@@ -138,6 +139,12 @@ TEST(UrlAliveTest, AnAddressIsAliveWhenItsServerAcceptsAConnection) {
       {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(c.alive, SUtil::IsUrlAlive(W(c.url))) << c.url;
+
+  // The update server is the update service's version address.
+  SetMachineText(L"UpdateServiceUrl", L"http://127.0.0.1:" + std::to_wstring(server.Port()));
+  EXPECT_EQ(1, SUtil::IsAliveUpdateServer());
+  SetMachineText(L"UpdateServiceUrl", L"http://127.0.0.1:" + std::wstring(closedPort.begin(), closedPort.end()));
+  EXPECT_EQ(0, SUtil::IsAliveUpdateServer());
 }
 
 }  // namespace

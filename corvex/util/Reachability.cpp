@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "corvex/SUtil.h"
+#include "corvex/SWebApi.h"
 #include "corvex/net/AdapterList.h"
 #include "platform/http/Http.h"
 #include "platform/net/Net.h"
@@ -73,6 +74,8 @@ int SUtil::IsUrlAlive(CString url) {
     return 0;
   }
 }
+
+int SUtil::IsAliveUpdateServer() { return IsUrlAlive(SWebApi::GetUpdateServerURL()); }
 
 INTERNET_STATUS SUtil::IsConnectedToInternet() {
   try {
