@@ -14,7 +14,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-test: deps
-	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDA_SANITIZE=ON -DKELDA_BUILD_BENCH=OFF
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDA_SANITIZE=ON -DKELDA_BUILD_BENCH=OFF -DKELDA_FUZZ=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 run: build
