@@ -122,6 +122,9 @@ bool SetLastWriteTime(const std::string& path, uint64_t fileTime);
 int64_t FileSize(const std::string& path);
 // Whether path names a folder, through a link too (a download folder may be one).
 bool IsDirectory(const std::string& path);
+// The whole content of a file (the kernel's files under /proc and /sys too, whose size reads
+// as 0); false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& out);
 
 // Windows wildcard match of one name (* and ?), case-insensitive.
 bool MatchWildcard(const std::wstring& pattern, const std::wstring& name);

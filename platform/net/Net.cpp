@@ -17,11 +17,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 
+#include "platform/fs/Fs.h"
 
 namespace win {
 namespace net {
@@ -34,15 +34,6 @@ std::shared_ptr<Source> CurrentSource() {
   std::lock_guard<std::mutex> lock(gSourceLock);
   if (!gSource) gSource = SystemSource();
   return gSource;
-}
-
-bool ReadText(const std::string& path, std::string& out) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
 }
 
 bool PathExists(const std::string& path) {
@@ -109,10 +100,10 @@ class SystemTables : public Source {
 
   bool ReadRoutes(std::vector<Route>& out) override {
     std::string v4, v6;
-    if (!ReadText(_procNet + "/route", v4)) return false;
+    if (!fs::ReadWholeFile(_procNet + "/route", v4)) return false;
     out = ParseIpv4Routes(v4);
     // A kernel without IPv6 has no such table, which is no failure.
-    if (ReadText(_procNet + "/ipv6_route", v6)) {
+    if (fs::ReadWholeFile(_procNet + "/ipv6_route", v6)) {
       const std::vector<Route> more = ParseIpv6Routes(v6);
       out.insert(out.end(), more.begin(), more.end());
     }

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -40,15 +39,6 @@ std::string gProcRoot = "/proc";
 std::string ProcRoot() {
   std::lock_guard<std::mutex> lock(gRootLock);
   return gProcRoot;
-}
-
-bool ReadWhole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
 }
 
 std::string BaseName(const std::string& path) {
@@ -490,7 +480,7 @@ DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds) {
   for (;;) {
     if (state->Ended()) return WAIT_FAILED;
     std::string stat;
-    if (!process::ReadWhole(statPath, stat)) return WAIT_FAILED;
+    if (!fs::ReadWholeFile(statPath, stat)) return WAIT_FAILED;
     const std::vector<std::string> fields = process::StatFields(stat, nullptr);
     if (fields.empty() || fields[0] == "Z" || fields[0] == "X") return WAIT_FAILED;
     if (fields[0] == "S") return 0;
@@ -547,7 +537,7 @@ std::string ExecutableName(const std::string& folder, const std::string& command
     return process::BaseName(path);
   }
   std::string cmdline;
-  if (process::ReadWhole(folder + "/cmdline", cmdline) && !cmdline.empty() && cmdline[0] != '\0')
+  if (fs::ReadWholeFile(folder + "/cmdline", cmdline) && !cmdline.empty() && cmdline[0] != '\0')
     return process::BaseName(std::string(cmdline.c_str()));
   return commandName;
 }
@@ -604,7 +594,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
     const std::string folder = root + "/" + name;
     std::string stat, commandName;
     // A process that ended since the folder was listed is simply not in the snapshot.
-    if (!process::ReadWhole(folder + "/stat", stat)) continue;
+    if (!fs::ReadWholeFile(folder + "/stat", stat)) continue;
     const std::vector<std::string> fields = process::StatFields(stat, &commandName);
     PROCESSENTRY32W e{};
     e.dwSize = sizeof(e);

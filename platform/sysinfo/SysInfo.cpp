@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <unordered_set>
 
+#include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
 
 namespace win {
@@ -26,15 +26,6 @@ Roots gRoots;
 Roots CurrentRoots() {
   std::lock_guard<std::mutex> lock(gRootsLock);
   return gRoots;
-}
-
-bool ReadText(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
 }
 
 std::string Trimmed(std::string s) {
@@ -64,14 +55,14 @@ bool FirmwareDescriptionPresent() {
 
 bool ReadManufacturer(std::wstring& manufacturer) {
   std::string text;
-  if (!ReadText(CurrentRoots().dmi + "/sys_vendor", text)) return false;
+  if (!fs::ReadWholeFile(CurrentRoots().dmi + "/sys_vendor", text)) return false;
   manufacturer = Utf8ToWide(Trimmed(text));
   return true;
 }
 
 bool ReadChassisTypes(std::vector<int>& types) {
   std::string text;
-  if (!ReadText(CurrentRoots().dmi + "/chassis_type", text)) return false;
+  if (!fs::ReadWholeFile(CurrentRoots().dmi + "/chassis_type", text)) return false;
   types.clear();
   std::istringstream in(text);
   for (int code; in >> code;) types.push_back(code);
@@ -121,7 +112,7 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
   }
   std::string text;
   ULONGLONG total = 0, available = 0, swapTotal = 0, swapFree = 0;
-  if (!sysinfo::ReadText(sysinfo::CurrentRoots().proc + "/meminfo", text) ||
+  if (!fs::ReadWholeFile(sysinfo::CurrentRoots().proc + "/meminfo", text) ||
       !sysinfo::KibValue(text, "MemTotal", total)) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
@@ -152,7 +143,7 @@ BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWO
   }
   std::string text;
   ULONGLONG resident = 0, peak = 0, swapped = 0;
-  if (!sysinfo::ReadText(sysinfo::CurrentRoots().proc + "/self/status", text) ||
+  if (!fs::ReadWholeFile(sysinfo::CurrentRoots().proc + "/self/status", text) ||
       !sysinfo::KibValue(text, "VmRSS", resident)) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
@@ -192,7 +183,7 @@ std::unordered_set<Query*> gQueries;
 
 bool ReadCpu(CpuSample& sample) {
   std::string text;
-  if (!sysinfo::ReadText(sysinfo::CurrentRoots().proc + "/stat", text)) return false;
+  if (!fs::ReadWholeFile(sysinfo::CurrentRoots().proc + "/stat", text)) return false;
   std::istringstream in(text.substr(0, text.find('\n')));
   std::string name;
   in >> name;
