@@ -49,19 +49,36 @@ bool IsSuccess(DWORD status) { return status >= 200 && status < 300; }
 
 HttpClient::~HttpClient() = default;
 
-void* HttpClient::OpenSession(const wchar_t* function) {
+HttpClient::Session HttpClient::OpenSession(const wchar_t* function) {
   HINTERNET session = win::InternetOpenW(AgentName().c_str(), win::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!session) {
     LogError(function, int32_t(win::GetLastError()));
-    return nullptr;
+    return Session{this, nullptr};
   }
   _session.store(session);
   if (_aborted.load()) {
     CloseSession(session);
     LogError(function, int32_t(win::ERROR_INTERNET_OPERATION_CANCELLED));
-    return nullptr;
+    return Session{this, nullptr};
   }
-  return session;
+  return Session{this, session};
+}
+
+HttpClient::Session::~Session() {
+  if (handle) client->CloseSession(handle);
+}
+
+void* HttpClient::OpenUrl(void* session, const wchar_t* url, DWORD flags, const wchar_t* function) {
+  HINTERNET file = win::InternetOpenUrlW(session, url, nullptr, 0, flags, kContext);
+  if (file) return file;
+  const DWORD error = win::GetLastError();
+  if (error == win::ERROR_INTERNET_UNRECOGNIZED_SCHEME || error == win::ERROR_INTERNET_INVALID_URL) {
+    _Log(3, function, __LINE__, L"Error massage:CHttpFile isn't created");
+    _lastError = kNoFile;
+  } else {
+    LogError(function, int32_t(error));
+  }
+  return nullptr;
 }
 
 void HttpClient::CloseSession(void* session) {
@@ -115,30 +132,17 @@ bool HttpClient::getInternetResponse(const wchar_t* url, int timeoutMs) {
   constexpr const wchar_t* kFunction = L"HttpClient::getInternetResponse";
   _replyBuffer.clear();
   _replyLength = 0;
-  void* session = OpenSession(kFunction);
+  const Session scope = OpenSession(kFunction);
+  void* session = scope.handle;
   if (!session) return false;
-  struct SessionCloser {
-    HttpClient* client;
-    void* session;
-    ~SessionCloser() { client->CloseSession(session); }
-  } closer{this, session};
   if (timeoutMs != -1) {
     DWORD ms = DWORD(timeoutMs);
     for (DWORD option : {win::INTERNET_OPTION_RECEIVE_TIMEOUT, win::INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
                          win::INTERNET_OPTION_SEND_TIMEOUT, win::INTERNET_OPTION_DATA_SEND_TIMEOUT})
       win::InternetSetOptionW(session, option, &ms, sizeof(ms));
   }
-  Handle file(win::InternetOpenUrlW(session, url, nullptr, 0, win::INTERNET_FLAG_TRANSFER_BINARY, kContext));
-  if (!file.h) {
-    const DWORD error = win::GetLastError();
-    if (error == win::ERROR_INTERNET_UNRECOGNIZED_SCHEME || error == win::ERROR_INTERNET_INVALID_URL) {
-      _Log(3, kFunction, __LINE__, L"Error massage:CHttpFile isn't created");
-      _lastError = kNoFile;
-    } else {
-      LogError(kFunction, int32_t(error));
-    }
-    return false;
-  }
+  Handle file(OpenUrl(session, url, win::INTERNET_FLAG_TRANSFER_BINARY, kFunction));
+  if (!file.h) return false;
   DWORD status = 0, size = sizeof(status);
   if (!win::HttpQueryInfoW(file.h, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
     _Log(1, L"HttpClient::GetStatusCode", __LINE__, L"Error: QueryInfo failed with error code: %d", win::GetLastError());
@@ -157,27 +161,14 @@ bool HttpClient::getInternetResponse(const wchar_t* url, int timeoutMs) {
 bool HttpClient::getInternetFileDownLoad(const wchar_t* url) {
   constexpr const wchar_t* kFunction = L"HttpClient::getInternetFileDownLoad";
   _replyLength = 0;
-  void* session = OpenSession(kFunction);
+  const Session scope = OpenSession(kFunction);
+  void* session = scope.handle;
   if (!session) return false;
-  struct SessionCloser {
-    HttpClient* client;
-    void* session;
-    ~SessionCloser() { client->CloseSession(session); }
-  } closer{this, session};
-  Handle file(win::InternetOpenUrlW(
-      session, url, nullptr, 0,
-      win::INTERNET_FLAG_NO_CACHE_WRITE | win::INTERNET_FLAG_PRAGMA_NOCACHE | win::INTERNET_FLAG_TRANSFER_BINARY,
-      kContext));
-  if (!file.h) {
-    const DWORD error = win::GetLastError();
-    if (error == win::ERROR_INTERNET_UNRECOGNIZED_SCHEME || error == win::ERROR_INTERNET_INVALID_URL) {
-      _Log(3, kFunction, __LINE__, L"Error massage:CHttpFile isn't created");
-      _lastError = kNoFile;
-    } else {
-      LogError(kFunction, int32_t(error));
-    }
-    return false;
-  }
+  Handle file(OpenUrl(session, url,
+                      win::INTERNET_FLAG_NO_CACHE_WRITE | win::INTERNET_FLAG_PRAGMA_NOCACHE |
+                          win::INTERNET_FLAG_TRANSFER_BINARY,
+                      kFunction));
+  if (!file.h) return false;
   DWORD status = 0, size = sizeof(status);
   win::HttpQueryInfoW(file.h, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
   if (!IsSuccess(status)) {
@@ -303,13 +294,9 @@ bool HttpClient::sendPost(const wchar_t* url) {
   for (const auto& p : _formParts) body += "\r\n" + p + delimiter;
   body += "--\r\n";
 
-  void* session = OpenSession(kFunction);
+  const Session scope = OpenSession(kFunction);
+  void* session = scope.handle;
   if (!session) return false;
-  struct SessionCloser {
-    HttpClient* client;
-    void* session;
-    ~SessionCloser() { client->CloseSession(session); }
-  } closer{this, session};
   Handle connection(win::InternetConnectW(session, server.c_str(), parts.nPort, nullptr, nullptr,
                                           win::INTERNET_SERVICE_HTTP, 0, kContext));
   if (!connection.h) {

@@ -71,9 +71,17 @@ class HttpClient {
   std::vector<std::string> _formParts;
 
  private:
-  // Opens this request's session; null (with _lastError) when aborted or refused.
-  void* OpenSession(const wchar_t* function);
+  // This request's session, closed when it goes out of scope.
+  struct Session {
+    HttpClient* client;
+    void* handle;
+    ~Session();
+  };
+  // Opens this request's session; its handle is null (with _lastError) when aborted or refused.
+  Session OpenSession(const wchar_t* function);
   void CloseSession(void* session);
+  // Opens an address on the session; null (logged, with _lastError) when it cannot.
+  void* OpenUrl(void* session, const wchar_t* url, DWORD flags, const wchar_t* function);
   // Reads the body of request to its end into _replyBuffer; false (logged) on failure.
   bool ReadReply(void* request, const wchar_t* function);
 
