@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string_view>
-#include <type_traits>
 
 #include "app/messages/MainApps.h"
 #include "app/messages/MainAuth.h"
@@ -29,23 +28,9 @@ using service_envelope::Wide;
 
 constexpr wchar_t kMethod[] = L"MorvaneKeldaMain::MainMessageHandler::Decode";
 
-// A new object of the class with the given kind and the class's own presets.
+using Entry = service_envelope::FactoryEntry<MainServiceMessage>;
 template <typename T>
-std::unique_ptr<MainServiceMessage> Create(int kind) {
-  if constexpr (std::is_constructible_v<T, int>) {
-    return std::make_unique<T>(kind);
-  } else {
-    auto message = std::make_unique<T>();
-    message->kind = kind;
-    return message;
-  }
-}
-
-struct Entry {
-  std::string_view name;
-  int kind;  // before Decode, which sets it from "TYPE" where the class reads "TYPE"
-  std::unique_ptr<MainServiceMessage> (*create)(int kind);
-};
+constexpr auto Create = &Entry::Make<T>;
 
 // The names the phone sends, in the order they are compared.
 constexpr Entry kEntries[] = {
@@ -78,12 +63,6 @@ constexpr Entry kEntries[] = {
     {"SEQ3", KIND_NONE, Create<MainMsgAuth_03>},
 };
 
-const Entry* FindEntry(std::string_view name) {
-  for (const Entry& e : kEntries)
-    if (e.name == name) return &e;
-  return nullptr;
-}
-
 std::unique_ptr<MainServiceMessage> DecodeText(const char* data, int length) {
   json::Value value;
   if (!service_envelope::ParseText(data, length, value)) return nullptr;
@@ -100,7 +79,7 @@ std::unique_ptr<MainServiceMessage> DecodeText(const char* data, int length) {
     return nullptr;
   }
   if (!name->IsString()) return nullptr;
-  const Entry* entry = FindEntry(name->GetStr());
+  const Entry* entry = service_envelope::FindFactoryEntry(kEntries, name->GetStr());
   if (!entry) {
     _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[ERROR] Invalid MSG type.(SRC : %s)", Wide(name->GetStr()).GetString());
     _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[ERROR] JSON : %s", text.GetString());

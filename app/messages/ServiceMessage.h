@@ -15,8 +15,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/messages/Json.h"
@@ -187,6 +189,43 @@ class MessageBase {
   // The Decode of the classes that accept every text: nothing is read.
   static bool AcceptAnyDecode(const json::Value&) { return true; }
 };
+
+}  // namespace service_envelope
+
+namespace service_envelope {
+
+// One row of a channel factory's table: the "MSG" name, the kind the object has before its
+// Decode reads "TYPE", and the maker of the name's class.
+template <typename Base>
+struct FactoryEntry {
+  std::string_view name;
+  int kind;
+  std::unique_ptr<Base> (*create)(int kind);
+
+  // A new object of T with the given kind: passed to a constructor that takes it (a transfer
+  // message's also takes its transfer number, of which there is none yet), else set after.
+  template <typename T>
+  static std::unique_ptr<Base> Make(int kind) {
+    if constexpr (std::is_constructible_v<T, int, int>) {
+      return std::make_unique<T>(kind, 0);
+    } else if constexpr (std::is_constructible_v<T, int>) {
+      return std::make_unique<T>(kind);
+    } else {
+      auto message = std::make_unique<T>();
+      message->kind = kind;
+      return message;
+    }
+  }
+};
+
+// The first row whose name equals name byte for byte (the table's order decides); null when
+// none does.
+template <typename Base, size_t N>
+const FactoryEntry<Base>* FindFactoryEntry(const FactoryEntry<Base> (&entries)[N], std::string_view name) {
+  for (const FactoryEntry<Base>& e : entries)
+    if (e.name == name) return &e;
+  return nullptr;
+}
 
 }  // namespace service_envelope
 

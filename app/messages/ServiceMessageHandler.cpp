@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string_view>
-#include <type_traits>
 
 #include "app/messages/FileTransfer.h"
 #include "app/messages/MsgDesktopModeState.h"
@@ -19,25 +18,9 @@ namespace {
 
 using service_envelope::Wide;
 
-// A new object of the class with the given kind; the class sets its own id.
+using Entry = service_envelope::FactoryEntry<ServiceMessage>;
 template <typename T>
-std::unique_ptr<ServiceMessage> Create(int kind) {
-  if constexpr (std::is_constructible_v<T, int, int>) {
-    return std::make_unique<T>(kind, 0);  // a transfer message: no transfer number yet
-  } else if constexpr (std::is_constructible_v<T, int>) {
-    return std::make_unique<T>(kind);
-  } else {
-    auto message = std::make_unique<T>();
-    message->kind = kind;
-    return message;
-  }
-}
-
-struct Entry {
-  std::string_view name;
-  int kind;  // before Decode, which sets it from "TYPE" where the class reads "TYPE"
-  std::unique_ptr<ServiceMessage> (*create)(int kind);
-};
+constexpr auto Create = &Entry::Make<T>;
 
 // The names the phone sends, in the order they are compared.
 constexpr Entry kEntries[] = {
@@ -69,12 +52,6 @@ constexpr Entry kEntries[] = {
     {"UIBC_RESUME", KIND_AUTH, Create<MsgResumeUibc>},
 };
 
-const Entry* FindEntry(std::string_view name) {
-  for (const Entry& e : kEntries)
-    if (e.name == name) return &e;
-  return nullptr;
-}
-
 std::unique_ptr<ServiceMessage> DecodeText(const char* data, int length) {
   json::Value value;
   if (!service_envelope::ParseText(data, length, value)) return nullptr;
@@ -94,7 +71,7 @@ std::unique_ptr<ServiceMessage> DecodeText(const char* data, int length) {
     PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"MSG");
     return nullptr;
   }
-  const Entry* entry = FindEntry(name->GetStr());
+  const Entry* entry = service_envelope::FindFactoryEntry(kEntries, name->GetStr());
   if (!entry) {
     PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid MSG type.(SRC : %s)", Wide(name->GetStr()).GetString());
     return nullptr;
