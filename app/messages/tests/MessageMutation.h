@@ -4,12 +4,15 @@
 // driven by a fixed sequence of numbers, so each run feeds the same variants.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/messages/Json.h"
+#include "app/messages/tests/MessageTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KELDA_HAS_LSAN 1
@@ -148,6 +151,56 @@ inline std::string MutateTree(const json::Value& parsed, Random& random) {
   std::string text;
   json::Write(root, text);
   return text;
+}
+
+// Whatever a variant decoded to must encode, or refuse to, without harm.
+template <typename Message>
+void EncodeAgain(Message& message) {
+  int length = 0;
+  if (message.Encode(nullptr, &length) == -1 && length > 0 && length < (1 << 24)) {
+    std::vector<char> buffer(size_t(length) + 1);
+    int room = length + 1;
+    message.Encode(buffer.data(), &room);
+  }
+}
+
+// Feeds variantsPerSeed variants of each seed (half byte-level, half still JSON) to decode,
+// which answers the message a text decodes to or null, with the private lines built in both
+// forms. Every seed itself must decode, and the variants must reach both ends: some still
+// decode, many are refused. Under the sanitizers nothing may crash, throw or leak.
+template <size_t N, typename Decode>
+void RunMutations(const char* const (&seeds)[N], uint64_t seed, size_t variantsPerSeed, Decode decode) {
+  size_t lines = 0;
+  win::test::SetDebugOutputSink([&lines](const std::wstring&) { ++lines; });
+  Random random(seed);
+  size_t decoded = 0;
+  size_t refused = 0;
+  for (size_t s = 0; s < N; ++s) {
+    const std::string valid = seeds[s];
+    ASSERT_NE(nullptr, decode(valid)) << valid;
+    const json::Value parsed = messages_test::Parse(valid);
+    const std::string other = seeds[(s + 1 + random.Below(N - 1)) % N];
+    for (size_t v = 0; v < variantsPerSeed; ++v) {
+      service_protocol_log::SetPrivateLogAvailableForTest(v % 2 == 0);
+      const std::string text = v % 2 ? MutateBytes(valid, random, other) : MutateTree(parsed, random);
+      if (auto message = decode(text)) {
+        ++decoded;
+        EncodeAgain(*message);
+      } else {
+        ++refused;
+      }
+    }
+  }
+  service_protocol_log::SetPrivateLogAvailableForTest(false);
+  win::test::SetDebugOutputSink({});
+
+  EXPECT_EQ(N * variantsPerSeed, decoded + refused);
+  EXPECT_GT(decoded, N * variantsPerSeed / 20);
+  EXPECT_GT(refused, N * variantsPerSeed / 4);
+  EXPECT_GT(lines, 0u);
+#ifdef KELDA_HAS_LSAN
+  EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
+#endif
 }
 
 }  // namespace messages_mutation

@@ -4,19 +4,12 @@
 // variants.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/messages/ServiceMessageHandler.h"
 #include "app/messages/tests/MessageMutation.h"
-#include "app/messages/tests/MessageTestSupport.h"
 
 using namespace MorvaneKelda;
-using messages_mutation::MutateBytes;
-using messages_mutation::MutateTree;
-using messages_mutation::Random;
 
 namespace {
 
@@ -60,61 +53,11 @@ const char* const kSeeds[] = {
     R"({"TYPE":"REQ","MSG":"UIBC_RESUME"})",
 };
 
-struct Outcome {
-  size_t decoded = 0;
-  size_t refused = 0;
-};
-
-void Feed(const ServiceMessageHandler& handler, const std::string& text, Outcome& outcome) {
-  std::unique_ptr<ServiceMessage> message = handler.Decode(text.data(), int(text.size()));
-  if (!message) {
-    ++outcome.refused;
-    return;
-  }
-  ++outcome.decoded;
-  // Whatever was decoded must encode, or refuse to, without harm.
-  int length = 0;
-  if (message->Encode(nullptr, &length) == -1 && length > 0 && length < (1 << 24)) {
-    std::vector<char> buffer(size_t(length) + 1);
-    int size = length + 1;
-    message->Encode(buffer.data(), &size);
-  }
-}
-
 TEST(ServiceMessageHandlerMutation, CorruptedTextsNeitherCrashNorLeak) {
-  constexpr uint64_t kSeed = 0x4B454C4441u;
-  constexpr size_t kVariantsPerSeed = 400;  // half byte-level, half still JSON
-
-  size_t lines = 0;
-  win::test::SetDebugOutputSink([&lines](const std::wstring&) { ++lines; });
   const ServiceMessageHandler handler;
-  Random random(kSeed);
-  Outcome outcome;
-  const size_t seedCount = std::size(kSeeds);
-  for (size_t s = 0; s < seedCount; ++s) {
-    const std::string seed = kSeeds[s];
-    std::unique_ptr<ServiceMessage> valid = handler.Decode(seed.data(), int(seed.size()));
-    ASSERT_NE(nullptr, valid) << seed;
-    const json::Value parsed = messages_test::Parse(seed);
-    const std::string other = kSeeds[(s + 1 + random.Below(seedCount - 1)) % seedCount];
-    for (size_t v = 0; v < kVariantsPerSeed; ++v) {
-      // Both forms of the private lines are built.
-      service_protocol_log::SetPrivateLogAvailableForTest(v % 2 == 0);
-      const std::string text = v % 2 ? MutateBytes(seed, random, other) : MutateTree(parsed, random);
-      Feed(handler, text, outcome);
-    }
-  }
-  service_protocol_log::SetPrivateLogAvailableForTest(false);
-  win::test::SetDebugOutputSink({});
-
-  EXPECT_EQ(seedCount * kVariantsPerSeed, outcome.decoded + outcome.refused);
-  // The variants reach both ends: some still decode, many are refused.
-  EXPECT_GT(outcome.decoded, seedCount * kVariantsPerSeed / 20);
-  EXPECT_GT(outcome.refused, seedCount * kVariantsPerSeed / 4);
-  EXPECT_GT(lines, 0u);
-#ifdef KELDA_HAS_LSAN
-  EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
-#endif
+  messages_mutation::RunMutations(kSeeds, 0x4B454C4441u, 400, [&handler](const std::string& text) {
+    return handler.Decode(text.data(), int(text.size()));
+  });
 }
 
 }  // namespace
