@@ -38,10 +38,8 @@ int EncodeRequest(int kind, const char* name, char* buffer, int* length) {
 // --- ENABLE_INSTANCEHOTSPOT -------------------------------------------------------------------
 
 CString MainMsgHotspotEnable::DecryptValue(const CString& text) {
-  // The DES step leaves its error as the thread's last error.
-  win::SetLastError(0);
-  const CString plain = MorvaneKelda::DecryptHotspotValue(text);
-  const DWORD error = win::GetLastError();
+  DWORD error = 0;
+  const CString plain = MorvaneKelda::DecryptHotspotValue(text, &error);
   if (error != 0)
     PROTOCOL_LOG(PROTOCOL_ERROR, L"[Hotspot Descrpyt]Hotspot Descrypt FAILED! ErrorCode : %d, ErrorMessage : %s",
                  int(error), ErrorText(error));

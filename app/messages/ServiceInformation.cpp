@@ -353,7 +353,8 @@ void ClearHotspotKey() {
   store.key.CleanNew(0);
 }
 
-CString DecryptHotspotValue(const CString& text) {
+CString DecryptHotspotValue(const CString& text, DWORD* error) {
+  if (error) *error = 0;
   CryptoPP::SecByteBlock key(kDesKeyBytes);
   {
     HotspotKeyStore& store = KeyStore();
@@ -368,8 +369,7 @@ CString DecryptHotspotValue(const CString& text) {
   const std::string encoded = win::WideToAnsi(text.str());
   CStringA plain;
   int length = 0;
-  DWORD error = 0;
-  DesDecryptBase64(key.data(), encoded.c_str(), plain, &length, &error);
+  DesDecryptBase64(key.data(), encoded.c_str(), plain, &length, error);
   CString result(plain);
   WipeText(plain.str());
   return result;

@@ -148,8 +148,10 @@ class MsgKeyboardState : public ServiceMessage {
 void SetHotspotKey(const CString& key);
 void ClearHotspotKey();
 // One received hotspot value deciphered; the empty text when it cannot be (no key, or a value
-// that is not Base64 or does not decipher). The result is never logged.
-CString DecryptHotspotValue(const CString& text);
+// that is not Base64 or does not decipher). error, when given, receives the DES step's error
+// code (see DesDecryptBase64), 0 when it succeeded or did not run for want of a key. The result
+// is never logged.
+CString DecryptHotspotValue(const CString& text, DWORD* error = nullptr);
 
 class MsgEnableHotspotEvent : public ServiceMessage {
  public:
