@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -15,6 +14,7 @@
 #include "app/messages/ServiceMessage.h"
 #include "app/messages/tests/MessageTestSupport.h"
 #include "platform/text/Format.h"
+#include "tests/support/RunProgram.h"
 
 namespace main_messages_test {
 
@@ -165,12 +165,10 @@ inline void ExpectNeverEncoded(MainMessage& m) {
 // label; empty when the script cannot run.
 inline std::map<std::string, std::string> PhoneAnswers() {
   std::map<std::string, std::string> answers;
-  FILE* p = popen("python3 '" KELDA_SOURCE_DIR "/tests/phonesim/main_channel_answers.py'", "r");
-  if (!p) return answers;
-  std::string all;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), p)) > 0;) all.append(buf, n);
-  if (pclose(p) != 0) return answers;
+  const kelda_test::RunResult run =
+      kelda_test::Run({"python3", KELDA_SOURCE_DIR "/tests/phonesim/main_channel_answers.py"});
+  if (run.exitCode != 0) return answers;
+  const std::string& all = run.out;
   for (size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1) {
     const std::string record = all.substr(start, end - start);
     const size_t tab = record.find('\t');
