@@ -620,6 +620,9 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD numberOfBytesToRead, D
   if (!numberOfBytesRead || (!buffer && numberOfBytesToRead > 0)) return Fail(ERROR_INVALID_PARAMETER);
   *numberOfBytesRead = 0;
   if (!r->started) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  // The silence that ends a read is counted from here: the time the reader took since its
+  // last read is not the server's.
+  r->lastActivity = Now();
   auto* out = static_cast<char*>(buffer);
   DWORD copied = 0;
   while (copied < numberOfBytesToRead) {
@@ -639,9 +642,7 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD numberOfBytesToRead, D
       break;
     }
     if (r->paused) {
-      // The time the reader took is not the server's silence.
       r->paused = false;
-      r->lastActivity = Now();
       curl_easy_pause(r->easy, CURLPAUSE_CONT);
       continue;
     }

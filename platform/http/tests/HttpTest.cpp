@@ -275,6 +275,26 @@ TEST_F(HttpTest, SilenceEndsARequestOnceTheClockPassesTheTimeOut) {
   test::SetClock(nullptr);
 }
 
+TEST_F(HttpTest, TheTimeAReaderTakesBetweenReadsIsNotTheServersSilence) {
+  auto clock = std::make_shared<test::FakeClock>(1000);
+  test::SetClock(clock);
+  peer.SetRoutes(R"({"/stops": {"stall_body": true, "size": 100}})");
+  Handle session = Session();
+  DWORD timeout = 3000;
+  ASSERT_TRUE(InternetSetOptionW(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout)));
+  Handle request(InternetOpenUrlW(session.get(), Url(peer, "/stops").c_str(), nullptr, 0, 0, 0));
+  ASSERT_TRUE(request);
+  // The reader is busy elsewhere for longer than the time-out before it reads; the read then
+  // still waits its full time-out for the server.
+  clock->Advance(10000);
+  auto read = Async([&] { return ReadAll(request.get()); });
+  EXPECT_EQ(std::future_status::timeout, read.wait_for(std::chrono::milliseconds(100)));
+  clock->Advance(3000);
+  ASSERT_EQ(std::future_status::ready, read.wait_for(std::chrono::seconds(10)));
+  EXPECT_EQ(DWORD(ERROR_INTERNET_TIMEOUT), read.get().error);
+  test::SetClock(nullptr);
+}
+
 TEST_F(HttpTest, ClosingTheSessionOnAnotherThreadCancelsARead) {
   peer.SetRoutes(R"({"/stops": {"stall_body": true, "size": 100}})");
   HINTERNET session = InternetOpenW(L"agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
