@@ -22,17 +22,10 @@
 
 using namespace win;
 using kelda_test::HttpPeer;
+using kelda_test::Pattern;
+using kelda_test::PatternByte;
 
 namespace {
-
-// The byte at offset i of the peer's generated bodies.
-char PatternByte(size_t i) { return char((i ^ (i >> 8) ^ (i >> 16)) & 0xFF); }
-
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = PatternByte(i);
-  return s;
-}
 
 struct Closer {
   void operator()(void* h) const {
@@ -77,9 +70,7 @@ std::wstring Url(const HttpPeer& peer, const std::string& path) { return Utf8ToW
 class HttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The machine's proxy settings must not send loopback requests elsewhere.
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      unsetenv(v);
+    kelda_test::UnsetProxies();
     ASSERT_NE(0, peer.Port()) << "the test server did not start";
   }
   HttpPeer peer;
