@@ -171,20 +171,25 @@ HINTERNET Register(std::shared_ptr<Object> object) {
   return reinterpret_cast<HINTERNET>(id);
 }
 
-template <typename T>
-std::shared_ptr<T> Lookup(HINTERNET handle, Kind kind) {
+// The object of a handle of any kind; null (ERROR_INVALID_HANDLE) for an unknown or closed one.
+std::shared_ptr<Object> Find(HINTERNET handle) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == t.objects.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (it->second->kind != kind) {
+  if (it != t.objects.end()) return it->second;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
+template <typename T>
+std::shared_ptr<T> Lookup(HINTERNET handle, Kind kind) {
+  std::shared_ptr<Object> object = Find(handle);
+  if (!object) return nullptr;
+  if (object->kind != kind) {
     SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
     return nullptr;
   }
-  return std::static_pointer_cast<T>(it->second);
+  return std::static_pointer_cast<T>(std::move(object));
 }
 
 BOOL Fail(DWORD error) {
@@ -452,14 +457,8 @@ HINTERNET InternetOpenW(const wchar_t* agent, DWORD accessType, const wchar_t* p
 }
 
 BOOL InternetSetOptionW(HINTERNET internet, DWORD option, void* buffer, DWORD length) {
-  std::shared_ptr<Object> object;
-  {
-    Table& t = TheTable();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(internet));
-    if (it != t.objects.end()) object = it->second;
-  }
-  if (!object) return Fail(ERROR_INVALID_HANDLE);
+  const std::shared_ptr<Object> object = Find(internet);
+  if (!object) return FALSE;
   if (!buffer || length < sizeof(DWORD)) return Fail(ERROR_INSUFFICIENT_BUFFER);
   DWORD value = 0;
   std::memcpy(&value, buffer, sizeof(value));
