@@ -434,11 +434,12 @@ bool StartAndWaitForHeaders(Request& r) {
   return Fail(r.done && r.result != ERROR_SUCCESS ? r.result : ERROR_HTTP_INVALID_SERVER_RESPONSE);
 }
 
-bool IsHttpAddress(const std::wstring& url, URL_COMPONENTSW& parts) {
-  parts = URL_COMPONENTSW{};
+// Whether url is an http or https address with a host; when not, InternetCrackUrl has set
+// the error.
+bool IsHttpAddress(const wchar_t* url) {
+  URL_COMPONENTSW parts{};
   parts.dwStructSize = sizeof(parts);
-  parts.dwHostNameLength = 1;
-  return InternetCrackUrlW(url.c_str(), 0, 0, &parts) && parts.dwHostNameLength > 0;
+  return InternetCrackUrlW(url, 0, 0, &parts);
 }
 
 }  // namespace
@@ -481,8 +482,7 @@ HINTERNET InternetOpenUrlW(HINTERNET session, const wchar_t* url, const wchar_t*
   auto owner = Lookup<Session>(session, Kind::Session);
   if (!owner) return nullptr;
   if (!url) return FailHandle(ERROR_INVALID_PARAMETER);
-  URL_COMPONENTSW parts;
-  if (!IsHttpAddress(url, parts)) return nullptr;
+  if (!IsHttpAddress(url)) return nullptr;
   auto r = std::make_shared<Request>(owner);
   r->url = WideToUtf8(url);
   if (headers && !ParseHeaderLines(Narrow(headers, headersLength), r->requestHeaders))
