@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "WebTestSupport.h"
 #include "corvex/SUtil.h"
+#include "tests/support/RecordingOpener.h"
 
 using namespace corvex_test;
 
@@ -39,32 +35,18 @@ TEST(HelpSiteLanguageTest, LanguagesMapToTheHelpSitesCodes) {
   EXPECT_EQ(tagFAQLCID(0x0409), SUtil::FindCountryName(tagFAQLCID(0x7777))->id);
 }
 
-// An opener on PATH in place of the desktop's, writing the address it was given.
+// The desktop's opener replaced by one that records the address it was given.
 class SupportPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearSettings();
-    const std::string bin = TestFolder("bin");
-    seen = win::fs::Root() + "/opened.txt";
-    const std::string script = bin + "/xdg-open";
-    WriteBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + seen + ".part'\nmv '" + seen + ".part' '" + seen + "'\n");
-    chmod(script.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
     for (const char* v : {"LC_ALL", "LC_MESSAGES", "LC_ADDRESS"}) unsetenv(v);
     SetMachineText(L"HelpSiteUrl", L"https://help.test");
     SetMachineText(L"HelpSiteServiceCode", L"SVC01");
     SetMachineText(L"HelpSiteCategory", L"4711");
   }
-  std::string Opened() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (access(seen.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::string text = Slurp(seen);
-    unlink(seen.c_str());
-    return text;
-  }
-  std::string seen;
+  std::string Opened() { return opener.Opened(); }
+  kelda_test::RecordingOpener opener{win::fs::Root()};
 };
 
 TEST_F(SupportPageTest, ThePagesCarryTheUsersNationAndLanguage) {

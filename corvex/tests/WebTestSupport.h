@@ -83,10 +83,8 @@ class WebRecorder {
   int _stopAtProgress = 0;
 };
 
-// The machine's proxy settings must not send loopback requests elsewhere.
-inline void UnsetProxies() {
-  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
-}
+using kelda_test::Pattern;
+using kelda_test::UnsetProxies;
 
 // A network source with a way out, so that the PC counts as connected to the internet.
 inline std::shared_ptr<win::net::test::FixedSource> ConnectedNetwork() {
@@ -168,14 +166,6 @@ inline std::pair<std::string, std::string> SplitRequest(const std::string& raw) 
   const size_t end = raw.find("\r\n\r\n");
   if (end == std::string::npos) return {raw, std::string()};
   return {raw.substr(0, end + 2), raw.substr(end + 4)};
-}
-
-// The byte at offset i of the test server's generated bodies.
-inline char PatternByte(size_t i) { return char((i ^ (i >> 8) ^ (i >> 16)) & 0xFF); }
-inline std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = PatternByte(i);
-  return s;
 }
 
 // The names in a folder, "." and ".." left out.

@@ -67,8 +67,7 @@ CString NameFromAddress(const CString& url, const CString& suffixAndExtension) {
   return SafeBaseName(name, suffixAndExtension);
 }
 
-// name with its extension replaced by ".jpg", joined onto folder; empty when the name would
-// leave the folder.
+// name joined onto folder; empty (and logged) when the name would leave the folder.
 CString JoinGivenName(const wchar_t* function, const CString& folder, const CString& name) {
   CString path;
   if (folder.IsEmpty() || !corvex::JoinUnderFolder(folder, name, path)) {

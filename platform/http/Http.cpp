@@ -171,20 +171,25 @@ HINTERNET Register(std::shared_ptr<Object> object) {
   return reinterpret_cast<HINTERNET>(id);
 }
 
-template <typename T>
-std::shared_ptr<T> Lookup(HINTERNET handle, Kind kind) {
+// The object of a handle of any kind; null (ERROR_INVALID_HANDLE) for an unknown or closed one.
+std::shared_ptr<Object> Find(HINTERNET handle) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == t.objects.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (it->second->kind != kind) {
+  if (it != t.objects.end()) return it->second;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
+template <typename T>
+std::shared_ptr<T> Lookup(HINTERNET handle, Kind kind) {
+  std::shared_ptr<Object> object = Find(handle);
+  if (!object) return nullptr;
+  if (object->kind != kind) {
     SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
     return nullptr;
   }
-  return std::static_pointer_cast<T>(it->second);
+  return std::static_pointer_cast<T>(std::move(object));
 }
 
 BOOL Fail(DWORD error) {
@@ -429,11 +434,12 @@ bool StartAndWaitForHeaders(Request& r) {
   return Fail(r.done && r.result != ERROR_SUCCESS ? r.result : ERROR_HTTP_INVALID_SERVER_RESPONSE);
 }
 
-bool IsHttpAddress(const std::wstring& url, URL_COMPONENTSW& parts) {
-  parts = URL_COMPONENTSW{};
+// Whether url is an http or https address with a host; when not, InternetCrackUrl has set
+// the error.
+bool IsHttpAddress(const wchar_t* url) {
+  URL_COMPONENTSW parts{};
   parts.dwStructSize = sizeof(parts);
-  parts.dwHostNameLength = 1;
-  return InternetCrackUrlW(url.c_str(), 0, 0, &parts) && parts.dwHostNameLength > 0;
+  return InternetCrackUrlW(url, 0, 0, &parts);
 }
 
 }  // namespace
@@ -452,14 +458,8 @@ HINTERNET InternetOpenW(const wchar_t* agent, DWORD accessType, const wchar_t* p
 }
 
 BOOL InternetSetOptionW(HINTERNET internet, DWORD option, void* buffer, DWORD length) {
-  std::shared_ptr<Object> object;
-  {
-    Table& t = TheTable();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(internet));
-    if (it != t.objects.end()) object = it->second;
-  }
-  if (!object) return Fail(ERROR_INVALID_HANDLE);
+  const std::shared_ptr<Object> object = Find(internet);
+  if (!object) return FALSE;
   if (!buffer || length < sizeof(DWORD)) return Fail(ERROR_INSUFFICIENT_BUFFER);
   DWORD value = 0;
   std::memcpy(&value, buffer, sizeof(value));
@@ -482,8 +482,7 @@ HINTERNET InternetOpenUrlW(HINTERNET session, const wchar_t* url, const wchar_t*
   auto owner = Lookup<Session>(session, Kind::Session);
   if (!owner) return nullptr;
   if (!url) return FailHandle(ERROR_INVALID_PARAMETER);
-  URL_COMPONENTSW parts;
-  if (!IsHttpAddress(url, parts)) return nullptr;
+  if (!IsHttpAddress(url)) return nullptr;
   auto r = std::make_shared<Request>(owner);
   r->url = WideToUtf8(url);
   if (headers && !ParseHeaderLines(Narrow(headers, headersLength), r->requestHeaders))
@@ -620,6 +619,9 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD numberOfBytesToRead, D
   if (!numberOfBytesRead || (!buffer && numberOfBytesToRead > 0)) return Fail(ERROR_INVALID_PARAMETER);
   *numberOfBytesRead = 0;
   if (!r->started) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  // The silence that ends a read is counted from here: the time the reader took since its
+  // last read is not the server's.
+  r->lastActivity = Now();
   auto* out = static_cast<char*>(buffer);
   DWORD copied = 0;
   while (copied < numberOfBytesToRead) {
@@ -639,9 +641,7 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD numberOfBytesToRead, D
       break;
     }
     if (r->paused) {
-      // The time the reader took is not the server's silence.
       r->paused = false;
-      r->lastActivity = Now();
       curl_easy_pause(r->easy, CURLPAUSE_CONT);
       continue;
     }

@@ -26,6 +26,19 @@ extern char** environ;
 
 namespace kelda_test {
 
+// The byte at offset i of the bodies that a route's "size" generates, and the first n of them.
+inline char PatternByte(size_t i) { return char((i ^ (i >> 8) ^ (i >> 16)) & 0xFF); }
+inline std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = PatternByte(i);
+  return s;
+}
+
+// The machine's proxy settings must not send loopback requests elsewhere.
+inline void UnsetProxies() {
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
+}
+
 class HttpPeer {
  public:
   // host is a loopback address; port 0 lets the system choose. With a certificate and its key

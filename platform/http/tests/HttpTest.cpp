@@ -22,17 +22,10 @@
 
 using namespace win;
 using kelda_test::HttpPeer;
+using kelda_test::Pattern;
+using kelda_test::PatternByte;
 
 namespace {
-
-// The byte at offset i of the peer's generated bodies.
-char PatternByte(size_t i) { return char((i ^ (i >> 8) ^ (i >> 16)) & 0xFF); }
-
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = PatternByte(i);
-  return s;
-}
 
 struct Closer {
   void operator()(void* h) const {
@@ -77,9 +70,7 @@ std::wstring Url(const HttpPeer& peer, const std::string& path) { return Utf8ToW
 class HttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The machine's proxy settings must not send loopback requests elsewhere.
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      unsetenv(v);
+    kelda_test::UnsetProxies();
     ASSERT_NE(0, peer.Port()) << "the test server did not start";
   }
   HttpPeer peer;
@@ -267,6 +258,26 @@ TEST_F(HttpTest, SilenceEndsARequestOnceTheClockPassesTheTimeOut) {
   // The headers arrive, then the body never does.
   Handle request(InternetOpenUrlW(session.get(), Url(peer, "/stops").c_str(), nullptr, 0, 0, 0));
   ASSERT_TRUE(request);
+  auto read = Async([&] { return ReadAll(request.get()); });
+  EXPECT_EQ(std::future_status::timeout, read.wait_for(std::chrono::milliseconds(100)));
+  clock->Advance(3000);
+  ASSERT_EQ(std::future_status::ready, read.wait_for(std::chrono::seconds(10)));
+  EXPECT_EQ(DWORD(ERROR_INTERNET_TIMEOUT), read.get().error);
+  test::SetClock(nullptr);
+}
+
+TEST_F(HttpTest, TheTimeAReaderTakesBetweenReadsIsNotTheServersSilence) {
+  auto clock = std::make_shared<test::FakeClock>(1000);
+  test::SetClock(clock);
+  peer.SetRoutes(R"({"/stops": {"stall_body": true, "size": 100}})");
+  Handle session = Session();
+  DWORD timeout = 3000;
+  ASSERT_TRUE(InternetSetOptionW(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout)));
+  Handle request(InternetOpenUrlW(session.get(), Url(peer, "/stops").c_str(), nullptr, 0, 0, 0));
+  ASSERT_TRUE(request);
+  // The reader is busy elsewhere for longer than the time-out before it reads; the read then
+  // still waits its full time-out for the server.
+  clock->Advance(10000);
   auto read = Async([&] { return ReadAll(request.get()); });
   EXPECT_EQ(std::future_status::timeout, read.wait_for(std::chrono::milliseconds(100)));
   clock->Advance(3000);

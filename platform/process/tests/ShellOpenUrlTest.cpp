@@ -1,50 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/process/Process.h"
+#include "tests/support/RecordingOpener.h"
 
 namespace {
 
-// An opener of our own on PATH in place of the desktop's: it writes each argument it got on
-// a line of its own.
 class ShellOpenUrlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* root = std::getenv("KELDA_ROOT");
     ASSERT_TRUE(root && *root);
-    bin = std::string(root) + "/bin";
-    mkdir(bin.c_str(), 0755);
-    seen = std::string(root) + "/opened.txt";
-    const std::string script = bin + "/xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + seen +
-                                 ".part'; done\nmv '" + seen + ".part' '" + seen + "'\n";
-    chmod(script.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    opener = std::make_unique<kelda_test::RecordingOpener>(root);
   }
+  std::string Opened() { return opener->Opened(); }
 
-  // What the opener got, once it has run (empty after the deadline).
-  std::string Opened() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (access(seen.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::ifstream in(seen);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  std::string bin;
-  std::string seen;
+  std::unique_ptr<kelda_test::RecordingOpener> opener;
 };
 
 TEST_F(ShellOpenUrlTest, AnAllowedAddressGoesToTheOpenerAsItsOneArgument) {
