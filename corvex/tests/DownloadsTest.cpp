@@ -61,6 +61,8 @@ TEST_F(DownloadsTest, TheFileIsNamedAfterTheAddressInsideItsFolder) {
       {"dots", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/a/..", L"Avatar", "..jpg"},
       {"reserved characters", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/a/b:c*d|e.png",
        L"Avatar", "b_c_d_e.jpg"},
+      {"a suffix with separators", [](const CString& u) { return SUtil::GetImagePathFromAlbumArtUrl(u, L"/../../x"); },
+       "/a/cover.png", L"AlbumArt", "cover_.._.._x.jpg"},
       {"escapes stay as they are", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/a/%2e%2e%2fx.png",
        L"Avatar", "%2e%2e%2fx.jpg"},
   };

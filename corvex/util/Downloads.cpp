@@ -45,16 +45,24 @@ struct Variant {
   bool logCompleted;
 };
 
-// A base name made safe for the folder: no separator, no character that the file systems
-// the user may copy it to refuse, no control character, and not longer than a name may be.
-CString SafeBaseName(CString name, const CString& ending) {
-  name = SUtil::GetVaildFileName(name);
+// A piece of a file name with no separator, no character that the file systems the user may
+// copy it to refuse, and no control character.
+CString CleanNamePart(const CString& part) {
+  const CString valid = SUtil::GetVaildFileName(part);
   CString clean;
-  for (wchar_t c : name.str())
+  for (wchar_t c : valid.str())
     if (c >= 0x20 && c != 0x7F) clean += c;
-  while (!clean.IsEmpty() && win::WideToUtf8((clean + ending).str()).size() > kMaxNameBytes)
+  return clean;
+}
+
+// A base name made safe for the folder, ending included (a caller's suffix may come from the
+// phone), and not longer than a name may be.
+CString SafeBaseName(const CString& name, const CString& ending) {
+  CString clean = CleanNamePart(name);
+  const CString end = CleanNamePart(ending);
+  while (!clean.IsEmpty() && win::WideToUtf8((clean + end).str()).size() > kMaxNameBytes)
     clean = clean.Left(clean.GetLength() - 1);
-  return clean + ending;
+  return clean + end;
 }
 
 // The name of the file an address gives: its last segment without its extension, then
