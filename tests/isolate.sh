@@ -2,7 +2,21 @@
 # Runs one test process with its own platform root: registry, application data, temporary,
 # desktop and run folders all live in a fresh folder that is removed afterwards.
 root=$(mktemp -d "${TMPDIR:-/tmp}/kelda-test.XXXXXX") || exit 1
-trap 'rm -rf "$root"' EXIT INT TERM
+
+# A test that crashes leaves the helpers it started (a test server, a display) running, and
+# they would hold the test's output open, so CTest would wait for them forever: whatever
+# still runs with this root in its environment is ended with the test.
+finish() {
+  for environ in $(grep -lzxF "KELDA_ROOT=$root" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" != "$$" ] && kill -9 "$pid" 2>/dev/null
+  done
+  rm -rf "$root"
+}
+trap finish EXIT
+trap 'exit 143' INT TERM
+
 export KELDA_ROOT="$root"
 export TMPDIR="$root/tmp"
 mkdir -p "$TMPDIR"
