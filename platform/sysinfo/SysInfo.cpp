@@ -254,8 +254,9 @@ PDH_STATUS PdhGetFormattedCounterValue(PDH_HCOUNTER counter, DWORD format, DWORD
     value->CStatus = DWORD(PDH_INVALID_DATA);
     return PDH_INVALID_DATA;
   }
-  // The kernel's iowait may step back between samples; the share stays within 0 and 100.
-  const long long total = (long long)(owner->last.total - owner->previous.total);
+  // The kernel's iowait may step back between samples, and the sum with it; the share stays
+  // within 0 and 100.
+  const long long total = std::max(0LL, (long long)(owner->last.total - owner->previous.total));
   const long long busy = std::clamp((long long)(owner->last.busy) - (long long)(owner->previous.busy), 0LL, total);
   value->CStatus = 0;
   value->doubleValue = total ? 100.0 * double(busy) / double(total) : 0.0;
