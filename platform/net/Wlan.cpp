@@ -12,6 +12,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/net/Arp.h"  // ERROR_NOT_FOUND
 #include "platform/net/Net.h"
 #include "platform/text/Convert.h"
 
@@ -162,7 +163,7 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* interfaceGuid, WLAN_INTF_OPC
     }
     return DWORD(ERROR_NOT_SUPPORTED);
   }
-  return 1168;  // ERROR_NOT_FOUND
+  return ERROR_NOT_FOUND;
 }
 
 void WlanFreeMemory(void* memory) {

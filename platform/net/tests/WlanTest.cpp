@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/fs/Fs.h"
+#include "platform/net/Arp.h"
 #include "platform/net/Wlan.h"
 
 namespace {
@@ -53,8 +54,9 @@ TEST(WlanSystemSourceTest, WirelessInterfacesOfTheKernelsFolder) {
                                     nullptr, &size, &data, nullptr));
   win::GUID unknown{};
   unknown.Data1 = 0xFFFFFFF0;
-  EXPECT_EQ(1168u, win::WlanQueryInterface(client, &unknown, win::wlan_intf_opcode_channel_number, nullptr, &size,
-                                           &data, nullptr));
+  EXPECT_EQ(win::ERROR_NOT_FOUND,
+            win::WlanQueryInterface(client, &unknown, win::wlan_intf_opcode_channel_number, nullptr, &size, &data,
+                                    nullptr));
   EXPECT_EQ(nullptr, data);
   EXPECT_EQ(0u, win::WlanCloseHandle(client, nullptr));
   win::net::test::SetWirelessSource(nullptr);
