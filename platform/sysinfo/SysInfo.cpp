@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "platform/fs/Fs.h"
+#include "platform/process/Process.h"  // GetCurrentProcess
 #include "platform/text/Convert.h"
 
 namespace win {
@@ -91,7 +92,7 @@ void GetSystemInfo(SYSTEM_INFO* info) {
 }
 
 BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user) {
-  if (process != reinterpret_cast<HANDLE>(intptr_t(-1))) {
+  if (process != GetCurrentProcess()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -133,7 +134,7 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
 }
 
 BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD size) {
-  if (process != reinterpret_cast<HANDLE>(intptr_t(-1))) {
+  if (process != GetCurrentProcess()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
