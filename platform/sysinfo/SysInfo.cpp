@@ -168,10 +168,9 @@ struct CpuSample {
   ULONGLONG total = 0;
 };
 
-struct Query;
-struct Counter {
-  Query* query = nullptr;
-};
+// A counter's handle; the query that holds it is found by looking, so that a handle of a
+// closed query is never followed.
+struct Counter {};
 
 struct Query {
   std::vector<std::unique_ptr<Counter>> counters;
@@ -224,7 +223,6 @@ PDH_STATUS PdhAddEnglishCounterW(PDH_HQUERY query, const wchar_t* path, DWORD_PT
   if (wanted.rfind(FoldCase(std::wstring_view(L"\\Processor(")), 0) != 0) return PDH_CSTATUS_NO_OBJECT;
   if (wanted != FoldCase(std::wstring_view(L"\\Processor(_Total)\\% Processor Time"))) return PDH_CSTATUS_NO_COUNTER;
   q->counters.push_back(std::make_unique<Counter>());
-  q->counters.back()->query = q;
   *counter = q->counters.back().get();
   return ERROR_SUCCESS;
 }
