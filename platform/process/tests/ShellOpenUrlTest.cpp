@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "platform/fs/Fs.h"
 #include "platform/process/Process.h"
 
 namespace {
@@ -37,10 +37,9 @@ class ShellOpenUrlTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (access(seen.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::ifstream in(seen);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    win::fs::ReadWholeFile(seen, text);
+    return text;
   }
 
   std::string bin;
