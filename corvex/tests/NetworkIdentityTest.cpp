@@ -73,9 +73,10 @@ TEST_F(IdentityTest, PcIdentifierIsAFixedDigestOfTheLastAdapter) {
     EXPECT_EQ(W(Md5Of(c.text)), id) << c.what;
     EXPECT_EQ(32, id.GetLength()) << c.what;
   }
-  // The published vector of the first case, so that a change of the reference tool shows too.
+  // The identifier of the first case written out, so that a change of the reference tool
+  // shows too.
   source->interfaces = {Adapter("eth0", kWired, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})};
-  EXPECT_EQ(W(Md5Of("001A2B3C4D5E0000")), SUtil::GetMacAddressByMD5());
+  EXPECT_EQ(L"6f539a69eb38a8cca55937cd6dd73e58", SUtil::GetMacAddressByMD5());
 }
 
 TEST_F(IdentityTest, HardwareAddressOfTheFirstWiredOrWirelessAdapter) {

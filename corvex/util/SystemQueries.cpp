@@ -105,14 +105,12 @@ bool SUtil::IsProcessRunning(CString exeName) {
 bool SUtil::IsServiceRunning(CString serviceName) {
   constexpr const wchar_t* kWho = L"SUtil::IsServiceRunning";
   _Log(1, kWho, __LINE__, L"[%s](+)", kWho);
-  constexpr DWORD kConnect = 0x0001;          // SC_MANAGER_CONNECT
-  constexpr DWORD kGenericRead = 0x80000000;  // GENERIC_READ
-  win::SC_HANDLE manager = win::OpenSCManagerW(nullptr, L"ServicesActive", kConnect);
+  win::SC_HANDLE manager = win::OpenSCManagerW(nullptr, L"ServicesActive", win::SC_MANAGER_CONNECT);
   if (!manager) {
     _Log(1, kWho, __LINE__, L"OpenSCManager failed (%d)\n", int(win::GetLastError()));
     return false;
   }
-  win::SC_HANDLE service = win::OpenServiceW(manager, serviceName, kGenericRead);
+  win::SC_HANDLE service = win::OpenServiceW(manager, serviceName, win::GENERIC_READ);
   if (!service) {
     _Log(1, kWho, __LINE__, L"OpenService failed (%d)", int(win::GetLastError()));
     win::CloseServiceHandle(manager);

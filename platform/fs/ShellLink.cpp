@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/text/Convert.h"
 
@@ -184,10 +182,9 @@ HRESULT ShellLinkW::Load(const wchar_t* path, DWORD) {
   _loaded = false;
   _path.clear();
   if (!path) return E_INVALIDARG;
-  std::ifstream in(WideToUtf8(path), std::ios::binary);
-  if (!in) return E_FAIL;
-  const std::vector<BYTE> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const Bytes file(data.data(), data.size());
+  std::string data;
+  if (!fs::ReadWholeFile(WideToUtf8(path), data)) return E_FAIL;
+  const Bytes file(reinterpret_cast<const BYTE*>(data.data()), data.size());
   uint32_t headerSize = 0, flags = 0;
   if (!file.U32(0, headerSize) || headerSize != SHELL_LINK_HEADER_SIZE || file.size() < SHELL_LINK_HEADER_SIZE ||
       !file.Equals(4, CLSID_ShellLink, 16) || !file.U32(20, flags))

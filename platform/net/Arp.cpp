@@ -94,7 +94,7 @@ Entry Lookup(DWORD interfaceIndex, uint32_t destination, std::vector<BYTE>& addr
   std::vector<char> buffer(32768);
   for (bool done = false; !done;) {
     pollfd p{fd.get(), POLLIN, 0};
-    if (::poll(&p, 1, 2000) <= 0) break;  // the kernel answers a dump at once; never wait on
+    if (::poll(&p, 1, 2000) <= 0) break;  // the kernel answers a dump at once: a silence ends it
     const ssize_t n = ::recv(fd.get(), buffer.data(), buffer.size(), 0);
     if (n <= 0) break;
     std::vector<BYTE> candidate;

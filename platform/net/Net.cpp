@@ -117,11 +117,7 @@ class SystemTables : public Source {
         hardwareType == ARPHRD_IEEE80211_RADIOTAP)
       return IF_TYPE_IEEE80211;
     if (hardwareType != ARPHRD_ETHER) return MIB_IF_TYPE_OTHER;
-    // Wi-Fi adapters present themselves as Ethernet; the wireless extensions or the 802.11
-    // PHY link give them away.
-    const std::string folder = _sysClassNet + "/" + name;
-    if (PathExists(folder + "/wireless") || PathExists(folder + "/phy80211")) return IF_TYPE_IEEE80211;
-    return MIB_IF_TYPE_ETHERNET;
+    return IsWirelessInterface(_sysClassNet, name) ? IF_TYPE_IEEE80211 : MIB_IF_TYPE_ETHERNET;
   }
 
   std::string _sysClassNet;
@@ -243,6 +239,11 @@ std::vector<Route> ParseIpv6Routes(std::string_view text) {
     routes.push_back(r);
   });
   return routes;
+}
+
+bool IsWirelessInterface(const std::string& sysClassNet, const std::string& name) {
+  const std::string folder = sysClassNet + "/" + name;
+  return PathExists(folder + "/wireless") || PathExists(folder + "/phy80211");
 }
 
 bool ConnectProbe(const std::string& host, uint16_t port, DWORD timeoutMs) {

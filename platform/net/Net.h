@@ -130,6 +130,11 @@ std::shared_ptr<Source> SystemSource(std::string sysClassNet = "/sys/class/net",
 std::vector<Route> ParseIpv4Routes(std::string_view text);
 std::vector<Route> ParseIpv6Routes(std::string_view text);
 
+// Whether the interface name is a Wi-Fi adapter, as its folder under sysClassNet shows:
+// Wi-Fi adapters present themselves as Ethernet; the wireless extensions or the 802.11 PHY
+// link give them away.
+bool IsWirelessInterface(const std::string& sysClassNet, const std::string& name);
+
 // Whether a TCP connection to host (a name or an address) and port is accepted within
 // timeoutMs, trying each address the name resolves to in turn until the time is used up.
 bool ConnectProbe(const std::string& host, uint16_t port, DWORD timeoutMs);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <net/if.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <algorithm>
@@ -13,16 +12,13 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/net/Arp.h"  // ERROR_NOT_FOUND
+#include "platform/net/Net.h"
 #include "platform/text/Convert.h"
 
 namespace win {
 namespace net {
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 class SystemWireless : public WirelessSource {
  public:
@@ -34,15 +30,14 @@ class SystemWireless : public WirelessSource {
     while (dirent* d = ::readdir(dir)) {
       const std::string name = d->d_name;
       if (name == "." || name == "..") continue;
-      const std::string base = _folder + "/" + name;
-      if (!Exists(base + "/wireless") && !Exists(base + "/phy80211")) continue;
+      if (!IsWirelessInterface(_folder, name)) continue;
       WirelessInterface w;
       w.guid.Data1 = if_nametoindex(name.c_str());
       w.guid.Data2 = 0x4B45;  // "KE": made here, not by a driver
       std::memcpy(w.guid.Data4, "LDAWLAN", 8);
       w.description = Utf8ToWide(name);
       std::string state;
-      std::ifstream(base + "/operstate") >> state;
+      std::ifstream(_folder + "/" + name + "/operstate") >> state;
       w.state = state == "up"        ? wlan_interface_state_connected
                 : state == "dormant" ? wlan_interface_state_associating
                                      : wlan_interface_state_disconnected;
@@ -168,7 +163,7 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* interfaceGuid, WLAN_INTF_OPC
     }
     return DWORD(ERROR_NOT_SUPPORTED);
   }
-  return 1168;  // ERROR_NOT_FOUND
+  return ERROR_NOT_FOUND;
 }
 
 void WlanFreeMemory(void* memory) {

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "platform/fs/Fs.h"
+#include "platform/process/Process.h"  // GetCurrentProcess
 #include "platform/text/Convert.h"
 
 namespace win {
@@ -91,7 +92,7 @@ void GetSystemInfo(SYSTEM_INFO* info) {
 }
 
 BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user) {
-  if (process != reinterpret_cast<HANDLE>(intptr_t(-1))) {
+  if (process != GetCurrentProcess()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -133,7 +134,7 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
 }
 
 BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD size) {
-  if (process != reinterpret_cast<HANDLE>(intptr_t(-1))) {
+  if (process != GetCurrentProcess()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -167,10 +168,9 @@ struct CpuSample {
   ULONGLONG total = 0;
 };
 
-struct Query;
-struct Counter {
-  Query* query = nullptr;
-};
+// A counter's handle; the query that holds it is found by looking, so that a handle of a
+// closed query is never followed.
+struct Counter {};
 
 struct Query {
   std::vector<std::unique_ptr<Counter>> counters;
@@ -223,7 +223,6 @@ PDH_STATUS PdhAddEnglishCounterW(PDH_HQUERY query, const wchar_t* path, DWORD_PT
   if (wanted.rfind(FoldCase(std::wstring_view(L"\\Processor(")), 0) != 0) return PDH_CSTATUS_NO_OBJECT;
   if (wanted != FoldCase(std::wstring_view(L"\\Processor(_Total)\\% Processor Time"))) return PDH_CSTATUS_NO_COUNTER;
   q->counters.push_back(std::make_unique<Counter>());
-  q->counters.back()->query = q;
   *counter = q->counters.back().get();
   return ERROR_SUCCESS;
 }
@@ -254,8 +253,9 @@ PDH_STATUS PdhGetFormattedCounterValue(PDH_HCOUNTER counter, DWORD format, DWORD
     value->CStatus = DWORD(PDH_INVALID_DATA);
     return PDH_INVALID_DATA;
   }
-  // The kernel's iowait may step back between samples; the share stays within 0 and 100.
-  const long long total = (long long)(owner->last.total - owner->previous.total);
+  // The kernel's iowait may step back between samples, and the sum with it; the share stays
+  // within 0 and 100.
+  const long long total = std::max(0LL, (long long)(owner->last.total - owner->previous.total));
   const long long busy = std::clamp((long long)(owner->last.busy) - (long long)(owner->previous.busy), 0LL, total);
   value->CStatus = 0;
   value->doubleValue = total ? 100.0 * double(busy) / double(total) : 0.0;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,10 +27,9 @@ std::string Folder(const std::string& name) {
 }
 
 std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string text;
+  win::fs::ReadWholeFile(path, text);
+  return text;
 }
 
 void WriteScript(const std::string& path, const std::string& body) {

@@ -90,6 +90,12 @@ TEST_F(FixtureTest, ProcessorTimeBetweenTwoCollections) {
   ASSERT_EQ(0, win::PdhCollectQueryData(query));
   ASSERT_EQ(0, win::PdhGetFormattedCounterValue(counter, win::PDH_FMT_DOUBLE, nullptr, &value));
   EXPECT_DOUBLE_EQ(0.0, value.doubleValue);
+  // The kernel's iowait may step back between two close collections, and with it the sum:
+  // still nothing happened, not a fully busy machine.
+  Put("proc/stat", "cpu  400 0 100 750 140 0 0 0 0 0\n");
+  ASSERT_EQ(0, win::PdhCollectQueryData(query));
+  ASSERT_EQ(0, win::PdhGetFormattedCounterValue(counter, win::PDH_FMT_DOUBLE, nullptr, &value));
+  EXPECT_DOUBLE_EQ(0.0, value.doubleValue);
   EXPECT_EQ(0, win::PdhCloseQuery(query));
   EXPECT_EQ(win::PDH_INVALID_HANDLE, win::PdhCollectQueryData(query));
 }
