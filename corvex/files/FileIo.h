@@ -1,4 +1,4 @@
-// Whole-file reads and writes of the library, by UTF-8 path.
+// Whole-file writes of the library, by UTF-8 path (reads: win::fs::ReadWholeFile).
 #pragma once
 
 #include <cstddef>
@@ -6,8 +6,6 @@
 
 namespace corvex {
 
-// false when the file cannot be opened or a read fails (out then holds what was read).
-bool ReadWholeFile(const std::string& path, std::string& out);
 // Creates or truncates path and writes the bytes; false when it cannot be created, a write
 // fails or the close reports an error.
 bool WriteWholeFile(const std::string& path, const void* data, size_t length);

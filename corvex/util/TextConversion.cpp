@@ -8,6 +8,7 @@
 #include "corvex/SUtil.h"
 #include "corvex/codec/Base64.h"
 #include "corvex/files/FileIo.h"
+#include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
 
 namespace {
@@ -126,7 +127,7 @@ CString SUtil::Base64EncodedStringFromFile(CString path) {
   if (!FileExist(path)) return CString();
   try {
     std::string bytes;
-    if (!corvex::ReadWholeFile(win::WideToUtf8(path.str()), bytes)) return CString();
+    if (!win::fs::ReadWholeFile(win::WideToUtf8(path.str()), bytes)) return CString();
     return CString(win::Utf8ToWide(corvex::Base64Encode(bytes)));
   } catch (...) {
     return CString();

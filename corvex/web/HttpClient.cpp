@@ -6,7 +6,6 @@
 #include <random>
 
 #include "corvex/Log.h"
-#include "corvex/files/FileIo.h"
 #include "platform/fs/Fs.h"
 #include "platform/http/Http.h"
 #include "platform/sync/Clock.h"
@@ -241,7 +240,7 @@ void HttpClient::AddBoundary(const std::string& name, const std::string& fileNam
       _Log(3, kFunction, __LINE__, L"File too large for the form : %S", dataOrPath.c_str());
       return;
     }
-    if (!corvex::ReadWholeFile(dataOrPath, data)) {
+    if (!win::fs::ReadWholeFile(dataOrPath, data)) {
       _Log(1, kFunction, __LINE__, L"File not found : %S", dataOrPath.c_str());
       return;
     }

@@ -123,7 +123,8 @@ int64_t FileSize(const std::string& path);
 // Whether path names a folder, through a link too (a download folder may be one).
 bool IsDirectory(const std::string& path);
 // The whole content of a file (the kernel's files under /proc and /sys too, whose size reads
-// as 0); false when it cannot be opened.
+// as 0) in place of out; false when it cannot be opened or a read fails (out then holds what
+// was read).
 bool ReadWholeFile(const std::string& path, std::string& out);
 
 // Windows wildcard match of one name (* and ?), case-insensitive.
