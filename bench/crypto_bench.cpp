@@ -34,84 +34,75 @@ constexpr const char* kOursPortable = "KELDA_CRYPTO_PORTABLE=1";
 
 // The best rate over many short timed runs, in MB/s (10^6 bytes per second): a shared
 // machine preempts long runs, short ones mostly run undisturbed.
-double throughput(const std::function<void()>& processChunk)
-{
-    using Clock = std::chrono::steady_clock;
-    double best = 0;
-    auto until = Clock::now() + std::chrono::milliseconds(400);
-    do {
-        auto start = Clock::now();
-        for (int i = 0; i < 4; ++i) {
-            processChunk();
-        }
-        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        best = std::max(best, 4 * kChunk / seconds / 1e6);
-    } while (Clock::now() < until);
-    return best;
+double throughput(const std::function<void()>& processChunk) {
+  using Clock = std::chrono::steady_clock;
+  double best = 0;
+  auto until = Clock::now() + std::chrono::milliseconds(400);
+  do {
+    auto start = Clock::now();
+    for (int i = 0; i < 4; ++i) {
+      processChunk();
+    }
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    best = std::max(best, 4 * kChunk / seconds / 1e6);
+  } while (Clock::now() < until);
+  return best;
 }
 
 std::vector<uint8_t> g_in(kChunk, 0x5a), g_out(kChunk + 32);
 
-double oursAesCbc()
-{
-    uint8_t key[16] = {1, 2, 3}, iv[16] = {};
-    CryptoCoreContainer* c = create_CryptoCoreContainer(ID_AES128);
-    c->cipherSetup(c, MODE_CBC_ENC, PAD_NONE, key, 16, iv);
-    double mbps = throughput([&] {
-        uint32_t len = 0;
-        c->cipherUpdate(c, g_in.data(), kChunk, g_out.data(), &len);
-    });
-    destroy_CryptoCoreContainer(c);
-    return mbps;
+double oursAesCbc() {
+  uint8_t key[16] = {1, 2, 3}, iv[16] = {};
+  CryptoCoreContainer* c = create_CryptoCoreContainer(ID_AES128);
+  c->cipherSetup(c, MODE_CBC_ENC, PAD_NONE, key, 16, iv);
+  double mbps = throughput([&] {
+    uint32_t len = 0;
+    c->cipherUpdate(c, g_in.data(), kChunk, g_out.data(), &len);
+  });
+  destroy_CryptoCoreContainer(c);
+  return mbps;
 }
 
-double oursHash(int32_t id)
-{
-    CryptoCoreContainer* c = create_CryptoCoreContainer(id);
-    c->hashInit(c);
-    double mbps = throughput([&] { c->hashUpdate(c, g_in.data(), kChunk); });
-    uint8_t digest[64];
-    c->hashFinal(c, digest);
-    destroy_CryptoCoreContainer(c);
-    return mbps;
+double oursHash(int32_t id) {
+  CryptoCoreContainer* c = create_CryptoCoreContainer(id);
+  c->hashInit(c);
+  double mbps = throughput([&] { c->hashUpdate(c, g_in.data(), kChunk); });
+  uint8_t digest[64];
+  c->hashFinal(c, digest);
+  destroy_CryptoCoreContainer(c);
+  return mbps;
 }
 
-double opensslAesCbc()
-{
-    uint8_t key[16] = {1, 2, 3}, iv[16] = {};
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key, iv);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    double mbps = throughput([&] {
-        int len = 0;
-        EVP_EncryptUpdate(ctx, g_out.data(), &len, g_in.data(), static_cast<int>(kChunk));
-    });
-    EVP_CIPHER_CTX_free(ctx);
-    return mbps;
+double opensslAesCbc() {
+  uint8_t key[16] = {1, 2, 3}, iv[16] = {};
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key, iv);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  double mbps = throughput([&] {
+    int len = 0;
+    EVP_EncryptUpdate(ctx, g_out.data(), &len, g_in.data(), static_cast<int>(kChunk));
+  });
+  EVP_CIPHER_CTX_free(ctx);
+  return mbps;
 }
 
-double opensslHash(const EVP_MD* md)
-{
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, md, nullptr);
-    double mbps = throughput([&] { EVP_DigestUpdate(ctx, g_in.data(), kChunk); });
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned len = 0;
-    EVP_DigestFinal_ex(ctx, digest, &len);
-    EVP_MD_CTX_free(ctx);
-    return mbps;
+double opensslHash(const EVP_MD* md) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, md, nullptr);
+  double mbps = throughput([&] { EVP_DigestUpdate(ctx, g_in.data(), kChunk); });
+  uint8_t digest[EVP_MAX_MD_SIZE];
+  unsigned len = 0;
+  EVP_DigestFinal_ex(ctx, digest, &len);
+  EVP_MD_CTX_free(ctx);
+  return mbps;
 }
 
 const char* kNames[] = {"AES-128-CBC", "SHA-1", "SHA-256"};
 
-std::vector<double> oursFigures()
-{
-    return {oursAesCbc(), oursHash(ID_SHA1), oursHash(ID_SHA256)};
-}
+std::vector<double> oursFigures() { return {oursAesCbc(), oursHash(ID_SHA1), oursHash(ID_SHA256)}; }
 
-std::vector<double> opensslFigures()
-{
-    return {opensslAesCbc(), opensslHash(EVP_sha1()), opensslHash(EVP_sha256())};
+std::vector<double> opensslFigures() {
+  return {opensslAesCbc(), opensslHash(EVP_sha1()), opensslHash(EVP_sha256())};
 }
 
 constexpr const char* kOursOnly = "--ours-only";
@@ -119,106 +110,107 @@ constexpr const char* kOpensslOnly = "--openssl-only";
 
 // Runs this program again in the given mode ("--ours-only" or "--openssl-only") with the
 // switch "NAME=value" in its environment (and neither switch inherited), and reads its figures.
-std::vector<double> heldBackFigures(const char* mode, const char* setting)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "OPENSSL_ia32cap=", 16) != 0 && std::strncmp(*e, "KELDA_CRYPTO_PORTABLE=", 22) != 0) {
-            env.emplace_back(*e);
-        }
+std::vector<double> heldBackFigures(const char* mode, const char* setting) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "OPENSSL_ia32cap=", 16) != 0 &&
+        std::strncmp(*e, "KELDA_CRYPTO_PORTABLE=", 22) != 0) {
+      env.emplace_back(*e);
     }
-    env.emplace_back(setting);
-    std::vector<char*> envp;
-    for (auto& s : env) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
+  }
+  env.emplace_back(setting);
+  std::vector<char*> envp;
+  for (auto& s : env) {
+    envp.push_back(s.data());
+  }
+  envp.push_back(nullptr);
 
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return {};
+  int fds[2];
+  if (pipe(fds) != 0) {
+    return {};
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  char self[] = "/proc/self/exe";
+  std::string modeArg = mode;
+  char* argv[] = {self, modeArg.data(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, self, &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof(buf))) > 0) {
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  if (rc != 0) {
+    return {};
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::vector<double> figures;
+  for (const char* p = text.c_str(); *p != '\0';) {
+    char* end = nullptr;
+    double v = std::strtod(p, &end);
+    if (end == p) {
+      break;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    char self[] = "/proc/self/exe";
-    std::string modeArg = mode;
-    char* argv[] = {self, modeArg.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, self, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) > 0) {
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (rc != 0) {
-        return {};
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::vector<double> figures;
-    for (const char* p = text.c_str(); *p != '\0';) {
-        char* end = nullptr;
-        double v = std::strtod(p, &end);
-        if (end == p) {
-            break;
-        }
-        figures.push_back(v);
-        p = end;
-    }
-    return figures;
+    figures.push_back(v);
+    p = end;
+  }
+  return figures;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc > 1 && (std::strcmp(argv[1], kOursOnly) == 0 || std::strcmp(argv[1], kOpensslOnly) == 0)) {
-        for (double v : std::strcmp(argv[1], kOursOnly) == 0 ? oursFigures() : opensslFigures()) {
-            std::printf("%.1f\n", v);
-        }
-        return 0;
-    }
-    // Interleaved rounds, best figure of each: background load hits every column alike.
-    std::vector<double> ours(3), oursPortable(3), full(3), portable(3), scalar(3);
-    auto keepBest = [](std::vector<double>& best, const std::vector<double>& now) {
-        for (size_t i = 0; i < best.size() && i < now.size(); ++i) {
-            best[i] = std::max(best[i], now[i]);
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        keepBest(ours, oursFigures());
-        keepBest(oursPortable, heldBackFigures(kOursOnly, kOursPortable));
-        keepBest(full, opensslFigures());
-        keepBest(portable, heldBackFigures(kOpensslOnly, kPortableMask));
-        keepBest(scalar, heldBackFigures(kOpensslOnly, kScalarMask));
-    }
-    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    unsigned paths = qvnt::cpuPathsInUse();
-    std::printf("MB/s over %zu-byte pieces\n", kChunk);
-    std::printf("  hexlatch:       %s, %s\n", paths & qvnt::kCpuAes ? "AES-NI" : "portable AES",
-                paths & qvnt::kCpuSha ? "SHA extensions" : "portable SHA");
-    std::printf("  hexlatch-port:  %s\n  openssl-port:   %s\n  openssl-scalar: %s\n", kOursPortable,
-                kPortableMask, kScalarMask);
-    std::printf("%-12s %9s %13s %13s %13s %15s\n", "", "hexlatch", "hexlatch-port", "openssl-full", "openssl-port",
-                "openssl-scalar");
-    for (int i = 0; i < 3; ++i) {
-        std::printf("%-12s %9.1f %13.1f %13.1f %13.1f %15.1f\n", kNames[i], ours[i], oursPortable[i], full[i],
-                    portable[i], scalar[i]);
-    }
-    // The goal: hexlatch at least as fast as OpenSSL held to its portable code.
-    std::printf("\nratios       %13s %13s %13s %15s\n", "hexlatch/", "hexlatch/", "hexlatch-port/", "hexlatch-port/");
-    std::printf("%-12s %13s %13s %13s %15s\n", "", "openssl-port", "openssl-full", "openssl-port", "openssl-scalar");
-    for (int i = 0; i < 3; ++i) {
-        double goal = ratio(ours[i], portable[i]);
-        std::printf("%-12s %13.2f %13.2f %13.2f %15.2f   goal 1.0 %s\n", kNames[i], goal, ratio(ours[i], full[i]),
-                    ratio(oursPortable[i], portable[i]), ratio(oursPortable[i], scalar[i]),
-                    goal >= 1.0 ? "met" : "not met");
+int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], kOursOnly) == 0 || std::strcmp(argv[1], kOpensslOnly) == 0)) {
+    for (double v : std::strcmp(argv[1], kOursOnly) == 0 ? oursFigures() : opensslFigures()) {
+      std::printf("%.1f\n", v);
     }
     return 0;
+  }
+  // Interleaved rounds, best figure of each: background load hits every column alike.
+  std::vector<double> ours(3), oursPortable(3), full(3), portable(3), scalar(3);
+  auto keepBest = [](std::vector<double>& best, const std::vector<double>& now) {
+    for (size_t i = 0; i < best.size() && i < now.size(); ++i) {
+      best[i] = std::max(best[i], now[i]);
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    keepBest(ours, oursFigures());
+    keepBest(oursPortable, heldBackFigures(kOursOnly, kOursPortable));
+    keepBest(full, opensslFigures());
+    keepBest(portable, heldBackFigures(kOpensslOnly, kPortableMask));
+    keepBest(scalar, heldBackFigures(kOpensslOnly, kScalarMask));
+  }
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  unsigned paths = qvnt::cpuPathsInUse();
+  std::printf("MB/s over %zu-byte pieces\n", kChunk);
+  std::printf("  hexlatch:       %s, %s\n", paths & qvnt::kCpuAes ? "AES-NI" : "portable AES",
+              paths & qvnt::kCpuSha ? "SHA extensions" : "portable SHA");
+  std::printf("  hexlatch-port:  %s\n  openssl-port:   %s\n  openssl-scalar: %s\n", kOursPortable,
+              kPortableMask, kScalarMask);
+  std::printf("%-12s %9s %13s %13s %13s %15s\n", "", "hexlatch", "hexlatch-port", "openssl-full",
+              "openssl-port", "openssl-scalar");
+  for (int i = 0; i < 3; ++i) {
+    std::printf("%-12s %9.1f %13.1f %13.1f %13.1f %15.1f\n", kNames[i], ours[i], oursPortable[i], full[i],
+                portable[i], scalar[i]);
+  }
+  // The goal: hexlatch at least as fast as OpenSSL held to its portable code.
+  std::printf("\nratios       %13s %13s %13s %15s\n", "hexlatch/", "hexlatch/", "hexlatch-port/",
+              "hexlatch-port/");
+  std::printf("%-12s %13s %13s %13s %15s\n", "", "openssl-port", "openssl-full", "openssl-port",
+              "openssl-scalar");
+  for (int i = 0; i < 3; ++i) {
+    double goal = ratio(ours[i], portable[i]);
+    std::printf("%-12s %13.2f %13.2f %13.2f %15.2f   goal 1.0 %s\n", kNames[i], goal, ratio(ours[i], full[i]),
+                ratio(oursPortable[i], portable[i]), ratio(oursPortable[i], scalar[i]),
+                goal >= 1.0 ? "met" : "not met");
+  }
+  return 0;
 }

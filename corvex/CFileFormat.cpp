@@ -52,8 +52,9 @@ void CFileFormat::FileFormatInitialInitialize() {
   InsertFileFormat(V, 1, 0x2004000, L".3gp", L"", L"3GP", L"3GP Files (*.3gp)", 1);
 }
 
-void CFileFormat::InsertFileFormat(int media, int family, int formatId, const wchar_t* ext1, const wchar_t* ext2,
-                                   const wchar_t* name, const wchar_t* filter, int flag) {
+void CFileFormat::InsertFileFormat(int media, int family, int formatId, const wchar_t* ext1,
+                                   const wchar_t* ext2, const wchar_t* name, const wchar_t* filter,
+                                   int flag) {
   if (_count >= kMaxEntries) return;
   FileFormatEntry& e = _entries[_count++];
   e.mediaType = media;
@@ -175,7 +176,8 @@ constexpr int kRecordUnits = kNameUnits + 1;
 int CFileFormat::GetFileOptionString(wchar_t* buffer, int bufferSize) {
   const int needed = 2 + kRecordUnits * _count;
   if (!buffer || bufferSize < needed) {
-    _Log(1, L"CFileFormat::GetFileOptionString", __LINE__, L"buffer of %d units, %d needed", bufferSize, needed);
+    _Log(1, L"CFileFormat::GetFileOptionString", __LINE__, L"buffer of %d units, %d needed", bufferSize,
+         needed);
     return -1;
   }
   buffer[0] = wchar_t(L'0' + _count / 10);

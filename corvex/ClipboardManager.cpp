@@ -40,7 +40,8 @@ int ClipboardManager::CreateBuffer(const std::list<CString>& files) {
   try {
     long long total = 0;
     for (const CString& file : files) {
-      int bytes = win::WideCharToMultiByte(win::CP_ACP, 0, file.GetString(), -1, nullptr, 0, nullptr, nullptr);
+      int bytes =
+          win::WideCharToMultiByte(win::CP_ACP, 0, file.GetString(), -1, nullptr, 0, nullptr, nullptr);
       if (bytes <= 0) return 0;
       std::string name(size_t(bytes), '\0');
       win::WideCharToMultiByte(win::CP_ACP, 0, file.GetString(), -1, name.data(), bytes, nullptr, nullptr);

@@ -64,18 +64,19 @@ namespace corvex {
 // entry is en_us.
 extern FAQLCIDITEM gFaqLanguages[49];
 extern const int kFaqDefaultEntry;
-#define FAQ(name, id) {CString(L## #name), tagFAQLCID(id)}
+#define FAQ(name, id) \
+  { CString(L## #name), tagFAQLCID(id) }
 FAQLCIDITEM gFaqLanguages[49] = {
-    FAQ(en_gb, 0x0809), FAQ(ar_sa, 0x0401), FAQ(ar_ae, 0x3801), FAQ(bg, 0x0402),      FAQ(cs, 0x0405),
-    FAQ(zh_cn, 0x0804), FAQ(zh_hk, 0x0C04), FAQ(zh_tw, 0x0404), FAQ(hr, 0x041A),      FAQ(da, 0x0406),
-    FAQ(nl, 0x0413),    FAQ(en_us, 0x0409), FAQ(et, 0x0425),    FAQ(fi, 0x040B),      FAQ(fr_ca, 0x0C0C),
-    FAQ(fr_fr, 0x040C), FAQ(gd, 0x0456),    FAQ(de, 0x0407),    FAQ(el, 0x0408),      FAQ(iw, 0x040D),
-    FAQ(hu, 0x040E),    FAQ(hi_in, 0x0439), FAQ(id, 0x0421),    FAQ(it, 0x0410),      FAQ(ja, 0x0411),
-    FAQ(kk, 0x043F),    FAQ(ko, 0x0412),    FAQ(lv, 0x0426),    FAQ(lt, 0x0427),      FAQ(mk, 0x042F),
-    FAQ(ms, 0x043E),    FAQ(no, 0x0414),    FAQ(fa, 0x0429),    FAQ(pl, 0x0415),      FAQ(pt_latn, 0x0416),
-    FAQ(pt_pt, 0x0816), FAQ(ro, 0x0418),    FAQ(ru, 0x0419),    FAQ(sr, 0x081A),      FAQ(sk, 0x041B),
-    FAQ(sl, 0x0424),    FAQ(es_latn, 0x080A), FAQ(es_es, 0x040A), FAQ(sv, 0x041D),    FAQ(th, 0x041E),
-    FAQ(tr, 0x041F),    FAQ(uk, 0x0422),    FAQ(uz, 0x0443),    FAQ(vi, 0x042A),
+    FAQ(en_gb, 0x0809), FAQ(ar_sa, 0x0401),   FAQ(ar_ae, 0x3801), FAQ(bg, 0x0402), FAQ(cs, 0x0405),
+    FAQ(zh_cn, 0x0804), FAQ(zh_hk, 0x0C04),   FAQ(zh_tw, 0x0404), FAQ(hr, 0x041A), FAQ(da, 0x0406),
+    FAQ(nl, 0x0413),    FAQ(en_us, 0x0409),   FAQ(et, 0x0425),    FAQ(fi, 0x040B), FAQ(fr_ca, 0x0C0C),
+    FAQ(fr_fr, 0x040C), FAQ(gd, 0x0456),      FAQ(de, 0x0407),    FAQ(el, 0x0408), FAQ(iw, 0x040D),
+    FAQ(hu, 0x040E),    FAQ(hi_in, 0x0439),   FAQ(id, 0x0421),    FAQ(it, 0x0410), FAQ(ja, 0x0411),
+    FAQ(kk, 0x043F),    FAQ(ko, 0x0412),      FAQ(lv, 0x0426),    FAQ(lt, 0x0427), FAQ(mk, 0x042F),
+    FAQ(ms, 0x043E),    FAQ(no, 0x0414),      FAQ(fa, 0x0429),    FAQ(pl, 0x0415), FAQ(pt_latn, 0x0416),
+    FAQ(pt_pt, 0x0816), FAQ(ro, 0x0418),      FAQ(ru, 0x0419),    FAQ(sr, 0x081A), FAQ(sk, 0x041B),
+    FAQ(sl, 0x0424),    FAQ(es_latn, 0x080A), FAQ(es_es, 0x040A), FAQ(sv, 0x041D), FAQ(th, 0x041E),
+    FAQ(tr, 0x041F),    FAQ(uk, 0x0422),      FAQ(uz, 0x0443),    FAQ(vi, 0x042A),
 };
 #undef FAQ
 const int kFaqDefaultEntry = 11;

@@ -15,12 +15,13 @@ constexpr DWORD kShortText = 260;
 
 void EnvironVar::CreateSettingRegistryKey() {
   RegistryManager::CreateKey(kSettingsKey);
-  for (const wchar_t* sub : {L"KMS", L"ConnectedDeviceList", L"AllowedDeviceList", L"FavoriteAppList",
-                             L"ConnectedDeviceInfo"})
+  for (const wchar_t* sub :
+       {L"KMS", L"ConnectedDeviceList", L"AllowedDeviceList", L"FavoriteAppList", L"ConnectedDeviceInfo"})
     RegistryManager::CreateKey(KeyPath(sub));
 }
 
-void EnvironVar::CheckAndCopyDWORDValue(CString keyPath, CString valueName, int mode, DWORD def, int machine) {
+void EnvironVar::CheckAndCopyDWORDValue(CString keyPath, CString valueName, int mode, DWORD def,
+                                        int machine) {
   DWORD source = kAbsent;
   ReadNumber(keyPath, valueName, mode, machine, source);
   const DWORD value = source != kAbsent ? source : def;
@@ -35,7 +36,8 @@ void EnvironVar::CheckAndCopyDWORDValue(CString keyPath, CString valueName, int 
        keyPath.GetString(), valueName.GetString(), int(value));
 }
 
-void EnvironVar::CheckAndCopyStrValue(CString keyPath, CString valueName, int mode, CString def, int machine) {
+void EnvironVar::CheckAndCopyStrValue(CString keyPath, CString valueName, int mode, CString def,
+                                      int machine) {
   CString source;
   ReadText(keyPath, valueName, mode, machine, kShortText, source);
   const CString value = !source.IsEmpty() ? source : def;

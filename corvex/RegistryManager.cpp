@@ -21,8 +21,8 @@ bool IsProductKey(const CString& keyPath) {
 
 }  // namespace
 
-DWORD RegistryManager::GetValue(CString keyPath, CString valueName, void* buffer, DWORD bufferSize, int noWriteBack,
-                                int currentUser, int machine, DWORD writeBackType) {
+DWORD RegistryManager::GetValue(CString keyPath, CString valueName, void* buffer, DWORD bufferSize,
+                                int noWriteBack, int currentUser, int machine, DWORD writeBackType) {
   HKEY root = (currentUser != 0 && machine != 1) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
@@ -37,7 +37,9 @@ DWORD RegistryManager::GetValue(CString keyPath, CString valueName, void* buffer
   }
   if (rc == ERROR_FILE_NOT_FOUND && noWriteBack == 0 && IsProductKey(keyPath))
     SetValue(keyPath, valueName, buffer, bufferSize,
-             writeBackType != 0 ? writeBackType : bufferSize == 4 ? REG_DWORD : REG_SZ);
+             writeBackType != 0 ? writeBackType
+             : bufferSize == 4  ? REG_DWORD
+                                : REG_SZ);
   return 0;
 }
 
@@ -45,13 +47,15 @@ DWORD RegistryManager::SetValue(CString keyPath, CString valueName, void* data, 
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
   RegCloseKey(key);
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
-    _Log(1, L"RegistryManager::SetValue", __LINE__, L"Failed to create registry key: %s", valueName.GetString());
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    _Log(1, L"RegistryManager::SetValue", __LINE__, L"Failed to create registry key: %s",
+         valueName.GetString());
     return 0;
   }
   if (RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
-    _Log(1, L"RegistryManager::SetValue", __LINE__, L"Failed to set value for registry key: %s", valueName.GetString());
+    _Log(1, L"RegistryManager::SetValue", __LINE__, L"Failed to set value for registry key: %s",
+         valueName.GetString());
   RegCloseKey(key);
   return size;
 }
@@ -67,8 +71,8 @@ DWORD ListValues(const CString& keyPath, CStringArray* names, DWORD* types) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
   DWORD count = 0;
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
-                       nullptr) != ERROR_SUCCESS ||
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS ||
       count == 0) {
     RegCloseKey(key);
     return 0;
@@ -98,7 +102,9 @@ DWORD ListValues(const CString& keyPath, CStringArray* names, DWORD* types) {
 
 }  // namespace
 
-DWORD RegistryManager::GetValues(CString keyPath, CStringArray* names) { return ListValues(keyPath, names, nullptr); }
+DWORD RegistryManager::GetValues(CString keyPath, CStringArray* names) {
+  return ListValues(keyPath, names, nullptr);
+}
 
 DWORD RegistryManager::GetValues(CString keyPath, CStringArray* names, DWORD* types) {
   return ListValues(keyPath, names, types);
@@ -112,8 +118,8 @@ void RegistryManager::CreateKey(CString keyPath) {
     return;
   }
   if (rc != ERROR_FILE_NOT_FOUND) return;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) == ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) == ERROR_SUCCESS)
     RegCloseKey(key);
 }
 

@@ -67,7 +67,8 @@ int SHotKeyManager::GetScanCode(int scanCode) {
 
 unsigned char* SHotKeyManager::GetScanCode(unsigned char* code) {
   if (!code) return code;
-  const uint32_t in = uint32_t(code[0]) | uint32_t(code[1]) << 8 | uint32_t(code[2]) << 16 | uint32_t(code[3]) << 24;
+  const uint32_t in =
+      uint32_t(code[0]) | uint32_t(code[1]) << 8 | uint32_t(code[2]) << 16 | uint32_t(code[3]) << 24;
   const uint32_t out = uint32_t(GetScanCode(int(in)));
   for (int i = 0; i < 4; ++i) code[i] = static_cast<unsigned char>(out >> (8 * i));
   return code;

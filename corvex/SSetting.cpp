@@ -125,8 +125,8 @@ SSetting* AfxGetSetting() {
 void SSetting::ExitSetting() { Instance().reset(); }
 
 int SSetting::CreatXMLFile(const wchar_t* path, int which) {
-  const std::string_view text = corvex::FindXmlResource(which == 0 ? corvex::kXmlMediaSettings
-                                                                   : corvex::kXmlBackupSettings);
+  const std::string_view text =
+      corvex::FindXmlResource(which == 0 ? corvex::kXmlMediaSettings : corvex::kXmlBackupSettings);
   if (text.empty()) return 0;
   const std::string file = win::WideToAnsi(path);
   FILE* f = std::fopen(file.c_str(), "wb");
@@ -159,7 +159,8 @@ int SSetting::Load(const wchar_t* path, int which) {
     _Log(1, L"SSetting::Load", __LINE__, L"cannot parse %s: %S", path, doc.ErrorDesc());
     return 0;
   }
-  for (const TiXmlElement* section = root->FirstChildElement(); section; section = section->NextSiblingElement()) {
+  for (const TiXmlElement* section = root->FirstChildElement(); section;
+       section = section->NextSiblingElement()) {
     SettingChild child;
     for (const TiXmlElement* key = section->FirstChildElement(); key; key = key->NextSiblingElement())
       child.Add(NameOf(key->Value()), SUtil::UTF8_Decode(key->GetText()));
@@ -175,14 +176,16 @@ int SSetting::Save() {
   for (const auto& [name, child] : _sections) {
     const std::string sectionName = AnsiName(name);
     if (!IsXmlName(sectionName)) {
-      _Log(1, L"SSetting::Save", __LINE__, L"section name \"%s\" is no XML name: nothing written", name.GetString());
+      _Log(1, L"SSetting::Save", __LINE__, L"section name \"%s\" is no XML name: nothing written",
+           name.GetString());
       return 0;
     }
     TiXmlNode* section = root->InsertEndChild(TiXmlElement(sectionName));
     for (const auto& [key, value] : child.Entries()) {
       const std::string keyName = AnsiName(key);
       if (!IsXmlName(keyName)) {
-        _Log(1, L"SSetting::Save", __LINE__, L"key name \"%s\" is no XML name: nothing written", key.GetString());
+        _Log(1, L"SSetting::Save", __LINE__, L"key name \"%s\" is no XML name: nothing written",
+             key.GetString());
         return 0;
       }
       TiXmlElement element(keyName);

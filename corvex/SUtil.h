@@ -127,7 +127,6 @@ class CORVEX_API SUtil {
   friend struct SUtilPrivateAccess;  // the library's tests
 
  public:
-
   // --- Network identity ---------------------------------------------------------------------
   // 1 for an Ethernet adapter (6), or a Wi-Fi one (71) on a Windows major version above 5.
   static int IsNetworkInterface(unsigned long majorVersion, unsigned int type);

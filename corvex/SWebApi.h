@@ -92,9 +92,10 @@ struct _BUGREPORT {
 static_assert(sizeof(_BUGREPORT) == 11796);
 static_assert(offsetof(_BUGREPORT, tszComments) == 1602 && offsetof(_BUGREPORT, szExceptionType) == 1604 &&
               offsetof(_BUGREPORT, tszLastCallstack) == 1620 && offsetof(_BUGREPORT, szFaultMethod) == 2644 &&
-              offsetof(_BUGREPORT, tszCallStack) == 2724 && offsetof(_BUGREPORT, szExceptionFileName) == 10724 &&
-              offsetof(_BUGREPORT, tszOriginalDumpFileName) == 11244 && offsetof(_BUGREPORT, szRegionCode) == 11764 &&
-              offsetof(_BUGREPORT, szModelName) == 11780);
+              offsetof(_BUGREPORT, tszCallStack) == 2724 &&
+              offsetof(_BUGREPORT, szExceptionFileName) == 10724 &&
+              offsetof(_BUGREPORT, tszOriginalDumpFileName) == 11244 &&
+              offsetof(_BUGREPORT, szRegionCode) == 11764 && offsetof(_BUGREPORT, szModelName) == 11780);
 
 using WEBAPI_CALLBACK = bool (*)(WEBAPI_DATA* data);
 

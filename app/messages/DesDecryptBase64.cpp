@@ -43,7 +43,8 @@ bool Finish(bool ok, DWORD code, DWORD* error) {
 
 }  // namespace
 
-bool DesDecryptBase64(const unsigned char* key, const char* text, CStringA& result, int* length, DWORD* error) {
+bool DesDecryptBase64(const unsigned char* key, const char* text, CStringA& result, int* length,
+                      DWORD* error) {
   if (!key || !text) return Finish(false, DWORD(win::ERROR_INVALID_PARAMETER), error);
   const std::string_view encoded(text);
   if (!IsStrictBase64(encoded)) return Finish(false, des_error::ERROR_INVALID_DATA, error);
@@ -64,7 +65,8 @@ bool DesDecryptBase64(const unsigned char* key, const char* text, CStringA& resu
     des.SetKey(key, CryptoPP::DES::DEFAULT_KEYLENGTH);
     CryptoPP::SecByteBlock plain(cipher.size());
     CryptoPP::ArraySink* sink = new CryptoPP::ArraySink(plain.data(), plain.size());
-    CryptoPP::StreamTransformationFilter filter(des, sink, CryptoPP::StreamTransformationFilter::PKCS_PADDING);
+    CryptoPP::StreamTransformationFilter filter(des, sink,
+                                                CryptoPP::StreamTransformationFilter::PKCS_PADDING);
     filter.Put(cipher.data(), cipher.size());
     filter.MessageEnd();
     const size_t produced = size_t(sink->TotalPutLength());

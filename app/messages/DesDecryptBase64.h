@@ -15,7 +15,8 @@
 // ERROR_INVALID_PARAMETER, ERROR_INVALID_DATA, NTE_BAD_DATA); it is also the thread's last
 // error. Exactly 8 bytes are read at key; the caller makes sure they are there. The buffers
 // that held the key schedule and the plain text are wiped before they are freed.
-bool DesDecryptBase64(const unsigned char* key, const char* text, CStringA& result, int* length, DWORD* error);
+bool DesDecryptBase64(const unsigned char* key, const char* text, CStringA& result, int* length,
+                      DWORD* error);
 
 namespace des_error {
 constexpr DWORD ERROR_INVALID_DATA = 13;

@@ -143,7 +143,8 @@ int MsgInitFileTransfer::Encode(char* buffer, int* length) {
   message.emplace_back("TYPE", service_envelope::KindText(kind));
   message.emplace_back("MSG", "InitFileTransfer");
   if (kind == KIND_REQ ? !EncodeMessageReq(message) : !EncodeMessageResp(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, kind == KIND_REQ ? L"EncodeMessageReq() failed." : L"EncodeMessageResp() failed.");
+    PROTOCOL_LOG(PROTOCOL_ERROR,
+                 kind == KIND_REQ ? L"EncodeMessageReq() failed." : L"EncodeMessageResp() failed.");
     return -1;
   }
   // The one file-transfer message that is written pretty-printed.
@@ -152,7 +153,8 @@ int MsgInitFileTransfer::Encode(char* buffer, int* length) {
   const int bufferLength = length ? *length : 0;
   const int n = service_envelope::CopyOut(text, buffer, length);
   if (n < 0) {
-    _Log(1, kMethod, __LINE__, L"Invalid message length(MSGLEN : %d, BUFLEN : %d)", int(text.size()), bufferLength);
+    _Log(1, kMethod, __LINE__, L"Invalid message length(MSGLEN : %d, BUFLEN : %d)", int(text.size()),
+         bufferLength);
     return -1;
   }
   _Log(1, kMethod, __LINE__, L"Send KMS message(MSGLEN : %d, BUFLEN : %d, Message :)", n, bufferLength);
@@ -179,9 +181,9 @@ bool MsgInitFileTransfer::DecodeParam(const json::Value& value) {
 }
 
 bool MsgInitFileTransfer::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, FileTransferRules("InitFileTransfer",
-                                                 service_envelope::KindBits(KIND_REQ, KIND_RESP),
-                                                 [this](const json::Value& v) { return DecodeParam(v); }));
+  return DecodeEnvelope(value,
+                        FileTransferRules("InitFileTransfer", service_envelope::KindBits(KIND_REQ, KIND_RESP),
+                                          [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
 // --- DragStart, ClipboardFileCopyStart, SendFileBrowserList ------------------------------------
@@ -218,7 +220,9 @@ int MsgSendMeNextFile::EncodeAs(const char* name, char* buffer, int* length) {
   return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None);
 }
 
-int MsgSendMeNextFile::Encode(char* buffer, int* length) { return EncodeAs("SendMeNextFile", buffer, length); }
+int MsgSendMeNextFile::Encode(char* buffer, int* length) {
+  return EncodeAs("SendMeNextFile", buffer, length);
+}
 
 int MsgSendMeNextFile::EncodeCanceledNextFile(char* buffer, int* length) {
   return EncodeAs("CanceledNextFile", buffer, length);

@@ -26,20 +26,29 @@ const std::string kNoString;
 
 Type Value::type() const {
   switch (_v.index()) {
-    case 1: return Type::Object;
-    case 2: return Type::Array;
-    case 3: return Type::String;
-    case 4: return Type::Bool;
+    case 1:
+      return Type::Object;
+    case 2:
+      return Type::Array;
+    case 3:
+      return Type::String;
+    case 4:
+      return Type::Bool;
     case 5:
-    case 6: return Type::Int;
-    case 7: return Type::Real;
-    default: return Type::Null;
+    case 6:
+      return Type::Int;
+    case 7:
+      return Type::Real;
+    default:
+      return Type::Null;
   }
 }
 
 void Value::SetUnsigned(uint64_t u) {
-  if (u <= uint64_t(std::numeric_limits<int64_t>::max())) _v = int64_t(u);
-  else _v = u;
+  if (u <= uint64_t(std::numeric_limits<int64_t>::max()))
+    _v = int64_t(u);
+  else
+    _v = u;
 }
 
 const Object& Value::GetObject() const {
@@ -115,18 +124,24 @@ bool WriteObject(Writer& w, const Object& o) {
 template <typename Writer>
 bool WriteValue(Writer& w, const Value& v) {
   switch (v.type()) {
-    case Type::Object: return WriteObject(w, v.GetObject());
+    case Type::Object:
+      return WriteObject(w, v.GetObject());
     case Type::Array: {
       if (!w.StartArray()) return false;
       for (const Value& e : v.GetArray())
         if (!WriteValue(w, e)) return false;
       return w.EndArray();
     }
-    case Type::String: return w.String(v.GetStr().data(), rapidjson::SizeType(v.GetStr().size()));
-    case Type::Bool: return w.Bool(v.GetBool());
-    case Type::Int: return v.IsUint64() ? w.Uint64(v.GetUint64()) : w.Int64(v.GetInt64());
-    case Type::Real: return std::isfinite(v.GetReal()) && w.Double(v.GetReal());
-    case Type::Null: return w.Null();
+    case Type::String:
+      return w.String(v.GetStr().data(), rapidjson::SizeType(v.GetStr().size()));
+    case Type::Bool:
+      return w.Bool(v.GetBool());
+    case Type::Int:
+      return v.IsUint64() ? w.Uint64(v.GetUint64()) : w.Int64(v.GetInt64());
+    case Type::Real:
+      return std::isfinite(v.GetReal()) && w.Double(v.GetReal());
+    case Type::Null:
+      return w.Null();
   }
   return false;
 }
@@ -137,12 +152,16 @@ bool WriteRoot(const Root& root, std::string& text, Layout layout) {
   bool ok;
   if (layout == Layout::Pretty) {
     rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
-    if constexpr (std::is_same_v<Root, Object>) ok = WriteObject(w, root);
-    else ok = WriteValue(w, root);
+    if constexpr (std::is_same_v<Root, Object>)
+      ok = WriteObject(w, root);
+    else
+      ok = WriteValue(w, root);
   } else {
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-    if constexpr (std::is_same_v<Root, Object>) ok = WriteObject(w, root);
-    else ok = WriteValue(w, root);
+    if constexpr (std::is_same_v<Root, Object>)
+      ok = WriteObject(w, root);
+    else
+      ok = WriteValue(w, root);
   }
   if (!ok) {
     text.clear();
@@ -273,11 +292,12 @@ bool Read(std::string_view text, Value& value, ReadError* error) {
     rapidjson::MemoryStream stream(text.data(), text.size());
     rapidjson::Reader reader;
     // Iterative, so that the reader's own stack does not grow with the nesting.
-    constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult r = reader.Parse<kFlags>(stream, builder);
     if (r.IsError()) {
-      if (builder.tooDeep) return Fail(error, r.Offset(), "The text is nested deeper than the reader accepts.");
+      if (builder.tooDeep)
+        return Fail(error, r.Offset(), "The text is nested deeper than the reader accepts.");
       if (builder.tooBig) return Fail(error, r.Offset(), "A number is too big to be stored in a double.");
       return Fail(error, r.Offset(), rapidjson::GetParseError_En(r.Code()));
     }

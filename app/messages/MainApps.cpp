@@ -120,8 +120,8 @@ int MainMsgLaunchApp::Encode(char* buffer, int* length) {
   json::Object param;
   param.emplace_back("NotiInfo", ActionText());
   message.emplace_back("PARAM", std::move(param));
-  return service_envelope::FinishEncode(message, buffer, length, L"MainMsgLaunchApp - Encoded Json String : %s",
-                                        false);
+  return service_envelope::FinishEncode(message, buffer, length,
+                                        L"MainMsgLaunchApp - Encoded Json String : %s", false);
 }
 
 }  // namespace MorvaneKeldaMain

@@ -84,7 +84,8 @@ bool MainMsgAuth_01::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgAuth_01::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, AuthRules("SEQ1", "MSG", [this](const json::Value& v) { return DecodeParam(v); }));
+  return DecodeEnvelope(value,
+                        AuthRules("SEQ1", "MSG", [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
 // --- SEQ2 ------------------------------------------------------------------------------------
@@ -104,8 +105,8 @@ bool MainMsgAuth_02::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgAuth_02::Decode(const json::Value& value) {
-  return DecodeEnvelope(value,
-                        AuthRules("SEQ2", "MESSAGE_NAME", [this](const json::Value& v) { return DecodeParam(v); }));
+  return DecodeEnvelope(
+      value, AuthRules("SEQ2", "MESSAGE_NAME", [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
 // --- SEQ3 ------------------------------------------------------------------------------------
@@ -126,7 +127,8 @@ bool MainMsgAuth_03::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgAuth_03::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, AuthRules("SEQ3", "SEQ3", [this](const json::Value& v) { return DecodeParam(v); }));
+  return DecodeEnvelope(value,
+                        AuthRules("SEQ3", "SEQ3", [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
 }  // namespace MorvaneKeldaMain

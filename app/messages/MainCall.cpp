@@ -62,8 +62,9 @@ bool DecodeCallParam(const json::Value& value, const char* className, const char
 json::Object MainMsgCallForward::EncodeMessageJsonObject(bool maskKey) const {
   json::Object details;
   const std::pair<const char*, const CString*> fields[] = {
-      {"RecvPort", &recvPort}, {"Codec", &codec},       {"SrtpKey", &srtpKey},     {"SinkIp", &sinkIp},   {"SrcIp", &srcIp},
-      {"SendPort", &sendPort}, {"Slot", &slot},         {"Recipient", &recipient}, {"Message", &message}};
+      {"RecvPort", &recvPort}, {"Codec", &codec},         {"SrtpKey", &srtpKey},
+      {"SinkIp", &sinkIp},     {"SrcIp", &srcIp},         {"SendPort", &sendPort},
+      {"Slot", &slot},         {"Recipient", &recipient}, {"Message", &message}};
   for (const auto& [key, field] : fields) {
     if (field->IsEmpty()) continue;
     const bool secret = maskKey && field == &srtpKey;
@@ -97,8 +98,8 @@ int MainMsgCallForward::Encode(char* buffer, int* length) {
   const int n = service_envelope::CopyOut(out, buffer, length);
   std::string shown;
   if (n >= 0 && service_envelope::WriteText(logged, shown))
-    PROTOCOL_LOG(PROTOCOL_DEBUG | LOG_PRIVATE, L"Send Main message(MSGLEN : %d, BUFLEN : %d, Message : %s)", n,
-                 bufferLength, Wide(shown).GetString());
+    PROTOCOL_LOG(PROTOCOL_DEBUG | LOG_PRIVATE, L"Send Main message(MSGLEN : %d, BUFLEN : %d, Message : %s)",
+                 n, bufferLength, Wide(shown).GetString());
   return n;
 }
 
@@ -126,8 +127,9 @@ bool MainMsgCallForward::Decode(const json::Value& value) {
 // --- CallState --------------------------------------------------------------------------------
 
 bool MainMsgCallState::DecodeJsonObject(const json::Value& value) {
-  return DecodeTexts(value, "CallState",
-                     {{"Number", &number}, {"Name", &name}, {"Codec", &codec}, {"Type", &type}, {"Slot", &slot}});
+  return DecodeTexts(
+      value, "CallState",
+      {{"Number", &number}, {"Name", &name}, {"Codec", &codec}, {"Type", &type}, {"Slot", &slot}});
 }
 
 bool MainMsgCallState::DecodeParam(const json::Value& value) {

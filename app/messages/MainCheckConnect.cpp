@@ -16,8 +16,8 @@ using service_envelope::TypeError;
 std::string MainMsgCheckConnect::PcTime() {
   SYSTEMTIME now;
   win::GetLocalTime(&now);
-  return win::FormatA("%02u:%02u:%02u.%03u", unsigned(now.wHour), unsigned(now.wMinute), unsigned(now.wSecond),
-                      unsigned(now.wMilliseconds));
+  return win::FormatA("%02u:%02u:%02u.%03u", unsigned(now.wHour), unsigned(now.wMinute),
+                      unsigned(now.wSecond), unsigned(now.wMilliseconds));
 }
 
 int MainMsgCheckConnect::Encode(char* buffer, int* length) {

@@ -18,11 +18,16 @@ namespace {
 // The texts of the errors that the DES step reports.
 const wchar_t* ErrorText(DWORD code) {
   switch (code) {
-    case win::ERROR_INVALID_PARAMETER: return L"The parameter is incorrect.";
-    case des_error::ERROR_INVALID_DATA: return L"The data is invalid.";
-    case des_error::NTE_BAD_DATA: return L"Bad Data.";
-    case win::ERROR_NOT_ENOUGH_MEMORY: return L"Not enough memory resources are available to process this command.";
-    default: return L"Unknown error.";
+    case win::ERROR_INVALID_PARAMETER:
+      return L"The parameter is incorrect.";
+    case des_error::ERROR_INVALID_DATA:
+      return L"The data is invalid.";
+    case des_error::NTE_BAD_DATA:
+      return L"Bad Data.";
+    case win::ERROR_NOT_ENOUGH_MEMORY:
+      return L"Not enough memory resources are available to process this command.";
+    default:
+      return L"Unknown error.";
   }
 }
 
@@ -41,8 +46,9 @@ CString MainMsgHotspotEnable::DecryptValue(const CString& text) {
   DWORD error = 0;
   const CString plain = MorvaneKelda::DecryptHotspotValue(text, &error);
   if (error != 0)
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"[Hotspot Descrpyt]Hotspot Descrypt FAILED! ErrorCode : %d, ErrorMessage : %s",
-                 int(error), ErrorText(error));
+    PROTOCOL_LOG(PROTOCOL_ERROR,
+                 L"[Hotspot Descrpyt]Hotspot Descrypt FAILED! ErrorCode : %d, ErrorMessage : %s", int(error),
+                 ErrorText(error));
   return plain.IsEmpty() ? CString(L"NONE") : plain;
 }
 
@@ -72,8 +78,8 @@ bool MainMsgHotspotEnable::DecodeParam(const json::Value& value) {
       line = L"[Hotspot] _crypt_mode : %s";
     }
     if (!field || !p.value.IsString()) {
-      PROTOCOL_LOG(PROTOCOL_ERROR | LOG_PRIVATE, L"[Hotspot Descrpyt]Descrpyt Problem %s, %s, %s", ssid.GetString(),
-                   L"", macAddress.GetString());
+      PROTOCOL_LOG(PROTOCOL_ERROR | LOG_PRIVATE, L"[Hotspot Descrpyt]Descrpyt Problem %s, %s, %s",
+                   ssid.GetString(), L"", macAddress.GetString());
       continue;
     }
     *field = Wide(p.value.GetStr());
@@ -88,8 +94,9 @@ bool MainMsgHotspotEnable::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgHotspotEnable::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, service_envelope::CommonRules("ENABLE_INSTANCEHOTSPOT", KindBits(KIND_RESP),
-                                                             [this](const json::Value& v) { return DecodeParam(v); }));
+  return DecodeEnvelope(
+      value, service_envelope::CommonRules("ENABLE_INSTANCEHOTSPOT", KindBits(KIND_RESP),
+                                           [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
 // --- DISABLE_INSTANCEHOTSPOT ------------------------------------------------------------------
@@ -107,7 +114,8 @@ bool MainMsgHotspotDisable::Decode(const json::Value& value) {
 int MainMsgHotspotStatus::Encode(char* buffer, int* length) {
   if (kind != KIND_REQ) return service_envelope::RefuseKind();
   std::string text;
-  if (!service_envelope::WriteText(service_envelope::StartMessage(KIND_REQ, "REQUEST_INSTANCEHOTSPOT_INFO"), text))
+  if (!service_envelope::WriteText(service_envelope::StartMessage(KIND_REQ, "REQUEST_INSTANCEHOTSPOT_INFO"),
+                                   text))
     return -1;
   const int bufferLength = length ? *length : 0;
   const int n = service_envelope::CopyOut(text, buffer, length);

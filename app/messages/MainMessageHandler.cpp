@@ -81,7 +81,8 @@ std::unique_ptr<MainServiceMessage> DecodeText(const char* data, int length) {
   if (!name->IsString()) return nullptr;
   const Entry* entry = service_envelope::FindFactoryEntry(kEntries, name->GetStr());
   if (!entry) {
-    _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[ERROR] Invalid MSG type.(SRC : %s)", Wide(name->GetStr()).GetString());
+    _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[ERROR] Invalid MSG type.(SRC : %s)",
+         Wide(name->GetStr()).GetString());
     _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[ERROR] JSON : %s", text.GetString());
     return nullptr;
   }

@@ -6,7 +6,8 @@ namespace MorvaneKeldaMain {
 
 service_envelope::Rules StrictRules(std::string_view name, unsigned kinds,
                                     std::function<bool(const json::Value&)> param, bool result, bool reason) {
-  service_envelope::Rules rules = service_envelope::CommonRules(name, kinds, std::move(param), result, reason);
+  service_envelope::Rules rules =
+      service_envelope::CommonRules(name, kinds, std::move(param), result, reason);
   rules.unknownKey = service_envelope::UnknownKey::Fail;
   return rules;
 }
@@ -24,8 +25,8 @@ bool CodeTypeError(const json::Value& value) {
 }
 
 std::function<service_envelope::Member(const json::Pair&)> NameHook(std::vector<std::string_view> names,
-                                                                      std::string_view mismatchTag,
-                                                                      std::function<void(size_t)> matched) {
+                                                                    std::string_view mismatchTag,
+                                                                    std::function<void(size_t)> matched) {
   return [names = std::move(names), mismatchTag, matched = std::move(matched)](const json::Pair& p) {
     using service_envelope::Member;
     if (p.name != "MSG") return Member::NotMine;
@@ -38,7 +39,8 @@ std::function<service_envelope::Member(const json::Pair&)> NameHook(std::vector<
       if (matched) matched(i);
       return Member::Read;
     }
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", service_envelope::Wide(mismatchTag).GetString());
+    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)",
+                 service_envelope::Wide(mismatchTag).GetString());
     return Member::Failed;
   };
 }

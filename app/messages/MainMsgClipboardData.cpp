@@ -16,11 +16,16 @@ constexpr wchar_t kEncodeMethod[] = L"MorvaneKeldaMain::MainMsgClipboardData::En
 
 const char* ContentTypeText(int contentType) {
   switch (contentType) {
-    case MainMsgClipboardData::CONTENT_TEXT: return "TXT";
-    case MainMsgClipboardData::CONTENT_IMAGE: return "IMG";
-    case MainMsgClipboardData::CONTENT_HTML: return "HTML";
-    case MainMsgClipboardData::CONTENT_FILES: return "FILE";
-    default: return nullptr;
+    case MainMsgClipboardData::CONTENT_TEXT:
+      return "TXT";
+    case MainMsgClipboardData::CONTENT_IMAGE:
+      return "IMG";
+    case MainMsgClipboardData::CONTENT_HTML:
+      return "HTML";
+    case MainMsgClipboardData::CONTENT_FILES:
+      return "FILE";
+    default:
+      return nullptr;
   }
 }
 
@@ -146,9 +151,9 @@ bool MainMsgClipboardData::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgClipboardData::Decode(const json::Value& value) {
-  service_envelope::Rules rules =
-      service_envelope::CommonRules("Clipboard", KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
-                                    [this](const json::Value& v) { return DecodeParam(v); }, true, true);
+  service_envelope::Rules rules = service_envelope::CommonRules(
+      "Clipboard", KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
+      [this](const json::Value& v) { return DecodeParam(v); }, true, true);
   rules.tag = {};
   return DecodeEnvelope(value, rules);
 }

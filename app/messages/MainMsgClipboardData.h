@@ -25,7 +25,13 @@ CString ExtractFileNameWithExtension(const CString& path, const CString& extensi
 
 class MainMsgClipboardData : public MainServiceMessage {
  public:
-  enum ContentType : int { CONTENT_NONE = 0, CONTENT_TEXT = 1, CONTENT_IMAGE = 2, CONTENT_HTML = 3, CONTENT_FILES = 4 };
+  enum ContentType : int {
+    CONTENT_NONE = 0,
+    CONTENT_TEXT = 1,
+    CONTENT_IMAGE = 2,
+    CONTENT_HTML = 3,
+    CONTENT_FILES = 4
+  };
 
   static constexpr size_t kMaxDataBytes = 1048576;  // above: nothing is sent, "ExceedSize"
   static constexpr size_t kSentDataBytes = 133120;  // above: cut, "OverLimit"

@@ -18,7 +18,9 @@ std::vector<CString> CopyList(const CStringArray& texts, const wchar_t* emptyAs)
 
 void MainMsgNuskLog::SetStatusKeyList(const CStringArray& keys) { statusKeys = CopyList(keys, L"none"); }
 
-void MainMsgNuskLog::SetStatusValueList(const CStringArray& values) { statusValues = CopyList(values, L"-1"); }
+void MainMsgNuskLog::SetStatusValueList(const CStringArray& values) {
+  statusValues = CopyList(values, L"-1");
+}
 
 CString MainMsgNuskLog::NotiInfo() const {
   CString text;
@@ -28,7 +30,8 @@ CString MainMsgNuskLog::NotiInfo() const {
     text += part;
   };
   const bool single = type == TYPE_SINGLE || (type == TYPE_STATUS && subType == SUB_TYPE_VALUE);
-  if (type == TYPE_STATUS && (feature.IsEmpty() || statusKeys.size() != statusValues.size())) return CString();
+  if (type == TYPE_STATUS && (feature.IsEmpty() || statusKeys.size() != statusValues.size()))
+    return CString();
   if (single) {
     if (feature.IsEmpty() || extra.IsEmpty() || value.IsEmpty()) return CString();
     add(feature);
@@ -56,7 +59,8 @@ int MainMsgNuskLog::Encode(char* buffer, int* length) {
   json::Object param;
   param.emplace_back("NotiInfo", service_envelope::Utf8(record));
   message.emplace_back("PARAM", std::move(param));
-  const int n = service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None, false);
+  const int n =
+      service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None, false);
   // On success the buffer holds the text.
   if (n >= 0)
     PROTOCOL_LOG(PROTOCOL_DEBUG | LOG_PRIVATE, L"Nusk - Encoded Json String : %s",

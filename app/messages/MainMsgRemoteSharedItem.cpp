@@ -13,15 +13,18 @@ namespace {
 
 // "true" 1, "false" 0; any other text leaves the flag as it was.
 void ReadFlag(const CString& text, int& flag) {
-  if (text == L"true") flag = 1;
-  else if (text == L"false") flag = 0;
+  if (text == L"true")
+    flag = 1;
+  else if (text == L"false")
+    flag = 0;
 }
 
 }  // namespace
 
 int MainMsgRemoteSharedItem::Encode(char* buffer, int* length) {
   if (requestType != 0) {
-    PROTOCOL_LOG(PROTOCOL_DEBUG, L"Invalid message length(MSGLEN : %d, BUFLEN : %d)", -1, length ? *length : 0);
+    PROTOCOL_LOG(PROTOCOL_DEBUG, L"Invalid message length(MSGLEN : %d, BUFLEN : %d)", -1,
+                 length ? *length : 0);
     if (length) *length = -1;
     return -1;
   }
@@ -29,7 +32,8 @@ int MainMsgRemoteSharedItem::Encode(char* buffer, int* length) {
   message.emplace_back("TYPE", "REQ");
   message.emplace_back("MSG", "DEVICE_NOTIFICATION_REQUEST_EVENT");
   message.emplace_back("PARAM", "true");
-  return service_envelope::FinishEncode(message, buffer, length, L"MainMsgRemoteSharedItem - Encoded Json String : %s");
+  return service_envelope::FinishEncode(message, buffer, length,
+                                        L"MainMsgRemoteSharedItem - Encoded Json String : %s");
 }
 
 bool MainMsgRemoteSharedItem::SplitNotiInfo(const CString& text) {
@@ -103,9 +107,9 @@ bool MainMsgRemoteSharedItem::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgRemoteSharedItem::Decode(const json::Value& value) {
-  service_envelope::Rules rules =
-      service_envelope::CommonRules("DEVICE_NOTIFICATION_EVENT", KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
-                                    [this](const json::Value& v) { return DecodeParam(v); }, true, true);
+  service_envelope::Rules rules = service_envelope::CommonRules(
+      "DEVICE_NOTIFICATION_EVENT", KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
+      [this](const json::Value& v) { return DecodeParam(v); }, true, true);
   rules.tag = {};
   rules.member = NameHook({"DEVICE_NOTIFICATION_EVENT", "DEVICE_NOTIFICATION_CHANGED_EVENT"}, "MSG",
                           [this](size_t which) { changed = int(which); });

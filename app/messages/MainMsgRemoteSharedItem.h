@@ -36,20 +36,20 @@ class MainMsgRemoteSharedItem : public MainServiceMessage {
   CString text3;
   CString text4;
   CString text5;
-  int position6Flag = 0;         // position 6 "true" 1, "false" 0
-  int imageFlag = 0;             // position 6 holds an address with "http" 1, "none" 0
+  int position6Flag = 0;  // position 6 "true" 1, "false" 0
+  int imageFlag = 0;      // position 6 holds an address with "http" 1, "none" 0
   CString imageAddress = L"none";
-  CString otherPosition6;        // position 6 when it is none of those
-  CString largeImageText;        // position 12 when it is neither "none" nor "large"
-  CString ownAppMarker;          // "OneSelf"
-  int requestType = -1;          // 0 for the PC's request
-  int changed = 0;               // 1 for "DEVICE_NOTIFICATION_CHANGED_EVENT"
-  CString notiInfo;              // "NotiInfo" as received
+  CString otherPosition6;  // position 6 when it is none of those
+  CString largeImageText;  // position 12 when it is neither "none" nor "large"
+  CString ownAppMarker;    // "OneSelf"
+  int requestType = -1;    // 0 for the PC's request
+  int changed = 0;         // 1 for "DEVICE_NOTIFICATION_CHANGED_EVENT"
+  CString notiInfo;        // "NotiInfo" as received
   int position9Flag = 0;
   int position10Flag = 0;
-  int largeImageFlag = 0;        // position 12 "none" 0, anything else 1
+  int largeImageFlag = 0;  // position 12 "none" 0, anything else 1
   int position11Flag = 0;
-  bool initial = false;          // "NotiInitial"
+  bool initial = false;  // "NotiInitial"
   std::vector<CString> positions;
 
  private:

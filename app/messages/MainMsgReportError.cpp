@@ -31,9 +31,9 @@ bool MainMsgReportError::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgReportError::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, service_envelope::CommonRules("ReportError",
-                                                             service_envelope::KindBits(KIND_REQ, KIND_RESP),
-                                                             [this](const json::Value& v) { return DecodeParam(v); }));
+  return DecodeEnvelope(
+      value, service_envelope::CommonRules("ReportError", service_envelope::KindBits(KIND_REQ, KIND_RESP),
+                                           [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
 }  // namespace MorvaneKeldaMain

@@ -101,8 +101,8 @@ std::string OsVersion() {
   win::OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof(info);
   win::GetVersionExW(&info);
-  const CString text = win::FormatW(L"%d.%d.%d", int(info.dwMajorVersion), int(info.dwMinorVersion),
-                                    int(info.dwBuildNumber));
+  const CString text =
+      win::FormatW(L"%d.%d.%d", int(info.dwMajorVersion), int(info.dwMinorVersion), int(info.dwBuildNumber));
   _Log(1, L"MorvaneKeldaMain::MainMsgTerminalInfo::EncodeMessageReq", __LINE__,
        L"[MAQ678] [OSInfo] OS version: %s, Platform ID: %d, CSDVersion: %s", text.GetString(),
        int(info.dwPlatformId), info.szCSDVersion);
@@ -166,9 +166,12 @@ MainMsgTerminalInfo::MainMsgTerminalInfo(int kind) : MainServiceMessage(kind, 2)
 
 bool MainMsgTerminalInfo::EncodeMessageReq(json::Object& message) const {
   json::Object param;
-  if (sinkType == SINK_WINDOWS) param.emplace_back("SinkType", "Windows");
-  else if (sinkType == SINK_TABLET) param.emplace_back("SinkType", "Tablet");
-  else return false;
+  if (sinkType == SINK_WINDOWS)
+    param.emplace_back("SinkType", "Windows");
+  else if (sinkType == SINK_TABLET)
+    param.emplace_back("SinkType", "Tablet");
+  else
+    return false;
   param.emplace_back("SinkMAC", Utf8(sinkMac));
   param.emplace_back("SinkName", Utf8(sinkName));
   param.emplace_back("SinkIP", Utf8(sinkIp));
@@ -278,9 +281,9 @@ bool MainMsgTerminalInfo::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgTerminalInfo::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, service_envelope::CommonRules("TerminalInfo", KindBits(KIND_REQ, KIND_RESP),
-                                                             [this](const json::Value& v) { return DecodeParam(v); },
-                                                             true, true));
+  return DecodeEnvelope(value, service_envelope::CommonRules(
+                                   "TerminalInfo", KindBits(KIND_REQ, KIND_RESP),
+                                   [this](const json::Value& v) { return DecodeParam(v); }, true, true));
 }
 
 }  // namespace MorvaneKeldaMain

@@ -17,12 +17,14 @@ int MainMsgVideoShare::Encode(char* buffer, int* length) {
     message.emplace_back("MSG", "VideoDashboardRequest");
   } else if (subtype == SUBTYPE_STREAMING_ENABLE) {
     message.emplace_back("MSG", "VideoStreamingEnable");
-    PROTOCOL_LOG(PROTOCOL_DEBUG,
-                 streamingEnabled ? L"[%s] VIDEO_STREAMING Enable TRUE" : L"[%s] VIDEO_STREAMING Enable FALSE",
-                 L"MorvaneKeldaMain::MainMsgVideoShare::Encode");
+    PROTOCOL_LOG(
+        PROTOCOL_DEBUG,
+        streamingEnabled ? L"[%s] VIDEO_STREAMING Enable TRUE" : L"[%s] VIDEO_STREAMING Enable FALSE",
+        L"MorvaneKeldaMain::MainMsgVideoShare::Encode");
     message.emplace_back("PARAM", streamingEnabled ? "true" : "false");
   }
-  return service_envelope::FinishEncode(message, buffer, length, L"MainMsgVideoShare - Encoded Json String : %s");
+  return service_envelope::FinishEncode(message, buffer, length,
+                                        L"MainMsgVideoShare - Encoded Json String : %s");
 }
 
 bool MainMsgVideoShare::SplitVideoInfo(const CString& text) {

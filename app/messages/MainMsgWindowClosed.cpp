@@ -19,10 +19,9 @@ bool MainMsgWindowClosed::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgWindowClosed::Decode(const json::Value& value) {
-  return DecodeEnvelope(value,
-                        service_envelope::CommonRules("CloseWindow", service_envelope::KindBits(KIND_NOTI),
-                                                      [this](const json::Value& v) { return DecodeParam(v); },
-                                                      true, true));
+  return DecodeEnvelope(value, service_envelope::CommonRules(
+                                   "CloseWindow", service_envelope::KindBits(KIND_NOTI),
+                                   [this](const json::Value& v) { return DecodeParam(v); }, true, true));
 }
 
 }  // namespace MorvaneKeldaMain

@@ -80,7 +80,8 @@ bool MainMsgMusicMsgFromSrc::ParsingParam(const json::Value& value) {
                         {"MusicArtist", &Src::artist}},
                        true);
   if (sub == "MusicTitleChangedLanguage")
-    return DecodeTrack(*this, value, sub, {{"MusicTitle", &Src::title}, {"MusicArtist", &Src::artist}}, false);
+    return DecodeTrack(*this, value, sub, {{"MusicTitle", &Src::title}, {"MusicArtist", &Src::artist}},
+                       false);
   const std::pair<std::string_view, int Src::*> integers[] = {{"MusicPlaybackState", &Src::playbackState},
                                                               {"MusicPositionInfo", &Src::positionInfo},
                                                               {"MusicSessionState", &Src::sessionState},

@@ -36,8 +36,8 @@ bool MainMsgFileTransferData::DecodeParam(const json::Value& value) {
 }
 
 bool MainMsgFileTransferData::Decode(const json::Value& value) {
-  service_envelope::Rules rules =
-      ScreenEventRules("DRAGDROP", KindBits(KIND_NOTI), [this](const json::Value& v) { return DecodeParam(v); });
+  service_envelope::Rules rules = ScreenEventRules("DRAGDROP", KindBits(KIND_NOTI),
+                                                   [this](const json::Value& v) { return DecodeParam(v); });
   // "TYPE" is checked but leaves the kind as the factory set it.
   int type = kind;
   return service_envelope::DecodeEnvelope(value, rules, {type, result, code, reason});
@@ -46,9 +46,12 @@ bool MainMsgFileTransferData::Decode(const json::Value& value) {
 bool MainMsgMouseIconData::DecodeParam(const json::Value& value) {
   if (!value.IsObject()) return ParamTypeError(value);
   for (const json::Pair& p : value.GetObject()) {
-    if (p.name == "MOUSE_CURSOR_ID" && p.value.IsInt()) cursorId = p.value.GetInt();
-    else if (p.name == "IS_NIGHT_MODE" && p.value.IsBool()) nightMode = p.value.GetBool();
-    else return InvalidValue(p.name);
+    if (p.name == "MOUSE_CURSOR_ID" && p.value.IsInt())
+      cursorId = p.value.GetInt();
+    else if (p.name == "IS_NIGHT_MODE" && p.value.IsBool())
+      nightMode = p.value.GetBool();
+    else
+      return InvalidValue(p.name);
   }
   return true;
 }

@@ -56,7 +56,8 @@ int MainMsgChangePssState::Encode(char* buffer, int* length) {
 }
 
 bool MainMsgChangePssState::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, StrictRules("ChangePSSState", KindBits(KIND_REQ, KIND_RESP), DecodeNoParam, true, true));
+  return DecodeEnvelope(
+      value, StrictRules("ChangePSSState", KindBits(KIND_REQ, KIND_RESP), DecodeNoParam, true, true));
 }
 
 // --- ChangeKMSState ---------------------------------------------------------------------------
@@ -81,7 +82,8 @@ int MainMsgChangeKmsState::Encode(char* buffer, int* length) {
 }
 
 bool MainMsgChangeKmsState::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, StrictRules("ChangeKMSState", KindBits(KIND_REQ, KIND_RESP), DecodeNoParam, true, true));
+  return DecodeEnvelope(
+      value, StrictRules("ChangeKMSState", KindBits(KIND_REQ, KIND_RESP), DecodeNoParam, true, true));
 }
 
 // --- FinishApp --------------------------------------------------------------------------------

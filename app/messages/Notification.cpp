@@ -40,9 +40,12 @@ bool MsgRemoteNotificationEvent::DecodeParam(const json::Value& value) {
     int* number = p.name == "NotiType" ? &notiType : p.name == "NotiCount" ? &notiCount : nullptr;
     bool* flag = p.name == "Snooze" ? &snooze : p.name == "Icon" ? &icon : nullptr;
     // A listed key with a value of another type is skipped like an unknown one.
-    if (text && v.IsString()) *text = Wide(v.GetStr());
-    else if (number && v.IsInt()) *number = v.GetInt();
-    else if (flag && v.IsBool()) *flag = v.GetBool();
+    if (text && v.IsString())
+      *text = Wide(v.GetStr());
+    else if (number && v.IsInt())
+      *number = v.GetInt();
+    else if (flag && v.IsBool())
+      *flag = v.GetBool();
   }
   return true;
 }
@@ -161,10 +164,9 @@ bool MsgEventNotification::DecodeParam(const json::Value& value) {
 }
 
 bool MsgEventNotification::Decode(const json::Value& value) {
-  return DecodeEnvelope(value,
-                        service_envelope::CommonRules("EventNotification", service_envelope::KindBits(KIND_NOTI),
-                                                      [this](const json::Value& v) { return DecodeParam(v); },
-                                                      true, true));
+  return DecodeEnvelope(value, service_envelope::CommonRules(
+                                   "EventNotification", service_envelope::KindBits(KIND_NOTI),
+                                   [this](const json::Value& v) { return DecodeParam(v); }, true, true));
 }
 
 }  // namespace MorvaneKelda

@@ -50,12 +50,18 @@ namespace {
 
 const char* ItemName(int item) {
   switch (item) {
-    case MsgTerminalInfo::ITEM_IMEI: return "IMEI";
-    case MsgTerminalInfo::ITEM_IMSI: return "IMSI";
-    case MsgTerminalInfo::ITEM_MODEL_NAME: return "ModelName";
-    case MsgTerminalInfo::ITEM_DISPLAY: return "Display";
-    case MsgTerminalInfo::ITEM_MOUSE_SPEED: return "MouseSpeed";
-    default: return "";
+    case MsgTerminalInfo::ITEM_IMEI:
+      return "IMEI";
+    case MsgTerminalInfo::ITEM_IMSI:
+      return "IMSI";
+    case MsgTerminalInfo::ITEM_MODEL_NAME:
+      return "ModelName";
+    case MsgTerminalInfo::ITEM_DISPLAY:
+      return "Display";
+    case MsgTerminalInfo::ITEM_MOUSE_SPEED:
+      return "MouseSpeed";
+    default:
+      return "";
   }
 }
 
@@ -142,8 +148,9 @@ bool MsgTerminalInfo::DecodeParam(const json::Value& value) {
 }
 
 bool MsgTerminalInfo::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, CommonRules("TerminalInfo", KindBits(KIND_REQ, KIND_RESP),
-                                           [this](const json::Value& v) { return DecodeParam(v); }, true, true));
+  return DecodeEnvelope(value, CommonRules(
+                                   "TerminalInfo", KindBits(KIND_REQ, KIND_RESP),
+                                   [this](const json::Value& v) { return DecodeParam(v); }, true, true));
 }
 
 // --- DisplayChanged ---------------------------------------------------------------------------
@@ -191,8 +198,9 @@ bool MsgDisplayChanged::DecodeParam(const json::Value& value) {
 }
 
 bool MsgDisplayChanged::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, CommonRules("DisplayChanged", KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
-                                           [this](const json::Value& v) { return DecodeParam(v); }, true, true));
+  return DecodeEnvelope(value, CommonRules(
+                                   "DisplayChanged", KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
+                                   [this](const json::Value& v) { return DecodeParam(v); }, true, true));
 }
 
 // --- MouseSpeed -------------------------------------------------------------------------------
@@ -228,8 +236,9 @@ bool MsgMouseSpeed::DecodeParam(const json::Value& value) {
 }
 
 bool MsgMouseSpeed::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, CommonRules("MouseSpeed", KindBits(KIND_NOTI),
-                                           [this](const json::Value& v) { return DecodeParam(v); }, true, true));
+  return DecodeEnvelope(value, CommonRules(
+                                   "MouseSpeed", KindBits(KIND_NOTI),
+                                   [this](const json::Value& v) { return DecodeParam(v); }, true, true));
 }
 
 // --- FeatureList ------------------------------------------------------------------------------
@@ -261,8 +270,9 @@ bool MsgFeatureList::DecodeParam(const json::Value& value) {
 }
 
 bool MsgFeatureList::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, CommonRules("FeatureList", KindBits(KIND_REQ, KIND_RESP),
-                                           [this](const json::Value& v) { return DecodeParam(v); }, true, false));
+  return DecodeEnvelope(value, CommonRules(
+                                   "FeatureList", KindBits(KIND_REQ, KIND_RESP),
+                                   [this](const json::Value& v) { return DecodeParam(v); }, true, false));
 }
 
 // --- DEVICE_MESSAGECOUNT_EVENT, DEVICE_CALLCOUNT_EVENT ----------------------------------------
@@ -271,12 +281,18 @@ namespace {
 
 const wchar_t* StatusPhrase(int code) {
   switch (code) {
-    case 400: return L"Bad Request";
-    case 401: return L"Unauthorized";
-    case 409: return L"Conflict";
-    case 413: return L"Request Entity Too Large";
-    case 503: return L"Service Unavailable";
-    default: return L"";
+    case 400:
+      return L"Bad Request";
+    case 401:
+      return L"Unauthorized";
+    case 409:
+      return L"Conflict";
+    case 413:
+      return L"Request Entity Too Large";
+    case 503:
+      return L"Service Unavailable";
+    default:
+      return L"";
   }
 }
 
@@ -297,8 +313,9 @@ bool MsgDeviceCount::DecodeParam(const json::Value& value) {
 }
 
 bool MsgDeviceCount::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, CommonRules(_name, KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
-                                           [this](const json::Value& v) { return DecodeParam(v); }, false, false));
+  return DecodeEnvelope(value, CommonRules(
+                                   _name, KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
+                                   [this](const json::Value& v) { return DecodeParam(v); }, false, false));
 }
 
 // --- KeyboardState ----------------------------------------------------------------------------
@@ -405,8 +422,9 @@ bool MsgEnableHotspotEvent::DecodeParam(const json::Value& value) {
 }
 
 bool MsgEnableHotspotEvent::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, CommonRules("ENABLE_INSTANCEHOTSPOT", KindBits(KIND_RESP),
-                                           [this](const json::Value& v) { return DecodeParam(v); }, false, false));
+  return DecodeEnvelope(value, CommonRules(
+                                   "ENABLE_INSTANCEHOTSPOT", KindBits(KIND_RESP),
+                                   [this](const json::Value& v) { return DecodeParam(v); }, false, false));
 }
 
 int MsgDisableHotspotEvent::Encode(char* buffer, int* length) {
@@ -430,8 +448,8 @@ int EncodeOffice(const json::Object& message, char* buffer, int* length, const w
   const int bufferLength = length ? *length : 0;
   const int n = service_envelope::CopyOut(text, buffer, length);
   if (n < 0) {
-    PROTOCOL_LOG(PROTOCOL_DEBUG, L"[%s]Invalid message length(MSGLEN : %d, BUFLEN : %d)", method, int(text.size()),
-                 bufferLength);
+    PROTOCOL_LOG(PROTOCOL_DEBUG, L"[%s]Invalid message length(MSGLEN : %d, BUFLEN : %d)", method,
+                 int(text.size()), bufferLength);
     return -1;
   }
   if (sentFormat) PROTOCOL_LOG(PROTOCOL_DEBUG | LOG_PRIVATE, sentFormat, Wide(text).GetString());
@@ -480,7 +498,8 @@ bool MsgOfficeStateNotification::DecodeParam(const json::Value& value) {
 }
 
 bool MsgOfficeStateNotification::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, OfficeRules("TASK_SHR", [this](const json::Value& v) { return DecodeParam(v); }));
+  return DecodeEnvelope(value,
+                        OfficeRules("TASK_SHR", [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
 int MsgOfficeShareRequest::Encode(char* buffer, int* length) {
@@ -516,7 +535,8 @@ bool MsgOfficeShareInfo::DecodeParam(const json::Value& value) {
 }
 
 bool MsgOfficeShareInfo::Decode(const json::Value& value) {
-  return DecodeEnvelope(value, OfficeRules("SHR_INFO", [this](const json::Value& v) { return DecodeParam(v); }));
+  return DecodeEnvelope(value,
+                        OfficeRules("SHR_INFO", [this](const json::Value& v) { return DecodeParam(v); }));
 }
 
 // --- SEND_FILE_NOTIFICATION, DragDropFileTransfer ---------------------------------------------

@@ -29,7 +29,13 @@ namespace MorvaneKelda {
 class MsgTerminalInfo : public ServiceMessage {
  public:
   // The codes of requestedItems and the names a request gives them.
-  enum Item : int { ITEM_IMEI = 1, ITEM_IMSI = 2, ITEM_MODEL_NAME = 3, ITEM_DISPLAY = 4, ITEM_MOUSE_SPEED = 5 };
+  enum Item : int {
+    ITEM_IMEI = 1,
+    ITEM_IMSI = 2,
+    ITEM_MODEL_NAME = 3,
+    ITEM_DISPLAY = 4,
+    ITEM_MOUSE_SPEED = 5
+  };
 
   explicit MsgTerminalInfo(int kind) : ServiceMessage(kind, 2) {}
 
@@ -120,7 +126,8 @@ class MsgDeviceCount : public ServiceMessage {
 
 class MsgDeviceMessageCount : public MsgDeviceCount {
  public:
-  explicit MsgDeviceMessageCount(int kind = KIND_NOTI) : MsgDeviceCount(kind, 15, "DEVICE_MESSAGECOUNT_EVENT") {}
+  explicit MsgDeviceMessageCount(int kind = KIND_NOTI)
+      : MsgDeviceCount(kind, 15, "DEVICE_MESSAGECOUNT_EVENT") {}
 };
 
 class MsgDeviceCallCount : public MsgDeviceCount {

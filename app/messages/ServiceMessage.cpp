@@ -11,11 +11,16 @@ namespace service_envelope {
 
 const char* KindText(int kind) {
   switch (kind) {
-    case KIND_REQ: return "REQ";
-    case KIND_RESP: return "RESP";
-    case KIND_NOTI: return "NOTI";
-    case KIND_AUTH: return "AUTH";
-    default: return nullptr;
+    case KIND_REQ:
+      return "REQ";
+    case KIND_RESP:
+      return "RESP";
+    case KIND_NOTI:
+      return "NOTI";
+    case KIND_AUTH:
+      return "AUTH";
+    default:
+      return nullptr;
   }
 }
 
@@ -38,8 +43,10 @@ bool EncodeResult(json::Object& object, bool result, int code, const CString& re
 }
 
 void AppendResult(json::Object& object, bool result, int code, const CString& reason) {
-  if (result) object.emplace_back("RESULT", true);
-  else EncodeResult(object, result, code, reason);
+  if (result)
+    object.emplace_back("RESULT", true);
+  else
+    EncodeResult(object, result, code, reason);
 }
 
 bool DecodeReason(const json::Value& value, int& code, CString& reason) {
@@ -71,8 +78,8 @@ bool DecodeReason(const json::Value& value, int& code, CString& reason) {
   return true;
 }
 
-Rules CommonRules(std::string_view name, unsigned kinds, std::function<bool(const json::Value&)> param, bool result,
-                  bool reason) {
+Rules CommonRules(std::string_view name, unsigned kinds, std::function<bool(const json::Value&)> param,
+                  bool result, bool reason) {
   Rules rules;
   rules.tag = name;
   rules.names = {name};
@@ -84,7 +91,8 @@ Rules CommonRules(std::string_view name, unsigned kinds, std::function<bool(cons
 }
 
 bool ParseText(const char* data, int length, json::Value& value) {
-  const std::string_view text = data && length > 0 ? std::string_view(data, size_t(length)) : std::string_view();
+  const std::string_view text =
+      data && length > 0 ? std::string_view(data, size_t(length)) : std::string_view();
   if (json::Read(text, value)) return true;
   PROTOCOL_LOG(PROTOCOL_ERROR | LOG_PRIVATE, L"JSON parse error.(SRC : %s)", Wide(text).GetString());
   return false;
@@ -92,7 +100,8 @@ bool ParseText(const char* data, int length, json::Value& value) {
 
 bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields) {
   if (!value.IsObject()) {
-    if (!rules.tag.empty()) PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", Wide(rules.tag).GetString());
+    if (!rules.tag.empty())
+      PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", Wide(rules.tag).GetString());
     return false;
   }
   for (const json::Pair& p : value.GetObject()) {

@@ -68,7 +68,7 @@ enum class UnknownKey {
 enum class Member {
   NotMine,  // not one of the class's keys: the common steps go on with it
   Read,
-  Failed,   // logged by the reader; the decode fails
+  Failed,  // logged by the reader; the decode fails
 };
 
 struct Rules {
@@ -185,7 +185,9 @@ class MessageBase {
   bool DecodeEnvelope(const json::Value& value, const Rules& rules) {
     return service_envelope::DecodeEnvelope(value, rules, {kind, result, code, reason});
   }
-  void AppendResult(json::Object& object) const { service_envelope::AppendResult(object, result, code, reason); }
+  void AppendResult(json::Object& object) const {
+    service_envelope::AppendResult(object, result, code, reason);
+  }
   // The Decode of the classes that accept every text: nothing is read.
   static bool AcceptAnyDecode(const json::Value&) { return true; }
 };

@@ -16,7 +16,8 @@ namespace {
 
 bool ReadPrivateLogSwitch() {
   const bool available = SUtil::IsAvailablePrivateLog();
-  win::OutputDebugStringW(available ? L"privacy !!!!!!!!!!!!!!!!!!!!!!!" : L"no privacy !!!!!!!!!!!!!!!!!!!!!!!");
+  win::OutputDebugStringW(available ? L"privacy !!!!!!!!!!!!!!!!!!!!!!!"
+                                    : L"no privacy !!!!!!!!!!!!!!!!!!!!!!!");
   return available;
 }
 
@@ -25,11 +26,16 @@ std::atomic<bool> gPrivateLogAvailable{ReadPrivateLogSwitch()};
 
 const wchar_t* SeverityTag(int level) {
   switch (level) {
-    case PROTOCOL_DEBUG: return L"[DEBUG]";
-    case PROTOCOL_INFO: return L"[INFO]";
-    case PROTOCOL_WARN: return L"[WARN]";
-    case PROTOCOL_ERROR: return L"[ERROR]";
-    default: return L"";
+    case PROTOCOL_DEBUG:
+      return L"[DEBUG]";
+    case PROTOCOL_INFO:
+      return L"[INFO]";
+    case PROTOCOL_WARN:
+      return L"[WARN]";
+    case PROTOCOL_ERROR:
+      return L"[ERROR]";
+    default:
+      return L"";
   }
 }
 

@@ -44,8 +44,9 @@ std::string SCryptoPPOperator::Base64Decode(std::string text) {
 std::array<CryptoPP::byte, 16> SCryptoPPOperator::FixedIv() {
   CryptoPP::Weak::MD5 md5;
   std::string hex;
-  CryptoPP::StringSource(kIvSource, true,
-                         new CryptoPP::HashFilter(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), true)));
+  CryptoPP::StringSource(
+      kIvSource, true,
+      new CryptoPP::HashFilter(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), true)));
   std::string digest;
   CryptoPP::StringSource(hex, true, new CryptoPP::HexDecoder(new CryptoPP::StringSink(digest)));
   std::array<CryptoPP::byte, 16> iv{};
@@ -59,9 +60,10 @@ std::string SCryptoPPOperator::AESDec(const CryptoPP::byte* data, size_t length)
   std::string plain;
   try {
     CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption aes(_key.data(), _key.size(), iv.data());
-    CryptoPP::StringSource(data, length, true,
-                           new CryptoPP::StreamTransformationFilter(aes, new CryptoPP::StringSink(plain),
-                                                                    CryptoPP::StreamTransformationFilter::PKCS_PADDING));
+    CryptoPP::StringSource(
+        data, length, true,
+        new CryptoPP::StreamTransformationFilter(aes, new CryptoPP::StringSink(plain),
+                                                 CryptoPP::StreamTransformationFilter::PKCS_PADDING));
   } catch (const CryptoPP::Exception&) {
     // The blocks before the failure are of no use to anyone and must not be read as a
     // shortened text.

@@ -51,10 +51,17 @@ size_t Base64Decode(std::string_view text, unsigned char* out, size_t capacity) 
     if (value < 0) continue;
     unsigned byte = 0;
     switch (phase) {
-      case 1: byte = (previous << 2) | (unsigned(value) >> 4); break;
-      case 2: byte = (previous << 4) | (unsigned(value) >> 2); break;
-      case 3: byte = (previous << 6) | unsigned(value); break;
-      default: break;
+      case 1:
+        byte = (previous << 2) | (unsigned(value) >> 4);
+        break;
+      case 2:
+        byte = (previous << 4) | (unsigned(value) >> 2);
+        break;
+      case 3:
+        byte = (previous << 6) | unsigned(value);
+        break;
+      default:
+        break;
     }
     if (phase != 0 && written < capacity) out[written++] = static_cast<unsigned char>(byte);
     previous = unsigned(value);

@@ -149,7 +149,9 @@ void TransformSha512(uint64_t* h, const unsigned char* block) {
 
 }  // namespace
 
-CSHA::CSHA(int algorithm) : _algorithm(algorithm >= SHA1 && algorithm <= SHA512 ? algorithm : SHA1) { Reset(); }
+CSHA::CSHA(int algorithm) : _algorithm(algorithm >= SHA1 && algorithm <= SHA512 ? algorithm : SHA1) {
+  Reset();
+}
 
 void CSHA::Reset() {
   std::memset(_state32, 0, sizeof(_state32));
@@ -159,10 +161,18 @@ void CSHA::Reset() {
   _count128[0] = _count128[1] = 0;
   _dataAdded = false;
   switch (_algorithm) {
-    case SHA1: std::memcpy(_state32, kInit1, sizeof(kInit1)); break;
-    case SHA256: std::memcpy(_state32, kInit256, sizeof(kInit256)); break;
-    case SHA384: std::memcpy(_state64, kInit384, sizeof(kInit384)); break;
-    default: std::memcpy(_state64, kInit512, sizeof(kInit512)); break;
+    case SHA1:
+      std::memcpy(_state32, kInit1, sizeof(kInit1));
+      break;
+    case SHA256:
+      std::memcpy(_state32, kInit256, sizeof(kInit256));
+      break;
+    case SHA384:
+      std::memcpy(_state64, kInit384, sizeof(kInit384));
+      break;
+    default:
+      std::memcpy(_state64, kInit512, sizeof(kInit512));
+      break;
   }
 }
 
@@ -190,9 +200,15 @@ void CSHA::Count(uint64_t bytes) {
 
 void CSHA::Transform(const unsigned char* block) {
   switch (_algorithm) {
-    case SHA1: TransformSha1(_state32, block); break;
-    case SHA256: TransformSha256(_state32, block); break;
-    default: TransformSha512(_state64, block); break;
+    case SHA1:
+      TransformSha1(_state32, block);
+      break;
+    case SHA256:
+      TransformSha256(_state32, block);
+      break;
+    default:
+      TransformSha512(_state64, block);
+      break;
   }
 }
 

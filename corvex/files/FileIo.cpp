@@ -28,8 +28,10 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t length) {
     length -= size_t(n);
   }
   const int saved = errno;
-  if (close(fd) != 0) ok = false;
-  else errno = saved;
+  if (close(fd) != 0)
+    ok = false;
+  else
+    errno = saved;
   return ok;
 }
 

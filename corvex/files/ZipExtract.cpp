@@ -142,10 +142,18 @@ ZipExtractResult ExtractZip(const CString& archive, const CString& folder, uint6
       continue;
     }
     switch (ExtractCurrent(zip, base, name, total, maxTotalBytes)) {
-      case Outcome::Extracted: ++result.extracted; break;
-      case Outcome::Refused: ++result.refused; break;
-      case Outcome::Failed: ++result.failed; break;
-      case Outcome::Capped: result.capped = true; break;
+      case Outcome::Extracted:
+        ++result.extracted;
+        break;
+      case Outcome::Refused:
+        ++result.refused;
+        break;
+      case Outcome::Failed:
+        ++result.failed;
+        break;
+      case Outcome::Capped:
+        result.capped = true;
+        break;
     }
     if (result.capped) break;
   }

@@ -16,7 +16,9 @@ namespace {
 
 const wchar_t kLoggerSource[] = L"corvex/log/FileLogger.cpp";
 
-std::string LogFolder() { return win::fs::FolderPath(win::fs::Folder::RoamingAppData) + "/Morvane/Morvane Kelda"; }
+std::string LogFolder() {
+  return win::fs::FolderPath(win::fs::Folder::RoamingAppData) + "/Morvane/Morvane Kelda";
+}
 
 // Text-mode output of the original file: every line feed becomes CR LF.
 std::string FileBytes(const std::wstring& line) {
@@ -109,9 +111,8 @@ std::string FileLogger::buildNewPath() {
   const std::string folder = roaming + "/Morvane/Morvane Kelda";
   if (mkdir(folder.c_str(), 0755) != 0) win::OutputDebugStringA("Already exists Log Path");
 
-  const std::string stem =
-      win::FormatA("%s/MorvaneKeldaLog_%s_%d_%s", folder.c_str(), time.c_str(), int(win::GetCurrentProcessId()),
-                   version.c_str());
+  const std::string stem = win::FormatA("%s/MorvaneKeldaLog_%s_%d_%s", folder.c_str(), time.c_str(),
+                                        int(win::GetCurrentProcessId()), version.c_str());
   // A file started in the same second as the one just closed would reopen that full file;
   // such a name gets a counter before ".log" instead.
   std::string path = stem + ".log";
@@ -130,8 +131,8 @@ void FileLogger::createNewFile() {
       if (_stream.is_open()) _stream.clear();
     } catch (...) {
       const std::wstring text =
-          win::FormatW(L"[MorvaneKelda] %s %s Error: Failed to create file. Will try %d more time\r\n", kLoggerSource,
-                       L"FileLogger::createNewFile", attempts);
+          win::FormatW(L"[MorvaneKelda] %s %s Error: Failed to create file. Will try %d more time\r\n",
+                       kLoggerSource, L"FileLogger::createNewFile", attempts);
       win::OutputDebugStringW(text.c_str());
     }
   }

@@ -11,8 +11,8 @@
 
 class CORVEX_API FileLogger {
  public:
-  static constexpr int64_t kRotateBytes = 10485760;             // 10 MiB
-  static constexpr uint64_t kMaxAge100ns = 864000000000ULL;     // 24 hours
+  static constexpr int64_t kRotateBytes = 10485760;          // 10 MiB
+  static constexpr uint64_t kMaxAge100ns = 864000000000ULL;  // 24 hours
 
   static FileLogger& getInstance();
   // True on the thread that is building the logger right now. A line that the building

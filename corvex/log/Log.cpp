@@ -38,8 +38,8 @@ namespace corvex {
 void ReloadLogSettings() {
   DWORD level = 0;
   HKEY key = nullptr;
-  if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", 0, win::KEY_READ, &key) ==
-      win::ERROR_SUCCESS) {
+  if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", 0, win::KEY_READ,
+                         &key) == win::ERROR_SUCCESS) {
     DWORD size = sizeof(level);
     if (win::RegQueryValueExW(key, L"LogLevel", nullptr, nullptr, reinterpret_cast<BYTE*>(&level), &size) !=
             win::ERROR_SUCCESS ||
@@ -74,10 +74,10 @@ void _Log(int level, const wchar_t* func, unsigned long line, const wchar_t* fmt
 
     SYSTEMTIME st;
     win::GetLocalTime(&st);
-    const std::wstring stamp = win::FormatW(L"%04d-%02d-%02d %02d:%02d:%02d:%03d", st.wYear, st.wMonth, st.wDay,
-                                            st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
-    std::wstring out = win::FormatW(L"[MorvaneKelda] %s [%s-(%d)] %s", stamp.c_str(), func ? func : L"", int(line),
-                                    text.c_str());
+    const std::wstring stamp = win::FormatW(L"%04d-%02d-%02d %02d:%02d:%02d:%03d", st.wYear, st.wMonth,
+                                            st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+    std::wstring out = win::FormatW(L"[MorvaneKelda] %s [%s-(%d)] %s", stamp.c_str(), func ? func : L"",
+                                    int(line), text.c_str());
     if (out.back() != L'\n') out.push_back(L'\n');
     win::OutputDebugStringW(out.c_str());
     ToFile(out);

@@ -25,7 +25,8 @@ class AdapterList {
 // Walks the Ethernet and Wi-Fi adapters (SUtil::IsNetworkInterface) in list order, logging
 // each one's type, name, description and first IPv4 address as private lines under logName.
 // visit answers true to stop the walk. false when the list cannot be read.
-bool ForEachNetworkAdapter(const wchar_t* logName,
-                           const std::function<bool(const win::IP_ADAPTER_INFO& adapter, const CString& address)>& visit);
+bool ForEachNetworkAdapter(
+    const wchar_t* logName,
+    const std::function<bool(const win::IP_ADAPTER_INFO& adapter, const CString& address)>& visit);
 
 }  // namespace corvex

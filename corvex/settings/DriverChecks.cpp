@@ -155,7 +155,8 @@ int EnvironVar::IsLatestDriver() {
   _Log(1, method, __LINE__, L"installed version : %d.%d.%d.%d\n", installed[0], installed[1], installed[2],
        installed[3]);
   GetDriverFileVersion(package);
-  _Log(1, method, __LINE__, L"package's version : %d.%d.%d.%d\n", package[0], package[1], package[2], package[3]);
+  _Log(1, method, __LINE__, L"package's version : %d.%d.%d.%d\n", package[0], package[1], package[2],
+       package[3]);
   if (CompareVersion(installed, package) >= 0) {
     _Log(1, method, __LINE__, L"need not update\n");
     return 1;

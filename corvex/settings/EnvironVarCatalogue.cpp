@@ -103,7 +103,9 @@ CString EnvironVar::GetCommandArguments() { return TextValue(S::CommandArguments
 void EnvironVar::SetCommandArguments(CString arguments) { StoreText(S::CommandArguments, arguments); }
 
 CString EnvironVar::GetInstallPath() { return WithoutBackslashesAtEnds(TextValue(S::InstallPath)); }
-CString EnvironVar::GetInstallPathFromHKLM() { return WithoutBackslashesAtEnds(TextValue(S::InstallPathMachine)); }
+CString EnvironVar::GetInstallPathFromHKLM() {
+  return WithoutBackslashesAtEnds(TextValue(S::InstallPathMachine));
+}
 CString EnvironVar::GetMorvaneKeldaVersion() { return TextValue(S::Version); }
 void EnvironVar::SetMorvaneKeldaVersion(CString version) { StoreText(S::Version, version); }
 
@@ -166,7 +168,9 @@ void EnvironVar::SetIsEoSNoticeShown(DWORD value) { Store(S::IsEoSNoticeShown, v
 DWORD EnvironVar::GetShowNoticePopupCount() { return Value(S::ShowNoticePopupCount); }
 void EnvironVar::SetShowNoticePopupCount(DWORD count) { Store(S::ShowNoticePopupCount, count); }
 DWORD EnvironVar::GetShowReportErrorNoticePopupCount() { return Value(S::ShowReportErrorNoticePopupCount); }
-void EnvironVar::SetShowReportErrorNoticePopupCount(DWORD count) { Store(S::ShowReportErrorNoticePopupCount, count); }
+void EnvironVar::SetShowReportErrorNoticePopupCount(DWORD count) {
+  Store(S::ShowReportErrorNoticePopupCount, count);
+}
 DWORD EnvironVar::GetIsQuorvelSupported() { return Value(S::QuorvelSupport); }
 void EnvironVar::SetIsQuorvelSupported(DWORD value) { Store(S::QuorvelSupport, value); }
 DWORD EnvironVar::GetMinidumpType() { return Value(S::MinidumpType); }
@@ -178,15 +182,16 @@ void EnvironVar::SetTimeMorvaneKeldaRun(int64_t time) { Store64(S::TimeDuettoRun
 CString EnvironVar::GetLanguage() {
   const CString stored = TextValue(S::Language);
   if (!stored.IsEmpty()) return stored;
-  return LanguageCode(L"EnvironVar::GetLanguage", L"GetUserDefaultUILanguage", win::GetUserDefaultUILanguage());
+  return LanguageCode(L"EnvironVar::GetLanguage", L"GetUserDefaultUILanguage",
+                      win::GetUserDefaultUILanguage());
 }
 
 const wchar_t* EnvironVar::GetLanguageT() {
   thread_local CString language;
   language = TextValue(S::Language);
   if (language.IsEmpty())
-    language =
-        LanguageCode(L"EnvironVar::GetLanguageT", L"GetSystemDefaultUILanguage", win::GetSystemDefaultUILanguage());
+    language = LanguageCode(L"EnvironVar::GetLanguageT", L"GetSystemDefaultUILanguage",
+                            win::GetSystemDefaultUILanguage());
   return language.GetString();
 }
 
@@ -341,7 +346,9 @@ void EnvironVar::SetConnectedDeviceMacAddress(CString address, int) {
   StoreText(S::ConnectedDeviceMacAddress, address);
 }
 CString EnvironVar::GetConnectedDeviceSerial(int) { return TextValue(S::ConnectedDeviceSerial); }
-void EnvironVar::SetConnectedDeviceSerial(CString serial, int) { StoreText(S::ConnectedDeviceSerial, serial); }
+void EnvironVar::SetConnectedDeviceSerial(CString serial, int) {
+  StoreText(S::ConnectedDeviceSerial, serial);
+}
 CString EnvironVar::GetConnectedDeviceConnType() { return TextValue(S::ConnectedDeviceConnType); }
 void EnvironVar::SetConnectedDeviceConnType(CString type) { StoreText(S::ConnectedDeviceConnType, type); }
 int EnvironVar::IsKeyEventOnlyKMSModeActivated() { return int(Value(S::KeyEventOnlyKMSChannel)); }
@@ -368,8 +375,12 @@ void EnvironVar::GetConnectedDeviceList(CStringArray* names) {
   RegistryManager::GetValues(KeyPath(L"ConnectedDeviceList"), names);
 }
 void EnvironVar::SaveAllowedDevice(CString name, CString text) { SetText(L"AllowedDeviceList", name, text); }
-void EnvironVar::RemoveAllowedDevice(CString name) { RegistryManager::DeleteValue(KeyPath(L"AllowedDeviceList"), name); }
-void EnvironVar::RemoveAllAllowedDevices() { RegistryManager::DeleteAllSubKeys(KeyPath(L"AllowedDeviceList")); }
+void EnvironVar::RemoveAllowedDevice(CString name) {
+  RegistryManager::DeleteValue(KeyPath(L"AllowedDeviceList"), name);
+}
+void EnvironVar::RemoveAllAllowedDevices() {
+  RegistryManager::DeleteAllSubKeys(KeyPath(L"AllowedDeviceList"));
+}
 void EnvironVar::GetAllowedDeviceList(CStringArray* names) {
   RegistryManager::GetValues(KeyPath(L"AllowedDeviceList"), names);
 }
@@ -414,7 +425,9 @@ void EnvironVar::SetWifiWeakCommonPopupTimeout(DWORD ms) { Store(S::WifiWeakComm
 DWORD EnvironVar::GetApStrengthThreshold() { return Value(S::ApStrengthThreshold); }
 void EnvironVar::SetApStrengthThreshold(DWORD threshold) { Store(S::ApStrengthThreshold, threshold); }
 DWORD EnvironVar::GetApChannelDuplicatedThreshold() { return Value(S::ApChannelDuplicatedThreshold); }
-void EnvironVar::SetApChannelDuplicatedThreshold(DWORD threshold) { Store(S::ApChannelDuplicatedThreshold, threshold); }
+void EnvironVar::SetApChannelDuplicatedThreshold(DWORD threshold) {
+  Store(S::ApChannelDuplicatedThreshold, threshold);
+}
 DWORD EnvironVar::GetDiscoveryChangeInterval() { return Value(S::DiscoveryChangeInterval); }
 void EnvironVar::SetDiscoveryChangeInterval(DWORD ms) { Store(S::DiscoveryChangeInterval, ms); }
 DWORD EnvironVar::GetSetWFDWeakThreshold() { return Value(S::WFDWeakThreshold); }
@@ -431,8 +444,12 @@ SwitchSideType EnvironVar::GetDevicePosition() {
 }
 
 void EnvironVar::SetDevicePosition(SwitchSideType side) { Store(S::DevicePosition, DWORD(side)); }
-_SwitchModeShortcut EnvironVar::GetSwitchModeShortcut() { return _SwitchModeShortcut(Value(S::SwitchModeShortcut)); }
-void EnvironVar::SetSwitchModeShortcut(_SwitchModeShortcut shortcut) { Store(S::SwitchModeShortcut, DWORD(shortcut)); }
+_SwitchModeShortcut EnvironVar::GetSwitchModeShortcut() {
+  return _SwitchModeShortcut(Value(S::SwitchModeShortcut));
+}
+void EnvironVar::SetSwitchModeShortcut(_SwitchModeShortcut shortcut) {
+  Store(S::SwitchModeShortcut, DWORD(shortcut));
+}
 int EnvironVar::GetSwitchModeShortcut2() { return int(Value(S::SwitchModeShortcut2)); }
 void EnvironVar::SetSwitchModeShortcut2(int key) { Store(S::SwitchModeShortcut2, DWORD(key)); }
 DWORD EnvironVar::GetIsAltTabForWindowsOnly() { return Value(S::AltTabForWindowsOnly); }
@@ -482,7 +499,9 @@ DWORD EnvironVar::GetDefaultSharingOption(CString name) {
   return name.IsEmpty() ? 0 : Value(S::DefaultSharingOption, name);
 }
 
-void EnvironVar::SetDefaultSharingOption(CString name, DWORD value) { Store(S::DefaultSharingOption, value, name); }
+void EnvironVar::SetDefaultSharingOption(CString name, DWORD value) {
+  Store(S::DefaultSharingOption, value, name);
+}
 
 int EnvironVar::GetUserNotificationOn() { return int(Value(S::UserNotification)); }
 void EnvironVar::SetUserNotificationOn(int on) { Store(S::UserNotification, DWORD(on)); }
@@ -494,7 +513,9 @@ DWORD EnvironVar::GetIsCheckReceiveNotice() { return Value(S::CheckReceiveNotice
 void EnvironVar::SetIsCheckReceiveNotice(DWORD value) { Store(S::CheckReceiveNotice, value); }
 
 CString EnvironVar::GetRegistryFavorAppList(CString name) { return TextValue(S::FavoriteAppList, name); }
-void EnvironVar::SetRegistryFavorAppList(CString name, CString text) { StoreText(S::FavoriteAppList, text, name); }
+void EnvironVar::SetRegistryFavorAppList(CString name, CString text) {
+  StoreText(S::FavoriteAppList, text, name);
+}
 CString EnvironVar::GetFavoriteRegistryRecentDevice() { return TextValue(S::Reconnect); }
 void EnvironVar::SetFavoriteRegistryRecentDevice(CString device) { StoreText(S::Reconnect, device); }
 

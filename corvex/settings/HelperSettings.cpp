@@ -65,7 +65,8 @@ bool IsPublisherId(const CString& text) {
 }  // namespace
 
 CString UpdateServiceUrl(bool qa) {
-  return qa ? ServiceAddress(L"QAUpdateServiceUrl", kQaUpdateService) : ServiceAddress(L"UpdateServiceUrl", kUpdateService);
+  return qa ? ServiceAddress(L"QAUpdateServiceUrl", kQaUpdateService)
+            : ServiceAddress(L"UpdateServiceUrl", kUpdateService);
 }
 CString HelpSiteUrl() { return ServiceAddress(L"HelpSiteUrl", kHelpSite); }
 CString HelpSiteServiceCode() { return QueryValue(L"HelpSiteServiceCode", kHelpServiceCode); }

@@ -34,7 +34,9 @@ int GetFlagNonZeroAt(const CString& keyPath, const wchar_t* name, DWORD def) {
   return GetNumberAt(keyPath, name, def) != 0 ? 1 : 0;
 }
 
-void SetFlagAt(const CString& keyPath, const wchar_t* name, int value) { SetNumberAt(keyPath, name, value ? 1 : 0); }
+void SetFlagAt(const CString& keyPath, const wchar_t* name, int value) {
+  SetNumberAt(keyPath, name, value ? 1 : 0);
+}
 
 int GetOnOffAt(const CString& keyPath, const wchar_t* name, bool builtIn) {
   switch (GetNumberAt(keyPath, name, 0)) {
@@ -48,7 +50,9 @@ int GetOnOffAt(const CString& keyPath, const wchar_t* name, bool builtIn) {
   }
 }
 
-void SetOnOffAt(const CString& keyPath, const wchar_t* name, int on) { SetNumberAt(keyPath, name, on ? 1 : 2); }
+void SetOnOffAt(const CString& keyPath, const wchar_t* name, int on) {
+  SetNumberAt(keyPath, name, on ? 1 : 2);
+}
 
 DWORD GetSelfStoringAt(const CString& keyPath, const wchar_t* name, DWORD builtIn) {
   DWORD value = 0;
@@ -85,16 +89,24 @@ void SetNumber64At(const CString& keyPath, const wchar_t* name, int64_t value) {
   RegistryManager::SetValue(keyPath, name, &value, sizeof(value), win::REG_QWORD);
 }
 
-DWORD GetNumber(const wchar_t* subKey, const wchar_t* name, DWORD def) { return GetNumberAt(KeyPath(subKey), name, def); }
-void SetNumber(const wchar_t* subKey, const wchar_t* name, DWORD value) { SetNumberAt(KeyPath(subKey), name, value); }
+DWORD GetNumber(const wchar_t* subKey, const wchar_t* name, DWORD def) {
+  return GetNumberAt(KeyPath(subKey), name, def);
+}
+void SetNumber(const wchar_t* subKey, const wchar_t* name, DWORD value) {
+  SetNumberAt(KeyPath(subKey), name, value);
+}
 int GetFlagEqualsOne(const wchar_t* subKey, const wchar_t* name, DWORD def) {
   return GetFlagEqualsOneAt(KeyPath(subKey), name, def);
 }
 int GetFlagNonZero(const wchar_t* subKey, const wchar_t* name, DWORD def) {
   return GetFlagNonZeroAt(KeyPath(subKey), name, def);
 }
-void SetFlag(const wchar_t* subKey, const wchar_t* name, int value) { SetFlagAt(KeyPath(subKey), name, value); }
-int GetOnOff(const wchar_t* subKey, const wchar_t* name, bool builtIn) { return GetOnOffAt(KeyPath(subKey), name, builtIn); }
+void SetFlag(const wchar_t* subKey, const wchar_t* name, int value) {
+  SetFlagAt(KeyPath(subKey), name, value);
+}
+int GetOnOff(const wchar_t* subKey, const wchar_t* name, bool builtIn) {
+  return GetOnOffAt(KeyPath(subKey), name, builtIn);
+}
 void SetOnOff(const wchar_t* subKey, const wchar_t* name, int on) { SetOnOffAt(KeyPath(subKey), name, on); }
 DWORD GetSelfStoring(const wchar_t* subKey, const wchar_t* name, DWORD builtIn) {
   return GetSelfStoringAt(KeyPath(subKey), name, builtIn);
@@ -102,7 +114,9 @@ DWORD GetSelfStoring(const wchar_t* subKey, const wchar_t* name, DWORD builtIn) 
 CString GetText(const wchar_t* subKey, const wchar_t* name, DWORD limitBytes) {
   return GetTextAt(KeyPath(subKey), name, limitBytes);
 }
-void SetText(const wchar_t* subKey, const wchar_t* name, const CString& value) { SetTextAt(KeyPath(subKey), name, value); }
+void SetText(const wchar_t* subKey, const wchar_t* name, const CString& value) {
+  SetTextAt(KeyPath(subKey), name, value);
+}
 
 bool ReadNumber(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine, DWORD& value) {
   DWORD v = value;
@@ -114,7 +128,8 @@ bool ReadNumber(const wchar_t* keyPath, const wchar_t* name, int currentUser, in
 bool ReadText(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine, DWORD limitBytes,
               CString& value) {
   std::vector<BYTE> buffer(limitBytes, 0);
-  if (RegistryManager::GetValue(keyPath, name, buffer.data(), limitBytes, 1, currentUser, machine) == 0) return false;
+  if (RegistryManager::GetValue(keyPath, name, buffer.data(), limitBytes, 1, currentUser, machine) == 0)
+    return false;
   value = TextOf(buffer);
   return true;
 }

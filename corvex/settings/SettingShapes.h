@@ -49,8 +49,9 @@ CORVEX_API int64_t GetNumber64At(const CString& keyPath, const wchar_t* name, in
 CORVEX_API void SetNumber64At(const CString& keyPath, const wchar_t* name, int64_t value);
 
 // Reads without write-back from the hive the two flags choose (see RegistryManager).
-CORVEX_API bool ReadNumber(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine, DWORD& value);
-CORVEX_API bool ReadText(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine, DWORD limitBytes,
-                         CString& value);
+CORVEX_API bool ReadNumber(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine,
+                           DWORD& value);
+CORVEX_API bool ReadText(const wchar_t* keyPath, const wchar_t* name, int currentUser, int machine,
+                         DWORD limitBytes, CString& value);
 
 }  // namespace corvex::settings

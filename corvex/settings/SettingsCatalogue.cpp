@@ -15,7 +15,8 @@ constexpr const wchar_t* FAV = KELDA_USER_KEY L"\\FavoriteAppList";
 constexpr const wchar_t* MACHINE = L"SOFTWARE\\Morvane\\Morvane Kelda";
 constexpr const wchar_t* DESKTOP = L"Control Panel\\Desktop";
 constexpr const wchar_t* SHELL = L"Software\\Microsoft\\Windows\\CurrentVersion\\ImmersiveShell";
-constexpr const wchar_t* BROWSER = L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice";
+constexpr const wchar_t* BROWSER =
+    L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice";
 
 constexpr DWORD kAllBits = 0xFFFFFFFF;
 constexpr DWORD kOn = 1, kOff = 0;
@@ -120,8 +121,10 @@ constexpr SettingRow kRows[] = {
     T(S::MyIp, U, L"MyIp", kShort),
     N(S::VisibleWifiWeakPopup, U, L"VisibleWifiWeakPopup", Number, 0),
     N(S::CryptDataUseAES256, U, L"CryptDataUseAES256", SelfStoring, 0),
-    N(S::WifiWeakBalloonPopupCnt, U, L"WifiWeakBalloonPopupCnt", SelfStoring, EnvironVar::WIFI_WEAK_BALLOON_POPUP),
-    N(S::WifiWeakCommonPopupCnt, U, L"WifiWeakCommonPopupCnt", SelfStoring, EnvironVar::WIFI_WEAK_COMMON_POPUP),
+    N(S::WifiWeakBalloonPopupCnt, U, L"WifiWeakBalloonPopupCnt", SelfStoring,
+      EnvironVar::WIFI_WEAK_BALLOON_POPUP),
+    N(S::WifiWeakCommonPopupCnt, U, L"WifiWeakCommonPopupCnt", SelfStoring,
+      EnvironVar::WIFI_WEAK_COMMON_POPUP),
     N(S::WifiWeakCommonPopupTimeout, U, L"WifiWeakCommonPopupTimeout", SelfStoring,
       EnvironVar::WIFI_WEAK_COMMON_POPUP_TIMEOUT),
     N(S::ApStrengthThreshold, U, L"ApStrengthThreshold", SelfStoring, EnvironVar::AP_STRENGTH_THRESHOLD),

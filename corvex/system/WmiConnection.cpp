@@ -24,8 +24,8 @@ bool WmiConnection::Connect() {
 CString WmiConnection::QueryManufacturer() {
   std::wstring maker;
   if (!_connected || !win::sysinfo::ReadManufacturer(maker)) {
-    _message.Format(L"Query for operating system name failed. Error code = %8X, Query = %s", unsigned(kNotFound),
-                    kComputerQuery);
+    _message.Format(L"Query for operating system name failed. Error code = %8X, Query = %s",
+                    unsigned(kNotFound), kComputerQuery);
     return CString();
   }
   _message.Format(L"Success : Query = %s, Key = %s", kComputerQuery, L"Manufacturer");

@@ -19,8 +19,8 @@ std::string Encode(const std::string& bytes, int* length = nullptr) {
 
 std::string Decode(const std::string& text, int capacity) {
   std::string out(size_t(capacity) + 8, '#');
-  const int n = SUtil::base64_decode(const_cast<char*>(text.c_str()), reinterpret_cast<unsigned char*>(out.data()),
-                                     capacity);
+  const int n = SUtil::base64_decode(const_cast<char*>(text.c_str()),
+                                     reinterpret_cast<unsigned char*>(out.data()), capacity);
   // Nothing past the capacity is touched.
   EXPECT_EQ(std::string(8, '#'), out.substr(size_t(capacity))) << text;
   return out.substr(0, size_t(n));
@@ -29,8 +29,14 @@ std::string Decode(const std::string& text, int capacity) {
 // RFC 4648, section 10.
 TEST(Base64Test, EncodeAndDecodeTheRfcVectors) {
   const std::pair<std::string, std::string> vectors[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"abc", "YWJj"},
   };
   for (const auto& [bytes, text] : vectors) {
     int length = -1;

@@ -115,9 +115,9 @@ TEST_F(CFileFormatTest, MatchExtensionByMaskFlagAndTheTwoExtras) {
     bool expected;
   };
   const Case cases[] = {
-      {L"a.mp3", A, 1, 0, 0, true},      {L"a.mp3", V, 0, 0, 0, false},   {L"a.MID", A, 0, 0, 0, true},
-      {L"a.mid", A, 1, 0, 0, false},     {L"track.cda", A, 0, 1, 0, true}, {L"track.CDA", A, 0, 0, 0, false},
-      {L"a.wav", V, 0, 0, 1, true},      {L"a.wav", V, 0, 0, 0, false},   {L"a.png", A | I, 0, 0, 0, true},
+      {L"a.mp3", A, 1, 0, 0, true},   {L"a.mp3", V, 0, 0, 0, false},    {L"a.MID", A, 0, 0, 0, true},
+      {L"a.mid", A, 1, 0, 0, false},  {L"track.cda", A, 0, 1, 0, true}, {L"track.CDA", A, 0, 0, 0, false},
+      {L"a.wav", V, 0, 0, 1, true},   {L"a.wav", V, 0, 0, 0, false},    {L"a.png", A | I, 0, 0, 0, true},
       {L"a.zip", -1, 0, 1, 1, false},
   };
   for (const auto& c : cases)
@@ -130,11 +130,12 @@ TEST_F(CFileFormatTest, MediaTitleNamesTheFormatOfAnId) {
     const wchar_t* title;
   };
   const Case cases[] = {
-      {0x1000001, L"MP3"},  {0x1000800, L"MDI"}, {0x1000020, L"3GA"},  // M4A and 3GA share the id
+      {0x1000001, L"MP3"},      {0x1000800, L"MDI"}, {0x1000020, L"3GA"},  // M4A and 3GA share the id
       {0x2000100, L"RM(RMVB)"}, {0x4000008, L"PNG"}, {0x8000002, L"TXT"},
-      {0x1000000, L""},     {0x0000001, L""},    {0x9000000, L""},
+      {0x1000000, L""},         {0x0000001, L""},    {0x9000000, L""},
   };
-  for (const auto& c : cases) EXPECT_EQ(CString(c.title), CFileFormat::GetMediaTitle(c.id)) << std::hex << c.id;
+  for (const auto& c : cases)
+    EXPECT_EQ(CString(c.title), CFileFormat::GetMediaTitle(c.id)) << std::hex << c.id;
 }
 
 TEST_F(CFileFormatTest, GetFileFormatSelectsByMask) {
@@ -144,8 +145,17 @@ TEST_F(CFileFormatTest, GetFileFormatSelectsByMask) {
   };
   const Case cases[] = {
       {A,
-       {{L"MP3", 1}, {L"WMA", 1}, {L"WAV", 1}, {L"OGG", 1}, {L"MDI", 0}, {L"QCP", 0}, {L"IMY", 0},
-        {L"MP4(M4A)", 0}, {L"AMR", 1}, {L"3GA", 1}, {L"FLAC", 0}}},
+       {{L"MP3", 1},
+        {L"WMA", 1},
+        {L"WAV", 1},
+        {L"OGG", 1},
+        {L"MDI", 0},
+        {L"QCP", 0},
+        {L"IMY", 0},
+        {L"MP4(M4A)", 0},
+        {L"AMR", 1},
+        {L"3GA", 1},
+        {L"FLAC", 0}}},
       {I, {{L"JPG", 0}, {L"BMP", 0}, {L"GIF", 0}, {L"PNG", 0}}},
       {T | 0x10, {{L"TXT", 0}}},
       {0, {}},
@@ -219,11 +229,10 @@ TEST_F(CFileFormatTest, FileDialogFilter) {
   EXPECT_EQ(-1, CFileFormat::SetFileDialogDefExt(buf.data(), 987, A | V | I | T));
   EXPECT_EQ(L'\0', buf[0]);
 
-  EXPECT_EQ(CString(L"All Supported Media Types|*.txt|Text Files (*.txt)|*.txt||"),
-            [&] {
-              CFileFormat::SetFileDialogDefExt(buf.data(), int(buf.size()), T);
-              return CString(buf.c_str());
-            }());
+  EXPECT_EQ(CString(L"All Supported Media Types|*.txt|Text Files (*.txt)|*.txt||"), [&] {
+    CFileFormat::SetFileDialogDefExt(buf.data(), int(buf.size()), T);
+    return CString(buf.c_str());
+  }());
 }
 
 TEST_F(CFileFormatTest, SupportedExtensions) {
@@ -243,7 +252,8 @@ TEST_F(CFileFormatTest, LowerCasingModes) {
 }
 
 TEST_F(CFileFormatTest, TableHoldsFiftyEntriesAndReinitialisesToTheSame) {
-  for (int i = 0; i < 30; ++i) CFileFormat::InsertFileFormat(T, 0, 0x8000100, L".x", nullptr, L"X", L"X Files", 1);
+  for (int i = 0; i < 30; ++i)
+    CFileFormat::InsertFileFormat(T, 0, 0x8000100, L".x", nullptr, L"X", L"X Files", 1);
   std::wstring buf(2 + 17 * 50, L'#');
   EXPECT_EQ(50, CFileFormat::GetFileOptionString(buf.data(), int(buf.size())));
   EXPECT_EQ(L"50", buf.substr(0, 2));

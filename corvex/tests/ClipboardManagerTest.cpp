@@ -92,7 +92,11 @@ TEST_F(ClipboardManagerTest, PlacesTheShellsFileDropBlock) {
        Block("x\0C:\\a.txt\0D:\\bb.png\0"s, 64)},
       {"no path", {}, L"", win::CF_HDROP, Block("", 32)},
       {"the size steps by 32", {std::wstring(10, L'a').c_str()}, L"", win::CF_HDROP, Block("aaaaaaaaaa", 64)},
-      {"non-ASCII paths stay whole", {L"/m/\u00e9\u65e5.mp3"}, L"", win::CF_HDROP, Block("/m/\xc3\xa9\xe6\x97\xa5.mp3", 64)},
+      {"non-ASCII paths stay whole",
+       {L"/m/\u00e9\u65e5.mp3"},
+       L"",
+       win::CF_HDROP,
+       Block("/m/\xc3\xa9\xe6\x97\xa5.mp3", 64)},
   };
   for (const auto& c : cases) {
     ClipboardManager manager;
@@ -112,7 +116,8 @@ TEST_F(ClipboardManagerTest, ASecondListOnTheSameObjectHoldsOnlyItsOwnPaths) {
 
 TEST_F(ClipboardManagerTest, ReadsBackByMediaType) {
   ClipboardManager writer;
-  ASSERT_EQ(1, writer.SetFileList(std::list<CString>{L"/music/Song.MP3", L"/pictures/b.jpg", L"/x/readme"}, L""));
+  ASSERT_EQ(
+      1, writer.SetFileList(std::list<CString>{L"/music/Song.MP3", L"/pictures/b.jpg", L"/x/readme"}, L""));
 
   struct Case {
     EMediaType type;
@@ -216,15 +221,16 @@ class ClipboardManagerX11Test : public kelda_test::X11ClipboardFixture {
 
 TEST_F(ClipboardManagerX11Test, OtherProgramsReadOurListAsFileUris) {
   ClipboardManager manager;
-  ASSERT_EQ(1, manager.SetFileList(std::list<CString>{L"/home/u/My Music/\u00e9t\u00e9.mp3", L"/tmp/b.jpg"}, L""));
+  ASSERT_EQ(
+      1, manager.SetFileList(std::list<CString>{L"/home/u/My Music/\u00e9t\u00e9.mp3", L"/tmp/b.jpg"}, L""));
   const auto out = Xclip({"-t", "text/uri-list", "-o"});
   EXPECT_EQ(0, out.exitCode);
   EXPECT_EQ("file:///home/u/My%20Music/%C3%A9t%C3%A9.mp3\r\nfile:///tmp/b.jpg\r\n", out.out);
 }
 
 TEST_F(ClipboardManagerX11Test, WeReadTheFileUrisOtherProgramsPlace) {
-  ASSERT_TRUE(ForeignPlaces("text/uri-list",
-                            "file:///srv/Music/a%20b.mp3\r\nfile:///srv/p.png\r\nhttp://example.org/x.mp3\r\n"));
+  ASSERT_TRUE(ForeignPlaces(
+      "text/uri-list", "file:///srv/Music/a%20b.mp3\r\nfile:///srv/p.png\r\nhttp://example.org/x.mp3\r\n"));
   ClipboardManager manager;
   std::list<CString> files;
   CString extra = L"untouched";

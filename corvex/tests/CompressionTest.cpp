@@ -11,11 +11,12 @@ using namespace corvex_test;
 
 namespace {
 
-
 // The entry names of an archive, as Python's reader sees them, one a line.
 std::string PythonNames(const std::string& archive) {
-  return Shell("python3 -c 'import sys, zipfile; print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
-               Quoted(archive))
+  return Shell(
+             "python3 -c 'import sys, zipfile; "
+             "print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
+             Quoted(archive))
       .out;
 }
 
@@ -82,7 +83,8 @@ TEST(CompressionTest, ZipArchivesPassUnzipAndNameEveryEntryOnce) {
   WriteBytes(dir + "/b.bin", big);
   WriteBytes(dir + "/\xec\x82\xac\xec\xa7\x84.txt", "photo");
   CStringList files;
-  for (const char* name : {"/one/a.txt", "/two/a.txt", "/two/A.TXT", "/b.bin", "/\xec\x82\xac\xec\xa7\x84.txt"})
+  for (const char* name :
+       {"/one/a.txt", "/two/a.txt", "/two/A.TXT", "/b.bin", "/\xec\x82\xac\xec\xa7\x84.txt"})
     files.AddTail(W(dir + name));
   const std::string archive = dir + "/out.zip";
   ASSERT_EQ(1, SUtil::MakeZipFile(files, W(archive)));
@@ -186,9 +188,12 @@ TEST(CompressionTest, ExtractionDoesNotWriteThroughLinksAlreadyInTheFolder) {
   WriteBytes(dir + "/src/victim", "overwritten");
   WriteBytes(dir + "/src/fine.txt", "fine");
   ASSERT_EQ(0, symlink("/etc/passwd", (dir + "/src/passwd-link").c_str()));
-  ASSERT_EQ(0, Shell("cd " + Quoted(dir + "/src") + " && zip -q -y -r ../tool.zip pre victim fine.txt passwd-link").status);
+  ASSERT_EQ(
+      0, Shell("cd " + Quoted(dir + "/src") + " && zip -q -y -r ../tool.zip pre victim fine.txt passwd-link")
+             .status);
 
-  const corvex::ZipExtractResult r = corvex::ExtractZip(W(dir + "/tool.zip"), W(target), corvex::kMaxExtractedBytes);
+  const corvex::ZipExtractResult r =
+      corvex::ExtractZip(W(dir + "/tool.zip"), W(target), corvex::kMaxExtractedBytes);
   EXPECT_EQ("original", Slurp(outside + "/victim"));
   EXPECT_FALSE(Exists(outside + "/new.txt"));
   EXPECT_EQ("fine", Slurp(target + "/fine.txt"));

@@ -42,7 +42,8 @@ inline void PutDword(HKEY root, const wchar_t* path, const wchar_t* name, DWORD 
 inline void PutText(HKEY root, const wchar_t* path, const wchar_t* name, const std::wstring& text) {
   HKEY k = CreateKey(root, path);
   const std::string bytes = win::WideToUtf16LeBytes(text, true);
-  win::RegSetValueExW(k, name, 0, win::REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()));
+  win::RegSetValueExW(k, name, 0, win::REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                      DWORD(bytes.size()));
   win::RegCloseKey(k);
 }
 
@@ -70,7 +71,8 @@ struct RawValue {
 inline RawValue Read(HKEY root, const wchar_t* path, const wchar_t* name) {
   RawValue v;
   HKEY k = nullptr;
-  if (win::RegOpenKeyExW(root, path, 0, win::KEY_READ | win::KEY_WOW64_64KEY, &k) != win::ERROR_SUCCESS) return v;
+  if (win::RegOpenKeyExW(root, path, 0, win::KEY_READ | win::KEY_WOW64_64KEY, &k) != win::ERROR_SUCCESS)
+    return v;
   DWORD size = 0;
   if (win::RegQueryValueExW(k, name, nullptr, &v.type, nullptr, &size) == win::ERROR_SUCCESS) {
     v.bytes.resize(size);
@@ -87,7 +89,9 @@ inline DWORD AsDword(const RawValue& v) {
   return d;
 }
 
-inline std::wstring AsText(const RawValue& v) { return win::Utf16LeBytesToWide(v.bytes.data(), v.bytes.size()); }
+inline std::wstring AsText(const RawValue& v) {
+  return win::Utf16LeBytesToWide(v.bytes.data(), v.bytes.size());
+}
 
 inline std::vector<std::wstring> ValueNames(HKEY root, const wchar_t* path) {
   std::vector<std::wstring> names;
@@ -96,7 +100,8 @@ inline std::vector<std::wstring> ValueNames(HKEY root, const wchar_t* path) {
   for (DWORD i = 0;; ++i) {
     wchar_t name[256];
     DWORD chars = 256;
-    if (win::RegEnumValueW(k, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != win::ERROR_SUCCESS) break;
+    if (win::RegEnumValueW(k, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != win::ERROR_SUCCESS)
+      break;
     names.emplace_back(name, chars);
   }
   win::RegCloseKey(k);

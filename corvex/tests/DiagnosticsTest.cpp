@@ -20,7 +20,8 @@ namespace {
 const wchar_t* const kKey = L"Software\\Morvane\\Morvane Kelda";
 
 bool Has(const std::vector<std::wstring>& lines, const std::wstring& part) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
 }
 
 TEST(SettingsReportTest, MatchesTheGoldenFileWithPersonalValuesMasked) {
@@ -45,7 +46,8 @@ TEST(SettingsReportTest, MatchesTheGoldenFileWithPersonalValuesMasked) {
   const std::string report = TestFolder("report") + "/ComputerInfo.txt";
   SUtil::WriteComputerInfo(W(report));
   const std::string written = Slurp(report);
-  const std::string golden = Slurp(std::string(KELDA_SOURCE_DIR) + "/corvex/tests/data/settings_report.golden");
+  const std::string golden =
+      Slurp(std::string(KELDA_SOURCE_DIR) + "/corvex/tests/data/settings_report.golden");
   EXPECT_EQ(golden, written);
   for (const char* secret : {"a4:b1", "R58M", "192.168", "MTkyLjE2OC4wLjEw"})
     EXPECT_EQ(std::string::npos, written.find(secret)) << secret;
@@ -108,10 +110,16 @@ TEST_F(WifiReportTest, BandSignalAndState) {
     std::vector<std::wstring> lines;
   } cases[] = {
       {"no Wi-Fi", {}, L"None", {}},
-      {"5 GHz", {Connected(L"wlp2s0", 36, 70)}, L"5.0GHz",
-       {L"  Interface Description[0]: wlp2s0", L"Signal Quality(RSSI):\t -65.000000dBm\t Receiving Rate:\t 144000",
+      {"5 GHz",
+       {Connected(L"wlp2s0", 36, 70)},
+       L"5.0GHz",
+       {L"  Interface Description[0]: wlp2s0",
+        L"Signal Quality(RSSI):\t -65.000000dBm\t Receiving Rate:\t 144000",
         L" Connected  channel is: 36,\t bandwidth: 5.0GHz"}},
-      {"2.4 GHz", {Connected(L"wlp2s0", 11, 100)}, L"2.4GHz", {L" Connected  channel is: 11,\t bandwidth: 2.4GHz"}},
+      {"2.4 GHz",
+       {Connected(L"wlp2s0", 11, 100)},
+       L"2.4GHz",
+       {L" Connected  channel is: 11,\t bandwidth: 2.4GHz"}},
   };
   DebugCapture debug;
   for (const auto& c : cases) {
@@ -153,12 +161,13 @@ TEST_F(WifiReportTest, FullConnectionInfoKeepsTheCallersBandUntilAChannelTells) 
   lines = debug.Take();
   EXPECT_EQ(L"5.0GHz", band);
   EXPECT_EQ(L"5.0GHz", EnvironVar::GetWiFiConnectivityState());
-  for (const wchar_t* l : {L"[WiFi] Connected  channel is: 149, bandwidth: 5.0GHz", L"    SSID:\t KeldaNet",
-                           L"    BSS Network type:\t Infrastructure", L"    MAC address:\t 00-1A-2B-3C-4D-5E",
-                           L"    PHY network type:\t 802.11n PHY type", L"    Signal Quality:\t -60.000000dBm",
-                           L"    Authentication Algorithm: RSNA with PSK", L"    Cipher Algorithm:\t CCMP",
-                           L"  Connection Mode:\t A profile is used to make the connection",
-                           L"  InterfaceGUID[0]:\t {00001234-0000-0000-0000-000000000000}"})
+  for (const wchar_t* l :
+       {L"[WiFi] Connected  channel is: 149, bandwidth: 5.0GHz", L"    SSID:\t KeldaNet",
+        L"    BSS Network type:\t Infrastructure", L"    MAC address:\t 00-1A-2B-3C-4D-5E",
+        L"    PHY network type:\t 802.11n PHY type", L"    Signal Quality:\t -60.000000dBm",
+        L"    Authentication Algorithm: RSNA with PSK", L"    Cipher Algorithm:\t CCMP",
+        L"  Connection Mode:\t A profile is used to make the connection",
+        L"  InterfaceGUID[0]:\t {00001234-0000-0000-0000-000000000000}"})
     EXPECT_TRUE(Has(lines, l)) << win::WideToUtf8(l);
 }
 

@@ -42,7 +42,8 @@ std::string Md5(const std::string& message) {
 
 const std::string k448 = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
 const std::string k896 =
-    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
+    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+    "nopqrstu";
 
 struct ShaVector {
   int algorithm;
@@ -60,7 +61,8 @@ TEST(DigestTest, ShaFamilyGivesThePublishedDigests) {
       {CSHA::SHA256, "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
       {CSHA::SHA256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {CSHA::SHA256, k448, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {CSHA::SHA256, std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {CSHA::SHA256, std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
       {CSHA::SHA384, "abc",
        "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
       {CSHA::SHA384, k896,
@@ -68,13 +70,16 @@ TEST(DigestTest, ShaFamilyGivesThePublishedDigests) {
       {CSHA::SHA384, "",
        "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
       {CSHA::SHA512, "abc",
-       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce8"
+       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4"
+       "423643ce8"
        "0e2a9ac94fa54ca49f"},
       {CSHA::SHA512, k896,
-       "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd2654"
+       "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5433ac7d32"
+       "9eeb6dd2654"
        "5e96e55b874be909"},
       {CSHA::SHA512, std::string(1000000, 'a'),
-       "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e"
+       "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31beb009"
+       "c5c2c49aa2e"
        "4eadb217ad8cc09b"},
   };
   for (const auto& v : vectors) {
@@ -89,7 +94,10 @@ TEST(DigestTest, ShaFamilyAgreesWithTheShaSumToolsOnRandomData) {
   const struct {
     int algorithm;
     const char* tool;
-  } tools[] = {{CSHA::SHA1, "sha1sum"}, {CSHA::SHA256, "sha256sum"}, {CSHA::SHA384, "sha384sum"}, {CSHA::SHA512, "sha512sum"}};
+  } tools[] = {{CSHA::SHA1, "sha1sum"},
+               {CSHA::SHA256, "sha256sum"},
+               {CSHA::SHA384, "sha384sum"},
+               {CSHA::SHA512, "sha512sum"}};
   // Lengths around the padding limits of 64- and 128-byte blocks.
   for (size_t length : {1u, 55u, 56u, 63u, 64u, 111u, 112u, 119u, 127u, 128u, 129u, 1000u, 65537u}) {
     const std::string data = RandomBytes(length, unsigned(length));
@@ -183,7 +191,8 @@ TEST(DigestTest, Md5GivesTheRfcDigestsAndAgreesWithMd5sum) {
     // Fed in uneven pieces through the update step.
     corvex::MD5_CTX context;
     corvex::MD5Init(&context);
-    for (size_t at = 0; at < data.size(); at += 13) corvex::MD5Update(&context, data.data() + at, std::min<size_t>(13, data.size() - at));
+    for (size_t at = 0; at < data.size(); at += 13)
+      corvex::MD5Update(&context, data.data() + at, std::min<size_t>(13, data.size() - at));
     unsigned char digest[16];
     corvex::MD5Final(digest, &context);
     EXPECT_EQ(r.out.substr(0, 32), Hex(digest, 16)) << length;

@@ -37,34 +37,38 @@ TEST_F(DownloadsTest, TheFileIsNamedAfterTheAddressInsideItsFolder) {
     const wchar_t* folder;
     std::string name;
   } cases[] = {
-      {"picture", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/icons/app.png?size=96", L"Avatar",
-       "app.jpg"},
+      {"picture", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/icons/app.png?size=96",
+       L"Avatar", "app.jpg"},
       {"picture into a folder", [](const CString& u) { return SUtil::GetImagePathFromUrl(u, L"Favorites"); },
        "/icons/app.png", L"Favorites", "app.jpg"},
-      {"given name", [](const CString& u) { return SUtil::GetImagePathFromUrl(u, L"Favorites", L"com.app.png"); },
+      {"given name",
+       [](const CString& u) { return SUtil::GetImagePathFromUrl(u, L"Favorites", L"com.app.png"); },
        "/icons/x.png", L"Favorites", "com.app.png"},
-      {"given name, default folder", [](const CString& u) { return SUtil::GetImagePathFromUrl(u, L"", L"n.png"); },
-       "/icons/x.png", L"Avatar", "n.png"},
-      {"address ending in /", [](const CString& u) { return SUtil::GetImagePathFromUrl(u, L"Favorites"); }, "/icons/",
-       L"Favorites", ".jpg"},
+      {"given name, default folder",
+       [](const CString& u) { return SUtil::GetImagePathFromUrl(u, L"", L"n.png"); }, "/icons/x.png",
+       L"Avatar", "n.png"},
+      {"address ending in /", [](const CString& u) { return SUtil::GetImagePathFromUrl(u, L"Favorites"); },
+       "/icons/", L"Favorites", ".jpg"},
       {"no extension", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/photo", L"Avatar",
        "photo.jpg"},
-      {"album art", [](const CString& u) { return SUtil::GetImagePathFromAlbumArtUrl(u, L"_12"); }, "/a/b/cover.png",
-       L"AlbumArt", "cover_12.jpg"},
-      {"data file", [](const CString& u) { return SUtil::GetDataFilePathFromUrl(u, L"Notices"); }, "/n/list.json?x=1",
-       L"Notices", "list.data"},
-      {"simple version", [](const CString& u) { return SUtil::GetImagePathFromUrlSimpleVersion(u, L"Simple"); },
-       "/s/pic.png", L"Simple", "pic.jpg"},
+      {"album art", [](const CString& u) { return SUtil::GetImagePathFromAlbumArtUrl(u, L"_12"); },
+       "/a/b/cover.png", L"AlbumArt", "cover_12.jpg"},
+      {"data file", [](const CString& u) { return SUtil::GetDataFilePathFromUrl(u, L"Notices"); },
+       "/n/list.json?x=1", L"Notices", "list.data"},
+      {"simple version",
+       [](const CString& u) { return SUtil::GetImagePathFromUrlSimpleVersion(u, L"Simple"); }, "/s/pic.png",
+       L"Simple", "pic.jpg"},
       // Names from the address never leave the folder nor carry what file systems refuse.
       {"backslashes", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/x\\..\\..\\evil.png",
        L"Avatar", "evil.jpg"},
       {"dots", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/a/..", L"Avatar", "..jpg"},
-      {"reserved characters", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/a/b:c*d|e.png",
-       L"Avatar", "b_c_d_e.jpg"},
-      {"a suffix with separators", [](const CString& u) { return SUtil::GetImagePathFromAlbumArtUrl(u, L"/../../x"); },
-       "/a/cover.png", L"AlbumArt", "cover_.._.._x.jpg"},
-      {"escapes stay as they are", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); }, "/a/%2e%2e%2fx.png",
-       L"Avatar", "%2e%2e%2fx.jpg"},
+      {"reserved characters", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); },
+       "/a/b:c*d|e.png", L"Avatar", "b_c_d_e.jpg"},
+      {"a suffix with separators",
+       [](const CString& u) { return SUtil::GetImagePathFromAlbumArtUrl(u, L"/../../x"); }, "/a/cover.png",
+       L"AlbumArt", "cover_.._.._x.jpg"},
+      {"escapes stay as they are", [](const CString& u) { return SUtil::GetImagePathFromUrl(u); },
+       "/a/%2e%2e%2fx.png", L"Avatar", "%2e%2e%2fx.jpg"},
   };
   for (const auto& c : cases) {
     const std::string expected = TempFolder(c.folder) + "/" + c.name;
@@ -85,8 +89,8 @@ TEST_F(DownloadsTest, AddressesOnThePhonesPortGoThroughThePhoneAsProxy) {
   std::mt19937 random(std::random_device{}());
   std::unique_ptr<HttpPeer> phone;
   for (int attempt = 0; attempt < 8 && (!phone || phone->Port() == 0); ++attempt) {
-    const std::string address = "127." + std::to_string(1 + random() % 250) + "." + std::to_string(random() % 250) +
-                                "." + std::to_string(1 + random() % 250);
+    const std::string address = "127." + std::to_string(1 + random() % 250) + "." +
+                                std::to_string(random() % 250) + "." + std::to_string(1 + random() % 250);
     phone = std::make_unique<HttpPeer>(address, 6007);
   }
   if (!phone || phone->Port() == 0) GTEST_SKIP() << "no loopback address could take port 6007";
@@ -100,7 +104,8 @@ TEST_F(DownloadsTest, AddressesOnThePhonesPortGoThroughThePhoneAsProxy) {
 }
 
 TEST_F(DownloadsTest, FailuresLeaveNoFileAndAnswerEmpty) {
-  peer.SetRoutes(R"({"/missing.png": {"status": 404, "body": "error page"}, "/short.png": {"size": 9000, "cut": 10},
+  peer.SetRoutes(
+      R"({"/missing.png": {"status": 404, "body": "error page"}, "/short.png": {"size": 9000, "cut": 10},
                      "/empty.png": {"body": ""}, "/drop.png": {"drop": true}})");
   kelda_test::LoopbackListener closed;
   const std::string refused = "http://127.0.0.1:" + std::to_string(closed.Port());
@@ -112,17 +117,22 @@ TEST_F(DownloadsTest, FailuresLeaveNoFileAndAnswerEmpty) {
     std::string left;  // the file that is there afterwards, if any
   } cases[] = {
       {"404", [&] { return SUtil::GetImagePathFromUrl(Url("/missing.png")); }, ""},
-      {"404 into a folder", [&] { return SUtil::GetImagePathFromUrl(Url("/missing.png"), L"Favorites"); }, ""},
-      {"cut short", [&] { return SUtil::GetImagePathFromUrl(Url("/short.png"), L"Favorites", L"s.png"); }, ""},
+      {"404 into a folder", [&] { return SUtil::GetImagePathFromUrl(Url("/missing.png"), L"Favorites"); },
+       ""},
+      {"cut short", [&] { return SUtil::GetImagePathFromUrl(Url("/short.png"), L"Favorites", L"s.png"); },
+       ""},
       {"dropped", [&] { return SUtil::GetDataFilePathFromUrl(Url("/drop.png"), L"Favorites"); }, ""},
       {"refused", [&] { return SUtil::GetImagePathFromUrl(W(refused + "/r.png")); }, ""},
-      {"simple 404", [&] { return SUtil::GetImagePathFromUrlSimpleVersion(Url("/missing.png"), L"Favorites"); }, ""},
-      {"empty body into a folder", [&] { return SUtil::GetImagePathFromUrl(Url("/empty.png"), L"Favorites"); }, ""},
-      {"empty body as a given name", [&] { return SUtil::GetImagePathFromUrl(Url("/empty.png"), L"Favorites", L"e.png"); },
+      {"simple 404",
+       [&] { return SUtil::GetImagePathFromUrlSimpleVersion(Url("/missing.png"), L"Favorites"); }, ""},
+      {"empty body into a folder",
+       [&] { return SUtil::GetImagePathFromUrl(Url("/empty.png"), L"Favorites"); }, ""},
+      {"empty body as a given name",
+       [&] { return SUtil::GetImagePathFromUrl(Url("/empty.png"), L"Favorites", L"e.png"); }, ""},
+      {"given name leaving the folder",
+       [&] { return SUtil::GetImagePathFromUrl(Url("/x.png"), L"Favorites", L"../x.png"); }, ""},
+      {"sub-folder leaving the folder", [&] { return SUtil::GetImagePathFromUrl(Url("/x.png"), L"../x"); },
        ""},
-      {"given name leaving the folder", [&] { return SUtil::GetImagePathFromUrl(Url("/x.png"), L"Favorites", L"../x.png"); },
-       ""},
-      {"sub-folder leaving the folder", [&] { return SUtil::GetImagePathFromUrl(Url("/x.png"), L"../x"); }, ""},
       {"address too long", [&] { return SUtil::GetImagePathFromUrl(Url("/" + std::string(1100, 'a'))); }, ""},
   };
   for (const auto& c : cases) {
@@ -163,7 +173,8 @@ TEST_F(DownloadsTest, EmptyAddressesAreRefusedWithTheirOwnLine) {
 
 TEST_F(DownloadsTest, AnImageStreamIsWrittenWhole) {
   const std::string bytes = RandomBytes(5000, 9);
-  const CString path = SUtil::GetImagePathFromImageStream(bytes.data(), int(bytes.size()), L"caller.photo.png");
+  const CString path =
+      SUtil::GetImagePathFromImageStream(bytes.data(), int(bytes.size()), L"caller.photo.png");
   EXPECT_EQ(TempFolder(L"Avatar") + "/caller.photo.jpg", win::WideToUtf8(path.str()));
   EXPECT_EQ(bytes, Slurp(win::WideToUtf8(path.str())));
   DebugCapture log;
@@ -205,8 +216,8 @@ TEST_F(DownloadsTest, CloseHttpResourceClosesWhatItIsGiven) {
   SUtil::CloseHttpResource(session, request, event);
   std::wstring all;
   for (const auto& l : log.Take()) all += l + L"\n";
-  for (const wchar_t* line :
-       {L"FileCloseHandle Success", L"InternetCloseHandle httpRequest Success", L"InternetCloseHandle httpOpen Success"})
+  for (const wchar_t* line : {L"FileCloseHandle Success", L"InternetCloseHandle httpRequest Success",
+                              L"InternetCloseHandle httpOpen Success"})
     EXPECT_NE(std::wstring::npos, all.find(line)) << win::WideToUtf8(line);
   SUtil::CloseHttpResource(session, request, win::INVALID_HANDLE_VALUE);
   const std::vector<std::wstring> lines = log.Take();

@@ -19,16 +19,16 @@ const wchar_t* const kDriverKey = L"SOFTWARE\\MORVANE\\USB_DRIVER\\{D0795B21-0CD
 // The driver's record in the machine's 64-bit view, where the installer writes it.
 void PutDriverVersion(const wchar_t* version) {
   HKEY k = nullptr;
-  ASSERT_EQ(win::ERROR_SUCCESS, win::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, nullptr, 0,
-                                                     win::KEY_ALL_ACCESS | win::KEY_WOW64_64KEY, nullptr, &k, nullptr));
+  ASSERT_EQ(win::ERROR_SUCCESS,
+            win::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, nullptr, 0,
+                                 win::KEY_ALL_ACCESS | win::KEY_WOW64_64KEY, nullptr, &k, nullptr));
   const std::string bytes = win::WideToUtf16LeBytes(version, true);
-  win::RegSetValueExW(k, L"Version", 0, win::REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()));
+  win::RegSetValueExW(k, L"Version", 0, win::REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                      DWORD(bytes.size()));
   win::RegCloseKey(k);
 }
 
-void RemoveDriverKey() {
-  win::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, win::KEY_WOW64_64KEY, 0);
-}
+void RemoveDriverKey() { win::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, win::KEY_WOW64_64KEY, 0); }
 
 void WriteFile(const std::string& path, const std::string& text) {
   win::fs::MakeDirectories(path.substr(0, path.rfind('/')));
@@ -105,7 +105,8 @@ TEST_F(DriverChecksTest, VersionComparisons) {
     RemoveDriverKey();
     if (c.installed) PutDriverVersion(c.installed);
     std::remove(Package().c_str());
-    if (c.package) WriteFile(Package(), std::string("# udev rule\n# Version: ") + c.package + "\nSUBSYSTEM==\"usb\"\n");
+    if (c.package)
+      WriteFile(Package(), std::string("# udev rule\n# Version: ") + c.package + "\nSUBSYSTEM==\"usb\"\n");
     EXPECT_EQ(c.latest, EnvironVar::IsLatestDriver())
         << (c.installed ? std::string(c.installed, c.installed + wcslen(c.installed)) : "-") << " vs "
         << (c.package ? c.package : "-");
@@ -144,10 +145,12 @@ TEST_F(DriverChecksTest, ServiceIsInstalledWhenItsProgramExists) {
       {"[Service]\nExecStart=\"PROGRAM\"\n", 1, L"CONN Service is installed"},
       {"[Service]\nExecStart=\"SPACED\"\n", 1, L"CONN Service is installed"},
       {"[Service]\nType=simple\nExecStart=-PROGRAM\n", 1, L"CONN Service is installed"},
-      {"[Service]\nExecStart=\"PROGRAM\" --service\n", 0, L"CONN Service is NOT installed(file is not exist)"},
+      {"[Service]\nExecStart=\"PROGRAM\" --service\n", 0,
+       L"CONN Service is NOT installed(file is not exist)"},
       {"[Service]\nExecStart=\"PROGRAM.missing\"\n", 0, L"CONN Service is NOT installed(file is not exist)"},
       {"[Service]\nExecStart=\"FOLDER\"\n", 0, L"CONN Service is NOT installed(file is not exist)"},
-      {"[Install]\nExecStart=\"PROGRAM\"\n", 0, L"CONN Service is NOT installed(path's length is lower than 0)"},
+      {"[Install]\nExecStart=\"PROGRAM\"\n", 0,
+       L"CONN Service is NOT installed(path's length is lower than 0)"},
   };
   for (const auto& c : cases) {
     std::remove(Unit().c_str());

@@ -37,19 +37,30 @@ TEST(EnvironVarStoreTest, FirstStartFillsExactlyTheListedValues) {
   PutText(HKEY_LOCAL_MACHINE, kMachine, L"Language", L"de-DE");
   FirstStart();
 
-  for (const wchar_t* sub : {L"KMS", L"ConnectedDeviceList", L"AllowedDeviceList", L"FavoriteAppList",
-                             L"ConnectedDeviceInfo"}) {
+  for (const wchar_t* sub :
+       {L"KMS", L"ConnectedDeviceList", L"AllowedDeviceList", L"FavoriteAppList", L"ConnectedDeviceInfo"}) {
     HKEY k = nullptr;
-    EXPECT_EQ(win::ERROR_SUCCESS, win::RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath(sub), 0, win::KEY_READ, &k)) << sub;
+    EXPECT_EQ(win::ERROR_SUCCESS, win::RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath(sub), 0, win::KEY_READ, &k))
+        << sub;
     win::RegCloseKey(k);
   }
   // IsLoggerRunning is the logger's own read of its private-logging switch, written back as
   // an empty text like every missing setting that is read.
-  const std::set<std::wstring> want = {L"InstallPath",   L"Version",           L"LogLevel",
-                                       L"HiddenNumber",  L"UseCallForwarding", L"VolumeBoostingEnable",
-                                       L"NotifyUpdate",  L"CheckSound",        L"ShowNoticePopupCount",
-                                       L"WifiWfdResolutionWidth", L"WifiWfdResolutionHeight", L"IsLoggerRunning",
-                                       L"AutoConnect",   L"CheckReceiveNotice", L"UseFaultcast",
+  const std::set<std::wstring> want = {L"InstallPath",
+                                       L"Version",
+                                       L"LogLevel",
+                                       L"HiddenNumber",
+                                       L"UseCallForwarding",
+                                       L"VolumeBoostingEnable",
+                                       L"NotifyUpdate",
+                                       L"CheckSound",
+                                       L"ShowNoticePopupCount",
+                                       L"WifiWfdResolutionWidth",
+                                       L"WifiWfdResolutionHeight",
+                                       L"IsLoggerRunning",
+                                       L"AutoConnect",
+                                       L"CheckReceiveNotice",
+                                       L"UseFaultcast",
                                        L"Language"};
   EXPECT_EQ(want, NameSet(kKey));
   EXPECT_EQ((std::set<std::wstring>{L"MidClick", L"RightClick"}), NameSet(kKms));
@@ -57,17 +68,20 @@ TEST(EnvironVarStoreTest, FirstStartFillsExactlyTheListedValues) {
   struct {
     const wchar_t* name;
     DWORD number;
-  } numbers[] = {{L"UseCallForwarding", 1}, {L"VolumeBoostingEnable", 1}, {L"NotifyUpdate", 1}, {L"CheckSound", 1},
-                 {L"ShowNoticePopupCount", 0}, {L"AutoConnect", 1}, {L"CheckReceiveNotice", 1}, {L"UseFaultcast", 1},
-                 {L"LogLevel", 0}};
+  } numbers[] = {{L"UseCallForwarding", 1},  {L"VolumeBoostingEnable", 1}, {L"NotifyUpdate", 1},
+                 {L"CheckSound", 1},         {L"ShowNoticePopupCount", 0}, {L"AutoConnect", 1},
+                 {L"CheckReceiveNotice", 1}, {L"UseFaultcast", 1},         {L"LogLevel", 0}};
   for (const auto& n : numbers) EXPECT_EQ(n.number, AsDword(Read(HKEY_CURRENT_USER, kKey, n.name))) << n.name;
   EXPECT_EQ(172u, AsDword(Read(HKEY_CURRENT_USER, kKms, L"MidClick")));
   EXPECT_EQ(158u, AsDword(Read(HKEY_CURRENT_USER, kKms, L"RightClick")));
   struct {
     const wchar_t* name;
     const wchar_t* text;
-  } texts[] = {{L"WifiWfdResolutionWidth", L"1920"}, {L"WifiWfdResolutionHeight", L"1080"},
-               {L"InstallPath", L"/opt/kelda/MorvaneKelda"}, {L"Version", L"2.1.0.7"}, {L"HiddenNumber", L"3"},
+  } texts[] = {{L"WifiWfdResolutionWidth", L"1920"},
+               {L"WifiWfdResolutionHeight", L"1080"},
+               {L"InstallPath", L"/opt/kelda/MorvaneKelda"},
+               {L"Version", L"2.1.0.7"},
+               {L"HiddenNumber", L"3"},
                {L"Language", L"de-DE"}};
   for (const auto& t : texts) EXPECT_EQ(t.text, AsText(Read(HKEY_CURRENT_USER, kKey, t.name))) << t.name;
   EXPECT_EQ(CString(L"2.1.0.7"), EnvironVar::GetMorvaneKeldaVersion());

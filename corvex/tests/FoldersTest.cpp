@@ -15,7 +15,6 @@ using namespace corvex_test;
 
 namespace {
 
-
 TEST(FoldersTest, FileNamesOfPathsAndAddresses) {
   const struct {
     const wchar_t* text;
@@ -37,24 +36,30 @@ TEST(FoldersTest, FileNamesOfPathsAndAddresses) {
 
 TEST(FoldersTest, FolderPartsExtensionsAndValidNames) {
   const std::pair<const wchar_t*, const wchar_t*> folders[] = {
-      {L"  C:/a/b.txt  ", L"C:/a"}, {L"b.txt", L""}, {L"/srv/x/y", L"/srv/x"}, {L"a\\b\\c", L"a/b"}, {L"/top", L""},
+      {L"  C:/a/b.txt  ", L"C:/a"}, {L"b.txt", L""}, {L"/srv/x/y", L"/srv/x"},
+      {L"a\\b\\c", L"a/b"},         {L"/top", L""},
   };
   for (const auto& [path, folder] : folders) EXPECT_EQ(CString(folder), SUtil::GetFolderPath(path));
   const std::pair<const wchar_t*, const wchar_t*> extensions[] = {
-      {L"/a/photo.JPG", L".JPG"}, {L"README", L"README"}, {L"x.tar.gz", L".gz"}, {L"dot.", L"."},
+      {L"/a/photo.JPG", L".JPG"},
+      {L"README", L"README"},
+      {L"x.tar.gz", L".gz"},
+      {L"dot.", L"."},
   };
-  for (const auto& [path, extension] : extensions) EXPECT_EQ(CString(extension), SUtil::GetFileExtension(path));
+  for (const auto& [path, extension] : extensions)
+    EXPECT_EQ(CString(extension), SUtil::GetFileExtension(path));
   EXPECT_EQ(CString(L"a_b_c"), SUtil::GetVaildFileName(L"a:b?c"));
   EXPECT_EQ(CString(L"_________ok"), SUtil::GetVaildFileName(L"\\/:*?\"<>|ok"));
 }
 
 TEST(FoldersTest, MediaKindComparesTheWholeExtension) {
   const std::pair<const wchar_t*, int> cases[] = {
-      {L"x.MP3", 0},   {L"x.flac", 0}, {L"x.jpeg", 1}, {L"x.TIFF", 1}, {L"x.mp4", 2}, {L"x.swf", 2},
-      {L"x.txt", -1},  {L"x.mp", -1},  {L"x.ti", -1},  {L"x.m", -1},   {L"mp3", -1},  {L"x.", -1},
-      {L"x.3gp", 2},   {L"x.rm", 2},   {L"", -1},
+      {L"x.MP3", 0}, {L"x.flac", 0}, {L"x.jpeg", 1}, {L"x.TIFF", 1}, {L"x.mp4", 2},
+      {L"x.swf", 2}, {L"x.txt", -1}, {L"x.mp", -1},  {L"x.ti", -1},  {L"x.m", -1},
+      {L"mp3", -1},  {L"x.", -1},    {L"x.3gp", 2},  {L"x.rm", 2},   {L"", -1},
   };
-  for (const auto& [path, kind] : cases) EXPECT_EQ(kind, SUtil::GetMultimediaType(path)) << win::WideToUtf8(path);
+  for (const auto& [path, kind] : cases)
+    EXPECT_EQ(kind, SUtil::GetMultimediaType(path)) << win::WideToUtf8(path);
 }
 
 TEST(FoldersTest, FileDialogFiltersByKind) {
@@ -157,9 +162,11 @@ TEST(FoldersTest, NewNamesCountAfterTheWholeName) {
 TEST(FoldersTest, NewPathNamesFromThePhoneStayInsideTheirFolder) {
   const std::string base = TestFolder("recv") + "/";
   DebugCapture log;
-  const wchar_t* hostile[] = {L"../x",      L"a/../../x", L"/etc/passwd", L"\\x",   L"C:\\Windows\\x", L"c:x",
-                              L"..",        L".",         L"a/./b",       L"",      L"a\\..\\..\\x",   L"//server/x"};
-  for (const wchar_t* name : hostile) EXPECT_EQ(CString(), SUtil::GetNewPathName(W(base), name)) << win::WideToUtf8(name);
+  const wchar_t* hostile[] = {L"../x",           L"a/../../x", L"/etc/passwd",  L"\\x",
+                              L"C:\\Windows\\x", L"c:x",       L"..",           L".",
+                              L"a/./b",          L"",          L"a\\..\\..\\x", L"//server/x"};
+  for (const wchar_t* name : hostile)
+    EXPECT_EQ(CString(), SUtil::GetNewPathName(W(base), name)) << win::WideToUtf8(name);
   CString withNul(L"ok.txt");
   withNul.AppendChar(L'\0');
   withNul += L"/../../x";
@@ -204,7 +211,8 @@ TEST(FoldersTest, FileSearchListsEveryFileBelowTheFolder) {
   std::vector<CString> files;
   SUtil::FileSearchInFolder(W(base), files);
   std::sort(files.begin(), files.end());
-  EXPECT_EQ((std::vector<CString>{W(base + "/1.txt"), W(base + "/a/2.txt"), W(base + "/a/b/3.txt"), W(base + "/a/loop")}),
+  EXPECT_EQ((std::vector<CString>{W(base + "/1.txt"), W(base + "/a/2.txt"), W(base + "/a/b/3.txt"),
+                                  W(base + "/a/loop")}),
             files);
 }
 
@@ -223,7 +231,8 @@ TEST(FoldersTest, ExistenceAndSizes) {
 
 TEST(FoldersTest, InstallPathsExpandTheirShellFolderOrEnvironment) {
   const std::string root = win::fs::Root();
-  EXPECT_EQ(W(root + "/ProgramData/Morvane/x"), corvex::ExpandShellFolderPath(L"%CSIDL_COMMON_APPDATA%/Morvane/x"));
+  EXPECT_EQ(W(root + "/ProgramData/Morvane/x"),
+            corvex::ExpandShellFolderPath(L"%CSIDL_COMMON_APPDATA%/Morvane/x"));
   EXPECT_EQ(W(root + "/Program/x"), corvex::ExpandShellFolderPath(L"%CSIDL_PROGRAM_FILES%/x"));
   // Only at the very start.
   EXPECT_EQ(CString(L"/a/%CSIDL_PROGRAM_FILES%"), corvex::ExpandShellFolderPath(L"/a/%CSIDL_PROGRAM_FILES%"));

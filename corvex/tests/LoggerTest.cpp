@@ -22,7 +22,9 @@ namespace {
 
 const wchar_t* const kKey = L"Software\\Morvane\\Morvane Kelda";
 
-std::string LogFolder() { return win::fs::FolderPath(win::fs::Folder::RoamingAppData) + "/Morvane/Morvane Kelda"; }
+std::string LogFolder() {
+  return win::fs::FolderPath(win::fs::Folder::RoamingAppData) + "/Morvane/Morvane Kelda";
+}
 
 std::string CloseAndRead() {
   const std::string path = FileLogger::getInstance().currentPath();
@@ -39,8 +41,8 @@ class LoggerTest : public ::testing::Test {
 };
 
 TEST_F(LoggerTest, LineHasItsExactFormInUtf8WithCrLf) {
-  _Log(1, L"SWebApi::GetUpdateVersion", 120, L"[MorvaneKelda Util] %s %d %S", L"Gr\u00fc\u00dfe \u4e2d\u6587", 5,
-       "narrow");
+  _Log(1, L"SWebApi::GetUpdateVersion", 120, L"[MorvaneKelda Util] %s %d %S", L"Gr\u00fc\u00dfe \u4e2d\u6587",
+       5, "narrow");
   _Log(1, L"A::B", 2, L"ends with lf\n");
   _Log(1, L"A::B", 3, L"ends with crlf\r\n");
   const std::string file = CloseAndRead();
@@ -51,8 +53,9 @@ TEST_F(LoggerTest, LineHasItsExactFormInUtf8WithCrLf) {
       R"(\[MorvaneKelda\] [-0-9: ]{23} \[A::B-\(3\)\] ends with crlf\r\r\n$)");
   EXPECT_TRUE(std::regex_match(file, line)) << file;
   const std::string name = FileLogger::getInstance().currentPath();
-  EXPECT_TRUE(std::regex_search(name, std::regex(R"(/Morvane/Morvane Kelda/MorvaneKeldaLog_\d{4}_\d{2}_\d{2}_\d{6}_)" +
-                                                 std::to_string(getpid()) + R"(_\.log$)")))
+  EXPECT_TRUE(std::regex_search(
+      name, std::regex(R"(/Morvane/Morvane Kelda/MorvaneKeldaLog_\d{4}_\d{2}_\d{2}_\d{6}_)" +
+                       std::to_string(getpid()) + R"(_\.log$)")))
       << name;
 }
 
@@ -85,8 +88,11 @@ TEST_F(LoggerTest, ThresholdAndTextLimits) {
     DWORD logLevel;
     int level;
     bool passes;
-  } cases[] = {{false, 0, 0, true}, {true, 2, 1, false}, {true, 2, 2, true},
-               {true, 2, 3, true},  {true, 0xFFFFFFFF, 0, true}};
+  } cases[] = {{false, 0, 0, true},
+               {true, 2, 1, false},
+               {true, 2, 2, true},
+               {true, 2, 3, true},
+               {true, 0xFFFFFFFF, 0, true}};
   for (const auto& c : cases) {
     DeleteValue(HKEY_CURRENT_USER, kKey, L"LogLevel");
     if (c.set) PutDword(HKEY_CURRENT_USER, kKey, L"LogLevel", c.logLevel);
@@ -118,8 +124,8 @@ TEST_F(LoggerTest, LoadTimeThresholdFiltersTheFirstLine) {
 // A line logged while the logger builds itself (its file name reads a setting, whose failed
 // write-back logs) reaches the debugger only, and the process goes on.
 TEST_F(LoggerTest, LineLoggedWhileTheLoggerIsBuiltDoesNotStopTheProcess) {
-  const ShellResult r =
-      Shell("timeout 20 " + std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe log-while-building outer-line");
+  const ShellResult r = Shell("timeout 20 " + std::string(KELDA_BINARY_DIR) +
+                              "/bin/corvex_probe log-while-building outer-line");
   ASSERT_EQ(0, r.status) << "the probe did not end by itself";
   std::string path = r.out;
   while (!path.empty() && path.back() == '\n') path.pop_back();
@@ -213,7 +219,8 @@ TEST_F(LoggerTest, HexDumpRowsAreAlignedAndGoToTheDebuggerOnly) {
   const auto lines = debug.Take();
   ASSERT_EQ(3u, lines.size());
   EXPECT_EQ(L"[PELLOW3]Answer: 17 Bytes\n", lines[0]);
-  EXPECT_EQ(L"[PELLOW3]<--  41 00 0a 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50   \tA..DEFGHIJKLMNOP\n", lines[1]);
+  EXPECT_EQ(L"[PELLOW3]<--  41 00 0a 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50   \tA..DEFGHIJKLMNOP\n",
+            lines[1]);
   EXPECT_EQ(L"[PELLOW3]<--  51" + std::wstring(45, L' ') + L"   \tQ\n", lines[2]);
   SLogBin(int(0x80000000u), data, 4, 1);  // private, and private logging is off
   EXPECT_TRUE(debug.Take().empty());

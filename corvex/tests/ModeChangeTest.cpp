@@ -92,7 +92,8 @@ TEST(PacketLengthTest, BigEndianValueOfTheFirstBytes) {
 class StatusFileTest : public ::testing::Test {
  protected:
   std::string Folder(const std::string& publisher) {
-    return win::fs::FolderPath(win::fs::Folder::LocalAppData) + "/Publishers/" + publisher + "/CoreApps/Morvane Kelda";
+    return win::fs::FolderPath(win::fs::Folder::LocalAppData) + "/Publishers/" + publisher +
+           "/CoreApps/Morvane Kelda";
   }
   const std::string builtIn = "3c1yjt4zspk6m";
 };

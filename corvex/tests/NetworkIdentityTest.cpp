@@ -25,7 +25,8 @@ namespace {
 
 const wchar_t* const kKey = L"Software\\Morvane\\Morvane Kelda";
 
-Interface Adapter(const char* name, UINT type, std::vector<BYTE> mac, std::vector<std::string> addresses = {}) {
+Interface Adapter(const char* name, UINT type, std::vector<BYTE> mac,
+                  std::vector<std::string> addresses = {}) {
   Interface i;
   i.name = name;
   i.type = type;
@@ -52,7 +53,8 @@ class IdentityTest : public ::testing::Test {
   std::shared_ptr<win::net::test::FixedSource> source;
 };
 
-constexpr UINT kWired = win::MIB_IF_TYPE_ETHERNET, kWifi = win::IF_TYPE_IEEE80211, kOther = win::MIB_IF_TYPE_OTHER;
+constexpr UINT kWired = win::MIB_IF_TYPE_ETHERNET, kWifi = win::IF_TYPE_IEEE80211,
+               kOther = win::MIB_IF_TYPE_OTHER;
 
 TEST_F(IdentityTest, PcIdentifierIsAFixedDigestOfTheLastAdapter) {
   const struct {
@@ -60,11 +62,17 @@ TEST_F(IdentityTest, PcIdentifierIsAFixedDigestOfTheLastAdapter) {
     std::vector<Interface> adapters;
     std::string text;  // what the digest is taken of
   } cases[] = {
-      {"one wired adapter", {Adapter("eth0", kWired, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})}, "001A2B3C4D5E0000"},
-      {"second byte below 0x10", {Adapter("eth0", kWired, {0x00, 0x05, 0x2B, 0x3C, 0x4D, 0x5E})}, "0052B3C4D5E0000"},
+      {"one wired adapter",
+       {Adapter("eth0", kWired, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})},
+       "001A2B3C4D5E0000"},
+      {"second byte below 0x10",
+       {Adapter("eth0", kWired, {0x00, 0x05, 0x2B, 0x3C, 0x4D, 0x5E})},
+       "0052B3C4D5E0000"},
       {"the last adapter counts",
-       {Adapter("eth0", kWired, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}), Adapter("wlan0", kWifi, {0xA4, 0xB1, 0, 1, 2, 3})},
-       "A4B100010203" "0000"},
+       {Adapter("eth0", kWired, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}),
+        Adapter("wlan0", kWifi, {0xA4, 0xB1, 0, 1, 2, 3})},
+       "A4B100010203"
+       "0000"},
       {"no adapter", {}, ""},
   };
   for (const auto& c : cases) {
@@ -87,10 +95,14 @@ TEST_F(IdentityTest, HardwareAddressOfTheFirstWiredOrWirelessAdapter) {
     const wchar_t* dashes;
   } cases[] = {
       {"wired after another kind",
-       {Adapter("tun0", kOther, {0x0A, 0, 0, 0, 0, 1}), Adapter("eth0", kWired, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}),
+       {Adapter("tun0", kOther, {0x0A, 0, 0, 0, 0, 1}),
+        Adapter("eth0", kWired, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}),
         Adapter("wlan0", kWifi, {0xA4, 0xB1, 0, 1, 2, 3})},
-       L"00:1A:2B:3C:4D:5E", L"00-1A-2B-3C-4D-5E"},
-      {"only another kind", {Adapter("tun0", kOther, {0x0A, 0x0B, 0, 0, 0, 1})}, L"0A:0B:00:00:00:01",
+       L"00:1A:2B:3C:4D:5E",
+       L"00-1A-2B-3C-4D-5E"},
+      {"only another kind",
+       {Adapter("tun0", kOther, {0x0A, 0x0B, 0, 0, 0, 1})},
+       L"0A:0B:00:00:00:01",
        L"0A-0B-00-00-00-01"},
       {"none", {}, L"", L""},
   };
@@ -116,7 +128,8 @@ TEST_F(IdentityTest, SubnetByTheFirstTwoParts) {
   };
   for (const auto& c : cases) {
     source->interfaces.clear();
-    for (const std::string& a : c.mine) source->interfaces.push_back(Adapter("eth", kWired, {0, 1, 2, 3, 4, 5}, {a}));
+    for (const std::string& a : c.mine)
+      source->interfaces.push_back(Adapter("eth", kWired, {0, 1, 2, 3, 4, 5}, {a}));
     EXPECT_EQ(c.same, SUtil::IsSubnetIP(c.asked)) << win::WideToUtf8(c.asked);
   }
 }
@@ -211,7 +224,8 @@ TEST_F(IdentityTest, AdapterDetailsAreLoggedOnlyAsPrivateLines) {
     DebugCapture debug;
     EXPECT_EQ(L"5a:0b:c2:11:22:33", SUtil::GetMacAddress(address));
     const std::vector<std::wstring> lines = debug.Take();
-    EXPECT_EQ(privateOn, Count(lines, L"Try SendARP Src : 192.168.1.5, Dest : 192.168.1.30") == 1) << privateOn;
+    EXPECT_EQ(privateOn, Count(lines, L"Try SendARP Src : 192.168.1.5, Dest : 192.168.1.30") == 1)
+        << privateOn;
     EXPECT_EQ(privateOn, Count(lines, L"SendARP Success. 5a:0b:c2:11:22:33") == 1) << privateOn;
     EXPECT_EQ(privateOn, Count(lines, L"IP Address: \t192.168.1.5") == 1) << privateOn;
     if (!privateOn) {
@@ -225,7 +239,8 @@ TEST_F(IdentityTest, HostNameAndItsAddress) {
   ASSERT_EQ(0, gethostname(name, sizeof(name) - 1));
   EXPECT_EQ(W(name), SUtil::GetHostName());
   const CString address = SUtil::GetLocalIPAddr();
-  const std::string expected = Shell(std::string("getent ahostsv4 ") + Quoted(name) + " | head -n 1 | cut -d' ' -f1").out;
+  const std::string expected =
+      Shell(std::string("getent ahostsv4 ") + Quoted(name) + " | head -n 1 | cut -d' ' -f1").out;
   EXPECT_EQ(W(expected.substr(0, expected.find('\n'))), address);
 }
 

@@ -19,13 +19,16 @@ TEST(PrivateAddressTest, RangesOfPrivateNetworksComparedAsTexts) {
     const wchar_t* address;
     bool isPrivate;
   } cases[] = {
-      {L"10.0.0.5", true},      {L"192.168.0.2", true},   {L"172.16.4.1", true},    {L"172.31.255.1", true},
-      {L"172.32.0.1", false},   {L"172.15.0.1", false},   {L"192.169.1.1", false},  {L"11.0.0.1", false},
-      {L"100.64.0.1", false},   {L"010.1.2.3", false},    {L"192.0168.1.1", false}, {L"172.016.0.1", true},
-      {L"10", true},            {L"172", false},          {L"", false},             {L"10.1.2.3.4.5", true},
-      {L"1.10.0.0", false},     {L"172.x.0.1", false},    {L"192.168", true},       {L"8.8.8.8", false},
+      {L"10.0.0.5", true},     {L"192.168.0.2", true},   {L"172.16.4.1", true},
+      {L"172.31.255.1", true}, {L"172.32.0.1", false},   {L"172.15.0.1", false},
+      {L"192.169.1.1", false}, {L"11.0.0.1", false},     {L"100.64.0.1", false},
+      {L"010.1.2.3", false},   {L"192.0168.1.1", false}, {L"172.016.0.1", true},
+      {L"10", true},           {L"172", false},          {L"", false},
+      {L"10.1.2.3.4.5", true}, {L"1.10.0.0", false},     {L"172.x.0.1", false},
+      {L"192.168", true},      {L"8.8.8.8", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.isPrivate, SUtil::IsNAT(CString(c.address))) << win::WideToUtf8(c.address);
+  for (const auto& c : cases)
+    EXPECT_EQ(c.isPrivate, SUtil::IsNAT(CString(c.address))) << win::WideToUtf8(c.address);
 }
 
 Interface Adapter(const char* name, UINT type, std::vector<std::string> addresses) {
@@ -48,7 +51,8 @@ class AdapterSourceTest : public ::testing::Test {
 };
 
 TEST_F(AdapterSourceTest, PrivateAddressesOfThePc) {
-  constexpr UINT kWired = win::MIB_IF_TYPE_ETHERNET, kWifi = win::IF_TYPE_IEEE80211, kOther = win::MIB_IF_TYPE_OTHER;
+  constexpr UINT kWired = win::MIB_IF_TYPE_ETHERNET, kWifi = win::IF_TYPE_IEEE80211,
+                 kOther = win::MIB_IF_TYPE_OTHER;
   const struct {
     const char* what;
     std::vector<Interface> adapters;
@@ -57,10 +61,18 @@ TEST_F(AdapterSourceTest, PrivateAddressesOfThePc) {
   } cases[] = {
       {"Wi-Fi only", {Adapter("wlan0", kWifi, {"192.168.1.20"})}, true, false},
       {"wired", {Adapter("wlan0", kWifi, {"8.8.4.4"}), Adapter("eth0", kWired, {"10.0.0.7"})}, true, true},
-      {"public addresses", {Adapter("eth0", kWired, {"203.0.113.9"}), Adapter("wlan0", kWifi, {"198.51.100.1"})}, false,
+      {"public addresses",
+       {Adapter("eth0", kWired, {"203.0.113.9"}), Adapter("wlan0", kWifi, {"198.51.100.1"})},
+       false,
        false},
-      {"wired without an address", {Adapter("eth0", kWired, {}), Adapter("wlan0", kWifi, {"172.20.0.3"})}, true, false},
-      {"only the second address is private", {Adapter("eth0", kWired, {"203.0.113.9", "192.168.0.9"})}, false, false},
+      {"wired without an address",
+       {Adapter("eth0", kWired, {}), Adapter("wlan0", kWifi, {"172.20.0.3"})},
+       true,
+       false},
+      {"only the second address is private",
+       {Adapter("eth0", kWired, {"203.0.113.9", "192.168.0.9"})},
+       false,
+       false},
       {"a tunnel", {Adapter("tun0", kOther, {"10.8.0.2"})}, false, false},
       {"the loopback only", {Adapter("lo", win::MIB_IF_TYPE_LOOPBACK, {"127.0.0.1"})}, false, false},
   };
@@ -143,7 +155,8 @@ TEST(UrlAliveTest, AnAddressIsAliveWhenItsServerAcceptsAConnection) {
   // The update server is the update service's version address.
   SetMachineText(L"UpdateServiceUrl", L"http://127.0.0.1:" + std::to_wstring(server.Port()));
   EXPECT_EQ(1, SUtil::IsAliveUpdateServer());
-  SetMachineText(L"UpdateServiceUrl", L"http://127.0.0.1:" + std::wstring(closedPort.begin(), closedPort.end()));
+  SetMachineText(L"UpdateServiceUrl",
+                 L"http://127.0.0.1:" + std::wstring(closedPort.begin(), closedPort.end()));
   EXPECT_EQ(0, SUtil::IsAliveUpdateServer());
 }
 

@@ -84,15 +84,17 @@ TEST_F(RegistryManagerTest, FlagsChooseTheHive) {
   } cases[] = {{1, 0, 1}, {1, 1, 2}, {0, 0, 2}, {0, 1, 2}, {5, 0, 1}};
   for (const auto& c : cases) {
     DWORD v = 0;
-    EXPECT_EQ(4u, RegistryManager::GetValue(L"Software\\Morvane\\Morvane Kelda", L"Which", &v, 4, 1, c.currentUser,
-                                             c.machine));
+    EXPECT_EQ(4u, RegistryManager::GetValue(L"Software\\Morvane\\Morvane Kelda", L"Which", &v, 4, 1,
+                                            c.currentUser, c.machine));
     EXPECT_EQ(c.want, v) << c.currentUser << "," << c.machine;
   }
   // A value the machine key lacks is written back to the current user's key.
   DWORD def = 9;
-  EXPECT_EQ(0u, RegistryManager::GetValue(L"SOFTWARE\\Morvane\\Morvane Kelda", L"MachineOnly", &def, 4, 0, 0, 1));
+  EXPECT_EQ(0u,
+            RegistryManager::GetValue(L"SOFTWARE\\Morvane\\Morvane Kelda", L"MachineOnly", &def, 4, 0, 0, 1));
   EXPECT_EQ(9u, AsDword(Read(HKEY_CURRENT_USER, kKey, L"MachineOnly")));
-  EXPECT_FALSE(Read(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Morvane\\Morvane Kelda", L"MachineOnly").found);
+  EXPECT_FALSE(
+      Read(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Morvane\\Morvane Kelda", L"MachineOnly").found);
 }
 
 TEST_F(RegistryManagerTest, TooLargeValuesAndForeignTypesReadAsBytes) {
@@ -148,8 +150,8 @@ TEST_F(RegistryManagerTest, DeleteAllSubKeysKeepsTheKeyAndCreateKeyChangesNothin
   HKEY k = nullptr;
   ASSERT_EQ(win::ERROR_SUCCESS, win::RegOpenKeyExW(HKEY_CURRENT_USER, top, 0, win::KEY_READ, &k));
   DWORD subKeys = 1, values = 1;
-  win::RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                        nullptr);
+  win::RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                        nullptr, nullptr);
   win::RegCloseKey(k);
   EXPECT_EQ(0u, subKeys);
   EXPECT_EQ(0u, values);

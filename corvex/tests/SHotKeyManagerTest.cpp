@@ -89,10 +89,12 @@ TEST(SHotKeyManagerTest, LookupsByScanCodeVirtualKeyAndMouseAction) {
   // The four-byte form maps in place, little-endian.
   unsigned char code[4] = {0x57, 0, 0, 0};
   EXPECT_EQ(code, manager.GetScanCode(code));
-  EXPECT_EQ((std::array<unsigned char, 4>{172, 0, 0, 0}), (std::array<unsigned char, 4>{code[0], code[1], code[2], code[3]}));
+  EXPECT_EQ((std::array<unsigned char, 4>{172, 0, 0, 0}),
+            (std::array<unsigned char, 4>{code[0], code[1], code[2], code[3]}));
   unsigned char big[4] = {0x3B, 0x01, 0, 0};  // 0x013B: not a function key
   manager.GetScanCode(big);
-  EXPECT_EQ((std::array<unsigned char, 4>{0x3B, 0x01, 0, 0}), (std::array<unsigned char, 4>{big[0], big[1], big[2], big[3]}));
+  EXPECT_EQ((std::array<unsigned char, 4>{0x3B, 0x01, 0, 0}),
+            (std::array<unsigned char, 4>{big[0], big[1], big[2], big[3]}));
 }
 
 TEST(SHotKeyManagerTest, InitSettingLoadsTheFourteenSettings) {

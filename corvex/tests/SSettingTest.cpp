@@ -45,21 +45,24 @@ class SSettingTest : public ::testing::Test {
 };
 
 TEST_F(SSettingTest, AMissingFileIsMadeFromTheMediaTemplate) {
-  if (kelda_test::FindProgram("xmllint").empty()) GTEST_SKIP() << "xmllint is not installed (tools/packages.sh)";
+  if (kelda_test::FindProgram("xmllint").empty())
+    GTEST_SKIP() << "xmllint is not installed (tools/packages.sh)";
   const std::string file = File("Setting.xml");
   SSetting s;
   ASSERT_EQ(1, s.Load(W(file), 0));
 
   const std::string bytes = Slurp(file);
-  EXPECT_EQ(0u, bytes.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Setting>\r\n    <PCPluginCommon>\r\n"));
+  EXPECT_EQ(
+      0u, bytes.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Setting>\r\n    <PCPluginCommon>\r\n"));
   for (size_t nl = bytes.find('\n'); nl != std::string::npos; nl = bytes.find('\n', nl + 1))
     ASSERT_TRUE(nl > 0 && bytes[nl - 1] == '\r') << "a line end without CR at " << nl;
   EXPECT_EQ("50", XPath(file, "string(/Setting/MusicPlayer/VolumeValue)"));
   EXPECT_EQ("14", XPath(file, "count(/Setting/*)"));
   EXPECT_EQ("PCPluginCommon MusicPlayer",
             XPath(file, "concat(name(/Setting/*[1]), ' ', name(/Setting/*[last()]))"));
-  EXPECT_EQ("5 5 2", XPath(file, "concat(count(/Setting/DEVVideoPlugin/*), ' ', count(/Setting/PCMusicPlugin/*), "
-                                 "' ', count(/Setting/ContactPlugin/*))"));
+  EXPECT_EQ("5 5 2", XPath(file,
+                           "concat(count(/Setting/DEVVideoPlugin/*), ' ', count(/Setting/PCMusicPlugin/*), "
+                           "' ', count(/Setting/ContactPlugin/*))"));
 
   struct Case {
     const wchar_t* section;
@@ -67,12 +70,18 @@ TEST_F(SSettingTest, AMissingFileIsMadeFromTheMediaTemplate) {
     const wchar_t* value;
   };
   const Case cases[] = {
-      {L"PCPluginCommon", L"DeleteCheck", L"FALSE"},        {L"PCPluginCommon", L"PagefoldVisiblity", L"FALSE"},
-      {L"PCPhotoPlugin", L"ViewType", L"1"},                {L"DEVMusicPlugin", L"SliderValue", L"50"},
-      {L"PCVideoPlugin", L"AddedFolder", L""},              {L"PCPagefoldPlugin", L"SliderValue", L"50"},
-      {L"DEVPluginCommon", L"AddedFolder", L""},            {L"DeviceMultimediaPlugin", L"DeleteCheck", L"FALSE"},
-      {L"ContactPlugin", L"SupportFullSizePhoto", L"FALSE"}, {L"RestoreView", L"RecentlyOpenFolder", L""},
-      {L"MusicPlayer", L"ShuffleType", L"1"},               {L"MusicPlayer", L"RepeatType", L"0"},
+      {L"PCPluginCommon", L"DeleteCheck", L"FALSE"},
+      {L"PCPluginCommon", L"PagefoldVisiblity", L"FALSE"},
+      {L"PCPhotoPlugin", L"ViewType", L"1"},
+      {L"DEVMusicPlugin", L"SliderValue", L"50"},
+      {L"PCVideoPlugin", L"AddedFolder", L""},
+      {L"PCPagefoldPlugin", L"SliderValue", L"50"},
+      {L"DEVPluginCommon", L"AddedFolder", L""},
+      {L"DeviceMultimediaPlugin", L"DeleteCheck", L"FALSE"},
+      {L"ContactPlugin", L"SupportFullSizePhoto", L"FALSE"},
+      {L"RestoreView", L"RecentlyOpenFolder", L""},
+      {L"MusicPlayer", L"ShuffleType", L"1"},
+      {L"MusicPlayer", L"RepeatType", L"0"},
   };
   for (const auto& c : cases) {
     ASSERT_NE(nullptr, s.GetSettingChild(c.section)) << c.section;
@@ -85,12 +94,13 @@ TEST_F(SSettingTest, TheBackupTemplateHasOneSection) {
   const std::string file = File("Backup.xml");
   SSetting s;
   ASSERT_EQ(1, s.Load(W(file), 1));
-  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Setting>\r\n    <BnR>\r\n"
-            "        <BackupSettingTable>-1</BackupSettingTable>\r\n"
-            "        <BackupCheckSelectAll>false</BackupCheckSelectAll>\r\n"
-            "        <FUSMustBackup_Async>false</FUSMustBackup_Async>\r\n"
-            "        <FUSRestoreHideVer />\r\n    </BnR>\r\n</Setting>\r\n",
-            Slurp(file));
+  EXPECT_EQ(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Setting>\r\n    <BnR>\r\n"
+      "        <BackupSettingTable>-1</BackupSettingTable>\r\n"
+      "        <BackupCheckSelectAll>false</BackupCheckSelectAll>\r\n"
+      "        <FUSMustBackup_Async>false</FUSMustBackup_Async>\r\n"
+      "        <FUSRestoreHideVer />\r\n    </BnR>\r\n</Setting>\r\n",
+      Slurp(file));
   SettingChild* bnr = s.GetFirstPosition();
   ASSERT_NE(nullptr, bnr);
   EXPECT_EQ(bnr, s.GetSettingChild(L"BnR"));
@@ -101,7 +111,8 @@ TEST_F(SSettingTest, TheBackupTemplateHasOneSection) {
 }
 
 TEST_F(SSettingTest, UpdatesGoToTheFileAtOnceInNameOrder) {
-  if (kelda_test::FindProgram("xmllint").empty()) GTEST_SKIP() << "xmllint is not installed (tools/packages.sh)";
+  if (kelda_test::FindProgram("xmllint").empty())
+    GTEST_SKIP() << "xmllint is not installed (tools/packages.sh)";
   const std::string file = File("Setting.xml");
   SSetting& s = *AfxGetSetting();
   ASSERT_EQ(1, s.Load(W(file), 0));
@@ -111,14 +122,17 @@ TEST_F(SSettingTest, UpdatesGoToTheFileAtOnceInNameOrder) {
   EXPECT_EQ("75", XPath(file, "string(/Setting/MusicPlayer/VolumeValue)"));
   EXPECT_EQ("/home/u/Pictures", XPath(file, "string(/Setting/RestoreView/RecentlyOpenFolder)"));
   // Written back in name order (upper case before lower), not in the template's.
-  EXPECT_EQ("ContactPlugin DEVMusicPlugin DEVPagefoldPlugin DEVPhotoPlugin DEVPluginCommon DEVVideoPlugin "
-            "DeviceMultimediaPlugin MusicPlayer",
-            XPath(file, "concat(name(/Setting/*[1]), ' ', name(/Setting/*[2]), ' ', name(/Setting/*[3]), ' ', "
-                        "name(/Setting/*[4]), ' ', name(/Setting/*[5]), ' ', name(/Setting/*[6]), ' ', "
-                        "name(/Setting/*[7]), ' ', name(/Setting/*[8]))"));
+  EXPECT_EQ(
+      "ContactPlugin DEVMusicPlugin DEVPagefoldPlugin DEVPhotoPlugin DEVPluginCommon DEVVideoPlugin "
+      "DeviceMultimediaPlugin MusicPlayer",
+      XPath(file,
+            "concat(name(/Setting/*[1]), ' ', name(/Setting/*[2]), ' ', name(/Setting/*[3]), ' ', "
+            "name(/Setting/*[4]), ' ', name(/Setting/*[5]), ' ', name(/Setting/*[6]), ' ', "
+            "name(/Setting/*[7]), ' ', name(/Setting/*[8]))"));
   EXPECT_EQ("RepeatType ShuffleType VolumeValue",
-            XPath(file, "concat(name(/Setting/MusicPlayer/*[1]), ' ', name(/Setting/MusicPlayer/*[2]), ' ', "
-                        "name(/Setting/MusicPlayer/*[3]))"));
+            XPath(file,
+                  "concat(name(/Setting/MusicPlayer/*[1]), ' ', name(/Setting/MusicPlayer/*[2]), ' ', "
+                  "name(/Setting/MusicPlayer/*[3]))"));
 
   // A key or section that is not there is not added.
   EXPECT_EQ(0, SSetting::UpdateSettingValue(L"MusicPlayer", L"Balance", 3));
@@ -146,8 +160,13 @@ TEST_F(SSettingTest, ReadingValuesOfTheProcessWideDocument) {
     const wchar_t* text;
     int number;
   };
-  const Case cases[] = {{L"42", 42}, {L" 42abc", 42}, {L"-7", -7}, {L"+3", 3}, {L"abc", 0},
-                        {L"99999999999", INT_MAX}, {L"-99999999999", INT_MIN}};
+  const Case cases[] = {{L"42", 42},
+                        {L" 42abc", 42},
+                        {L"-7", -7},
+                        {L"+3", 3},
+                        {L"abc", 0},
+                        {L"99999999999", INT_MAX},
+                        {L"-99999999999", INT_MIN}};
   for (const auto& c : cases) {
     ASSERT_EQ(1, AfxGetSetting()->GetSettingChild(L"MusicPlayer")->Update(L"VolumeValue", c.text));
     number = 12345;
@@ -161,11 +180,12 @@ TEST_F(SSettingTest, ReadingValuesOfTheProcessWideDocument) {
 }
 
 TEST_F(SSettingTest, ValuesAndNamesSurviveSavingAndLoading) {
-  if (kelda_test::FindProgram("xmllint").empty()) GTEST_SKIP() << "xmllint is not installed (tools/packages.sh)";
+  if (kelda_test::FindProgram("xmllint").empty())
+    GTEST_SKIP() << "xmllint is not installed (tools/packages.sh)";
   const std::string file = File("RoundTrip.xml");
-  const wchar_t* const values[] = {
-      L"a < b & \"c\" > 'd'", L"  two  blanks and a trailing one ", L"\u65e5\u672c \u00e9 \U0001F600",
-      L"line one\nline two\ttab", L"/home/u/My  Music"};
+  const wchar_t* const values[] = {L"a < b & \"c\" > 'd'", L"  two  blanks and a trailing one ",
+                                   L"\u65e5\u672c \u00e9 \U0001F600", L"line one\nline two\ttab",
+                                   L"/home/u/My  Music"};
   SSetting s;
   s.Load(W(file), 1);
   SettingChild child;
@@ -209,7 +229,8 @@ TEST_F(SSettingTest, LoadingAddsToWhatIsInMemory) {
 
   SSetting fresh;
   ASSERT_EQ(1, fresh.Load(W(file), 0));
-  EXPECT_EQ(CString(L"file"), fresh.GetSettingChild(L"A")->GetValue(L"k"));  // first key wins, deeper levels ignored
+  EXPECT_EQ(CString(L"file"),
+            fresh.GetSettingChild(L"A")->GetValue(L"k"));  // first key wins, deeper levels ignored
   EXPECT_EQ(CString(L""), fresh.GetSettingChild(L"A")->GetValue(L"j"));
 }
 
@@ -256,9 +277,12 @@ TEST_F(SSettingTest, NamesAreOrderedByTheirUtf16Units) {
     const wchar_t* b;
   };
   const Case ordered[] = {
-      {L"A", L"a"}, {L"DEVX", L"Device"}, {L"ab", L"abc"}, {L"", L"a"},
-      {L"\ud7ff", L"\U0001F600"},   // below the surrogates
-      {L"\U0001F600", L"\uFF21"},   // a surrogate pair sorts before U+E000 and above
+      {L"A", L"a"},
+      {L"DEVX", L"Device"},
+      {L"ab", L"abc"},
+      {L"", L"a"},
+      {L"\ud7ff", L"\U0001F600"},  // below the surrogates
+      {L"\U0001F600", L"\uFF21"},  // a surrogate pair sorts before U+E000 and above
       {L"\U0001F600", L"\U0001F601"},
   };
   for (const auto& c : ordered) {

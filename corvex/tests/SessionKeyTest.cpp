@@ -35,8 +35,8 @@ std::string OpenSslEncrypt(const std::string& cipher, const std::string& key, co
                            const std::string& plain, const std::string& extra = "-a") {
   const std::string folder = TestFolder("enc");
   WriteBytes(folder + "/plain", plain);
-  const ShellResult r = Shell("openssl enc -" + cipher + " " + extra + " -K " + Hex(key) + " -iv " + ivHex + " -in " +
-                              Quoted(folder + "/plain"));
+  const ShellResult r = Shell("openssl enc -" + cipher + " " + extra + " -K " + Hex(key) + " -iv " + ivHex +
+                              " -in " + Quoted(folder + "/plain"));
   EXPECT_EQ(0, r.status) << cipher;
   return r.out;
 }
@@ -44,8 +44,9 @@ std::string OpenSslEncrypt(const std::string& cipher, const std::string& key, co
 std::string OpenSslDecrypt(const std::string& key, const std::string& base64) {
   const std::string folder = TestFolder("dec");
   WriteBytes(folder + "/in.b64", base64);
-  const ShellResult r = Shell("tr -d '\\r' < " + Quoted(folder + "/in.b64") +
-                              " | openssl enc -d -aes-256-cbc -a -K " + Hex(key) + " -iv " + std::string(32, '0'));
+  const ShellResult r =
+      Shell("tr -d '\\r' < " + Quoted(folder + "/in.b64") + " | openssl enc -d -aes-256-cbc -a -K " +
+            Hex(key) + " -iv " + std::string(32, '0'));
   EXPECT_EQ(0, r.status);
   return r.out;
 }
@@ -72,7 +73,8 @@ TEST_F(SessionKeyTest, FixedVectorIsTheMd5OfItsText) {
 TEST_F(SessionKeyTest, DecryptsWhatOpenSslEncryptsForEveryKeyLength) {
   const std::wstring expected = L"https://example.invalid/update/Grüße/世界/" + std::wstring(60, L'x');
   const std::string plain = win::WideToUtf8(expected);
-  for (const auto& [cipher, bytes] : {std::pair{"aes-128-cbc", 16}, {"aes-192-cbc", 24}, {"aes-256-cbc", 32}}) {
+  for (const auto& [cipher, bytes] :
+       {std::pair{"aes-128-cbc", 16}, {"aes-192-cbc", 24}, {"aes-256-cbc", 32}}) {
     const std::string key = RandomBytes(size_t(bytes), unsigned(bytes));
     SUtil::StoreSessionKey(key);
     std::string base64 = OpenSslEncrypt(cipher, key, ivHex, plain);
@@ -139,7 +141,9 @@ TEST_F(SessionKeyTest, FailuresGiveAnEmptyTextNeverThePartDecryptedSoFar) {
 TEST_F(SessionKeyTest, PlaintextEndsAtItsFirstZeroByte) {
   const std::string key = RandomBytes(16, 5);
   SUtil::StoreSessionKey(key);
-  EXPECT_EQ(L"abc", Wide(SUtil::AESDecryptBase64(OpenSslEncrypt("aes-128-cbc", key, ivHex, std::string("abc\0def", 7)))));
+  EXPECT_EQ(
+      L"abc",
+      Wide(SUtil::AESDecryptBase64(OpenSslEncrypt("aes-128-cbc", key, ivHex, std::string("abc\0def", 7)))));
 }
 
 TEST_F(SessionKeyTest, TheKeyNeverReachesALogLine) {
@@ -176,8 +180,9 @@ TEST(CallerKeyAesTest, TwentyBytesMakeOneBase64LineThatOpenSslDecrypts) {
 
   int back = -7;
   std::string encoded = win::WideToUtf8(base64.str());
-  EXPECT_EQ(L"ABCDEFGHIJKLMNOPQRST",
-            Wide(SUtil::AesDecrypt(encoded.data(), reinterpret_cast<const unsigned char*>(key.data()), back)));
+  EXPECT_EQ(
+      L"ABCDEFGHIJKLMNOPQRST",
+      Wide(SUtil::AesDecrypt(encoded.data(), reinterpret_cast<const unsigned char*>(key.data()), back)));
   EXPECT_EQ(20, back);
 }
 
@@ -208,7 +213,8 @@ TEST(CallerKeyAesTest, DecryptsWhatOpenSslEncryptsUpToTheFirstZeroByte) {
   const std::string plain("record\0hidden tail", 18);
   std::string base64 = OpenSslEncrypt("aes-256-cbc", key, std::string(32, '0'), plain);
   int length = -7;
-  EXPECT_EQ(L"record", Wide(SUtil::AesDecrypt(base64.data(), reinterpret_cast<const unsigned char*>(key.data()), length)));
+  EXPECT_EQ(L"record", Wide(SUtil::AesDecrypt(base64.data(),
+                                              reinterpret_cast<const unsigned char*>(key.data()), length)));
   EXPECT_EQ(18, length);
 }
 
@@ -220,13 +226,17 @@ TEST(CallerKeyAesTest, FailuresAreLoggedAndLeaveTheLengthAlone) {
   std::string notBase64 = "!!!!";
   DebugCapture capture;
   int length = -7;
-  EXPECT_TRUE(SUtil::AesDecrypt(base64.data(), reinterpret_cast<const unsigned char*>(otherKey.data()), length).IsEmpty());
-  EXPECT_TRUE(capture.Saw(L"[MorvaneKelda Decryption] DecryptAES returns FALSE! (GetLastError() returns 0x80090005.)"));
+  EXPECT_TRUE(
+      SUtil::AesDecrypt(base64.data(), reinterpret_cast<const unsigned char*>(otherKey.data()), length)
+          .IsEmpty());
+  EXPECT_TRUE(capture.Saw(
+      L"[MorvaneKelda Decryption] DecryptAES returns FALSE! (GetLastError() returns 0x80090005.)"));
   EXPECT_TRUE(SUtil::AesDecrypt(notBase64.data(), k, length).IsEmpty());
   EXPECT_TRUE(SUtil::AesDecrypt(nullptr, k, length).IsEmpty());
   EXPECT_TRUE(capture.Saw(L"DecryptAES returns FALSE! (GetLastError() returns 0x00000057.)"));
   EXPECT_TRUE(SUtil::AesEncrypt(nullptr, k, length).IsEmpty());
-  EXPECT_TRUE(capture.Saw(L"[MorvaneKelda Encryption] EncryptAES returns FALSE! (GetLastError() returns 0x00000057.)"));
+  EXPECT_TRUE(capture.Saw(
+      L"[MorvaneKelda Encryption] EncryptAES returns FALSE! (GetLastError() returns 0x00000057.)"));
   EXPECT_TRUE(SUtil::AesEncrypt(base64.data(), nullptr, length).IsEmpty());
   EXPECT_EQ(-7, length);
 }
@@ -243,7 +253,7 @@ TEST(WideBase64Test, MatchesTheReferenceToolBothWays) {
 }
 
 TEST(WideBase64Test, DecodingStopsAtAZeroByteAndReplacesBadUtf8) {
-  EXPECT_EQ(L"ab", Wide(SUtil::Base64Decode(CString(L"YWIAY2Q="))));   // "ab\0cd"
+  EXPECT_EQ(L"ab", Wide(SUtil::Base64Decode(CString(L"YWIAY2Q="))));         // "ab\0cd"
   EXPECT_EQ(L"\uFFFD\uFFFDz", Wide(SUtil::Base64Decode(CString(L"//56"))));  // FF FE 7A
   EXPECT_TRUE(SUtil::Base64Decode(CString()).IsEmpty());
 }
@@ -252,7 +262,8 @@ TEST(HashShaTest, IsTheBase64OfSha1OfTheFirstTwentyCharacters) {
   const std::string mac = "00:1A:2B:3C:4D:5E";
   const std::string folder = TestFolder("sha");
   WriteBytes(folder + "/in", mac);
-  std::string reference = Shell("openssl dgst -sha1 -binary < " + Quoted(folder + "/in") + " | base64 -w0").out;
+  std::string reference =
+      Shell("openssl dgst -sha1 -binary < " + Quoted(folder + "/in") + " | base64 -w0").out;
   const CString hashed = SUtil::HashSHA(CString(win::Utf8ToWide(mac)));
   EXPECT_EQ(win::Utf8ToWide(reference), Wide(hashed));
 

@@ -28,7 +28,8 @@ const wchar_t* const kFav = USER L"\\FavoriteAppList";
 const wchar_t* const kMachine = L"SOFTWARE\\Morvane\\Morvane Kelda";
 const wchar_t* const kDesktop = L"Control Panel\\Desktop";
 const wchar_t* const kShell = L"Software\\Microsoft\\Windows\\CurrentVersion\\ImmersiveShell";
-const wchar_t* const kBrowser = L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice";
+const wchar_t* const kBrowser =
+    L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice";
 constexpr DWORD kAll = 0xFFFFFFFF;
 
 using Number = std::function<DWORD()>;
@@ -90,7 +91,9 @@ std::vector<Case> Cases() {
   std::vector<Case> cases = {
       // Application life, updates, language and system values.
       N(kUser, L"IsVeryFirstRun", Number, 0, E::GetIsVeryFirstRun, E::SetIsVeryFirstRun),
-      N(kUser, L"FirstLaunch", FlagEqualsOne, 0, [] { return DWORD(E::GetFirstLaunchVlaue()); }, E::SetFirstLaunchVlaue),
+      N(
+          kUser, L"FirstLaunch", FlagEqualsOne, 0, [] { return DWORD(E::GetFirstLaunchVlaue()); },
+          E::SetFirstLaunchVlaue),
       N(kUser, L"AutoRun", Number, 0, E::GetIsAutoRun, E::SetIsAutoRun),
       N(kUser, L"LaunchMode", Number, kAll, E::GetMorvaneKeldaLaunchMode, E::SetMorvaneKeldaLaunchMode),
       N(kUser, L"SilentMode", Number, 1, E::GetSilentModeValue, E::SetSilentModeValue),
@@ -106,10 +109,13 @@ std::vector<Case> Cases() {
       Own(T(kUser, L"LocalVer", 260, E::GetLocalVer)),
       N(kMachine, L"SilentInsCount", Number, 0, E::GetSilentInstallCount),
       Own(T(kUser, L"UpdateMode", 260, E::GetUpdateMode, E::SetUpdateMode)),
-      Own(N(kUser, L"UpdateServer", Number, kAll, E::GetShouldUseTestUpdateServer, E::SetShouldUseTestUpdateServer)),
-      N(kUser, L"LiveUpdating", FlagNonZero, 0, E::IsLiveupdating, [](DWORD v) { E::SetIsLiveupdating(int(v)); }),
-      N(kUser, L"IsLiveUpdateInstalled", Number, 0, [] { return DWORD(E::GetLiveUpdateInstalled()); },
-        E::SetNotShowAgainNewfeatureUpdatePopup),
+      Own(N(kUser, L"UpdateServer", Number, kAll, E::GetShouldUseTestUpdateServer,
+            E::SetShouldUseTestUpdateServer)),
+      N(kUser, L"LiveUpdating", FlagNonZero, 0, E::IsLiveupdating,
+        [](DWORD v) { E::SetIsLiveupdating(int(v)); }),
+      N(
+          kUser, L"IsLiveUpdateInstalled", Number, 0, [] { return DWORD(E::GetLiveUpdateInstalled()); },
+          E::SetNotShowAgainNewfeatureUpdatePopup),
       N(kUser, L"NotifyUpdate", Number, 0, E::GetIsNotifyUpdate, E::SetIsNotifyUpdate),
       T(kUser, L"LastTimeUpdateCheck", 520, E::GetLastTimeUpdateCheck, E::SetLastTimeUpdateCheck),
       N(kUser, L"IsEoSNoticeShown", Number, 0, E::GetIsEoSNoticeShown, E::SetIsEoSNoticeShown),
@@ -123,7 +129,8 @@ std::vector<Case> Cases() {
       Own(N(kUser, L"TimeDuettoRun", Number64, 0, [] { return DWORD(E::GetTimeMorvaneKeldaRun()); })),
       Own(T(kUser, L"Language", 260, E::GetLanguage, E::SetLanguage)),
       Own(T(kUser, L"Region", 260, E::GetRegion)),
-      N(kUser, L"SupportRTL", FlagEqualsOne, 0, [] { return DWORD(E::GetSupportRTL()); }, E::SetSupportRTL),
+      N(
+          kUser, L"SupportRTL", FlagEqualsOne, 0, [] { return DWORD(E::GetSupportRTL()); }, E::SetSupportRTL),
       N(kShell, L"TabletMode", Number, 0, [] { return DWORD(E::GetTabletMode()); }),
       N(kDesktop, L"LowLevelHooksTimeout", Number, 5000, E::GetLowLevelHooksTimeout),
       Own(T(kDesktop, L"ScreenSaveActive", 260, E::GetScreenSaverMode)),
@@ -135,10 +142,12 @@ std::vector<Case> Cases() {
       N(kUser, L"LastMonitorWidth", Number, 0, E::GetLastMonitorWidth, E::SaveLastMonitorWidth),
       N(kUser, L"UIHintEnabled", Number, 5, E::GetUIHintCount, E::SetUIHintCount),
       N(kUser, L"TransparencyValue", Number, 0, E::GetTransparencyValue, E::SetTransparencyValue),
-      Own(N(kUser, L"ShowTextBackgroungColor", Number, 0, [] { return DWORD(E::GetTextBackgroundTransparent()); })),
+      Own(N(kUser, L"ShowTextBackgroungColor", Number, 0,
+            [] { return DWORD(E::GetTextBackgroundTransparent()); })),
       N(kUser, L"KeepScreenOn", Number, 0, E::GetIsKeepScreenOn, E::SetIsKeepScreenOn),
-      N(kUser, L"DisableScreenSaver", FlagNonZero, 1, [] { return DWORD(E::GetDisScreenSaver()); },
-        [](DWORD v) { E::SetDisScreenSaver(int(v)); }),
+      N(
+          kUser, L"DisableScreenSaver", FlagNonZero, 1, [] { return DWORD(E::GetDisScreenSaver()); },
+          [](DWORD v) { E::SetDisScreenSaver(int(v)); }),
       N(kUser, L"UseScreenZoom", FlagEqualsOne, 0, E::GetUseScreenZoom, E::SetUseScreenZoom),
       Own(N(kUser, L"RenderOption", Number, 3, E::GetRenderOption)),
       N(kUser, L"BlockScreenCapture", Number, 0, E::GetDisplayAffinity),
@@ -147,58 +156,77 @@ std::vector<Case> Cases() {
         [](CString v) { E::SetWfdResolution(v, E::GetWfdResolutionHeight()); }),
       T(kUser, L"WifiWfdResolutionHeight", 520, E::GetWfdResolutionHeight,
         [](CString v) { E::SetWfdResolution(E::GetWfdResolutionWidth(), v); }),
-      N(kUser, L"WFDEnableDebug", OnOff, 1, [] { return DWORD(E::GetWFDEnableForDebug()); },
-        [](DWORD v) { E::SetWFDEnableForDebug(int(v)); }),
-      N(kUser, L"ZEPEnableDebug", OnOff, 1, [] { return DWORD(E::GetZEPEnableForDebug()); },
-        [](DWORD v) { E::SetZEPEnableForDebug(int(v)); }),
-      N(kUser, L"RunTimePermission", FlagEqualsOne, 0, [] { return DWORD(E::GetRunTimePermissionVlaue()); },
-        E::SetRunTimePermissionVlaue),
-      N(kUser, L"KMSToPSSRunningConfirm", FlagEqualsOne, 0, [] { return DWORD(E::GetKMSToPSSRunningConfirm()); },
-        E::SetKMSToPSSRunningConfirm),
+      N(
+          kUser, L"WFDEnableDebug", OnOff, 1, [] { return DWORD(E::GetWFDEnableForDebug()); },
+          [](DWORD v) { E::SetWFDEnableForDebug(int(v)); }),
+      N(
+          kUser, L"ZEPEnableDebug", OnOff, 1, [] { return DWORD(E::GetZEPEnableForDebug()); },
+          [](DWORD v) { E::SetZEPEnableForDebug(int(v)); }),
+      N(
+          kUser, L"RunTimePermission", FlagEqualsOne, 0, [] { return DWORD(E::GetRunTimePermissionVlaue()); },
+          E::SetRunTimePermissionVlaue),
+      N(
+          kUser, L"KMSToPSSRunningConfirm", FlagEqualsOne, 0,
+          [] { return DWORD(E::GetKMSToPSSRunningConfirm()); }, E::SetKMSToPSSRunningConfirm),
       N(kUser, L"AudioPath", Number, kAll, E::GetAudioPath, E::SetAudioPath),
       N(kUser, L"MusicVolumeValue", Number, kAll, E::GetMusicVolumeValue, E::SetMusicVolumeValue),
-      N(kUser, L"VolumeBoostingEnable", FlagNonZero, 1, [] { return DWORD(E::GetVolumeBoostingEnable()); },
-        [](DWORD v) { E::SetVolumeBoostingEnable(int(v)); }),
-      N(kUser, L"PlayVideoOnPCEnable", OnOff, 1, [] { return DWORD(E::GetPlayVideoOnPCEnable()); },
-        [](DWORD v) { E::SetPlayVideoOnPCEnable(int(v)); }),
+      N(
+          kUser, L"VolumeBoostingEnable", FlagNonZero, 1, [] { return DWORD(E::GetVolumeBoostingEnable()); },
+          [](DWORD v) { E::SetVolumeBoostingEnable(int(v)); }),
+      N(
+          kUser, L"PlayVideoOnPCEnable", OnOff, 1, [] { return DWORD(E::GetPlayVideoOnPCEnable()); },
+          [](DWORD v) { E::SetPlayVideoOnPCEnable(int(v)); }),
       N(kUser, L"CheckSound", Number, 0, E::GetIsCheckSound, E::SetIsCheckSound),
-      Own(T(kUser, L"DefaultDownloadPath", 520, E::GetDefaultFileDownloadPath, E::SetDefaultFileDownloadPath)),
+      Own(T(kUser, L"DefaultDownloadPath", 520, E::GetDefaultFileDownloadPath,
+            E::SetDefaultFileDownloadPath)),
       T(kUser, L"CaptureFolder", 520, E::GetCaptureFolder, E::SetCaptureFolder),
       N(kUser, L"DnDViewState", Number, 1, E::GetDnDViewState, E::SetDnDViewState),
-      N(kUser, L"ShowingFileSharing", FlagNonZero, 1, [] { return DWORD(E::GetShowingFileSharing()); },
-        [](DWORD v) { E::SetShowingFileSharing(int(v)); }),
+      N(
+          kUser, L"ShowingFileSharing", FlagNonZero, 1, [] { return DWORD(E::GetShowingFileSharing()); },
+          [](DWORD v) { E::SetShowingFileSharing(int(v)); }),
       N(kUser, L"VisibleLauncher", Number, 0, E::GetVisibleLauncher, E::SetVisibleLauncher),
-      N(kUser, L"IsNotShowAgainExitPopup", Number, 0, [] { return DWORD(E::GetNotShowAgainExitPopup()); },
-        E::SetNotShowAgainExitPopup),
-      N(kUser, L"IsNotShowAgainGuidePopup", Number, 0, [] { return DWORD(E::GetNotShowAgainGuidePopup()); },
-        E::SetNotShowAgainGuidePopup),
-      N(kUser, L"IsNotShowAgainHotspotPopup", Number, 0, [] { return DWORD(E::GetNotShowAgainHotspotPopup()); },
-        E::SetNotShowAgainHotspotPopup),
+      N(
+          kUser, L"IsNotShowAgainExitPopup", Number, 0, [] { return DWORD(E::GetNotShowAgainExitPopup()); },
+          E::SetNotShowAgainExitPopup),
+      N(
+          kUser, L"IsNotShowAgainGuidePopup", Number, 0, [] { return DWORD(E::GetNotShowAgainGuidePopup()); },
+          E::SetNotShowAgainGuidePopup),
+      N(
+          kUser, L"IsNotShowAgainHotspotPopup", Number, 0,
+          [] { return DWORD(E::GetNotShowAgainHotspotPopup()); }, E::SetNotShowAgainHotspotPopup),
 
       // Phones, connections and Wi-Fi.
       N(kUser, L"AutoConnect", Number, 0, E::GetIsAutoConnect, E::SetIsAutoConnect),
       T(kUser, L"AutoConnectDeviceName", 260, E::GetAutoConnectDeviceName, E::SetAutoConnectDeviceName),
-      T(kUser, L"AutoConnectDeviceMacAddress", 260, [] { return E::GetAutoConnectDeviceMacAddress(3); },
-        [](CString v) { E::SetAutoConnectDeviceMacAddress(v, 4); }),
-      T(kUser, L"ConnectedDeviceMacAddress", 260, [] { return E::GetConnectedDeviceMacAdresss(3); },
-        [](CString v) { E::SetConnectedDeviceMacAddress(v, 4); }),
-      T(kUser, L"ConnectedDeviceSerial", 260, [] { return E::GetConnectedDeviceSerial(3); },
-        [](CString v) { E::SetConnectedDeviceSerial(v, 4); }),
+      T(
+          kUser, L"AutoConnectDeviceMacAddress", 260, [] { return E::GetAutoConnectDeviceMacAddress(3); },
+          [](CString v) { E::SetAutoConnectDeviceMacAddress(v, 4); }),
+      T(
+          kUser, L"ConnectedDeviceMacAddress", 260, [] { return E::GetConnectedDeviceMacAdresss(3); },
+          [](CString v) { E::SetConnectedDeviceMacAddress(v, 4); }),
+      T(
+          kUser, L"ConnectedDeviceSerial", 260, [] { return E::GetConnectedDeviceSerial(3); },
+          [](CString v) { E::SetConnectedDeviceSerial(v, 4); }),
       T(kInfo, L"ConnectedDeviceConnType", 260, E::GetConnectedDeviceConnType, E::SetConnectedDeviceConnType),
-      N(kInfo, L"KeyEventOnlyKMSChannel", OnOff, 0, [] { return DWORD(E::IsKeyEventOnlyKMSModeActivated()); },
-        [](DWORD v) { E::SetKeyEventOnlyKMSMode(int(v)); }),
-      Own(N(kInfo, L"NotSupportDeviceTest", Number, 0, [] { return DWORD(E::IsNotSupportDeviceTest()); },
-            [](DWORD v) { E::SetNotSupportDeviceTest(int(v)); })),
+      N(
+          kInfo, L"KeyEventOnlyKMSChannel", OnOff, 0,
+          [] { return DWORD(E::IsKeyEventOnlyKMSModeActivated()); },
+          [](DWORD v) { E::SetKeyEventOnlyKMSMode(int(v)); }),
+      Own(N(
+          kInfo, L"NotSupportDeviceTest", Number, 0, [] { return DWORD(E::IsNotSupportDeviceTest()); },
+          [](DWORD v) { E::SetNotSupportDeviceTest(int(v)); })),
       T(kUser, L"WifiId", 260, E::GetCurrentWiFiID, E::SetCurrentWiFiID),
       T(kUser, L"WifiDeviceName", 260, E::GetCurrentWiFiDeviceName, E::SetCurrentWiFiDeviceName),
       T(kUser, L"WifiConnectivity", 260, E::GetWiFiConnectivityState, E::SetWiFiConnectivityState),
       Own(T(kUser, L"MyIp", 260, E::GetMyIP, E::SetMyIp)),
       N(kUser, L"VisibleWifiWeakPopup", Number, 0, E::GetVisibleWifiWeakPopup, E::SetVisibleWifiWeakPopup),
-      N(kUser, L"CryptDataUseAES256", SelfStoring, 0, [] { return DWORD(E::GetIsUseAES256()); },
-        [](DWORD v) { E::SetIsUseAES256(int(v)); }),
+      N(
+          kUser, L"CryptDataUseAES256", SelfStoring, 0, [] { return DWORD(E::GetIsUseAES256()); },
+          [](DWORD v) { E::SetIsUseAES256(int(v)); }),
       N(kUser, L"WifiWeakBalloonPopupCnt", SelfStoring, 1, E::GetWifiWeakBalloonPopupCnt,
         E::SetWifiWeakBalloonPopupCnt),
-      N(kUser, L"WifiWeakCommonPopupCnt", SelfStoring, 5, E::GetWifiWeakCommonPopupCnt, E::SetWifiWeakCommonPopupCnt),
+      N(kUser, L"WifiWeakCommonPopupCnt", SelfStoring, 5, E::GetWifiWeakCommonPopupCnt,
+        E::SetWifiWeakCommonPopupCnt),
       N(kUser, L"WifiWeakCommonPopupTimeout", SelfStoring, 60000, E::GetWifiWeakCommonPopupTimeout,
         E::SetWifiWeakCommonPopupTimeout),
       N(kUser, L"ApStrengthThreshold", SelfStoring, 80, E::GetApStrengthThreshold, E::SetApStrengthThreshold),
@@ -209,33 +237,47 @@ std::vector<Case> Cases() {
       N(kUser, L"WFDWeakThreshold", SelfStoring, 25, E::GetSetWFDWeakThreshold, E::SetWFDWeakThreshold),
 
       // Keyboard-and-mouse sharing, notifications, favourite apps and calls.
-      Own(N(kUser, L"DevicePosition", Number, 3, [] { return DWORD(E::GetDevicePosition()); },
-            [](DWORD v) { E::SetDevicePosition(SwitchSideType(v)); })),
-      N(kUser, L"SwitchModeShortcut", Number, 2, [] { return DWORD(E::GetSwitchModeShortcut()); },
-        [](DWORD v) { E::SetSwitchModeShortcut(_SwitchModeShortcut(v)); }),
-      N(kUser, L"SwitchModeShortcut2", Number, 9, [] { return DWORD(E::GetSwitchModeShortcut2()); },
-        [](DWORD v) { E::SetSwitchModeShortcut2(int(v)); }),
-      N(kUser, L"AltTabForWindowsOnly", Number, 0, E::GetIsAltTabForWindowsOnly, E::SetIsAltTabForWindowsOnly),
+      Own(N(
+          kUser, L"DevicePosition", Number, 3, [] { return DWORD(E::GetDevicePosition()); },
+          [](DWORD v) { E::SetDevicePosition(SwitchSideType(v)); })),
+      N(
+          kUser, L"SwitchModeShortcut", Number, 2, [] { return DWORD(E::GetSwitchModeShortcut()); },
+          [](DWORD v) { E::SetSwitchModeShortcut(_SwitchModeShortcut(v)); }),
+      N(
+          kUser, L"SwitchModeShortcut2", Number, 9, [] { return DWORD(E::GetSwitchModeShortcut2()); },
+          [](DWORD v) { E::SetSwitchModeShortcut2(int(v)); }),
+      N(kUser, L"AltTabForWindowsOnly", Number, 0, E::GetIsAltTabForWindowsOnly,
+        E::SetIsAltTabForWindowsOnly),
       N(kUser, L"IsKMSTestMode", Number, 0, [] { return DWORD(E::GetKMSTestMode()); }),
-      N(kUser, L"KmsTestMode", Number, 0, [] { return DWORD(E::GetKmsTestMode()); }, E::SetKmsTestMode),
-      N(kUser, L"MacroProgramEnable", OnOff, 0, [] { return DWORD(E::IsEnableMacroProgram()); },
-        [](DWORD v) { E::SetEnableMacroProgram(int(v)); }),
+      N(
+          kUser, L"KmsTestMode", Number, 0, [] { return DWORD(E::GetKmsTestMode()); }, E::SetKmsTestMode),
+      N(
+          kUser, L"MacroProgramEnable", OnOff, 0, [] { return DWORD(E::IsEnableMacroProgram()); },
+          [](DWORD v) { E::SetEnableMacroProgram(int(v)); }),
       Own(N(kKms, L"KeyboardActionF", Number, 0, [] { return DWORD(E::GetHotKeyEvent(3)); })),
-      N(kKms, L"MidClick", Number, 0, [] { return DWORD(E::GetHotKeyEvent(SHotKeyManager::MIDDLE_CLICK)); },
-        [](DWORD v) { E::SetKeyEvent(int(v), SHotKeyManager::MIDDLE_CLICK); }),
-      N(kKms, L"RightClick", Number, 0, [] { return DWORD(E::GetHotKeyEvent(SHotKeyManager::RIGHT_CLICK)); },
-        [](DWORD v) { E::SetKeyEvent(int(v), SHotKeyManager::RIGHT_CLICK); }),
-      N(kKms, nullptr, Number, 0, [] { return E::GetDefaultSharingOption(L"Share1"); },
-        [](DWORD v) { E::SetDefaultSharingOption(L"Share1", v); }),
-      N(kUser, L"UserNotification", OnOff, 1, [] { return DWORD(E::GetUserNotificationOn()); },
-        [](DWORD v) { E::SetUserNotificationOn(int(v)); }),
-      N(kUser, L"BubblePopupNotification", OnOff, 1, [] { return DWORD(E::GetBubblePopupNotiOn()); },
-        [](DWORD v) { E::SetBubblePopupNotiOn(int(v)); }),
-      N(kUser, L"UpdateInternetAddEnable", OnOff, 1, [] { return DWORD(E::IsInternetUpdateAddEnable()); },
-        [](DWORD v) { E::SetIsInternetUpdateAddEnable(int(v)); }),
+      N(
+          kKms, L"MidClick", Number, 0, [] { return DWORD(E::GetHotKeyEvent(SHotKeyManager::MIDDLE_CLICK)); },
+          [](DWORD v) { E::SetKeyEvent(int(v), SHotKeyManager::MIDDLE_CLICK); }),
+      N(
+          kKms, L"RightClick", Number, 0,
+          [] { return DWORD(E::GetHotKeyEvent(SHotKeyManager::RIGHT_CLICK)); },
+          [](DWORD v) { E::SetKeyEvent(int(v), SHotKeyManager::RIGHT_CLICK); }),
+      N(
+          kKms, nullptr, Number, 0, [] { return E::GetDefaultSharingOption(L"Share1"); },
+          [](DWORD v) { E::SetDefaultSharingOption(L"Share1", v); }),
+      N(
+          kUser, L"UserNotification", OnOff, 1, [] { return DWORD(E::GetUserNotificationOn()); },
+          [](DWORD v) { E::SetUserNotificationOn(int(v)); }),
+      N(
+          kUser, L"BubblePopupNotification", OnOff, 1, [] { return DWORD(E::GetBubblePopupNotiOn()); },
+          [](DWORD v) { E::SetBubblePopupNotiOn(int(v)); }),
+      N(
+          kUser, L"UpdateInternetAddEnable", OnOff, 1, [] { return DWORD(E::IsInternetUpdateAddEnable()); },
+          [](DWORD v) { E::SetIsInternetUpdateAddEnable(int(v)); }),
       N(kUser, L"CheckReceiveNotice", Number, 0, E::GetIsCheckReceiveNotice, E::SetIsCheckReceiveNotice),
-      T(kFav, nullptr, 4096, [] { return E::GetRegistryFavorAppList(L"Phone1"); },
-        [](CString v) { E::SetRegistryFavorAppList(L"Phone1", v); }),
+      T(
+          kFav, nullptr, 4096, [] { return E::GetRegistryFavorAppList(L"Phone1"); },
+          [](CString v) { E::SetRegistryFavorAppList(L"Phone1", v); }),
       T(kFav, L"Reconnect", 2048, E::GetFavoriteRegistryRecentDevice, E::SetFavoriteRegistryRecentDevice),
   };
   for (auto& c : cases) {
@@ -266,17 +308,24 @@ void MakeMissing(const Case& c) {
 // The answer of a shape's getter for a stored number, and what its setter stores.
 DWORD ShapeAnswer(Shape shape, DWORD stored) {
   switch (shape) {
-    case Shape::FlagEqualsOne: return stored == 1;
-    case Shape::FlagNonZero: return stored != 0;
-    case Shape::OnOff: return stored == 1;
-    default: return stored;
+    case Shape::FlagEqualsOne:
+      return stored == 1;
+    case Shape::FlagNonZero:
+      return stored != 0;
+    case Shape::OnOff:
+      return stored == 1;
+    default:
+      return stored;
   }
 }
 DWORD ShapeStores(Shape shape, DWORD argument) {
   switch (shape) {
-    case Shape::FlagNonZero: return argument != 0;
-    case Shape::OnOff: return argument != 0 ? 1 : 2;
-    default: return argument;
+    case Shape::FlagNonZero:
+      return argument != 0;
+    case Shape::OnOff:
+      return argument != 0 ? 1 : 2;
+    default:
+      return argument;
   }
 }
 
@@ -431,11 +480,25 @@ TEST_F(SettingsCatalogueTest, FirstStartLeavesExactlyTheListedValues) {
   EnvironVar::CopyDefaultSettingsFromLocalMachineToCurrentUser();
 
   auto names = ValueNames(HKEY_CURRENT_USER, kUser);
-  const std::set<std::wstring> want = {
-      L"InstallPath", L"Version", L"LogLevel", L"UseCallForwarding", L"VolumeBoostingEnable", L"NotifyUpdate",
-      L"CheckSound", L"ShowNoticePopupCount", L"WifiWfdResolutionWidth", L"WifiWfdResolutionHeight",
-      L"IsLoggerRunning", L"IsVeryFirstRun", L"UIHintEnabled", L"KeepScreenOn", L"AltTabForWindowsOnly",
-      L"AutoConnect", L"CheckReceiveNotice", L"UseFaultcast", L"Language"};
+  const std::set<std::wstring> want = {L"InstallPath",
+                                       L"Version",
+                                       L"LogLevel",
+                                       L"UseCallForwarding",
+                                       L"VolumeBoostingEnable",
+                                       L"NotifyUpdate",
+                                       L"CheckSound",
+                                       L"ShowNoticePopupCount",
+                                       L"WifiWfdResolutionWidth",
+                                       L"WifiWfdResolutionHeight",
+                                       L"IsLoggerRunning",
+                                       L"IsVeryFirstRun",
+                                       L"UIHintEnabled",
+                                       L"KeepScreenOn",
+                                       L"AltTabForWindowsOnly",
+                                       L"AutoConnect",
+                                       L"CheckReceiveNotice",
+                                       L"UseFaultcast",
+                                       L"Language"};
   EXPECT_EQ(want, std::set<std::wstring>(names.begin(), names.end()));
   EXPECT_EQ(1u, EnvironVar::GetIsVeryFirstRun());
   EXPECT_EQ(5u, EnvironVar::GetUIHintCount());

@@ -71,7 +71,8 @@ TEST_F(SettingsRulesTest, VersionTexts) {
   struct {
     const wchar_t* stored;
     const wchar_t* answer;
-  } local[] = {{L" 1.2_3_4 ", L"1.2_3"}, {L"1.2_3", L"1.2_3"}, {L"1.2", L"1.2"}, {L"_a_b_c", L"_a"}, {L"", L""}};
+  } local[] = {
+      {L" 1.2_3_4 ", L"1.2_3"}, {L"1.2_3", L"1.2_3"}, {L"1.2", L"1.2"}, {L"_a_b_c", L"_a"}, {L"", L""}};
   for (const auto& c : local) {
     PutText(HKEY_CURRENT_USER, kKey, L"LocalVer", c.stored);
     EXPECT_EQ(CString(c.answer), EnvironVar::GetLocalVer()) << c.stored;
@@ -164,7 +165,8 @@ TEST_F(SettingsRulesTest, RegionIsStoredOrDerivedFromTheSystemsLanguage) {
 
   DeleteValue(HKEY_CURRENT_USER, kKey, L"Region");
   wchar_t country[8] = {};
-  ASSERT_GT(win::GetLocaleInfoW(win::GetSystemDefaultUILanguage(), win::LOCALE_SISO3166CTRYNAME, country, 8), 0);
+  ASSERT_GT(win::GetLocaleInfoW(win::GetSystemDefaultUILanguage(), win::LOCALE_SISO3166CTRYNAME, country, 8),
+            0);
   EXPECT_EQ(CString(country), EnvironVar::GetRegion());
   const RawValue stored = Read(HKEY_CURRENT_USER, kKey, L"Region");
   EXPECT_EQ(win::WideToUtf16LeBytes(country, true), stored.bytes);  // the code and its terminator only
@@ -175,8 +177,11 @@ TEST_F(SettingsRulesTest, RightToLeftFollowsTheLanguageShown) {
     const wchar_t* language;
     const char* lang;
     int rtl;
-  } cases[] = {{L"he-IL", "en_US.UTF-8", 1}, {L"ar-AE", "en_US.UTF-8", 1}, {L"ko-KR", "he_IL.UTF-8", 0},
-               {L"xx-XX", "he_IL.UTF-8", 1}, {L"xx-XX", "de_DE.UTF-8", 0}};
+  } cases[] = {{L"he-IL", "en_US.UTF-8", 1},
+               {L"ar-AE", "en_US.UTF-8", 1},
+               {L"ko-KR", "he_IL.UTF-8", 0},
+               {L"xx-XX", "he_IL.UTF-8", 1},
+               {L"xx-XX", "de_DE.UTF-8", 0}};
   for (const auto& c : cases) {
     PutText(HKEY_CURRENT_USER, kKey, L"Language", c.language);
     SetLocale(nullptr, nullptr, c.lang);
@@ -192,7 +197,8 @@ TEST_F(SettingsRulesTest, SystemKeysAnswerTheirDefaultsAndAreOnlyRead) {
   EXPECT_FALSE(Read(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout").found);  // no key, nothing stored
   win::RegCloseKey(CreateKey(HKEY_CURRENT_USER, kDesktop));
   EXPECT_EQ(5000u, EnvironVar::GetLowLevelHooksTimeout());
-  EXPECT_FALSE(Read(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout").found);  // the key exists: still nothing
+  EXPECT_FALSE(
+      Read(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout").found);  // the key exists: still nothing
   PutDword(HKEY_CURRENT_USER, kDesktop, L"LowLevelHooksTimeout", 300);
   EXPECT_EQ(300u, EnvironVar::GetLowLevelHooksTimeout());
 
@@ -248,21 +254,24 @@ TEST_F(SettingsRulesTest, NumbersWithAFixedSetOfAnswers) {
       {kKey, L"RenderOption", EnvironVar::GetRenderOption, true, 1, 1, 1},
       {kKey, L"RenderOption", EnvironVar::GetRenderOption, true, 0, 3, 0},
       {kKey, L"RenderOption", EnvironVar::GetRenderOption, true, 7, 3, 7},
-      {kKey, L"ShowTextBackgroungColor", [] { return DWORD(EnvironVar::GetTextBackgroundTransparent()); }, false, 0,
-       1, 0},
-      {kKey, L"ShowTextBackgroungColor", [] { return DWORD(EnvironVar::GetTextBackgroundTransparent()); }, true, 1, 0,
-       1},
+      {kKey, L"ShowTextBackgroungColor", [] { return DWORD(EnvironVar::GetTextBackgroundTransparent()); },
+       false, 0, 1, 0},
+      {kKey, L"ShowTextBackgroungColor", [] { return DWORD(EnvironVar::GetTextBackgroundTransparent()); },
+       true, 1, 0, 1},
       {kKey, L"UseScreenZoom", EnvironVar::GetUseScreenZoom, true, 2, 0, 2},
       {kKey, L"DevicePosition", [] { return DWORD(EnvironVar::GetDevicePosition()); }, false, 0, 3, 3},
       {kKey, L"DevicePosition", [] { return DWORD(EnvironVar::GetDevicePosition()); }, true, 2, 3, 3},
       {kKey, L"DevicePosition", [] { return DWORD(EnvironVar::GetDevicePosition()); }, true, 0, 3, 3},
       {kKey, L"DevicePosition", [] { return DWORD(EnvironVar::GetDevicePosition()); }, true, 1, 1, 1},
       {kKey, L"DevicePosition", [] { return DWORD(EnvironVar::GetDevicePosition()); }, true, 4, 4, 4},
-      {kInfo, L"NotSupportDeviceTest", [] { return DWORD(EnvironVar::IsNotSupportDeviceTest()); }, false, 0, 0, 0},
-      {kInfo, L"NotSupportDeviceTest", [] { return DWORD(EnvironVar::IsNotSupportDeviceTest()); }, true, 1, 1, 1},
-      {kInfo, L"NotSupportDeviceTest", [] { return DWORD(EnvironVar::IsNotSupportDeviceTest()); }, true, 5, 0, 5},
-      {kInfo, L"KeyEventOnlyKMSChannel", [] { return DWORD(EnvironVar::IsKeyEventOnlyKMSModeActivated()); }, false,
-       0, 0, 2},
+      {kInfo, L"NotSupportDeviceTest", [] { return DWORD(EnvironVar::IsNotSupportDeviceTest()); }, false, 0,
+       0, 0},
+      {kInfo, L"NotSupportDeviceTest", [] { return DWORD(EnvironVar::IsNotSupportDeviceTest()); }, true, 1, 1,
+       1},
+      {kInfo, L"NotSupportDeviceTest", [] { return DWORD(EnvironVar::IsNotSupportDeviceTest()); }, true, 5, 0,
+       5},
+      {kInfo, L"KeyEventOnlyKMSChannel", [] { return DWORD(EnvironVar::IsKeyEventOnlyKMSModeActivated()); },
+       false, 0, 0, 2},
       {kKey, L"CryptDataUseAES256", [] { return DWORD(EnvironVar::GetIsUseAES256()); }, true, 7, 7, 7},
       {kKey, L"WifiWeakCommonPopupTimeout", EnvironVar::GetWifiWeakCommonPopupTimeout, true, 0, 0, 0},
       {kKey, L"UseCallForwarding", EnvironVar::GetUseCallForwarding, true, 0, 1, 0},
@@ -309,9 +318,14 @@ TEST_F(SettingsRulesTest, HotKeyEventsByFunctionKeyAndMouseAction) {
   struct {
     int scanCode;
     const wchar_t* name;  // null: nothing stored
-  } keys[] = {{0x3B, L"KeyboardActionF1"}, {0x44, L"KeyboardActionF10"}, {0x57, L"KeyboardActionF11"},
-              {0x58, L"KeyboardActionF12"}, {0x45, nullptr},           {0x3A, nullptr},
-              {0x56, nullptr},             {0x59, nullptr}};
+  } keys[] = {{0x3B, L"KeyboardActionF1"},
+              {0x44, L"KeyboardActionF10"},
+              {0x57, L"KeyboardActionF11"},
+              {0x58, L"KeyboardActionF12"},
+              {0x45, nullptr},
+              {0x3A, nullptr},
+              {0x56, nullptr},
+              {0x59, nullptr}};
   for (const auto& k : keys) {
     ClearSettings();
     EnvironVar::CreateSettingRegistryKey();
@@ -347,14 +361,16 @@ TEST_F(SettingsRulesTest, PhoneLists) {
   EnvironVar::GetConnectedDeviceList(&connected);
   ASSERT_EQ(2, connected.GetSize());
   EXPECT_EQ(CString(L"SM-G991N"), connected[0]);
-  const RawValue entry = Read(HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda\\ConnectedDeviceList", L"SM-G991N");
+  const RawValue entry =
+      Read(HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda\\ConnectedDeviceList", L"SM-G991N");
   EXPECT_EQ(DWORD(win::REG_SZ), entry.type);
   EXPECT_EQ(std::string(2, '\0'), entry.bytes);
 
   const wchar_t* const allowedKey = L"Software\\Morvane\\Morvane Kelda\\AllowedDeviceList";
   EnvironVar::SaveAllowedDevice(L"phone-a", L"Galaxy A");
   EnvironVar::SaveAllowedDevice(L"phone-b", L"Galaxy B");
-  win::RegCloseKey(CreateKey(HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda\\AllowedDeviceList\\Stale"));
+  win::RegCloseKey(
+      CreateKey(HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda\\AllowedDeviceList\\Stale"));
   EnvironVar::RemoveAllowedDevice(L"phone-a");
   CStringArray allowed;
   EnvironVar::GetAllowedDeviceList(&allowed);
@@ -367,8 +383,10 @@ TEST_F(SettingsRulesTest, PhoneLists) {
   EnvironVar::GetAllowedDeviceList(&allowed);
   EXPECT_EQ(0, allowed.GetSize());
   HKEY stale = nullptr;
-  EXPECT_NE(win::ERROR_SUCCESS, win::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda\\AllowedDeviceList\\Stale",
-                                                   0, win::KEY_READ, &stale));
+  EXPECT_NE(
+      win::ERROR_SUCCESS,
+      win::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda\\AllowedDeviceList\\Stale", 0,
+                         win::KEY_READ, &stale));
   EnvironVar::SaveAllowedDevice(L"phone-c", L"Galaxy C");
   EnvironVar::GetAllowedDeviceList(&allowed);
   ASSERT_EQ(1, allowed.GetSize());

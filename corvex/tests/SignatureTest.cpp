@@ -30,12 +30,16 @@ class SignatureTest : public ::testing::Test {
 
   void MakeKey(const std::string& name, const std::string& options) {
     const std::string key = folder + "/" + name;
-    ASSERT_EQ(0, Shell("openssl genpkey " + options + " -out " + Quoted(key + ".key") + " 2>/dev/null").status);
-    ASSERT_EQ(0, Shell("openssl pkey -in " + Quoted(key + ".key") + " -pubout -out " + Quoted(key + ".pem")).status);
+    ASSERT_EQ(0,
+              Shell("openssl genpkey " + options + " -out " + Quoted(key + ".key") + " 2>/dev/null").status);
+    ASSERT_EQ(
+        0,
+        Shell("openssl pkey -in " + Quoted(key + ".key") + " -pubout -out " + Quoted(key + ".pem")).status);
   }
 
   void TrustKey(const std::string& name) {
-    PutText(win::HKEY_LOCAL_MACHINE, kMachineKey, L"SignatureKeyFile", win::Utf8ToWide(folder + "/" + name + ".pem"));
+    PutText(win::HKEY_LOCAL_MACHINE, kMachineKey, L"SignatureKeyFile",
+            win::Utf8ToWide(folder + "/" + name + ".pem"));
   }
 
   // A program of some size, signed by the named key; answers its path.

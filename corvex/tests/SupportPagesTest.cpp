@@ -24,9 +24,9 @@ TEST(HelpSiteLanguageTest, LanguagesMapToTheHelpSitesCodes) {
   const struct {
     uint16_t id;
     const wchar_t* name;
-  } cases[] = {{0x0456, L"gd"},      {0x040D, L"iw"},      {0x0414, L"no"}, {0x0416, L"pt_latn"}, {0x080A, L"es_latn"},
-               {0x040A, L"es_es"},   {0x0809, L"en_gb"},   {0x042A, L"vi"}, {0x0C0A, L"en_us"},   {0, L"en_us"},
-               {0x0409, L"en_us"}};
+  } cases[] = {{0x0456, L"gd"},      {0x040D, L"iw"},    {0x0414, L"no"},    {0x0416, L"pt_latn"},
+               {0x080A, L"es_latn"}, {0x040A, L"es_es"}, {0x0809, L"en_gb"}, {0x042A, L"vi"},
+               {0x0C0A, L"en_us"},   {0, L"en_us"},      {0x0409, L"en_us"}};
   for (const auto& c : cases) {
     const FAQLCIDITEM* item = SUtil::FindCountryName(tagFAQLCID(c.id));
     ASSERT_NE(nullptr, item);
@@ -58,21 +58,27 @@ TEST_F(SupportPageTest, ThePagesCarryTheUsersNationAndLanguage) {
     std::string url;
   } cases[] = {
       {"de_DE.UTF-8", true, L"r_faq_id=162511",
-       base + "targetUrl=/faq/searchFaq.do&chnlCd=WEB&_common_country=DE&_common_lang=de&category1_id=4711&r_faq_id=162511"},
+       base + "targetUrl=/faq/"
+              "searchFaq.do&chnlCd=WEB&_common_country=DE&_common_lang=de&category1_id=4711&r_faq_id=162511"},
       {"de_DE.UTF-8", true, L"",
        base + "targetUrl=/faq/searchFaq.do&chnlCd=WEB&_common_country=DE&_common_lang=de&category1_id=4711"},
       {"es_ES.UTF-8", false, L"",
-       base + "targetUrl=/ticket/createQuestionTicket.do&chnlCd=WEB&_common_country=ES&_common_lang=en_us&category1_id=4711"},
+       base + "targetUrl=/ticket/"
+              "createQuestionTicket.do&chnlCd=WEB&_common_country=ES&_common_lang=en_us&category1_id=4711"},
       {"C", false, L"",
-       base + "targetUrl=/ticket/createQuestionTicket.do&chnlCd=WEB&_common_country=US&_common_lang=en_us&category1_id=4711"},
+       base + "targetUrl=/ticket/"
+              "createQuestionTicket.do&chnlCd=WEB&_common_country=US&_common_lang=en_us&category1_id=4711"},
   };
   for (const auto& c : cases) {
     setenv("LANG", c.lang, 1);
     DebugCapture log;
-    if (c.faq) SUtil::OpenFAQURLInWindowsDefaultBroswer(c.extra);
-    else SUtil::OpenReportErrorWindowsDefaultBroswer(c.extra);
+    if (c.faq)
+      SUtil::OpenFAQURLInWindowsDefaultBroswer(c.extra);
+    else
+      SUtil::OpenReportErrorWindowsDefaultBroswer(c.extra);
     EXPECT_EQ(c.url + "\n", Opened()) << c.lang;
-    const wchar_t* name = c.faq ? L"SUtil::OpenFAQURLInWindowsDefaultBroswer" : L"SUtil::OpenReportErrorWindowsDefaultBroswer";
+    const wchar_t* name =
+        c.faq ? L"SUtil::OpenFAQURLInWindowsDefaultBroswer" : L"SUtil::OpenReportErrorWindowsDefaultBroswer";
     EXPECT_TRUE(log.Saw(L"[" + std::wstring(name) + L"](-), URL used = " + win::Utf8ToWide(c.url))) << c.lang;
   }
 }

@@ -19,7 +19,9 @@ using namespace corvex_test;
 
 struct SUtilPrivateAccess {
   static int IsMorvaneComputer() { return SUtil::IsMorvaneComputer(); }
-  static unsigned long FindProcessWaitForInputIdle(CString name) { return SUtil::FindProcessWaitForInputIdle(name); }
+  static unsigned long FindProcessWaitForInputIdle(CString name) {
+    return SUtil::FindProcessWaitForInputIdle(name);
+  }
 };
 
 namespace {
@@ -48,8 +50,8 @@ TEST_F(MachineTest, ChassisKindsFromTheFirmwareDescription) {
     int desktop;
     bool logged;  // "Failed to get valid ChassisTypes"
   } cases[] = {
-      {"3", 1, false},  {"9", 0, false},  {"10", 0, false}, {"14", 0, false},
-      {"12", 1, true},  {"2", 1, true},   {"35", 1, true},  {nullptr, 1, true},
+      {"3", 1, false}, {"9", 0, false}, {"10", 0, false}, {"14", 0, false},
+      {"12", 1, true}, {"2", 1, true},  {"35", 1, true},  {nullptr, 1, true},
   };
   DebugCapture debug;
   for (const auto& c : cases) {
@@ -70,8 +72,12 @@ TEST_F(MachineTest, MakerAndItsOlderSuite) {
   const struct {
     const char* vendor;
     int maker;
-  } cases[] = {{"MORVANE ELECTRONICS", 1}, {"Morvane Electronics Co., Ltd.", 1}, {"morvane", 1}, {"Other Inc.", 0},
-               {"", 0}, {nullptr, 0}};
+  } cases[] = {{"MORVANE ELECTRONICS", 1},
+               {"Morvane Electronics Co., Ltd.", 1},
+               {"morvane", 1},
+               {"Other Inc.", 0},
+               {"", 0},
+               {nullptr, 0}};
   for (const auto& c : cases) {
     Describe(c.vendor, "3");
     EXPECT_EQ(c.maker, SUtilPrivateAccess::IsMorvaneComputer()) << (c.vendor ? c.vendor : "(missing)");
@@ -79,17 +85,21 @@ TEST_F(MachineTest, MakerAndItsOlderSuite) {
   EnvironVar::CreateSettingRegistryKey();
   const std::string installed = TestFolder("Program/Morvane/Duetto2");
   Describe("Morvane", "3");
-  PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", L"InstallPath", CString(W(installed)).str());
+  PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", L"InstallPath",
+          CString(W(installed)).str());
   EXPECT_EQ(1, SUtil::IsDuetto2Installed());
   // The folder recorded with the 64-bit placeholder is also looked for in the 32-bit one.
-  PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", L"InstallPath", CString(L"%PROGRAMFILES%/Morvane/Duetto2").str());
+  PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", L"InstallPath",
+          CString(L"%PROGRAMFILES%/Morvane/Duetto2").str());
   ::setenv("PROGRAMFILES(X86)", (win::fs::Root() + "/Program").c_str(), 1);
   ::setenv("PROGRAMFILES", (win::fs::Root() + "/elsewhere").c_str(), 1);
   EXPECT_EQ(1, SUtil::IsDuetto2Installed());
-  PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", L"InstallPath", CString(W(installed + "-gone")).str());
+  PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", L"InstallPath",
+          CString(W(installed + "-gone")).str());
   EXPECT_EQ(0, SUtil::IsDuetto2Installed());
   Describe("Other", "3");
-  PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", L"InstallPath", CString(W(installed)).str());
+  PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", L"InstallPath",
+          CString(W(installed)).str());
   EXPECT_EQ(0, SUtil::IsDuetto2Installed());
 }
 
@@ -116,7 +126,8 @@ std::string Program(const std::string& name) {
 struct Child {
   explicit Child(const std::string& path) {
     std::wstring line = L"\"" + win::Utf8ToWide(path) + L"\" 60";
-    started = win::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info);
+    started = win::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                                  &info);
   }
   ~Child() {
     if (!started) return;
@@ -170,8 +181,10 @@ TEST(ProgramsTest, SwitchOnToolIsLookedForBesideTheProgram) {
   DebugCapture debug;
   EXPECT_EQ(0, SUtil::EnableNetworkInterfaceCard());
   const std::vector<std::wstring> lines = debug.Take();
-  const std::wstring quoted = L"sParam : , sExePath : \"" + win::Utf8ToWide(win::fs::ModuleFolder()) + L"/radiowake.exe\"";
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(quoted) != std::wstring::npos; }));
+  const std::wstring quoted =
+      L"sParam : , sExePath : \"" + win::Utf8ToWide(win::fs::ModuleFolder()) + L"/radiowake.exe\"";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::wstring& l) { return l.find(quoted) != std::wstring::npos; }));
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::wstring& l) {
     return l.find(L"[SUtil::EnableNetworkInterfaceCard]") != std::wstring::npos;
   }));
@@ -190,15 +203,18 @@ TEST(InstalledProductsTest, PathsLeftInTheRegistry) {
   } cases[] = {
       {"plain paths", W(exe).str(), W(folder).str(), true},
       {"trailing backslashes and blanks", W(exe + " ").str(), W(folder + "/ ").str(), true},
-      {"200 characters", W(exe + std::string(200 - exe.size(), ' ')).str(), W(folder + std::string(200, '/')).str(), false},
+      {"200 characters", W(exe + std::string(200 - exe.size(), ' ')).str(),
+       W(folder + std::string(200, '/')).str(), false},
       {"missing", L"", L"", false},
       {"gone", W(exe + ".old").str(), W(folder + "-old").str(), false},
   };
   for (const auto& c : cases) {
     DeleteValue(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Ferrylink", L"CurrentFerrylinkFilePath");
     DeleteValue(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Pellow2.0", L"InstallPath");
-    if (!c.ferry.empty()) PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Ferrylink", L"CurrentFerrylinkFilePath", c.ferry);
-    if (!c.pellow.empty()) PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Pellow2.0", L"InstallPath", c.pellow);
+    if (!c.ferry.empty())
+      PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Ferrylink", L"CurrentFerrylinkFilePath", c.ferry);
+    if (!c.pellow.empty())
+      PutText(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Pellow2.0", L"InstallPath", c.pellow);
     CString path(L"stale");
     EXPECT_EQ(c.installed, SUtil::IsInstall_Ferrylink(path)) << c.what;
     if (c.installed) {
@@ -214,9 +230,10 @@ TEST(ShortcutTest, TargetsAndTheStagesOfFailure) {
   const std::string folder = TestFolder("links");
   auto made = [&](const std::string& kind) {
     const std::string path = folder + "/" + kind + ".lnk";
-    EXPECT_EQ(0, Shell("python3 " + Quoted(std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py") + " " +
-                       Quoted(path) + " " + kind)
-                     .status);
+    EXPECT_EQ(
+        0, Shell("python3 " + Quoted(std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py") +
+                 " " + Quoted(path) + " " + kind)
+               .status);
     return path;
   };
   const std::wstring target = L"C:\\Users\\Public\\R\u00e9sum\u00e9 report.txt";
@@ -240,8 +257,8 @@ TEST(ShortcutTest, TargetsAndTheStagesOfFailure) {
     std::string path;
     int stage;
   } failures[] = {
-      {folder + "/missing.lnk", 1}, {folder + "/empty.lnk", 2},   {folder + "/text.lnk", 5},
-      {folder + "/class.lnk", 6},   {folder + "/nolist.lnk", 7},  {made("virtual"), 8},
+      {folder + "/missing.lnk", 1}, {folder + "/empty.lnk", 2},  {folder + "/text.lnk", 5},
+      {folder + "/class.lnk", 6},   {folder + "/nolist.lnk", 7}, {made("virtual"), 8},
       {folder + "/short.lnk", 8},
   };
   DebugCapture debug;
@@ -249,7 +266,8 @@ TEST(ShortcutTest, TargetsAndTheStagesOfFailure) {
     wchar_t kept[MAX_PATH] = L"unchanged";
     EXPECT_EQ(0, SUtil::GetShortcutPathAlt(W(f.path), kept)) << f.path;
     EXPECT_STREQ(L"unchanged", kept) << f.path;
-    EXPECT_TRUE(debug.Saw(L"Failed to get actual path of shortcut at stage: " + std::to_wstring(f.stage))) << f.path;
+    EXPECT_TRUE(debug.Saw(L"Failed to get actual path of shortcut at stage: " + std::to_wstring(f.stage)))
+        << f.path;
   }
   wchar_t kept[MAX_PATH] = L"unchanged";
   EXPECT_EQ(0, SUtil::GetShortcutPath(W(folder + "/text.lnk"), kept));

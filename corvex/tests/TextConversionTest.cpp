@@ -8,7 +8,7 @@
 
 namespace {
 
-const wchar_t kMixed[] = L"a\u00e9\u4e2d\U0001F600";          // 1-, 2-, 3- and 4-byte UTF-8
+const wchar_t kMixed[] = L"a\u00e9\u4e2d\U0001F600";  // 1-, 2-, 3- and 4-byte UTF-8
 const char kMixedUtf8[] = "a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80";
 
 TEST(TextConversionTest, Utf8AndWideTextConvertBothWays) {
@@ -21,7 +21,8 @@ TEST(TextConversionTest, Utf8AndWideTextConvertBothWays) {
   std::string s(kMixedUtf8);
   EXPECT_EQ(CString(kMixed), SUtil::ConvertstringTowstring(s));
   // Invalid sequences become U+FFFD.
-  EXPECT_EQ(CString(L"a\uFFFDb"), SUtil::UTF8_Decode("a\xff" "b"));
+  EXPECT_EQ(CString(L"a\uFFFDb"), SUtil::UTF8_Decode("a\xff"
+                                                     "b"));
 }
 
 TEST(TextConversionTest, ResultsEndAtTheFirstZero) {

@@ -16,7 +16,7 @@ TEST(TextFieldsTest, JsonValuesByPlainTextSearch) {
       {R"({"version":"1.2.3","url":"http://x/y"})", "version", "1.2.3"},
       {R"({"version":"1.2.3","isMandatory":true})", "isMandatory", "true"},
       {R"({"a":1,"count": 42 })", "count", "42"},
-      {R"({"version": "1.2.3","x":1})", "version", "\"1.2.3"},  // the blank goes, the opening quote stays
+      {R"({"version": "1.2.3","x":1})", "version", "\"1.2.3"},   // the blank goes, the opening quote stays
       {R"({"url":"http://h/p?a=1"})", "url", "http://h/p?a=1"},  // colons inside the value stay
       {R"({"v":"x"})", "missing", ""},
       {R"({"v" "x"})", "v", ""},
@@ -64,11 +64,12 @@ TEST(TextFieldsTest, TokensOfASeparatedList) {
     int index;
     const wchar_t* field;
   } cases[] = {
-      {L"a,b,c", 0, L"a"}, {L"a,b,c", 2, L"c"}, {L"a,b,c", 3, L""}, {L"a,,c", 1, L""},  {L"a,,c", 2, L"c"},
-      {L"a,b,", 2, L""},   {L",a", 0, L""},     {L",a", 1, L"a"},   {L"", 0, L""},      {L"a,b", -1, L""},
+      {L"a,b,c", 0, L"a"}, {L"a,b,c", 2, L"c"}, {L"a,b,c", 3, L""}, {L"a,,c", 1, L""}, {L"a,,c", 2, L"c"},
+      {L"a,b,", 2, L""},   {L",a", 0, L""},     {L",a", 1, L"a"},   {L"", 0, L""},     {L"a,b", -1, L""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CString(c.field), SUtil::GetTokenString(c.text, L',', c.index)) << win::WideToUtf8(c.text) << " " << c.index;
+    EXPECT_EQ(CString(c.field), SUtil::GetTokenString(c.text, L',', c.index))
+        << win::WideToUtf8(c.text) << " " << c.index;
   EXPECT_EQ(CString(), SUtil::GetTokenString(nullptr, L',', 0));
 }
 
@@ -78,10 +79,18 @@ TEST(TextFieldsTest, VersionComparisons) {
     const wchar_t* second;
     int result;
   } cases[] = {
-      {L"1.2.10", L"1.2.9", 1},          {L"1.2.9", L"1.2.10", -1},        {L"1.2", L"1.2.0", 0},
-      {L"1.2_1", L"1.21", 0},            {L"1.0.0.0.0.1", L"1.0.0.0.0.2", 0}, {L"2.0", L"10.0", -1},
-      {L"1.0.0.0.1", L"1.0.0.0.0", 1},   {L"", L"0.0", 0},                  {L"1.x", L"1.0", 0},
-      {L"3.1.12.5", L"3.1.12.5", 0},     {L"1.0", L"1.0.1", -1},            {L"4294967296", L"1", 1},
+      {L"1.2.10", L"1.2.9", 1},
+      {L"1.2.9", L"1.2.10", -1},
+      {L"1.2", L"1.2.0", 0},
+      {L"1.2_1", L"1.21", 0},
+      {L"1.0.0.0.0.1", L"1.0.0.0.0.2", 0},
+      {L"2.0", L"10.0", -1},
+      {L"1.0.0.0.1", L"1.0.0.0.0", 1},
+      {L"", L"0.0", 0},
+      {L"1.x", L"1.0", 0},
+      {L"3.1.12.5", L"3.1.12.5", 0},
+      {L"1.0", L"1.0.1", -1},
+      {L"4294967296", L"1", 1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.result, SUtil::CompareVersion(c.first, c.second))

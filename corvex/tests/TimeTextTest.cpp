@@ -26,8 +26,10 @@ class TimeTextTest : public ::testing::Test {
     SetZone(nullptr);
   }
   static void SetZone(const char* zone) {
-    if (zone) setenv("TZ", zone, 1);
-    else unsetenv("TZ");
+    if (zone)
+      setenv("TZ", zone, 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   static void ClockAt(int64_t unixSeconds) {
@@ -65,10 +67,8 @@ TEST_F(TimeTextTest, OleDatesConvertAsLocalTimeAndBadOnesGiveZero) {
     double date;
     const wchar_t* logged;
   } refused[] = {
-      {25569.5, L"Invalid time 25569"},
-      {-3.0, L"Invalid time -3"},
-      {std::nan(""), L"Invalid time 0"},
-      {3.0e6, L"Invalid time 3000000"},  // past 9999-12-31
+      {25569.5, L"Invalid time 25569"},  {-3.0, L"Invalid time -3"},
+      {std::nan(""), L"Invalid time 0"}, {3.0e6, L"Invalid time 3000000"},  // past 9999-12-31
       {1e300, L"Invalid time 0"},
   };
   for (const auto& r : refused) {
@@ -90,12 +90,19 @@ TEST_F(TimeTextTest, EnglishMonthAndDayNamesAreLocalised) {
     const wchar_t* text;
     const wchar_t* expected;
   } cases[] = {
-      {true, L"Jan,", L"1\uc6d4"},      {true, L"Jan", L"1\uc6d4"},     {true, L"January", L"January"},
-      {true, L"jan", L"jan"},           {true, L"1,234", L"1234"},      {false, L"Sunday,", L"\uc77c\uc694\uc77c"},
-      {false, L"Sun", L"\uc77c\uc694\uc77c"}, {false, L"sunday", L"sunday"}, {false, L"Jan", L"Jan"},
+      {true, L"Jan,", L"1\uc6d4"},
+      {true, L"Jan", L"1\uc6d4"},
+      {true, L"January", L"January"},
+      {true, L"jan", L"jan"},
+      {true, L"1,234", L"1234"},
+      {false, L"Sunday,", L"\uc77c\uc694\uc77c"},
+      {false, L"Sun", L"\uc77c\uc694\uc77c"},
+      {false, L"sunday", L"sunday"},
+      {false, L"Jan", L"Jan"},
   };
   for (const auto& c : cases) {
-    const CString got = c.month ? SUtil::GetMultiLangMonthString(c.text) : SUtil::GetMultiLangDateString(c.text);
+    const CString got =
+        c.month ? SUtil::GetMultiLangMonthString(c.text) : SUtil::GetMultiLangDateString(c.text);
     EXPECT_EQ(CString(c.expected), got) << win::WideToUtf8(c.text);
   }
   AfxGetLocale()->SetLanguage(L"en-US");
@@ -127,7 +134,8 @@ TEST_F(TimeTextTest, LocaleTimesUseTheLanguagesLocaleOrFallBackToTheCurrentOne) 
     EXPECT_TRUE(log.Saw(L"[SUtil::GetTimeStringByLocale-(", L"FAILED: 80004005"));
   }
   // A language the system does not know cannot be looked up at all.
-  EXPECT_EQ(CString(CFormat(kSeoulMorning, nullptr).c_str()), SUtil::GetTimeStringByLocale(uint64_t(kSeoulMorning), 0x0436));
+  EXPECT_EQ(CString(CFormat(kSeoulMorning, nullptr).c_str()),
+            SUtil::GetTimeStringByLocale(uint64_t(kSeoulMorning), 0x0436));
   EXPECT_TRUE(log.Saw(L"FAILED: 80070057"));
 
   ClockAt(kSeoulMorning);
@@ -148,8 +156,10 @@ TEST_F(TimeTextTest, OsLocaleNamesTheSystemsLanguageAndCountryInEnglish) {
     setenv("LANG", lang, 1);
     EXPECT_EQ(CString(expected), SUtil::GetOsLocale()) << lang;
   }
-  if (saved) setenv("LANG", keep.c_str(), 1);
-  else unsetenv("LANG");
+  if (saved)
+    setenv("LANG", keep.c_str(), 1);
+  else
+    unsetenv("LANG");
 }
 
 TEST_F(TimeTextTest, WindowsVersionIsACurrentWindows10) {
@@ -161,15 +171,17 @@ TEST_F(TimeTextTest, WindowsVersionIsACurrentWindows10) {
 
 TEST_F(TimeTextTest, PlayTimesAndFileLengths) {
   const std::pair<unsigned, const wchar_t*> play[] = {
-      {0, L"00:00"}, {59, L"00:59"}, {3599, L"59:59"}, {3600, L"01:00:00"}, {3725, L"01:02:05"}, {360000, L"100:00:00"},
+      {0, L"00:00"},       {59, L"00:59"},      {3599, L"59:59"},
+      {3600, L"01:00:00"}, {3725, L"01:02:05"}, {360000, L"100:00:00"},
   };
-  for (const auto& [seconds, expected] : play) EXPECT_EQ(CString(expected), SUtil::GetPlayTimeString(seconds));
+  for (const auto& [seconds, expected] : play)
+    EXPECT_EQ(CString(expected), SUtil::GetPlayTimeString(seconds));
   const std::pair<double, const wchar_t*> lengths[] = {
-      {0, L"0.0 B"},          {1023, L"1023.0 B"},        {1024, L"1.0 KB"},
-      {1536, L"1.5 KB"},      {1048575, L"1024.0 KB"},    {1048576, L"1.0 MB"},
-      {5.5 * 1048576, L"5.5 MB"},
+      {0, L"0.0 B"},           {1023, L"1023.0 B"},  {1024, L"1.0 KB"},          {1536, L"1.5 KB"},
+      {1048575, L"1024.0 KB"}, {1048576, L"1.0 MB"}, {5.5 * 1048576, L"5.5 MB"},
   };
-  for (const auto& [bytes, expected] : lengths) EXPECT_EQ(CString(expected), SUtil::GetFileLengthString(bytes));
+  for (const auto& [bytes, expected] : lengths)
+    EXPECT_EQ(CString(expected), SUtil::GetFileLengthString(bytes));
 }
 
 }  // namespace

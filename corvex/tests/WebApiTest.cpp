@@ -72,7 +72,8 @@ TEST_F(WebApiTest, TheUpdateEndpointFollowsTheServerSetting) {
   EnvironVar::SetShouldUseTestUpdateServer(0);
   for (const wchar_t* bad : {L"file:///etc/passwd", L"https://host/path", L"ftp://host", L"https://a b"}) {
     SetMachineText(L"UpdateServiceUrl", bad);
-    EXPECT_EQ(CString(L"https://update.kelda.invalid/version/Windows"), SWebApi::GetUpdateServerURL()) << win::WideToUtf8(bad);
+    EXPECT_EQ(CString(L"https://update.kelda.invalid/version/Windows"), SWebApi::GetUpdateServerURL())
+        << win::WideToUtf8(bad);
   }
 }
 
@@ -264,15 +265,17 @@ TEST_F(WebApiTest, DestructionCancelsADownloadInProgress) {
 }
 
 TEST_F(WebApiTest, TheDownloadPageNamesTheFileToDownload) {
-  peer.SetRoutes(R"({"/page": {"body": "<meta http-equiv=\"refresh\" content=\"0; URL=)" + peer.Base() +
-                 R"(/file.bin\">"}, "/file.bin": {"body": "payload"}, "/plain": {"body": "<html>no refresh</html>"},
+  peer.SetRoutes(
+      R"({"/page": {"body": "<meta http-equiv=\"refresh\" content=\"0; URL=)" + peer.Base() +
+      R"(/file.bin\">"}, "/file.bin": {"body": "payload"}, "/plain": {"body": "<html>no refresh</html>"},
                  "/gone": {"status": 500, "body": "x"}})");
   const std::string folder = TestFolder("quillary");
   SWebApi api(ToFirst);
   api.GetDownLoadQuillary(Url("/page"), W(folder + "/file.bin"));
   EXPECT_EQ(WEBAPI_RES_COMPLETE, gFirst.WaitForEnd().type);
   EXPECT_EQ("payload", Slurp(folder + "/file.bin"));
-  for (const auto& [path, error] : {std::pair{"/plain", WEBAPI_ERROR_REFUSED}, {"/gone", WEBAPI_ERROR_NETWORK}}) {
+  for (const auto& [path, error] :
+       {std::pair{"/plain", WEBAPI_ERROR_REFUSED}, {"/gone", WEBAPI_ERROR_NETWORK}}) {
     gFirst.Reset();
     api.GetDownLoadQuillary(Url(path), W(folder + "/other.bin"));
     const WebEvent e = gFirst.WaitForEnd();
@@ -341,9 +344,11 @@ class FaultcastTest : public WebApiTest {
   }
 
   std::string CrashText() const {
-    return "[MAC_ADDRESS]AA:BB:CC:DD:EE:FF\r\n[OS_Version]Windows 10\r\n[OS_Locale]English (United States)\r\n"
+    return "[MAC_ADDRESS]AA:BB:CC:DD:EE:FF\r\n[OS_Version]Windows 10\r\n[OS_Locale]English (United "
+           "States)\r\n"
            "[SW_Version]2.1.0.7\r\n[Date]2021-12-03 07:05:09\r\n[Comments]\r\n[ExceptionType]0xC0000005\r\n"
-           "[LastCallStack]\r\nframe \xc3\xa9 1\r\n[FaultMethod]VeskFrame::OnPaint\r\n[Application]MorvaneKelda\r\n"
+           "[LastCallStack]\r\nframe \xc3\xa9 "
+           "1\r\n[FaultMethod]VeskFrame::OnPaint\r\n[Application]MorvaneKelda\r\n"
            "[StackTrace]\r\n\r\n\r\nStack Trace :\r\na\r\nb";
   }
 
@@ -373,7 +378,8 @@ TEST_F(FaultcastTest, TheReportGoesOutAsAWellFormedMultipartForm) {
   ASSERT_LE(form.boundary.size(), 26u + 16u);
   EXPECT_EQ(std::string(26, '-'), form.boundary.substr(0, 26));
   EXPECT_EQ(std::string::npos, form.boundary.find_first_not_of("0123456789abcdef", 26));
-  EXPECT_NE(std::string::npos, head.find("Content-Type: multipart/form-data; boundary=" + form.boundary + "\r\n"));
+  EXPECT_NE(std::string::npos,
+            head.find("Content-Type: multipart/form-data; boundary=" + form.boundary + "\r\n"));
   // The body opens with the first delimiter and ends with the closing one.
   EXPECT_EQ(0u, body.find("--" + form.boundary + "\r\n"));
   EXPECT_EQ(body.size() - form.boundary.size() - 6, body.rfind("--" + form.boundary + "--\r\n"));
@@ -383,8 +389,11 @@ TEST_F(FaultcastTest, TheReportGoesOutAsAWellFormedMultipartForm) {
     const char* fileName;
     std::string content;
   } expected[] = {
-      {"deviceID", "-", "AA:BB:CC:DD:EE:FF"}, {"regionCode", "-", "DE"}, {"modelName", "-", "SM-X900"},
-      {"user_feedback", "-", ""},           {"upload_crash[]", "crash.txt", CrashText()},
+      {"deviceID", "-", "AA:BB:CC:DD:EE:FF"},
+      {"regionCode", "-", "DE"},
+      {"modelName", "-", "SM-X900"},
+      {"user_feedback", "-", ""},
+      {"upload_crash[]", "crash.txt", CrashText()},
       {"upload_crash[]", "MorvaneKelda_1.dmp", dump},
   };
   ASSERT_EQ(std::size(expected), form.parts.size());

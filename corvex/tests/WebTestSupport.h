@@ -138,10 +138,14 @@ inline Form ParseForm(const std::string& requestFile) {
     std::istringstream words(line);
     std::string kind;
     words >> kind;
-    if (kind == "BOUNDARY") words >> form.boundary;
-    else if (kind == "DEFECT") form.defects.push_back(line.substr(7));
-    else if (kind == "EPILOGUE") words >> form.epilogue;
-    else if (kind == "DISPOSITION" && !form.parts.empty()) form.parts.back().disposition = line.substr(12);
+    if (kind == "BOUNDARY")
+      words >> form.boundary;
+    else if (kind == "DEFECT")
+      form.defects.push_back(line.substr(7));
+    else if (kind == "EPILOGUE")
+      words >> form.epilogue;
+    else if (kind == "DISPOSITION" && !form.parts.empty())
+      form.parts.back().disposition = line.substr(12);
     else if (kind == "PART") {
       FormPart p;
       words >> p.name >> p.fileName >> p.length >> p.sha256;

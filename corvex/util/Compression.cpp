@@ -66,8 +66,8 @@ int AddEntry(zipFile zip, const std::string& path, const std::string& name) {
   // Bit 11 marks a UTF-8 name, so that extraction elsewhere reads it as such.
   const uLong flags = IsAscii(name) ? 0 : (1u << 11);
   int code = zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                     Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                                     0, 0, flags, large ? 1 : 0);
+                                     Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                     nullptr, 0, 0, flags, large ? 1 : 0);
   std::vector<char> buffer(kZipStep);
   while (code == ZIP_OK) {
     const size_t n = std::fread(buffer.data(), 1, buffer.size(), in);

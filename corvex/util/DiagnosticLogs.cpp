@@ -65,7 +65,8 @@ const wchar_t* BandOf(ULONG channel) { return channel > 30 ? L"5.0GHz" : L"2.4GH
 
 double SignalDbm(ULONG quality) { return double(quality) * 0.5 - 100.0; }
 
-CString TableText(int value, const std::initializer_list<std::pair<int, const wchar_t*>>& table, const wchar_t* other) {
+CString TableText(int value, const std::initializer_list<std::pair<int, const wchar_t*>>& table,
+                  const wchar_t* other) {
   for (const auto& [v, text] : table)
     if (v == value) return CString(text);
   CString text;
@@ -97,25 +98,29 @@ void SUtil::PrintWifiRssi() {
       }
       DWORD size = 0;
       void* data = nullptr;
-      if (const DWORD r = win::WlanQueryInterface(client, &info.InterfaceGuid, win::wlan_intf_opcode_current_connection,
-                                                  nullptr, &size, &data, nullptr);
+      if (const DWORD r =
+              win::WlanQueryInterface(client, &info.InterfaceGuid, win::wlan_intf_opcode_current_connection,
+                                      nullptr, &size, &data, nullptr);
           r != 0) {
         _Log(1, kWho, __LINE__, L"WlanQueryInterface failed with error: %u", unsigned(r));
       } else {
         const auto& a = static_cast<win::WLAN_CONNECTION_ATTRIBUTES*>(data)->wlanAssociationAttributes;
-        _Log(1, kWho, __LINE__, L"Signal Quality(RSSI):\t %fdBm\t Receiving Rate:\t %ld\t Transmission Rate:\t %ld",
+        _Log(1, kWho, __LINE__,
+             L"Signal Quality(RSSI):\t %fdBm\t Receiving Rate:\t %ld\t Transmission Rate:\t %ld",
              SignalDbm(a.wlanSignalQuality), long(a.ulRxRate), long(a.ulTxRate));
         win::WlanFreeMemory(data);
       }
       data = nullptr;
-      if (const DWORD r = win::WlanQueryInterface(client, &info.InterfaceGuid, win::wlan_intf_opcode_channel_number,
-                                                  nullptr, &size, &data, nullptr);
+      if (const DWORD r =
+              win::WlanQueryInterface(client, &info.InterfaceGuid, win::wlan_intf_opcode_channel_number,
+                                      nullptr, &size, &data, nullptr);
           r != 0 || !data) {
         _Log(1, kWho, __LINE__, L"WlanQueryInterface failed with error: %u", unsigned(r));
       } else {
         const ULONG channel = *static_cast<ULONG*>(data);
         band = BandOf(channel);
-        _Log(1, kWho, __LINE__, L" Connected  channel is: %d,\t bandwidth: %s", int(channel), band.GetString());
+        _Log(1, kWho, __LINE__, L" Connected  channel is: %d,\t bandwidth: %s", int(channel),
+             band.GetString());
         win::WlanFreeMemory(data);
       }
     }
@@ -147,27 +152,28 @@ void SUtil::PrintWifiConnectionInfo(DWORD*, CString& band) {
       const win::GUID& g = info.InterfaceGuid;
       CString guid;
       guid.Format(L"{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(g.Data1), unsigned(g.Data2),
-                  unsigned(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-                  g.Data4[7]);
+                  unsigned(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                  g.Data4[6], g.Data4[7]);
       _Log(1, kWho, __LINE__, L"  InterfaceGUID[%d]:\t %s\n", int(i), guid.GetString());
       _Log(1, kWho, __LINE__, L"  Interface Description[%d]: %s", int(i), info.strInterfaceDescription);
       _Log(1, kWho, __LINE__, L"  Interface State[%d]:\t %s", int(i), StateText(info.isState).GetString());
       if (info.isState != win::wlan_interface_state_connected) continue;
       DWORD size = 0;
       void* data = nullptr;
-      if (const DWORD r = win::WlanQueryInterface(client, &g, win::wlan_intf_opcode_channel_number, nullptr, &size,
-                                                  &data, nullptr);
+      if (const DWORD r = win::WlanQueryInterface(client, &g, win::wlan_intf_opcode_channel_number, nullptr,
+                                                  &size, &data, nullptr);
           r != 0 || !data) {
         _Log(1, kWho, __LINE__, L"WlanQueryInterface failed with error: %u", unsigned(r));
       } else {
         const ULONG channel = *static_cast<ULONG*>(data);
         band = BandOf(channel);
-        _Log(1, kWho, __LINE__, L"[WiFi] Connected  channel is: %d, bandwidth: %s", int(channel), band.GetString());
+        _Log(1, kWho, __LINE__, L"[WiFi] Connected  channel is: %d, bandwidth: %s", int(channel),
+             band.GetString());
         win::WlanFreeMemory(data);
       }
       data = nullptr;
-      if (const DWORD r = win::WlanQueryInterface(client, &g, win::wlan_intf_opcode_current_connection, nullptr, &size,
-                                                  &data, nullptr);
+      if (const DWORD r = win::WlanQueryInterface(client, &g, win::wlan_intf_opcode_current_connection,
+                                                  nullptr, &size, &data, nullptr);
           r != 0 || !data) {
         _Log(1, kWho, __LINE__, L"WlanQueryInterface failed with error: %u", unsigned(r));
         continue;
@@ -176,24 +182,28 @@ void SUtil::PrintWifiConnectionInfo(DWORD*, CString& band) {
       const auto& a = c.wlanAssociationAttributes;
       const auto& s = c.wlanSecurityAttributes;
       _Log(1, kWho, __LINE__, L"  Connection Mode:\t %s",
-           TableText(c.wlanConnectionMode,
-                     {{0, L"A profile is used to make the connection"},
-                      {1, L"A temporary profile is used to make the connection"},
-                      {2, L"Secure discovery is used to make the connection"},
-                      {3, L"Unsecure discovery is used to make the connection"},
-                      {4, L"connection initiated by wireless service automatically using a persistent profile"},
-                      {5, L"Invalid connection mode"}},
-                     L"Unknown connection mode %ld")
+           TableText(
+               c.wlanConnectionMode,
+               {{0, L"A profile is used to make the connection"},
+                {1, L"A temporary profile is used to make the connection"},
+                {2, L"Secure discovery is used to make the connection"},
+                {3, L"Unsecure discovery is used to make the connection"},
+                {4, L"connection initiated by wireless service automatically using a persistent profile"},
+                {5, L"Invalid connection mode"}},
+               L"Unknown connection mode %ld")
                .GetString());
       _Log(1, kWho, __LINE__, L"  Profile name used:\t %s", c.strProfileName);
       _Log(1, kWho, __LINE__, L"  Association Attributes for this connection");
-      const std::string ssid(reinterpret_cast<const char*>(a.dot11Ssid.ucSSID),
-                             strnlen(reinterpret_cast<const char*>(a.dot11Ssid.ucSSID), sizeof(a.dot11Ssid.ucSSID)));
+      const std::string ssid(
+          reinterpret_cast<const char*>(a.dot11Ssid.ucSSID),
+          strnlen(reinterpret_cast<const char*>(a.dot11Ssid.ucSSID), sizeof(a.dot11Ssid.ucSSID)));
       _Log(1, kWho, __LINE__, L"    SSID:\t %s", win::AnsiToWide(ssid).c_str());
       _Log(1, kWho, __LINE__, L"    BSS Network type:\t %s",
-           TableText(a.dot11BssType, {{1, L"Infrastructure"}, {2, L"Independent"}}, L"Other = %lu").GetString());
+           TableText(a.dot11BssType, {{1, L"Infrastructure"}, {2, L"Independent"}}, L"Other = %lu")
+               .GetString());
       const BYTE* m = a.dot11Bssid;
-      _Log(1, kWho, __LINE__, L"    MAC address:\t %.2X-%.2X-%.2X-%.2X-%.2X-%.2X", m[0], m[1], m[2], m[3], m[4], m[5]);
+      _Log(1, kWho, __LINE__, L"    MAC address:\t %.2X-%.2X-%.2X-%.2X-%.2X-%.2X", m[0], m[1], m[2], m[3],
+           m[4], m[5]);
       _Log(1, kWho, __LINE__, L"    PHY network type:\t %s",
            TableText(a.dot11PhyType,
                      {{1, L"Frequency-hopping spread-spectrum (FHSS)"},
@@ -214,14 +224,20 @@ void SUtil::PrintWifiConnectionInfo(DWORD*, CString& band) {
       _Log(1, kWho, __LINE__, L"    802.1X enabled:\t %s", s.bOneXEnabled ? L"Yes" : L"No");
       _Log(1, kWho, __LINE__, L"    Authentication Algorithm: %s",
            TableText(s.dot11AuthAlgorithm,
-                     {{1, L"802.11 Open"}, {2, L"802.11 Shared"}, {3, L"WPA"}, {4, L"WPA-PSK"}, {5, L"WPA-None"},
-                      {6, L"RSNA"}, {7, L"RSNA with PSK"}},
+                     {{1, L"802.11 Open"},
+                      {2, L"802.11 Shared"},
+                      {3, L"WPA"},
+                      {4, L"WPA-PSK"},
+                      {5, L"WPA-None"},
+                      {6, L"RSNA"},
+                      {7, L"RSNA with PSK"}},
                      L"Other (%lu)")
                .GetString());
       _Log(1, kWho, __LINE__, L"    Cipher Algorithm:\t %s",
-           TableText(s.dot11CipherAlgorithm,
-                     {{0, L"None"}, {1, L"WEP-40"}, {2, L"TKIP"}, {4, L"CCMP"}, {5, L"WEP-104"}, {0x101, L"WEP"}},
-                     L"Other (0x%x)")
+           TableText(
+               s.dot11CipherAlgorithm,
+               {{0, L"None"}, {1, L"WEP-40"}, {2, L"TKIP"}, {4, L"CCMP"}, {5, L"WEP-104"}, {0x101, L"WEP"}},
+               L"Other (0x%x)")
                .GetString());
       win::WlanFreeMemory(data);
     }
@@ -234,7 +250,8 @@ void SUtil::PrintWifiConnectionInfo(DWORD*, CString& band) {
 bool SUtil::IsAvailablePrivateLog() {
   // 260 wide characters of UTF-16, zeroed; a missing value is written back as an empty text.
   char16_t buffer[260] = {};
-  RegistryManager::GetValue(corvex::settings::kSettingsKey, L"IsLoggerRunning", buffer, sizeof(buffer), 0, 1, 0);
+  RegistryManager::GetValue(corvex::settings::kSettingsKey, L"IsLoggerRunning", buffer, sizeof(buffer), 0, 1,
+                            0);
   return win::Utf16LeBytesToWide(buffer, sizeof(buffer)) == L"TRUE";
 }
 
@@ -246,7 +263,8 @@ void SUtil::PrintCpuUsage() {
   FILETIME now{}, creation{}, exit{}, kernel{}, user{};
   win::GetSystemTimeAsFileTime(&now);
   win::GetProcessTimes(win::GetCurrentProcess(), &creation, &exit, &kernel, &user);
-  const ULONGLONG system = win::FileTimeToU64(now), k = win::FileTimeToU64(kernel), u = win::FileTimeToU64(user);
+  const ULONGLONG system = win::FileTimeToU64(now), k = win::FileTimeToU64(kernel),
+                  u = win::FileTimeToU64(user);
   const double elapsed = double(system - s.system);
   const double app = elapsed > 0 && info.dwNumberOfProcessors
                          ? double((k - s.kernel) + (u - s.user)) / elapsed / double(info.dwNumberOfProcessors)
@@ -271,7 +289,8 @@ void SUtil::PrintRamUsage() {
   win::GlobalMemoryStatusEx(&memory);
   win::PROCESS_MEMORY_COUNTERS counters{};
   win::GetProcessMemoryInfo(win::GetCurrentProcess(), &counters, sizeof(counters));
-  _Log(1, L"SUtil::PrintRamUsage", __LINE__, L"[RAM] Total = %lld MB, Available = %lld MB, Used by App = %lld MB",
+  _Log(1, L"SUtil::PrintRamUsage", __LINE__,
+       L"[RAM] Total = %lld MB, Available = %lld MB, Used by App = %lld MB",
        (long long)(memory.ullTotalPhys >> 20), (long long)(memory.ullAvailPhys >> 20),
        (long long)(counters.WorkingSetSize >> 20));
 }

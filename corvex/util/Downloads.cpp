@@ -27,7 +27,8 @@ constexpr DWORD kAlbumArtRetryMs = 500;
 // A file name of this system holds at most this many bytes.
 constexpr size_t kMaxNameBytes = 255;
 
-constexpr wchar_t kInvalidCallForwarding[] = L"[MorvaneKelda CallForwarding] Image url is invalid (value : %s) ";
+constexpr wchar_t kInvalidCallForwarding[] =
+    L"[MorvaneKelda CallForwarding] Image url is invalid (value : %s) ";
 constexpr wchar_t kInvalidMusic[] = L"[MorvaneKelda MusicStreaming] Image url is invalid (value : %s) ";
 constexpr wchar_t kStartCallForwarding[] = L"[MorvaneKelda CallForwarding] request : %s";
 constexpr wchar_t kStartHttpDownload[] = L"[MorvaneKelda Http Download] request : %s";
@@ -39,9 +40,9 @@ struct Variant {
   bool deleteFirst;            // an existing file of the path is deleted before the download
   bool emptyFails;             // an empty body is a failure
   int openAttempts;
-  const wchar_t* startLine;   // logged with the path once the file is open; null: none
-  bool logAddress;   // "url : %s" before the request
-  bool logFilePath;  // "[%s] FilePath : %s" before the old file is deleted
+  const wchar_t* startLine;  // logged with the path once the file is open; null: none
+  bool logAddress;           // "url : %s" before the request
+  bool logFilePath;          // "[%s] FilePath : %s" before the old file is deleted
   bool logCompleted;
 };
 
@@ -142,7 +143,8 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
     return CString();
   }
   DWORD status = 0, size = sizeof(status);
-  win::HttpQueryInfoW(request, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+  win::HttpQueryInfoW(request, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                      nullptr);
   if (status < 200 || status >= 300) {
     _Log(1, v.function, __LINE__, L"Status Code: %d", status);
     SUtil::CloseHttpResource(session, request, nullptr);
@@ -182,43 +184,74 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
     _Log(1, v.function, __LINE__, L"CreateFile %s  Error: ErrorCode=%d", path.GetString(), errno);
     return CString();
   }
-  if (v.logCompleted) _Log(1, v.function, __LINE__, L"[MorvaneKelda Http Download] Completed : %s", path.GetString());
+  if (v.logCompleted)
+    _Log(1, v.function, __LINE__, L"[MorvaneKelda Http Download] Completed : %s", path.GetString());
   return path;
 }
 
 }  // namespace
 
 CString SUtil::GetImagePathFromUrl(CString url) {
-  static const Variant v{L"SUtil::GetImagePathFromUrl", kInvalidCallForwarding, false, false, 1, kStartCallForwarding,
-                         true, false, false};
+  static const Variant v{L"SUtil::GetImagePathFromUrl",
+                         kInvalidCallForwarding,
+                         false,
+                         false,
+                         1,
+                         kStartCallForwarding,
+                         true,
+                         false,
+                         false};
   return Download(v, url, GetUserTempFolder(L"Avatar"), CString(), L".jpg");
 }
 
 CString SUtil::GetImagePathFromUrl(CString url, CString subFolder) {
-  static const Variant v{L"SUtil::GetImagePathFromUrl", kInvalidCallForwarding, false, true, 1, kStartHttpDownload,
-                         true, false, true};
+  static const Variant v{L"SUtil::GetImagePathFromUrl",
+                         kInvalidCallForwarding,
+                         false,
+                         true,
+                         1,
+                         kStartHttpDownload,
+                         true,
+                         false,
+                         true};
   return Download(v, url, GetUserTempFolder(subFolder), CString(), L".jpg");
 }
 
 CString SUtil::GetImagePathFromUrl(CString url, CString subFolder, CString fileName) {
-  static const Variant v{L"SUtil::GetImagePathFromUrl", kInvalidCallForwarding, true, true, 1, kStartHttpDownload,
-                         true, false, true};
+  static const Variant v{L"SUtil::GetImagePathFromUrl",
+                         kInvalidCallForwarding,
+                         true,
+                         true,
+                         1,
+                         kStartHttpDownload,
+                         true,
+                         false,
+                         true};
   if (fileName.IsEmpty()) {
     _Log(1, v.function, __LINE__, L"refused file name %s", fileName.GetString());
     return CString();
   }
-  return Download(v, url, GetUserTempFolder(subFolder.IsEmpty() ? CString(L"Avatar") : subFolder), fileName, CString());
+  return Download(v, url, GetUserTempFolder(subFolder.IsEmpty() ? CString(L"Avatar") : subFolder), fileName,
+                  CString());
 }
 
 CString SUtil::GetDataFilePathFromUrl(CString url, CString subFolder) {
-  static const Variant v{L"SUtil::GetDataFilePathFromUrl", nullptr, true, false, 1, nullptr, false, true, false};
+  static const Variant v{
+      L"SUtil::GetDataFilePathFromUrl", nullptr, true, false, 1, nullptr, false, true, false};
   _Log(1, v.function, __LINE__, L"[%s]", v.function);
   return Download(v, url, GetUserTempFolder(subFolder), CString(), L".data");
 }
 
 CString SUtil::GetImagePathFromAlbumArtUrl(CString url, CString suffix) {
-  static const Variant v{L"SUtil::GetImagePathFromAlbumArtUrl", kInvalidMusic, false, false, 3, kStartCallForwarding,
-                         true, false, false};
+  static const Variant v{L"SUtil::GetImagePathFromAlbumArtUrl",
+                         kInvalidMusic,
+                         false,
+                         false,
+                         3,
+                         kStartCallForwarding,
+                         true,
+                         false,
+                         false};
   return Download(v, url, GetUserTempFolder(L"AlbumArt"), CString(), suffix + L".jpg");
 }
 
@@ -268,7 +301,8 @@ void SUtil::CloseHttpResource(void* session, void* request, void* file) {
         _Log(1, kFunction, __LINE__, L"FileCloseHandle Success");
         break;
       }
-      _Log(1, kFunction, __LINE__, L"FileCloseHandle Error: ErrorCode=%d (retry:%d)", win::GetLastError(), attempt);
+      _Log(1, kFunction, __LINE__, L"FileCloseHandle Error: ErrorCode=%d (retry:%d)", win::GetLastError(),
+           attempt);
       if (attempt == kCloseAttempts) {
         _Log(1, kFunction, __LINE__, L"CloseHandle failed");
         break;
@@ -278,7 +312,8 @@ void SUtil::CloseHttpResource(void* session, void* request, void* file) {
   const struct {
     void* handle;
     const wchar_t* success;
-  } internet[] = {{request, L"InternetCloseHandle httpRequest Success"}, {session, L"InternetCloseHandle httpOpen Success"}};
+  } internet[] = {{request, L"InternetCloseHandle httpRequest Success"},
+                  {session, L"InternetCloseHandle httpOpen Success"}};
   for (const auto& h : internet) {
     if (!h.handle) continue;
     for (int attempt = 1;; ++attempt) {
@@ -286,7 +321,8 @@ void SUtil::CloseHttpResource(void* session, void* request, void* file) {
         _Log(1, kFunction, __LINE__, h.success);
         break;
       }
-      _Log(1, kFunction, __LINE__, L"InternetCloseHandle Error: ErrorCode = %d (retry:%d)", win::GetLastError(), attempt);
+      _Log(1, kFunction, __LINE__, L"InternetCloseHandle Error: ErrorCode = %d (retry:%d)",
+           win::GetLastError(), attempt);
       if (attempt == kCloseAttempts) {
         _Log(1, kFunction, __LINE__, L"CloseHandle failed");
         break;

@@ -15,7 +15,8 @@ const wchar_t kTempFiles[] = L"/TempFiles/";
 
 CString AppDataFolder() {
   wchar_t path[MAX_PATH] = {};
-  if (win::SHGetFolderPathW(nullptr, win::CSIDL_APPDATA | win::CSIDL_FLAG_CREATE, nullptr, 0, path) != win::S_OK)
+  if (win::SHGetFolderPathW(nullptr, win::CSIDL_APPDATA | win::CSIDL_FLAG_CREATE, nullptr, 0, path) !=
+      win::S_OK)
     return CString();
   return CString(path);
 }
@@ -73,9 +74,11 @@ struct FilterPair {
 };
 
 // label|first|<tabs>description|patterns|<tabs>description|patterns|...
-CString Filter(const CString& label, const wchar_t* first, int tabs, std::initializer_list<FilterPair> pairs) {
+CString Filter(const CString& label, const wchar_t* first, int tabs,
+               std::initializer_list<FilterPair> pairs) {
   CString text = label + L"|" + first + L"|";
-  for (const FilterPair& pair : pairs) text += CString(L'\t', tabs) + pair.description + L"|" + pair.patterns + L"|";
+  for (const FilterPair& pair : pairs)
+    text += CString(L'\t', tabs) + pair.description + L"|" + pair.patterns + L"|";
   return text;
 }
 
@@ -102,7 +105,8 @@ CString SUtil::GetUserTempFolder(CString sub) {
   if (appData.IsEmpty()) return CString();
   CString folder = appData + kProductFolder + kTempFiles;
   if (!sub.IsEmpty() && !corvex::JoinUnderFolder(folder, sub, folder)) {
-    _Log(1 | LOG_PRIVATE, L"SUtil::GetUserTempFolder", __LINE__, L"refused sub-folder name %s", sub.GetString());
+    _Log(1 | LOG_PRIVATE, L"SUtil::GetUserTempFolder", __LINE__, L"refused sub-folder name %s",
+         sub.GetString());
     return CString();
   }
   CreateDirectoryRecursive(folder);
@@ -118,8 +122,8 @@ CString SUtil::GetUserTempFolderPictureInsert(int fresh, int n) {
   if (!fresh) return folder;
   SYSTEMTIME st;
   win::GetLocalTime(&st);
-  folder.AppendFormat(L"/%02d%02d%02d_%02d%02d%02d_%d/", st.wYear % 100, st.wMonth, st.wDay, st.wHour, st.wMinute,
-                      st.wSecond, n);
+  folder.AppendFormat(L"/%02d%02d%02d_%02d%02d%02d_%d/", st.wYear % 100, st.wMonth, st.wDay, st.wHour,
+                      st.wMinute, st.wSecond, n);
   return folder;
 }
 
@@ -141,10 +145,13 @@ int SUtil::DeleteAllFolder(CString searchPattern) {
   const CString folder = slash < 0 ? CString(L".") : (slash == 0 ? CString(L"/") : searchPattern.Left(slash));
   // A folder that is a link is never entered: what it points to is not ours to delete.
   const DWORD attributes = win::GetFileAttributesW(folder);
-  if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
+  if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT))
+    return 0;
   const bool found = ForEachEntry(folder, searchPattern, [](const CString& path, bool isFolder) {
-    if (isFolder) DeleteAllFolder(path + L"/*.*");
-    else win::DeleteFileW(path);
+    if (isFolder)
+      DeleteAllFolder(path + L"/*.*");
+    else
+      win::DeleteFileW(path);
   });
   if (!found) return 0;
   return win::RemoveDirectoryW(folder) ? 1 : 0;
@@ -154,8 +161,10 @@ void SUtil::FileSearchInFolder(const wchar_t* folder, std::vector<CString>& file
   if (!folder || !*folder) return;
   const CString base(folder);
   ForEachEntry(base, base + L"/*.*", [&files](const CString& path, bool isFolder) {
-    if (isFolder) FileSearchInFolder(path, files);
-    else files.push_back(path);
+    if (isFolder)
+      FileSearchInFolder(path, files);
+    else
+      files.push_back(path);
   });
 }
 
@@ -219,7 +228,8 @@ CString SUtil::GetNewPathName(CString base, CString relative) {
   CString path = GetNewFolderName(base + parts[0].c_str());
   if (relative.FindOneOf(L"/\\") < 0) return path;
   path += L'/';
-  for (size_t i = 1; i < parts.size(); ++i) path += CString(parts[i].c_str()) + (i + 1 < parts.size() ? L"/" : L"");
+  for (size_t i = 1; i < parts.size(); ++i)
+    path += CString(parts[i].c_str()) + (i + 1 < parts.size() ? L"/" : L"");
   const wchar_t last = relative[relative.GetLength() - 1];
   if (parts.size() > 1 && (last == L'/' || last == L'\\')) path += L'/';
   return path;

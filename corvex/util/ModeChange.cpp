@@ -55,8 +55,8 @@ int SUtil::IsValidChangeMode() {
   const DWORD last = _lastChangeModeTime;
   // Unsigned arithmetic keeps the difference right across the tick count's wrap.
   const bool tooSoon = DWORD(now - last) < kModeChangeGapMs;
-  _Log(1, L"SUtil::IsValidChangeMode", __LINE__, L"[MorvaneKelda Util] IsValidChangeMode - current : %d, last : %d",
-       int(now), int(last));
+  _Log(1, L"SUtil::IsValidChangeMode", __LINE__,
+       L"[MorvaneKelda Util] IsValidChangeMode - current : %d, last : %d", int(now), int(last));
   return tooSoon || _isKMSDisconnecting ? 0 : 1;
 }
 
@@ -76,7 +76,8 @@ int SUtil::GetPacketLength(const unsigned char* data, int n) {
 
 CString SUtil::GetPublisherFilePath() {
   wchar_t local[MAX_PATH] = {};
-  if (win::SHGetFolderPathW(nullptr, win::CSIDL_LOCAL_APPDATA | win::CSIDL_FLAG_CREATE, nullptr, 0, local) != win::S_OK)
+  if (win::SHGetFolderPathW(nullptr, win::CSIDL_LOCAL_APPDATA | win::CSIDL_FLAG_CREATE, nullptr, 0, local) !=
+      win::S_OK)
     return CString();
   return CString(local) + L"/Publishers/" + corvex::settings::PublisherId() + L"/CoreApps/Morvane Kelda";
 }
@@ -107,6 +108,7 @@ void SUtil::StoreStatusInAppDataLocalPublisher(CString status) {
   if (!corvex::WriteWholeFile(win::WideToUtf8((folder + kStatusFile).str()), bytes.data(), bytes.size())) {
     const int error = errno ? errno : EIO;
     _Log(1, L"SUtil::StoreStatusInAppDataLocalPublisher", __LINE__,
-         L"File Exception : m_cause = %d, ErrorMessage = %s", FileExceptionCause(error), ErrorText(error).GetString());
+         L"File Exception : m_cause = %d, ErrorMessage = %s", FileExceptionCause(error),
+         ErrorText(error).GetString());
   }
 }

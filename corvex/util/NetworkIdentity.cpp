@@ -28,8 +28,8 @@ CString IdentifierText(const win::IP_ADAPTER_INFO& a) {
 CString HardwareAddressText(const win::IP_ADAPTER_INFO& a, int withColons) {
   const BYTE* b = a.Address;
   CString text;
-  text.Format(withColons ? L"%02X:%02X:%02X:%02X:%02X:%02X" : L"%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3],
-              b[4], b[5]);
+  text.Format(withColons ? L"%02X:%02X:%02X:%02X:%02X:%02X" : L"%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1],
+              b[2], b[3], b[4], b[5]);
   return text;
 }
 
@@ -48,8 +48,8 @@ struct ArpAnswer {
 // One ARP question from each PC address in turn, the whole round repeated after a pause of
 // 100 ms until one answers or more than maxRetries rounds have failed. The count of retries
 // belongs to this call alone, so that calls on other threads neither share nor shorten it.
-bool AskByArp(const wchar_t* who, int debugLine, const wchar_t* debugFormat, int maxRetries, const char* phone,
-              ArpAnswer& answer) {
+bool AskByArp(const wchar_t* who, int debugLine, const wchar_t* debugFormat, int maxRetries,
+              const char* phone, ArpAnswer& answer) {
   const std::string phoneAddress = phone ? phone : "";
   const CString phoneText(win::AnsiToWide(phoneAddress));
   constexpr int kPrivate = 1 | LOG_PRIVATE;
@@ -57,11 +57,12 @@ bool AskByArp(const wchar_t* who, int debugLine, const wchar_t* debugFormat, int
     CStringArray addresses;
     SUtil::GetIpAddressList(&addresses);
     for (const CString& pc : addresses) {
-      _Log(kPrivate, who, __LINE__, L"Try SendARP Src : %s, Dest : %s", pc.GetString(), phoneText.GetString());
+      _Log(kPrivate, who, __LINE__, L"Try SendARP Src : %s, Dest : %s", pc.GetString(),
+           phoneText.GetString());
       BYTE bytes[8] = {};
       ULONG length = 6;
-      const DWORD result = win::SendARP(inet_addr(phoneAddress.c_str()), inet_addr(win::WideToAnsi(pc.str()).c_str()),
-                                        bytes, &length);
+      const DWORD result = win::SendARP(inet_addr(phoneAddress.c_str()),
+                                        inet_addr(win::WideToAnsi(pc.str()).c_str()), bytes, &length);
       _Log(1, who, __LINE__, L"SendARP Returns : %d", int(result));
       if (length != 0) {
         answer.pcAddress = pc;
@@ -87,10 +88,11 @@ int SUtil::IsNetworkInterface(unsigned long majorVersion, unsigned int type) {
 
 void SUtil::GetIpAddressList(CStringArray* out) {
   if (!out) return;
-  corvex::ForEachNetworkAdapter(L"SUtil::GetIpAddressList", [&](const win::IP_ADAPTER_INFO&, const CString& address) {
-    if (address != L"0.0.0.0") out->Add(address);
-    return false;
-  });
+  corvex::ForEachNetworkAdapter(L"SUtil::GetIpAddressList",
+                                [&](const win::IP_ADAPTER_INFO&, const CString& address) {
+                                  if (address != L"0.0.0.0") out->Add(address);
+                                  return false;
+                                });
 }
 
 CString SUtil::GetMacAddressByMD5() {
@@ -132,7 +134,8 @@ bool SUtil::IsSubnetIP(CString address) {
 CString SUtil::GetMyIpAddres(char* phoneAddress) {
   constexpr const wchar_t* kWho = L"SUtil::GetMyIpAddres";
   ArpAnswer answer;
-  if (!AskByArp(kWho, 428, L"[MorvaneKelda 4.0][%s](%d)SendARP retry : %d", 20, phoneAddress, answer)) return CString();
+  if (!AskByArp(kWho, 428, L"[MorvaneKelda 4.0][%s](%d)SendARP retry : %d", 20, phoneAddress, answer))
+    return CString();
   _Log(1 | LOG_PRIVATE, kWho, __LINE__, L"SendARP Success. %s", answer.pcAddress.GetString());
   return answer.pcAddress;
 }

@@ -38,8 +38,8 @@ int SUtil::FileOpenWidthDefaultProgram(CString path, int offerOpenWith) {
     return 0;
   }
   if (found < 32) {
-    _Log(3, L"SUtil::FileOpenWidthDefaultProgram", __LINE__, L"<qeddo> There is an error find video play program : %d",
-         int(found));
+    _Log(3, L"SUtil::FileOpenWidthDefaultProgram", __LINE__,
+         L"<qeddo> There is an error find video play program : %d", int(found));
     return 0;
   }
   info.lpFile = path;
@@ -70,7 +70,8 @@ unsigned long SUtil::FindProcessWaitForInputIdle(CString exeName) {
   unsigned long id = 0;
   win::PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = win::Process32FirstW(snapshot, &entry); more; more = win::Process32NextW(snapshot, &entry)) {
+  for (BOOL more = win::Process32FirstW(snapshot, &entry); more;
+       more = win::Process32NextW(snapshot, &entry)) {
     if (exeName != entry.szExeFile) continue;
     HANDLE process = win::OpenProcess(win::PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
     if (!process) continue;

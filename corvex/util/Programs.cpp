@@ -17,13 +17,14 @@
 
 int SUtil::ExecuteProcess(CString commandLine, int timeoutMs) {
   constexpr const wchar_t* kWho = L"SUtil::ExecuteProcess";
-  _Log(1, kWho, __LINE__, L"[MorvaneKelda] Create Process %s, timeout %d", commandLine.GetString(), timeoutMs);
+  _Log(1, kWho, __LINE__, L"[MorvaneKelda] Create Process %s, timeout %d", commandLine.GetString(),
+       timeoutMs);
   win::STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   win::PROCESS_INFORMATION info{};
   std::wstring line = commandLine.str();
-  if (!win::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, win::NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                           &startup, &info)) {
+  if (!win::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, win::NORMAL_PRIORITY_CLASS, nullptr,
+                           nullptr, &startup, &info)) {
     _Log(1, kWho, __LINE__, L"[MorvaneKelda Connection] creating process is failed");
     return 0;
   }
@@ -78,15 +79,16 @@ int SUtil::GetShortcutPathAlt(CString linkPath, wchar_t* target) {
     } else if (!(u32(20) & win::SLDF_HAS_ID_LIST)) {
       stage = 7;
     } else if (size < win::SHELL_LINK_HEADER_SIZE + 2 ||
-               !win::SHGetPathFromIDListW(bytes + 78,
-                                          std::min<size_t>(size_t(bytes[76] | (bytes[77] << 8)), size - 78), path)) {
+               !win::SHGetPathFromIDListW(
+                   bytes + 78, std::min<size_t>(size_t(bytes[76] | (bytes[77] << 8)), size - 78), path)) {
       stage = 8;
     }
   }
   if (view != MAP_FAILED) ::munmap(view, size_t(st.st_size));
   if (fd >= 0) ::close(fd);
   if (stage != 0) {
-    _Log(1, L"SUtil::GetShortcutPathAlt", __LINE__, L"Failed to get actual path of shortcut at stage: %d", stage);
+    _Log(1, L"SUtil::GetShortcutPathAlt", __LINE__, L"Failed to get actual path of shortcut at stage: %d",
+         stage);
     return 0;
   }
   if (target) std::wmemcpy(target, path, MAX_PATH);

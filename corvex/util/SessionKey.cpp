@@ -52,9 +52,10 @@ std::string CallerKeyCipher(bool encrypt, const std::string& input, const unsign
   const std::array<CryptoPP::byte, CryptoPP::AES::BLOCKSIZE> zeroIv{};
   std::string output;
   auto run = [&](CryptoPP::StreamTransformation& mode) {
-    CryptoPP::StringSource(input, true,
-                           new CryptoPP::StreamTransformationFilter(mode, new CryptoPP::StringSink(output),
-                                                                    CryptoPP::StreamTransformationFilter::PKCS_PADDING));
+    CryptoPP::StringSource(
+        input, true,
+        new CryptoPP::StreamTransformationFilter(mode, new CryptoPP::StringSink(output),
+                                                 CryptoPP::StreamTransformationFilter::PKCS_PADDING));
   };
   if (encrypt) {
     CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption mode(key, 32, zeroIv.data());
@@ -121,7 +122,8 @@ CString SUtil::AesEncrypt(char* text, const unsigned char* key, int& outLength) 
   }
   win::SetLastError(error);
   _Log(1, L"SUtil::AesEncrypt", __LINE__,
-       L"[MorvaneKelda Encryption] EncryptAES returns FALSE! (GetLastError() returns 0x%08X.)", win::GetLastError());
+       L"[MorvaneKelda Encryption] EncryptAES returns FALSE! (GetLastError() returns 0x%08X.)",
+       win::GetLastError());
   return CString();
 }
 
@@ -143,7 +145,8 @@ CString SUtil::AesDecrypt(char* base64Text, const unsigned char* key, int& outLe
   }
   win::SetLastError(error);
   _Log(1, L"SUtil::AesDecrypt", __LINE__,
-       L"[MorvaneKelda Decryption] DecryptAES returns FALSE! (GetLastError() returns 0x%08X.)", win::GetLastError());
+       L"[MorvaneKelda Decryption] DecryptAES returns FALSE! (GetLastError() returns 0x%08X.)",
+       win::GetLastError());
   return CString();
 }
 
@@ -162,7 +165,8 @@ CString SUtil::HashSHA(CString text) {
   const std::string utf8 = win::WideToUtf8(text.str());
   std::string buffer(std::max<size_t>(utf8.size(), 21), '\0');
   std::memcpy(buffer.data(), utf8.data(), utf8.size());
-  corvex::Sha1InPlace(reinterpret_cast<unsigned char*>(buffer.data()), unsigned(utf8.size()), unsigned(buffer.size()));
+  corvex::Sha1InPlace(reinterpret_cast<unsigned char*>(buffer.data()), unsigned(utf8.size()),
+                      unsigned(buffer.size()));
   const std::string digest = buffer.substr(0, 20);
   _Log(1 | LOG_PRIVATE, L"SUtil::HashSHA", __LINE__, L"%S", Hex(digest, false).c_str());
   const std::string base64 = corvex::Base64Encode(digest);

@@ -22,7 +22,8 @@ CString SupportPageUrl(const wchar_t* target, const CString& extraQuery) {
   wchar_t code[8] = L"";
   const win::GEOID nation = win::GetUserGeoID(win::GEOCLASS_NATION);
   const int needed = win::GetGeoInfoW(nation, win::GEO_ISO2, nullptr, 0, 0);
-  const bool known = needed > 1 && needed <= 8 && win::GetGeoInfoW(nation, win::GEO_ISO2, code, needed, 0) > 1;
+  const bool known =
+      needed > 1 && needed <= 8 && win::GetGeoInfoW(nation, win::GEO_ISO2, code, needed, 0) > 1;
   const FAQLCIDITEM* language = SUtil::FindCountryName(tagFAQLCID(win::GetUserDefaultUILanguage()));
   CString url = corvex::settings::HelpSiteUrl() + kSupportPath + L"?";
   url += L"serviceCd=" + corvex::settings::HelpSiteServiceCode() + L"&";
@@ -40,7 +41,8 @@ void OpenSupportPage(const wchar_t* function, const wchar_t* target, const CStri
   const CString url = SupportPageUrl(target, extraQuery);
   // The browser gets only a web address, never a file or a program.
   const DWORD opened = win::process::ShellOpenUrl(win::WideToUtf8(url.str()), {"http", "https"});
-  if (opened != DWORD(win::ERROR_SUCCESS)) _Log(1, function, __LINE__, L"the page could not be opened (%d)", opened);
+  if (opened != DWORD(win::ERROR_SUCCESS))
+    _Log(1, function, __LINE__, L"the page could not be opened (%d)", opened);
   _Log(1, function, __LINE__, L"[%s](-), URL used = %s", function, url.GetString());
 }
 
@@ -67,6 +69,6 @@ void SUtil::OpenFAQURLInWindowsDefaultBroswer(CString extraQuery) {
 }
 
 void SUtil::OpenReportErrorWindowsDefaultBroswer(CString extraQuery) {
-  OpenSupportPage(L"SUtil::OpenReportErrorWindowsDefaultBroswer", L"targetUrl=/ticket/createQuestionTicket.do&",
-                  extraQuery);
+  OpenSupportPage(L"SUtil::OpenReportErrorWindowsDefaultBroswer",
+                  L"targetUrl=/ticket/createQuestionTicket.do&", extraQuery);
 }

@@ -32,7 +32,8 @@ bool FindProcess(const CString& name, CString& found) {
   win::PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   bool hit = false;
-  for (BOOL more = win::Process32FirstW(snapshot, &entry); more && !hit; more = win::Process32NextW(snapshot, &entry)) {
+  for (BOOL more = win::Process32FirstW(snapshot, &entry); more && !hit;
+       more = win::Process32NextW(snapshot, &entry)) {
     if (win::FoldCase(std::wstring_view(entry.szExeFile)) == wanted) {
       found = entry.szExeFile;
       hit = true;
@@ -121,8 +122,10 @@ bool SUtil::IsServiceRunning(CString serviceName) {
   if (!win::QueryServiceStatus(service, &status)) {
     _Log(1, kWho, __LINE__, L"Failed to query service status");
   } else {
-    running = status.dwCurrentState != win::SERVICE_STOPPED && status.dwCurrentState != win::SERVICE_STOP_PENDING;
-    _Log(1, kWho, __LINE__, running ? L"Service %s is running" : L"Service %s is stopped", serviceName.GetString());
+    running =
+        status.dwCurrentState != win::SERVICE_STOPPED && status.dwCurrentState != win::SERVICE_STOP_PENDING;
+    _Log(1, kWho, __LINE__, running ? L"Service %s is running" : L"Service %s is stopped",
+         serviceName.GetString());
   }
   win::CloseServiceHandle(service);
   win::CloseServiceHandle(manager);

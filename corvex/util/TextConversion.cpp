@@ -66,7 +66,9 @@ CString SUtil::UTF8ToANSI(char* utf8) { return UTF8_Decode(utf8); }
 
 char* SUtil::ConvertUnicodeToMultiByte(CString text) { return NewBuffer(win::WideToAnsi(text.str()), 1); }
 
-CString SUtil::ConvertMultiByteToUnicode(char* ansi) { return ansi ? CString(win::AnsiToWide(ansi)) : CString(); }
+CString SUtil::ConvertMultiByteToUnicode(char* ansi) {
+  return ansi ? CString(win::AnsiToWide(ansi)) : CString();
+}
 
 CString SUtil::UNICODE_CHAR_TO_CSTRING(const char* ansi) {
   return ansi ? CString(win::AnsiToWide(ansi)) : CString();
@@ -77,7 +79,8 @@ int SUtil::CStringToPchar(CString text, char* out, int capacity) {
   const std::string ansi = win::WideToAnsi(text.str());
   if (ansi.size() + 1 > size_t(capacity)) {
     out[0] = 0;
-    _Log(1, L"SUtil::CStringToPchar", __LINE__, L"text of %d bytes does not fit %d", int(ansi.size()), capacity);
+    _Log(1, L"SUtil::CStringToPchar", __LINE__, L"text of %d bytes does not fit %d", int(ansi.size()),
+         capacity);
     return -1;
   }
   std::memcpy(out, ansi.c_str(), ansi.size() + 1);
@@ -138,9 +141,9 @@ int SUtil::CreateFileFromBase64EncodedString(CString base64, CString path) {
   if (base64.IsEmpty() || path.IsEmpty()) return 0;
   try {
     const std::string bytes = corvex::Base64Decode(win::WideToAnsi(base64.str()));
-    if (corvex::WriteWholeFile(win::WideToUtf8(path.str()), bytes.data(), bytes.size()))
-      return 1;
-    _Log(1, L"SUtil::CreateFileFromBase64EncodedString", __LINE__, L"cannot write the file (errno %d)", errno);
+    if (corvex::WriteWholeFile(win::WideToUtf8(path.str()), bytes.data(), bytes.size())) return 1;
+    _Log(1, L"SUtil::CreateFileFromBase64EncodedString", __LINE__, L"cannot write the file (errno %d)",
+         errno);
   } catch (...) {
   }
   return 0;

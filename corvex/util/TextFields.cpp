@@ -30,7 +30,8 @@ std::string SUtil::getjsonevalue(std::string json, const std::string& key) {
   else
     end = comma;
   std::string value = json.substr(start, end - start);
-  if (value.find('"') != std::string::npos) value = value.size() >= 2 ? value.substr(1, value.size() - 2) : "";
+  if (value.find('"') != std::string::npos)
+    value = value.size() >= 2 ? value.substr(1, value.size() - 2) : "";
   return Trim(value, std::string());
 }
 
@@ -86,7 +87,8 @@ CString SUtil::GetTokenString(const wchar_t* text, wchar_t separator, int index)
   size_t consumed = 0;
   for (int i = 0; consumed < all.size(); ++i) {
     const size_t end = all.find(separator, consumed);
-    const std::wstring_view field = all.substr(consumed, end == std::wstring_view::npos ? end : end - consumed);
+    const std::wstring_view field =
+        all.substr(consumed, end == std::wstring_view::npos ? end : end - consumed);
     if (i == index) return CString(field);
     consumed += field.size() + 1;
   }

@@ -32,11 +32,11 @@ constexpr NameKey kMonths[] = {
 };
 
 constexpr NameKey kWeekdays[] = {
-    {L"Sun", L"QIR_SUNDAY"},    {L"Sunday", L"QIR_SUNDAY"},     {L"Mon", L"QIR_MONDAY"},
-    {L"Monday", L"QIR_MONDAY"}, {L"Tue", L"QIR_TUESDAY"},       {L"Tuesday", L"QIR_TUESDAY"},
-    {L"Wed", L"QIR_WEDNESDAY"}, {L"Wednesday", L"QIR_WEDNESDAY"}, {L"Thu", L"QIR_THURSDAY"},
-    {L"Thursday", L"QIR_THURSDAY"}, {L"Fri", L"QIR_FRIDAY"},    {L"Friday", L"QIR_FRIDAY"},
-    {L"Sat", L"QIR_SATURDAY"},  {L"Saturday", L"QIR_SATURDAY"},
+    {L"Sun", L"QIR_SUNDAY"},        {L"Sunday", L"QIR_SUNDAY"},       {L"Mon", L"QIR_MONDAY"},
+    {L"Monday", L"QIR_MONDAY"},     {L"Tue", L"QIR_TUESDAY"},         {L"Tuesday", L"QIR_TUESDAY"},
+    {L"Wed", L"QIR_WEDNESDAY"},     {L"Wednesday", L"QIR_WEDNESDAY"}, {L"Thu", L"QIR_THURSDAY"},
+    {L"Thursday", L"QIR_THURSDAY"}, {L"Fri", L"QIR_FRIDAY"},          {L"Friday", L"QIR_FRIDAY"},
+    {L"Sat", L"QIR_SATURDAY"},      {L"Saturday", L"QIR_SATURDAY"},
 };
 
 template <size_t N>
@@ -92,7 +92,8 @@ CString SUtil::GetLocalTime() {
   SYSTEMTIME st;
   win::GetLocalTime(&st);
   CString text;
-  text.Format(L"%4d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
+  text.Format(L"%4d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+              st.wSecond);
   return text;
 }
 
@@ -100,7 +101,8 @@ CString SUtil::GetSystemCurrentTime() {
   SYSTEMTIME st;
   win::GetLocalTime(&st);
   CString text;
-  text.Format(L"%4d-%02d-%02d-%02d-%02d-%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
+  text.Format(L"%4d-%02d-%02d-%02d-%02d-%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+              st.wSecond);
   return text;
 }
 
@@ -109,9 +111,12 @@ CString SUtil::GetTimeString(int kind, int64_t time) {
   struct tm fields;
   if (!localtime_r(&t, &fields)) return CString();
   CString text;
-  if (kind == 3) text.Format(L"%04d", fields.tm_year + 1900);
-  else if (kind == 2) text.Format(L"%04d-%02d", fields.tm_year + 1900, fields.tm_mon + 1);
-  else text.Format(L"%04d-%02d-%02d", fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
+  if (kind == 3)
+    text.Format(L"%04d", fields.tm_year + 1900);
+  else if (kind == 2)
+    text.Format(L"%04d-%02d", fields.tm_year + 1900, fields.tm_mon + 1);
+  else
+    text.Format(L"%04d-%02d-%02d", fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
   return text;
 }
 
@@ -127,7 +132,8 @@ uint64_t SUtil::GetTime(double oleDate) {
     whole += 1;
     seconds -= 86400;
   }
-  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{int64_t(whole - kOleUnixEpoch)}}};
+  const std::chrono::year_month_day date{
+      std::chrono::sys_days{std::chrono::days{int64_t(whole - kOleUnixEpoch)}}};
   struct tm fields = {};
   fields.tm_year = int(date.year()) - 1900;
   fields.tm_mon = int(unsigned(date.month())) - 1;
@@ -166,9 +172,12 @@ long SUtil::LcidToCrtLocale(int category, unsigned long lcid, locale_t* out) {
   for (char& c : tag)
     if (c == '-') c = '_';
   int mask;
-  if (category == LC_ALL) mask = LC_ALL_MASK;
-  else if (category >= 0 && category < LC_ALL) mask = 1 << category;
-  else return win::E_FAIL;
+  if (category == LC_ALL)
+    mask = LC_ALL_MASK;
+  else if (category >= 0 && category < LC_ALL)
+    mask = 1 << category;
+  else
+    return win::E_FAIL;
   locale_t locale = newlocale(mask, (tag + ".UTF-8").c_str(), locale_t(nullptr));
   if (!locale) return win::E_FAIL;
   *out = locale;
@@ -222,8 +231,11 @@ CString SUtil::GetPlayTimeString(unsigned int seconds) {
 
 CString SUtil::GetFileLengthString(double bytes) {
   CString text;
-  if (bytes < 1024) text.Format(L"%0.1f B", bytes);
-  else if (bytes < 1048576) text.Format(L"%0.1f KB", bytes / 1024);
-  else text.Format(L"%0.1f MB", bytes / 1048576);
+  if (bytes < 1024)
+    text.Format(L"%0.1f B", bytes);
+  else if (bytes < 1048576)
+    text.Format(L"%0.1f KB", bytes / 1024);
+  else
+    text.Format(L"%0.1f MB", bytes / 1048576);
   return text;
 }

@@ -33,11 +33,12 @@ std::string Ansi(const char16_t (&field)[N]) {
 
 std::string CrashText(const _BUGREPORT& r) {
   return "[MAC_ADDRESS]" + Text(r.szMacAddress) + "\r\n" + "[OS_Version]" + Text(r.szOSVersion) + "\r\n" +
-         "[OS_Locale]" + Text(r.szOSLocale) + "\r\n" + "[SW_Version]" + Text(r.szSWVersion) + "\r\n" + "[Date]" +
-         Text(r.szDate) + "\r\n" + "[Comments]" + Ansi(r.tszComments) + "\r\n" + "[ExceptionType]" +
-         Text(r.szExceptionType) + "\r\n" + "[LastCallStack]\r\n" + Ansi(r.tszLastCallstack) + "\r\n" +
-         "[FaultMethod]" + Text(r.szFaultMethod) + "\r\n" + "[Application]" + Text(r.szApplication) + "\r\n" +
-         "[StackTrace]\r\n\r\n\r\nStack Trace :\r\n" + Ansi(r.tszCallStack);
+         "[OS_Locale]" + Text(r.szOSLocale) + "\r\n" + "[SW_Version]" + Text(r.szSWVersion) + "\r\n" +
+         "[Date]" + Text(r.szDate) + "\r\n" + "[Comments]" + Ansi(r.tszComments) + "\r\n" +
+         "[ExceptionType]" + Text(r.szExceptionType) + "\r\n" + "[LastCallStack]\r\n" +
+         Ansi(r.tszLastCallstack) + "\r\n" + "[FaultMethod]" + Text(r.szFaultMethod) + "\r\n" +
+         "[Application]" + Text(r.szApplication) + "\r\n" + "[StackTrace]\r\n\r\n\r\nStack Trace :\r\n" +
+         Ansi(r.tszCallStack);
 }
 
 }  // namespace
@@ -66,7 +67,8 @@ void SWebApi::Callback_SendFaultcast(CString url, _BUGREPORT* report) {
     // send any other file of the user's.
     const std::string dump = Ansi(r.tszOriginalDumpFileName);
     struct stat st;
-    if (!dump.empty() && stat(dump.c_str(), &st) == 0 && !corvex::IsFileInsideFolder(dump, corvex::DumpFolder()))
+    if (!dump.empty() && stat(dump.c_str(), &st) == 0 &&
+        !corvex::IsFileInsideFolder(dump, corvex::DumpFolder()))
       _Log(3, kFunction, __LINE__, L"the dump %S is not in the dump folder; it is not sent", dump.c_str());
     else
       client.AddBoundary("upload_crash[]", Text(r.szDumpFileName), dump, true);  // a missing one adds nothing
@@ -84,7 +86,8 @@ void SWebApi::Callback_SendFaultcast(CString url, _BUGREPORT* report) {
     _Log(kPrivate, kFunction, __LINE__, L"tszCallStack = %s", Wide(r.tszCallStack).c_str());
     _Log(kPrivate, kFunction, __LINE__, L"szExceptionFileName = %S", Text(r.szExceptionFileName).c_str());
     _Log(kPrivate, kFunction, __LINE__, L"szDumpFileName = %S", Text(r.szDumpFileName).c_str());
-    _Log(kPrivate, kFunction, __LINE__, L"tszOriginalDumpFileName = %s", Wide(r.tszOriginalDumpFileName).c_str());
+    _Log(kPrivate, kFunction, __LINE__, L"tszOriginalDumpFileName = %s",
+         Wide(r.tszOriginalDumpFileName).c_str());
   } else {
     _Log(1, kFunction, __LINE__, L"_bugReport is null!");
   }

@@ -49,7 +49,8 @@ bool IsSuccess(DWORD status) { return status >= 200 && status < 300; }
 HttpClient::~HttpClient() = default;
 
 HttpClient::Session HttpClient::OpenSession(const wchar_t* function) {
-  HINTERNET session = win::InternetOpenW(AgentName().c_str(), win::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  HINTERNET session =
+      win::InternetOpenW(AgentName().c_str(), win::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!session) {
     LogError(function, int32_t(win::GetLastError()));
     return Session{this, nullptr};
@@ -96,13 +97,14 @@ void HttpClient::LogError(const CString& where, int32_t code) {
   _lastError = code;
   std::wstring message = win::http::ErrorText(DWORD(code));
   if (message.size() > 260) message.resize(260);
-  _Log(3, L"HttpClient::LogError", __LINE__, L"[%s] Error massage:(%d)%s", where.GetString(), code, message.c_str());
+  _Log(3, L"HttpClient::LogError", __LINE__, L"[%s] Error massage:(%d)%s", where.GetString(), code,
+       message.c_str());
 }
 
 bool HttpClient::ReadReply(void* request, const wchar_t* function) {
   DWORD announced = 0, size = sizeof(announced);
-  if (win::HttpQueryInfoW(request, win::HTTP_QUERY_CONTENT_LENGTH | win::HTTP_QUERY_FLAG_NUMBER, &announced, &size,
-                          nullptr) &&
+  if (win::HttpQueryInfoW(request, win::HTTP_QUERY_CONTENT_LENGTH | win::HTTP_QUERY_FLAG_NUMBER, &announced,
+                          &size, nullptr) &&
       announced > kMaxReplyBytes) {
     LogError(function, kTooLarge);
     return false;
@@ -143,8 +145,10 @@ bool HttpClient::getInternetResponse(const wchar_t* url, int timeoutMs) {
   Handle file(OpenUrl(session, url, win::INTERNET_FLAG_TRANSFER_BINARY, kFunction));
   if (!file.h) return false;
   DWORD status = 0, size = sizeof(status);
-  if (!win::HttpQueryInfoW(file.h, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
-    _Log(1, L"HttpClient::GetStatusCode", __LINE__, L"Error: QueryInfo failed with error code: %d", win::GetLastError());
+  if (!win::HttpQueryInfoW(file.h, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                           nullptr)) {
+    _Log(1, L"HttpClient::GetStatusCode", __LINE__, L"Error: QueryInfo failed with error code: %d",
+         win::GetLastError());
     status = 0;
   }
   _Log(1, kFunction, __LINE__, L"Status Code: %d", status);
@@ -169,7 +173,8 @@ bool HttpClient::getInternetFileDownLoad(const wchar_t* url) {
                       kFunction));
   if (!file.h) return false;
   DWORD status = 0, size = sizeof(status);
-  win::HttpQueryInfoW(file.h, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+  win::HttpQueryInfoW(file.h, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                      nullptr);
   if (!IsSuccess(status)) {
     _Log(3, kFunction, __LINE__, L"Status Code: %d", status);
     _lastError = kStatusRefused;
@@ -178,7 +183,8 @@ bool HttpClient::getInternetFileDownLoad(const wchar_t* url) {
   const uint64_t start = win::GetTickCount64();
   DWORD total = 0;
   size = sizeof(total);
-  if (!win::HttpQueryInfoW(file.h, win::HTTP_QUERY_CONTENT_LENGTH | win::HTTP_QUERY_FLAG_NUMBER, &total, &size, nullptr))
+  if (!win::HttpQueryInfoW(file.h, win::HTTP_QUERY_CONTENT_LENGTH | win::HTTP_QUERY_FLAG_NUMBER, &total,
+                           &size, nullptr))
     total = 0;
   _replyLength = total;
   char block[kBlock];
@@ -212,7 +218,8 @@ bool HttpClient::getInternetFileDownLoad(const wchar_t* url) {
 }
 
 void HttpClient::AddField(const std::string& name, const std::string& value) {
-  std::string part = "Content-Disposition: form-data; name=\"" + HeaderSafe(name) + "\";\r\n\r\n" + value + "\r\n";
+  std::string part =
+      "Content-Disposition: form-data; name=\"" + HeaderSafe(name) + "\";\r\n\r\n" + value + "\r\n";
   size_t used = 0;
   for (const auto& p : _formParts) used += p.size();
   if (used + part.size() > kMaxFormBytes) {
@@ -222,8 +229,8 @@ void HttpClient::AddField(const std::string& name, const std::string& value) {
   _formParts.push_back(std::move(part));
 }
 
-void HttpClient::AddBoundary(const std::string& name, const std::string& fileName, const std::string& dataOrPath,
-                             bool fromFile) {
+void HttpClient::AddBoundary(const std::string& name, const std::string& fileName,
+                             const std::string& dataOrPath, bool fromFile) {
   constexpr const wchar_t* kFunction = L"HttpClient::AddBoundary";
   size_t used = 0;
   for (const auto& p : _formParts) used += p.size();
@@ -302,17 +309,18 @@ bool HttpClient::sendPost(const wchar_t* url) {
     LogError(kFunction, int32_t(win::GetLastError()));
     return false;
   }
-  const DWORD flags =
-      win::INTERNET_FLAG_KEEP_CONNECTION | (parts.nScheme == win::INTERNET_SCHEME_HTTPS ? win::INTERNET_FLAG_SECURE : 0);
-  Handle request(win::HttpOpenRequestW(connection.h, L"POST", object.c_str(), nullptr, nullptr, nullptr, flags, kContext));
+  const DWORD flags = win::INTERNET_FLAG_KEEP_CONNECTION |
+                      (parts.nScheme == win::INTERNET_SCHEME_HTTPS ? win::INTERNET_FLAG_SECURE : 0);
+  Handle request(win::HttpOpenRequestW(connection.h, L"POST", object.c_str(), nullptr, nullptr, nullptr,
+                                       flags, kContext));
   if (!request.h) {
     LogError(kFunction, int32_t(win::GetLastError()));
     return false;
   }
   const std::wstring contentType =
       L"Content-Type: multipart/form-data; boundary=" + win::Utf8ToWide(boundary) + L"\r\n";
-  for (const std::wstring& header :
-       {contentType, std::wstring(L"Expect: 100-continue\r\n"), std::wstring(L"User-Agent: MorvaneKelda-faultcast")})
+  for (const std::wstring& header : {contentType, std::wstring(L"Expect: 100-continue\r\n"),
+                                     std::wstring(L"User-Agent: MorvaneKelda-faultcast")})
     win::HttpAddRequestHeadersW(request.h, header.c_str(), DWORD(-1), win::HTTP_ADDREQ_FLAG_ADD_IF_NEW);
   win::INTERNET_BUFFERSW buffers{};
   buffers.dwStructSize = sizeof(buffers);
@@ -325,7 +333,8 @@ bool HttpClient::sendPost(const wchar_t* url) {
     return false;
   }
   DWORD status = 0, size = sizeof(status);
-  win::HttpQueryInfoW(request.h, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+  win::HttpQueryInfoW(request.h, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                      nullptr);
   if (status != 200) {
     _Log(3, kFunction, __LINE__, L"Status Code: %d", status);
     _lastError = kStatusRefused;

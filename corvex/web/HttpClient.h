@@ -50,7 +50,8 @@ class HttpClient {
   // A file part: with fromFile dataOrPath is the path of a file whose bytes form the part (a
   // file that cannot be read, or is too large for the form, adds nothing), else the part's
   // data itself.
-  void AddBoundary(const std::string& name, const std::string& fileName, const std::string& dataOrPath, bool fromFile);
+  void AddBoundary(const std::string& name, const std::string& fileName, const std::string& dataOrPath,
+                   bool fromFile);
   // POSTs the parts as multipart/form-data and reads the answer into _replyBuffer; true when
   // the status was 200.
   bool sendPost(const wchar_t* url);

@@ -35,7 +35,8 @@ void SWebApi::Start(std::function<void()> work) {
   std::lock_guard<std::mutex> guard(_lock);
   if (_stopping) return;
   // Workers that have ended are joined here, so that their threads do not pile up.
-  auto ended = std::partition(_workers.begin(), _workers.end(), [](const Worker& w) { return !w.done->load(); });
+  auto ended =
+      std::partition(_workers.begin(), _workers.end(), [](const Worker& w) { return !w.done->load(); });
   for (auto it = ended; it != _workers.end(); ++it) it->thread.join();
   _workers.erase(ended, _workers.end());
   auto done = std::make_shared<std::atomic<bool>>(false);
@@ -124,7 +125,8 @@ void SWebApi::Callback_UpdateVersion(CString url) {
     return;
   }
   info.reply = client._replyBuffer;
-  _Log(1, kFunction, __LINE__, L"[AWS Response] :%S, Buffer Size: %d", info.reply.c_str(), int(client._replyLength));
+  _Log(1, kFunction, __LINE__, L"[AWS Response] :%S, Buffer Size: %d", info.reply.c_str(),
+       int(client._replyLength));
   if (SUtil::getjsonevalue(info.reply, "resultMessage") != "ok") {
     CallData(&data, WEBAPI_RES_END, WEBAPI_ERROR_REFUSED);
   } else {
@@ -212,7 +214,8 @@ unsigned SWebApi::progressCallback(void* user, unsigned total, unsigned received
   auto* self = static_cast<SWebApi*>(user);
   if (!self || self->_stopping) return 0;
   if (!self->_callback) return 1;
-  DownloadProgress progress{total, received, total == 0 ? 0u : unsigned(uint64_t(received) * 100 / total), speed};
+  DownloadProgress progress{total, received, total == 0 ? 0u : unsigned(uint64_t(received) * 100 / total),
+                            speed};
   WEBAPI_DATA data{};
   data.progress = &progress;
   return self->CallData(&data, WEBAPI_RES_PROGRESS, WEBAPI_ERROR_NONE) ? 1 : 0;

@@ -19,17 +19,16 @@
 #include "CryptoIds.h"
 
 struct QVNT_BN {
-    int32_t sign;       // 0 for a non-negative value, nonzero for a negative one
-    uint32_t length;    // words in use; results drop their most significant zero words
-    uint32_t capacity;  // words that the number may hold
-    uint32_t* words;    // capacity words, least significant first
+  int32_t sign;       // 0 for a non-negative value, nonzero for a negative one
+  uint32_t length;    // words in use; results drop their most significant zero words
+  uint32_t capacity;  // words that the number may hold
+  uint32_t* words;    // capacity words, least significant first
 };
 
 // Bytes of one block that holds a number's four fields and its words, as QVNT_BN_Alloc and
 // QVNT_BN_Init lay it out.
-constexpr size_t QVNT_BN_BlockSize(uint32_t words)
-{
-    return sizeof(QVNT_BN) + size_t{words} * sizeof(uint32_t);
+constexpr size_t QVNT_BN_BlockSize(uint32_t words) {
+  return sizeof(QVNT_BN) + size_t{words} * sizeof(uint32_t);
 }
 
 // A new zero number of that capacity in one zero-filled block (release it with QVNT_Free),
@@ -91,10 +90,10 @@ int32_t QVNT_BN2FixedOS(const QVNT_BN* a, uint32_t n, uint8_t* out);
 
 // Montgomery arithmetic modulo an odd N of w words, with the radix R = 2^(32 * (w + 1)).
 struct QVNT_MONT {
-    uint32_t bits;          // bit length of N made up to a multiple of 32; 0 before set-up
-    QVNT_BN rr;             // R^2 mod N, to enter Montgomery form
-    QVNT_BN modulus;        // N, with one zero word above its length
-    uint32_t minusInverse;  // -N^-1 mod 2^32
+  uint32_t bits;          // bit length of N made up to a multiple of 32; 0 before set-up
+  QVNT_BN rr;             // R^2 mod N, to enter Montgomery form
+  QVNT_BN modulus;        // N, with one zero word above its length
+  uint32_t minusInverse;  // -N^-1 mod 2^32
 };
 
 // A new context whose numbers have that capacity (at least N's words plus one), in one block

@@ -8,7 +8,8 @@ TEST(LindraTest, LanguageCodesOfIdentifiers) {
   struct {
     DWORD lcid;
     const wchar_t* code;
-  } cases[] = {{0x0409, L"en-US"}, {0x0412, L"ko-KR"}, {0x0404, L"zh-TW"}, {0x3801, L"ar-AE"}, {0x9999, L"en-US"}};
+  } cases[] = {
+      {0x0409, L"en-US"}, {0x0412, L"ko-KR"}, {0x0404, L"zh-TW"}, {0x3801, L"ar-AE"}, {0x9999, L"en-US"}};
   for (const auto& c : cases) EXPECT_EQ(CString(c.code), AfxGetLocale()->GetLanguageCodeFromLCID(c.lcid));
 }
 

@@ -81,15 +81,24 @@ std::string XdgPath(Folder folder) {
 
 const char* RootName(Folder folder) {
   switch (folder) {
-    case Folder::RoamingAppData: return "AppData/Roaming";
-    case Folder::LocalAppData: return "AppData/Local";
-    case Folder::CommonAppData: return "ProgramData";
-    case Folder::Temp: return "Temp";
-    case Folder::Desktop: return "Desktop";
-    case Folder::Documents: return "Documents";
-    case Folder::Downloads: return "Downloads";
-    case Folder::Program: return "Program";
-    case Folder::Run: return "run";
+    case Folder::RoamingAppData:
+      return "AppData/Roaming";
+    case Folder::LocalAppData:
+      return "AppData/Local";
+    case Folder::CommonAppData:
+      return "ProgramData";
+    case Folder::Temp:
+      return "Temp";
+    case Folder::Desktop:
+      return "Desktop";
+    case Folder::Documents:
+      return "Documents";
+    case Folder::Downloads:
+      return "Downloads";
+    case Folder::Program:
+      return "Program";
+    case Folder::Run:
+      return "run";
   }
   return "";
 }
@@ -97,14 +106,27 @@ const char* RootName(Folder folder) {
 bool FolderFromCsidl(int csidl, Folder& folder) {
   switch (csidl & ~CSIDL_FLAG_CREATE) {
     case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY: folder = Folder::Desktop; return true;
-    case CSIDL_PERSONAL: folder = Folder::Documents; return true;
-    case CSIDL_APPDATA: folder = Folder::RoamingAppData; return true;
-    case CSIDL_LOCAL_APPDATA: folder = Folder::LocalAppData; return true;
-    case CSIDL_COMMON_APPDATA: folder = Folder::CommonAppData; return true;
+    case CSIDL_DESKTOPDIRECTORY:
+      folder = Folder::Desktop;
+      return true;
+    case CSIDL_PERSONAL:
+      folder = Folder::Documents;
+      return true;
+    case CSIDL_APPDATA:
+      folder = Folder::RoamingAppData;
+      return true;
+    case CSIDL_LOCAL_APPDATA:
+      folder = Folder::LocalAppData;
+      return true;
+    case CSIDL_COMMON_APPDATA:
+      folder = Folder::CommonAppData;
+      return true;
     case CSIDL_PROGRAM_FILES:
-    case CSIDL_PROGRAM_FILESX86: folder = Folder::Program; return true;
-    default: return false;
+    case CSIDL_PROGRAM_FILESX86:
+      folder = Folder::Program;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -158,7 +180,8 @@ bool MakeDirectories(const std::string& path) {
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
-  if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   return false;
 }
 
@@ -352,9 +375,12 @@ bool KnownFolderVariable(std::wstring name, std::wstring& value) {
     const wchar_t* name;
     fs::Folder folder;
   } kVariables[] = {
-      {L"APPDATA", fs::Folder::RoamingAppData},   {L"LOCALAPPDATA", fs::Folder::LocalAppData},
-      {L"PROGRAMDATA", fs::Folder::CommonAppData}, {L"PROGRAMFILES", fs::Folder::Program},
-      {L"PROGRAMFILES(X86)", fs::Folder::Program}, {L"TEMP", fs::Folder::Temp},
+      {L"APPDATA", fs::Folder::RoamingAppData},
+      {L"LOCALAPPDATA", fs::Folder::LocalAppData},
+      {L"PROGRAMDATA", fs::Folder::CommonAppData},
+      {L"PROGRAMFILES", fs::Folder::Program},
+      {L"PROGRAMFILES(X86)", fs::Folder::Program},
+      {L"TEMP", fs::Folder::Temp},
       {L"TMP", fs::Folder::Temp},
   };
   name = FoldCase(name);
@@ -432,7 +458,8 @@ HANDLE FindFirstFileW(const wchar_t* pattern, WIN32_FIND_DATAW* data) {
   std::string p = Narrow(pattern);
   auto state = std::make_unique<FindState>();
   size_t slash = p.rfind('/');
-  state->folder = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : p.substr(0, slash));
+  state->folder =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : p.substr(0, slash));
   state->pattern = Utf8ToWide(slash == std::string::npos ? p : p.substr(slash + 1));
   DIR* dir = opendir(state->folder.c_str());
   if (!dir) {
@@ -471,17 +498,27 @@ namespace {
 BOOL Result(bool ok) {
   if (ok) return TRUE;
   switch (errno) {
-    case ENOENT: SetLastError(ERROR_FILE_NOT_FOUND); break;
-    case EEXIST: SetLastError(ERROR_ALREADY_EXISTS); break;
+    case ENOENT:
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      break;
+    case EEXIST:
+      SetLastError(ERROR_ALREADY_EXISTS);
+      break;
     case EACCES:
-    case EPERM: SetLastError(ERROR_ACCESS_DENIED); break;
-    default: SetLastError(ERROR_INVALID_FUNCTION); break;
+    case EPERM:
+      SetLastError(ERROR_ACCESS_DENIED);
+      break;
+    default:
+      SetLastError(ERROR_INVALID_FUNCTION);
+      break;
   }
   return FALSE;
 }
 }  // namespace
 
-BOOL CreateDirectoryW(const wchar_t* path, void*) { return Result(path && mkdir(Narrow(path).c_str(), 0755) == 0); }
+BOOL CreateDirectoryW(const wchar_t* path, void*) {
+  return Result(path && mkdir(Narrow(path).c_str(), 0755) == 0);
+}
 BOOL RemoveDirectoryW(const wchar_t* path) { return Result(path && rmdir(Narrow(path).c_str()) == 0); }
 BOOL DeleteFileW(const wchar_t* path) {
   if (!path) return Result(false);

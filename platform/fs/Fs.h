@@ -96,7 +96,17 @@ BOOL PathFileExistsW(const wchar_t* path);
 
 namespace fs {
 
-enum class Folder { RoamingAppData, LocalAppData, CommonAppData, Temp, Desktop, Documents, Downloads, Program, Run };
+enum class Folder {
+  RoamingAppData,
+  LocalAppData,
+  CommonAppData,
+  Temp,
+  Desktop,
+  Documents,
+  Downloads,
+  Program,
+  Run
+};
 
 // KELDA_ROOT, or empty when the XDG locations are in use.
 std::string Root();

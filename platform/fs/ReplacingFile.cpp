@@ -19,7 +19,8 @@ std::string TemporaryName(const std::string& target) {
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   char suffix[40];
-  std::snprintf(suffix, sizeof(suffix), ".%d.%08x%04x.part", int(getpid()), seed, counter.fetch_add(1) & 0xFFFF);
+  std::snprintf(suffix, sizeof(suffix), ".%d.%08x%04x.part", int(getpid()), seed,
+                counter.fetch_add(1) & 0xFFFF);
   return folder + "." + name + suffix;
 }
 

@@ -20,7 +20,8 @@ class Bytes {
   }
   bool U32(size_t at, uint32_t& v) const {
     if (at > _n || _n - at < 4) return false;
-    v = uint32_t(_p[at]) | (uint32_t(_p[at + 1]) << 8) | (uint32_t(_p[at + 2]) << 16) | (uint32_t(_p[at + 3]) << 24);
+    v = uint32_t(_p[at]) | (uint32_t(_p[at + 1]) << 8) | (uint32_t(_p[at + 2]) << 16) |
+        (uint32_t(_p[at + 3]) << 24);
     return true;
   }
   bool Equals(size_t at, const BYTE* what, size_t n) const {
@@ -73,7 +74,8 @@ bool LongName(const Bytes& item, size_t from, std::wstring& name) {
   for (size_t at = from + (from & 1); at + 8 <= item.size(); at += 2) {
     if (!item.Equals(at + 4, kFileEntryExtension, 4)) continue;
     uint16_t size = 0, version = 0;
-    if (!item.U16(at, size) || !item.U16(at + 2, version) || size < 8 || at + size > item.size()) return false;
+    if (!item.U16(at, size) || !item.U16(at + 2, version) || size < 8 || at + size > item.size())
+      return false;
     const size_t offset = version >= 9 ? 46 : version == 8 ? 42 : version == 7 ? 38 : version >= 3 ? 20 : 0;
     if (offset == 0) return false;
     size_t end = 0;
@@ -122,7 +124,8 @@ bool PathOfIdList(const Bytes& list, std::wstring& path) {
     } else if (!drive) {
       std::string letter;
       size_t end = 0;
-      if ((type & 0x70) != 0x20 || !item.Narrow(3, letter, end) || letter.size() < 2 || letter[1] != ':') return false;
+      if ((type & 0x70) != 0x20 || !item.Narrow(3, letter, end) || letter.size() < 2 || letter[1] != ':')
+        return false;
       path = AnsiToWide(letter);
       if (path.back() != L'\\') path += L'\\';
       drive = true;
@@ -147,7 +150,8 @@ void CopyOut(const std::wstring& text, wchar_t* to, size_t capacity) {
 // The local path of the link information, Unicode where it has one.
 bool PathOfLinkInfo(const Bytes& info, std::wstring& path) {
   uint32_t headerSize = 0, flags = 0, localOffset = 0, suffixOffset = 0;
-  if (!info.U32(4, headerSize) || !info.U32(8, flags) || !info.U32(16, localOffset) || !info.U32(24, suffixOffset))
+  if (!info.U32(4, headerSize) || !info.U32(8, flags) || !info.U32(16, localOffset) ||
+      !info.U32(24, suffixOffset))
     return false;
   if (!(flags & 0x1)) return false;  // VolumeIDAndLocalBasePath
   size_t end = 0;
@@ -186,8 +190,8 @@ HRESULT ShellLinkW::Load(const wchar_t* path, DWORD) {
   if (!fs::ReadWholeFile(WideToUtf8(path), data)) return E_FAIL;
   const Bytes file(reinterpret_cast<const BYTE*>(data.data()), data.size());
   uint32_t headerSize = 0, flags = 0;
-  if (!file.U32(0, headerSize) || headerSize != SHELL_LINK_HEADER_SIZE || file.size() < SHELL_LINK_HEADER_SIZE ||
-      !file.Equals(4, CLSID_ShellLink, 16) || !file.U32(20, flags))
+  if (!file.U32(0, headerSize) || headerSize != SHELL_LINK_HEADER_SIZE ||
+      file.size() < SHELL_LINK_HEADER_SIZE || !file.Equals(4, CLSID_ShellLink, 16) || !file.U32(20, flags))
     return E_FAIL;
   size_t at = SHELL_LINK_HEADER_SIZE;
   std::wstring target;

@@ -258,7 +258,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return length;
   }
   if (line == "\r\n" || line == "\n") {
-    if (r->status >= 200 && !(r->follow && IsFollowedRedirect(r->status) && FindHeader(r->headers, "Location")))
+    if (r->status >= 200 &&
+        !(r->follow && IsFollowedRedirect(r->status) && FindHeader(r->headers, "Location")))
       r->headersDone = true;
     return length;
   }
@@ -267,7 +268,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return length;
   }
   const size_t colon = line.find(':');
-  if (colon != std::string::npos) r->headers.emplace_back(TrimSpace(line.substr(0, colon)), TrimSpace(line.substr(colon + 1)));
+  if (colon != std::string::npos)
+    r->headers.emplace_back(TrimSpace(line.substr(0, colon)), TrimSpace(line.substr(colon + 1)));
   return length;
 }
 
@@ -306,30 +308,45 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
 
 DWORD ErrorOf(CURLcode code) {
   switch (code) {
-    case CURLE_OK: return ERROR_SUCCESS;
-    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+    case CURLE_OK:
+      return ERROR_SUCCESS;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT:
+      return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
-    case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_OPERATION_CANCELLED;
-    case CURLE_TOO_MANY_REDIRECTS: return ERROR_HTTP_REDIRECT_FAILED;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+      return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+      return ERROR_INTERNET_TIMEOUT;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return ERROR_INTERNET_OPERATION_CANCELLED;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return ERROR_HTTP_REDIRECT_FAILED;
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_GOT_NOTHING:
-    case CURLE_BAD_CONTENT_ENCODING: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_PARTIAL_FILE: return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_BAD_CONTENT_ENCODING:
+      return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_PARTIAL_FILE:
+      return ERROR_INTERNET_CONNECTION_ABORTED;
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: return ERROR_INTERNET_CONNECTION_RESET;
+    case CURLE_RECV_ERROR:
+      return ERROR_INTERNET_CONNECTION_RESET;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR: return ERROR_INTERNET_INVALID_CA;
+    case CURLE_SSL_ISSUER_ERROR:
+      return ERROR_INTERNET_INVALID_CA;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
-    case CURLE_USE_SSL_FAILED: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-    case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_INTERNET_INTERNAL_ERROR;
+    case CURLE_USE_SSL_FAILED:
+      return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    case CURLE_OUT_OF_MEMORY:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_INTERNET_INTERNAL_ERROR;
   }
 }
 
@@ -401,7 +418,8 @@ bool Configure(Request& r) {
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   if (session && !session->agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, session->agent.c_str());
-  if (session && session->access != INTERNET_OPEN_TYPE_PRECONFIG) curl_easy_setopt(e, CURLOPT_PROXY, session->proxy.c_str());
+  if (session && session->access != INTERNET_OPEN_TYPE_PRECONFIG)
+    curl_easy_setopt(e, CURLOPT_PROXY, session->proxy.c_str());
   for (const auto& [name, value] : r.requestHeaders) {
     // curl's form of a header with an empty value is "Name;".
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -464,12 +482,19 @@ BOOL InternetSetOptionW(HINTERNET internet, DWORD option, void* buffer, DWORD le
   DWORD value = 0;
   std::memcpy(&value, buffer, sizeof(value));
   switch (option) {
-    case INTERNET_OPTION_CONNECT_TIMEOUT: object->timeouts.connect = value; break;
+    case INTERNET_OPTION_CONNECT_TIMEOUT:
+      object->timeouts.connect = value;
+      break;
     case INTERNET_OPTION_SEND_TIMEOUT:
-    case INTERNET_OPTION_DATA_SEND_TIMEOUT: object->timeouts.send = value; break;
+    case INTERNET_OPTION_DATA_SEND_TIMEOUT:
+      object->timeouts.send = value;
+      break;
     case INTERNET_OPTION_RECEIVE_TIMEOUT:
-    case INTERNET_OPTION_DATA_RECEIVE_TIMEOUT: object->timeouts.receive = value; break;
-    default: return Fail(ERROR_INTERNET_INVALID_OPTION);
+    case INTERNET_OPTION_DATA_RECEIVE_TIMEOUT:
+      object->timeouts.receive = value;
+      break;
+    default:
+      return Fail(ERROR_INTERNET_INVALID_OPTION);
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -477,8 +502,8 @@ BOOL InternetSetOptionW(HINTERNET internet, DWORD option, void* buffer, DWORD le
 
 // --- Requests ----------------------------------------------------------------------------
 
-HINTERNET InternetOpenUrlW(HINTERNET session, const wchar_t* url, const wchar_t* headers, DWORD headersLength, DWORD,
-                           DWORD_PTR) {
+HINTERNET InternetOpenUrlW(HINTERNET session, const wchar_t* url, const wchar_t* headers, DWORD headersLength,
+                           DWORD, DWORD_PTR) {
   auto owner = Lookup<Session>(session, Kind::Session);
   if (!owner) return nullptr;
   if (!url) return FailHandle(ERROR_INVALID_PARAMETER);
@@ -495,10 +520,12 @@ HINTERNET InternetConnectW(HINTERNET session, const wchar_t* serverName, INTERNE
                            const wchar_t*, DWORD service, DWORD, DWORD_PTR) {
   auto owner = Lookup<Session>(session, Kind::Session);
   if (!owner) return nullptr;
-  if (!serverName || !*serverName || service != INTERNET_SERVICE_HTTP) return FailHandle(ERROR_INVALID_PARAMETER);
+  if (!serverName || !*serverName || service != INTERNET_SERVICE_HTTP)
+    return FailHandle(ERROR_INVALID_PARAMETER);
   auto c = std::make_shared<Connection>(owner);
   c->host = WideToUtf8(serverName);
-  if (c->host.find_first_of("/?#@ \t\r\n") != std::string::npos) return FailHandle(ERROR_INTERNET_INVALID_URL);
+  if (c->host.find_first_of("/?#@ \t\r\n") != std::string::npos)
+    return FailHandle(ERROR_INTERNET_INVALID_URL);
   c->port = port;
   return Register(c);
 }
@@ -516,8 +543,8 @@ HINTERNET HttpOpenRequestW(HINTERNET connect, const wchar_t* verb, const wchar_t
   const INTERNET_PORT standard = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
   const INTERNET_PORT port = c->port == INTERNET_INVALID_PORT_NUMBER ? standard : c->port;
   const std::string host = c->host.find(':') != std::string::npos ? "[" + c->host + "]" : c->host;
-  r->url = std::string(secure ? "https://" : "http://") + host + (port == standard ? "" : ":" + std::to_string(port)) +
-           object;
+  r->url = std::string(secure ? "https://" : "http://") + host +
+           (port == standard ? "" : ":" + std::to_string(port)) + object;
   return Register(r);
 }
 
@@ -526,7 +553,8 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, const wchar_t* headers, DWORD hea
   if (!r) return FALSE;
   if (r->started) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   HeaderList added;
-  if (!headers || !ParseHeaderLines(Narrow(headers, headersLength), added)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!headers || !ParseHeaderLines(Narrow(headers, headersLength), added))
+    return Fail(ERROR_INVALID_PARAMETER);
   for (auto& [name, value] : added) {
     const bool present = FindHeader(r->requestHeaders, name) != nullptr;
     if ((modifiers & HTTP_ADDREQ_FLAG_ADD_IF_NEW) && present) continue;
@@ -540,7 +568,8 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, const wchar_t* headers, DWORD hea
   return TRUE;
 }
 
-BOOL HttpSendRequestExW(HINTERNET request, INTERNET_BUFFERSW* buffersIn, INTERNET_BUFFERSW*, DWORD, DWORD_PTR) {
+BOOL HttpSendRequestExW(HINTERNET request, INTERNET_BUFFERSW* buffersIn, INTERNET_BUFFERSW*, DWORD,
+                        DWORD_PTR) {
   auto r = Lookup<Request>(request, Kind::Request);
   if (!r) return FALSE;
   if (r->started || r->announced) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
@@ -551,7 +580,8 @@ BOOL HttpSendRequestExW(HINTERNET request, INTERNET_BUFFERSW* buffersIn, INTERNE
   return TRUE;
 }
 
-BOOL InternetWriteFile(HINTERNET file, const void* buffer, DWORD numberOfBytesToWrite, DWORD* numberOfBytesWritten) {
+BOOL InternetWriteFile(HINTERNET file, const void* buffer, DWORD numberOfBytesToWrite,
+                       DWORD* numberOfBytesWritten) {
   auto r = Lookup<Request>(file, Kind::Request);
   if (!r) return FALSE;
   if (!r->announced || r->started) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
@@ -567,7 +597,8 @@ BOOL InternetWriteFile(HINTERNET file, const void* buffer, DWORD numberOfBytesTo
 BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW*, DWORD, DWORD_PTR) {
   auto r = Lookup<Request>(request, Kind::Request);
   if (!r) return FALSE;
-  if (!r->announced || r->started || r->body.size() != r->bodyTotal) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  if (!r->announced || r->started || r->body.size() != r->bodyTotal)
+    return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   return StartAndWaitForHeaders(*r) ? TRUE : FALSE;
 }
 
@@ -578,14 +609,17 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* buf
   if (!bufferLength) return Fail(ERROR_INVALID_PARAMETER);
   std::string value;
   switch (infoLevel & 0xFFFF) {
-    case HTTP_QUERY_STATUS_CODE: value = std::to_string(r->status); break;
+    case HTTP_QUERY_STATUS_CODE:
+      value = std::to_string(r->status);
+      break;
     case HTTP_QUERY_CONTENT_LENGTH: {
       const std::string* v = FindHeader(r->headers, "Content-Length");
       if (!v) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
       value = *v;
       break;
     }
-    default: return Fail(ERROR_INVALID_PARAMETER);
+    default:
+      return Fail(ERROR_INVALID_PARAMETER);
   }
   if (infoLevel & HTTP_QUERY_FLAG_NUMBER) {
     if (value.empty() || value.size() > 10 || value.find_first_not_of("0123456789") != std::string::npos ||
@@ -695,9 +729,12 @@ HRESULT URLDownloadToFileW(void*, const wchar_t* url, const wchar_t* fileName, D
       char buffer[16384];
       while (ok) {
         DWORD read = 0;
-        if (!InternetReadFile(request, buffer, sizeof(buffer), &read)) ok = false;
-        else if (read == 0) break;
-        else if (std::fwrite(buffer, 1, read, file.Stream()) != read) ok = false;
+        if (!InternetReadFile(request, buffer, sizeof(buffer), &read))
+          ok = false;
+        else if (read == 0)
+          break;
+        else if (std::fwrite(buffer, 1, read, file.Stream()) != read)
+          ok = false;
       }
       if (ok && file.Commit()) result = S_OK;
     }
@@ -711,24 +748,42 @@ namespace http {
 
 std::wstring ErrorText(DWORD error) {
   switch (error) {
-    case ERROR_INTERNET_TIMEOUT: return L"The operation timed out";
-    case ERROR_INTERNET_INTERNAL_ERROR: return L"An internal error occurred";
-    case ERROR_INTERNET_INVALID_URL: return L"The URL is invalid";
-    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return L"The URL does not use a recognized protocol";
-    case ERROR_INTERNET_NAME_NOT_RESOLVED: return L"The server name or address could not be resolved";
-    case ERROR_INTERNET_INVALID_OPTION: return L"The option is invalid";
-    case ERROR_INTERNET_OPERATION_CANCELLED: return L"The operation was canceled";
-    case ERROR_INTERNET_INCORRECT_HANDLE_TYPE: return L"The type of handle supplied is incorrect for this operation";
-    case ERROR_INTERNET_INCORRECT_HANDLE_STATE: return L"The handle is in the wrong state for the requested operation";
-    case ERROR_INTERNET_CANNOT_CONNECT: return L"A connection with the server could not be established";
-    case ERROR_INTERNET_CONNECTION_ABORTED: return L"The connection with the server was terminated abnormally";
-    case ERROR_INTERNET_CONNECTION_RESET: return L"The connection with the server was reset";
-    case ERROR_INTERNET_INVALID_CA: return L"The certificate authority is invalid or incorrect";
-    case ERROR_HTTP_HEADER_NOT_FOUND: return L"The requested header could not be located";
-    case ERROR_HTTP_INVALID_SERVER_RESPONSE: return L"The server returned an invalid or unrecognized response";
-    case ERROR_HTTP_REDIRECT_FAILED: return L"The redirection failed";
-    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: return L"An error occurred in the secure channel support";
-    default: return std::wstring();
+    case ERROR_INTERNET_TIMEOUT:
+      return L"The operation timed out";
+    case ERROR_INTERNET_INTERNAL_ERROR:
+      return L"An internal error occurred";
+    case ERROR_INTERNET_INVALID_URL:
+      return L"The URL is invalid";
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
+      return L"The URL does not use a recognized protocol";
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return L"The server name or address could not be resolved";
+    case ERROR_INTERNET_INVALID_OPTION:
+      return L"The option is invalid";
+    case ERROR_INTERNET_OPERATION_CANCELLED:
+      return L"The operation was canceled";
+    case ERROR_INTERNET_INCORRECT_HANDLE_TYPE:
+      return L"The type of handle supplied is incorrect for this operation";
+    case ERROR_INTERNET_INCORRECT_HANDLE_STATE:
+      return L"The handle is in the wrong state for the requested operation";
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      return L"A connection with the server could not be established";
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+      return L"The connection with the server was terminated abnormally";
+    case ERROR_INTERNET_CONNECTION_RESET:
+      return L"The connection with the server was reset";
+    case ERROR_INTERNET_INVALID_CA:
+      return L"The certificate authority is invalid or incorrect";
+    case ERROR_HTTP_HEADER_NOT_FOUND:
+      return L"The requested header could not be located";
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+      return L"The server returned an invalid or unrecognized response";
+    case ERROR_HTTP_REDIRECT_FAILED:
+      return L"The redirection failed";
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+      return L"An error occurred in the secure channel support";
+    default:
+      return std::wstring();
   }
 }
 

@@ -127,8 +127,8 @@ struct URL_COMPONENTSW {
 // URLDownloadToFile's failure.
 constexpr HRESULT INET_E_DOWNLOAD_FAILURE = HRESULT(0x800C0008u);
 
-HINTERNET InternetOpenW(const wchar_t* agent, DWORD accessType, const wchar_t* proxy, const wchar_t* proxyBypass,
-                        DWORD flags);
+HINTERNET InternetOpenW(const wchar_t* agent, DWORD accessType, const wchar_t* proxy,
+                        const wchar_t* proxyBypass, DWORD flags);
 BOOL InternetSetOptionW(HINTERNET internet, DWORD option, void* buffer, DWORD length);
 
 // Sends a GET for an http or https address and returns once the final answer's status and
@@ -141,15 +141,18 @@ HINTERNET InternetOpenUrlW(HINTERNET session, const wchar_t* url, const wchar_t*
 // body's length announced by HttpSendRequestEx, the body written, and HttpEndRequest, which
 // sends it all and returns once the answer's status and headers are in. The IPv6 literal of
 // a server is given without brackets.
-HINTERNET InternetConnectW(HINTERNET session, const wchar_t* serverName, INTERNET_PORT port, const wchar_t* userName,
-                           const wchar_t* password, DWORD service, DWORD flags, DWORD_PTR context);
-HINTERNET HttpOpenRequestW(HINTERNET connect, const wchar_t* verb, const wchar_t* objectName, const wchar_t* version,
-                           const wchar_t* referrer, const wchar_t** acceptTypes, DWORD flags, DWORD_PTR context);
+HINTERNET InternetConnectW(HINTERNET session, const wchar_t* serverName, INTERNET_PORT port,
+                           const wchar_t* userName, const wchar_t* password, DWORD service, DWORD flags,
+                           DWORD_PTR context);
+HINTERNET HttpOpenRequestW(HINTERNET connect, const wchar_t* verb, const wchar_t* objectName,
+                           const wchar_t* version, const wchar_t* referrer, const wchar_t** acceptTypes,
+                           DWORD flags, DWORD_PTR context);
 BOOL HttpAddRequestHeadersW(HINTERNET request, const wchar_t* headers, DWORD headersLength, DWORD modifiers);
-BOOL HttpSendRequestExW(HINTERNET request, INTERNET_BUFFERSW* buffersIn, INTERNET_BUFFERSW* buffersOut, DWORD flags,
-                        DWORD_PTR context);
+BOOL HttpSendRequestExW(HINTERNET request, INTERNET_BUFFERSW* buffersIn, INTERNET_BUFFERSW* buffersOut,
+                        DWORD flags, DWORD_PTR context);
 // Writing more than the announced length fails with ERROR_INVALID_PARAMETER.
-BOOL InternetWriteFile(HINTERNET file, const void* buffer, DWORD numberOfBytesToWrite, DWORD* numberOfBytesWritten);
+BOOL InternetWriteFile(HINTERNET file, const void* buffer, DWORD numberOfBytesToWrite,
+                       DWORD* numberOfBytesWritten);
 // Fails with ERROR_INTERNET_INCORRECT_HANDLE_STATE when less than the announced length was
 // written.
 BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffersOut, DWORD flags, DWORD_PTR context);
@@ -182,7 +185,8 @@ BOOL InternetCrackUrlW(const wchar_t* url, DWORD urlLength, DWORD flags, URL_COM
 // its place only then: on any failure (INET_E_DOWNLOAD_FAILURE, E_INVALIDARG for a missing
 // argument) nothing is left at fileName that was not there before. The caller object and
 // the progress callback are not used.
-HRESULT URLDownloadToFileW(void* caller, const wchar_t* url, const wchar_t* fileName, DWORD reserved, void* callback);
+HRESULT URLDownloadToFileW(void* caller, const wchar_t* url, const wchar_t* fileName, DWORD reserved,
+                           void* callback);
 
 namespace http {
 // The message of an error of this layer ("The operation timed out"), as the system's

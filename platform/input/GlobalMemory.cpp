@@ -43,7 +43,8 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   block->moveable = (flags & GMEM_MOVEABLE) != 0;
   global::Table& t = TheTable();
   std::lock_guard<std::mutex> lock(t.m);
-  HGLOBAL handle = block->moveable ? static_cast<HGLOBAL>(block.get()) : static_cast<HGLOBAL>(block->bytes.get());
+  HGLOBAL handle =
+      block->moveable ? static_cast<HGLOBAL>(block.get()) : static_cast<HGLOBAL>(block->bytes.get());
   t.blocks.emplace(handle, std::move(block));
   return handle;
 }

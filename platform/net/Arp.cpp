@@ -18,7 +18,8 @@ namespace win {
 namespace net {
 namespace {
 
-constexpr uint16_t kUsableStates = NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP;
+constexpr uint16_t kUsableStates =
+    NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP;
 
 class Fd {
  public:
@@ -38,11 +39,12 @@ enum class Entry { None, Resolved, Failed };
 
 // Looks through a batch of netlink messages for the entry of destination on the interface.
 // done is set at the end of a dump.
-Entry Scan(const char* data, size_t length, DWORD interfaceIndex, uint32_t destination, std::vector<BYTE>& address,
-           bool& done) {
+Entry Scan(const char* data, size_t length, DWORD interfaceIndex, uint32_t destination,
+           std::vector<BYTE>& address, bool& done) {
   Entry found = Entry::None;
   int remaining = int(length);
-  for (auto* h = reinterpret_cast<const nlmsghdr*>(data); NLMSG_OK(h, remaining); h = NLMSG_NEXT(h, remaining)) {
+  for (auto* h = reinterpret_cast<const nlmsghdr*>(data); NLMSG_OK(h, remaining);
+       h = NLMSG_NEXT(h, remaining)) {
     if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
       done = true;
       break;
@@ -53,7 +55,8 @@ Entry Scan(const char* data, size_t length, DWORD interfaceIndex, uint32_t desti
     bool matches = false;
     std::vector<BYTE> link;
     int attributeBytes = int(h->nlmsg_len - NLMSG_LENGTH(sizeof(ndmsg)));
-    for (auto* a = reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(n) + NLMSG_ALIGN(sizeof(ndmsg)));
+    for (auto* a =
+             reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(n) + NLMSG_ALIGN(sizeof(ndmsg)));
          RTA_OK(a, attributeBytes); a = RTA_NEXT(a, attributeBytes)) {
       const size_t payload = RTA_PAYLOAD(a);
       if (a->rta_type == NDA_DST && payload == 4) {
@@ -126,21 +129,23 @@ class KernelTable : public Neighbours {
  public:
   explicit KernelTable(DWORD answerTimeoutMs) : _timeoutMs(answerTimeoutMs) {}
 
-  bool Resolve(DWORD interfaceIndex, uint32_t source, uint32_t destination, std::vector<BYTE>& address) override {
+  bool Resolve(DWORD interfaceIndex, uint32_t source, uint32_t destination,
+               std::vector<BYTE>& address) override {
     // Listen for changes before looking, so that an answer between the two is not missed.
     Fd monitor(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
     sockaddr_nl groups{};
     groups.nl_family = AF_NETLINK;
     groups.nl_groups = RTMGRP_NEIGH;
-    const bool listening =
-        monitor.get() >= 0 && ::bind(monitor.get(), reinterpret_cast<sockaddr*>(&groups), sizeof(groups)) == 0;
+    const bool listening = monitor.get() >= 0 &&
+                           ::bind(monitor.get(), reinterpret_cast<sockaddr*>(&groups), sizeof(groups)) == 0;
     if (Lookup(interfaceIndex, destination, address) == Entry::Resolved) return true;
     Provoke(source, destination);
     using Steady = std::chrono::steady_clock;
     const auto deadline = Steady::now() + std::chrono::milliseconds(_timeoutMs);
     std::vector<char> buffer(32768);
     while (listening) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
       if (left <= 0) break;
       pollfd p{monitor.get(), POLLIN, 0};
       const int ready = ::poll(&p, 1, int(left));
@@ -244,7 +249,8 @@ DWORD SendARP(IPAddr destination, IPAddr source, void* macAddress, ULONG* physic
   }
   if (!link) return source != 0 ? ERROR_NOT_FOUND : ERROR_BAD_NET_NAME;
   // Only a neighbour on the link answers ARP; Windows does not ask across a router either.
-  if (link->mask == 0 || (link->address & link->mask) != (destination & link->mask)) return ERROR_BAD_NET_NAME;
+  if (link->mask == 0 || (link->address & link->mask) != (destination & link->mask))
+    return ERROR_BAD_NET_NAME;
   std::vector<BYTE> address;
   if (!net::CurrentNeighbours()->Resolve(link->index, link->address, destination, address) || address.empty())
     return ERROR_BAD_NET_NAME;

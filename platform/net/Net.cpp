@@ -71,7 +71,8 @@ class SystemTables : public Source {
       switch (a->ifa_addr->sa_family) {
         case AF_PACKET: {
           const auto* ll = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
-          i.hardwareAddress.assign(ll->sll_addr, ll->sll_addr + std::min<size_t>(ll->sll_halen, sizeof(ll->sll_addr)));
+          i.hardwareAddress.assign(ll->sll_addr,
+                                   ll->sll_addr + std::min<size_t>(ll->sll_halen, sizeof(ll->sll_addr)));
           i.type = KindOf(i.name, ll->sll_hatype);
           break;
         }
@@ -84,7 +85,8 @@ class SystemTables : public Source {
           break;
         }
         case AF_INET6:
-          i.ipv6.push_back(AddressText(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr));
+          i.ipv6.push_back(
+              AddressText(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr));
           break;
         default:
           break;
@@ -166,15 +168,20 @@ bool IsGlobalV6(const std::string& address) {
 DWORD ConnectivityOf(const Interface& i, const std::vector<Route>& routes) {
   if (!i.up || i.type == MIB_IF_TYPE_LOOPBACK) return 0;
   DWORD flags = 0;
-  const bool v4 = std::any_of(i.ipv4.begin(), i.ipv4.end(), [](const Ipv4Address& a) { return !IsLinkLocalV4(a.address); });
+  const bool v4 = std::any_of(i.ipv4.begin(), i.ipv4.end(),
+                              [](const Ipv4Address& a) { return !IsLinkLocalV4(a.address); });
   const bool v6 = std::any_of(i.ipv6.begin(), i.ipv6.end(), IsGlobalV6);
   auto hasDefault = [&](int family) {
     return std::any_of(routes.begin(), routes.end(), [&](const Route& r) {
       return r.family == family && r.prefixLength == 0 && r.interfaceName == i.name;
     });
   };
-  if (v4) flags |= hasDefault(4) ? NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV4_SUBNET : NLM_CONNECTIVITY_IPV4_SUBNET;
-  if (v6) flags |= hasDefault(6) ? NLM_CONNECTIVITY_IPV6_INTERNET | NLM_CONNECTIVITY_IPV6_SUBNET : NLM_CONNECTIVITY_IPV6_SUBNET;
+  if (v4)
+    flags |= hasDefault(4) ? NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV4_SUBNET
+                           : NLM_CONNECTIVITY_IPV4_SUBNET;
+  if (v6)
+    flags |= hasDefault(6) ? NLM_CONNECTIVITY_IPV6_INTERNET | NLM_CONNECTIVITY_IPV6_SUBNET
+                           : NLM_CONNECTIVITY_IPV6_SUBNET;
   return flags;
 }
 
@@ -203,7 +210,8 @@ std::vector<Route> ParseIpv4Routes(std::string_view text) {
   std::vector<Route> routes;
   ForEachLine(text, true, [&](const std::vector<std::string>& f) {
     unsigned long destination = 0, flags = 0, mask = 0;
-    if (f.size() < 8 || !HexNumber(f[1], destination) || !HexNumber(f[3], flags) || !HexNumber(f[7], mask)) return;
+    if (f.size() < 8 || !HexNumber(f[1], destination) || !HexNumber(f[3], flags) || !HexNumber(f[7], mask))
+      return;
     if (!(flags & kRouteUp) || (flags & kRouteReject)) return;
     Route r;
     r.family = 4;
@@ -254,7 +262,8 @@ bool ConnectProbe(const std::string& host, uint16_t port, DWORD timeoutMs) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (host.empty() || getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  if (host.empty() || getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+    return false;
   bool accepted = false;
   for (addrinfo* a = found; a && !accepted; a = a->ai_next) {
     const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
@@ -263,7 +272,8 @@ bool ConnectProbe(const std::string& host, uint16_t port, DWORD timeoutMs) {
       accepted = true;
     } else if (errno == EINPROGRESS) {
       for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
         if (left <= 0) break;
         pollfd p{fd, POLLOUT, 0};
         const int n = ::poll(&p, 1, int(left));

@@ -124,7 +124,8 @@ class Source {
 };
 
 // The machine's own tables; the two folders stand for /sys/class/net and /proc/net.
-std::shared_ptr<Source> SystemSource(std::string sysClassNet = "/sys/class/net", std::string procNet = "/proc/net");
+std::shared_ptr<Source> SystemSource(std::string sysClassNet = "/sys/class/net",
+                                     std::string procNet = "/proc/net");
 
 // The text of /proc/net/route and /proc/net/ipv6_route as routes (up and not reject only).
 std::vector<Route> ParseIpv4Routes(std::string_view text);

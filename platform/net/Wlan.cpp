@@ -118,8 +118,8 @@ DWORD WlanEnumInterfaces(HANDLE client, void*, WLAN_INTERFACE_INFO_LIST** list) 
   std::vector<net::WirelessInterface> found;
   if (!net::Current()->ReadWireless(found)) return DWORD(ERROR_NOT_SUPPORTED);
   const size_t items = found.size();
-  auto* out = static_cast<WLAN_INTERFACE_INFO_LIST*>(
-      net::Allocate(sizeof(WLAN_INTERFACE_INFO_LIST) + (items ? items - 1 : 0) * sizeof(WLAN_INTERFACE_INFO)));
+  auto* out = static_cast<WLAN_INTERFACE_INFO_LIST*>(net::Allocate(
+      sizeof(WLAN_INTERFACE_INFO_LIST) + (items ? items - 1 : 0) * sizeof(WLAN_INTERFACE_INFO)));
   if (!out) return DWORD(ERROR_NOT_ENOUGH_MEMORY);
   out->dwNumberOfItems = DWORD(items);
   for (size_t i = 0; i < items; ++i) {
@@ -133,8 +133,8 @@ DWORD WlanEnumInterfaces(HANDLE client, void*, WLAN_INTERFACE_INFO_LIST** list) 
   return 0;
 }
 
-DWORD WlanQueryInterface(HANDLE client, const GUID* interfaceGuid, WLAN_INTF_OPCODE opcode, void*, DWORD* dataSize,
-                         void** data, int* valueType) {
+DWORD WlanQueryInterface(HANDLE client, const GUID* interfaceGuid, WLAN_INTF_OPCODE opcode, void*,
+                         DWORD* dataSize, void** data, int* valueType) {
   if (!interfaceGuid || !dataSize || !data) return DWORD(ERROR_INVALID_PARAMETER);
   if (!net::IsClient(client)) return DWORD(ERROR_INVALID_HANDLE);
   std::vector<net::WirelessInterface> found;
@@ -145,7 +145,8 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* interfaceGuid, WLAN_INTF_OPC
     if (!w.detailsKnown) return DWORD(ERROR_NOT_SUPPORTED);
     if (valueType) *valueType = 0;
     if (opcode == wlan_intf_opcode_current_connection) {
-      auto* attributes = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(net::Allocate(sizeof(WLAN_CONNECTION_ATTRIBUTES)));
+      auto* attributes =
+          static_cast<WLAN_CONNECTION_ATTRIBUTES*>(net::Allocate(sizeof(WLAN_CONNECTION_ATTRIBUTES)));
       if (!attributes) return DWORD(ERROR_NOT_ENOUGH_MEMORY);
       *attributes = w.connection;
       *dataSize = sizeof(WLAN_CONNECTION_ATTRIBUTES);

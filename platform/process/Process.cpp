@@ -49,7 +49,8 @@ std::string BaseName(const std::string& path) {
 bool EndsWithExe(const std::string& name) {
   if (name.size() < 4) return false;
   std::string tail = name.substr(name.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return tail == ".exe";
 }
 
@@ -88,12 +89,16 @@ int PidfdOpen(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
 DWORD ErrorFromErrno(int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_FILE_NOT_FOUND;
     case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
     case ENOMEM:
-    case EAGAIN: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_INVALID_FUNCTION;
+    case EAGAIN:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_INVALID_FUNCTION;
   }
 }
 
@@ -195,8 +200,9 @@ int Spawn(const std::string& program, const std::vector<std::string>& argv, cons
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   const bool searchPath = program.find('/') == std::string::npos;
-  const int started = searchPath ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, args.data(), environ)
-                                 : posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), environ);
+  const int started = searchPath
+                          ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, args.data(), environ)
+                          : posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return started;
@@ -238,7 +244,8 @@ DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& 
   output.clear();
   bool timedOut = false;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timedOut = true;
       break;
@@ -348,10 +355,11 @@ std::shared_ptr<ProcessState> StateOf(HANDLE handle) {
   return static_cast<const ProcessObject*>(object)->State();
 }
 
-DWORD StartProcess(const std::string& program, const std::vector<std::string>& argv, const std::string& directory,
-                   PROCESS_INFORMATION* info) {
+DWORD StartProcess(const std::string& program, const std::vector<std::string>& argv,
+                   const std::string& directory, PROCESS_INFORMATION* info) {
   pid_t pid = 0;
-  if (const int started = Spawn(program, argv, directory, -1, pid); started != 0) return ErrorFromErrno(started);
+  if (const int started = Spawn(program, argv, directory, -1, pid); started != 0)
+    return ErrorFromErrno(started);
   auto state = std::make_shared<ProcessState>();
   state->pid = pid;
   state->child = true;
@@ -532,7 +540,8 @@ std::string ExecutableName(const std::string& folder, const std::string& command
   if (n > 0) {
     std::string path(target, size_t(n));
     const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
       path.resize(path.size() - deleted.size());
     return process::BaseName(path);
   }

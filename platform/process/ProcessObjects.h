@@ -34,7 +34,7 @@ HANDLE NewProcessHandle(std::shared_ptr<ProcessState> state);
 std::shared_ptr<ProcessState> StateOf(HANDLE handle);
 // Starts program with argv (argv[0] included) in directory (empty: this process's); fills
 // info with two handles when given, else the child is reaped once it ends.
-DWORD StartProcess(const std::string& program, const std::vector<std::string>& argv, const std::string& directory,
-                   PROCESS_INFORMATION* info);
+DWORD StartProcess(const std::string& program, const std::vector<std::string>& argv,
+                   const std::string& directory, PROCESS_INFORMATION* info);
 
 }  // namespace win::process

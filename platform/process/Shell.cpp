@@ -51,11 +51,16 @@ std::string ExistingAbsolute(const std::wstring& file, const wchar_t* directory)
 
 int StartedOrError(DWORD error) {
   switch (error) {
-    case ERROR_SUCCESS: return 42;
-    case ERROR_FILE_NOT_FOUND: return SE_ERR_FNF;
-    case ERROR_ACCESS_DENIED: return SE_ERR_ACCESSDENIED;
-    case ERROR_NOT_ENOUGH_MEMORY: return SE_ERR_OOM;
-    default: return SE_ERR_NOASSOC;
+    case ERROR_SUCCESS:
+      return 42;
+    case ERROR_FILE_NOT_FOUND:
+      return SE_ERR_FNF;
+    case ERROR_ACCESS_DENIED:
+      return SE_ERR_ACCESSDENIED;
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return SE_ERR_OOM;
+    default:
+      return SE_ERR_NOASSOC;
   }
 }
 
@@ -84,7 +89,8 @@ int Execute(const wchar_t* verb, const wchar_t* fileText, const wchar_t* paramet
   const std::wstring params = parameters ? parameters : L"";
   if (EqualsNoCase(FileNameOf(file), L"rundll32.exe")) {
     const std::wstring chooser = L"shell32.dll,OpenAs_RunDLL ";
-    if (params.size() <= chooser.size() || !EqualsNoCase(std::wstring_view(params).substr(0, chooser.size()), chooser))
+    if (params.size() <= chooser.size() ||
+        !EqualsNoCase(std::wstring_view(params).substr(0, chooser.size()), chooser))
       return SE_ERR_NOASSOC;
     const std::string target = ExistingAbsolute(Unquoted(params.substr(chooser.size()).c_str()), directory);
     return target.empty() ? SE_ERR_FNF : OpenWithDesktop(target, process);
@@ -100,8 +106,7 @@ int Execute(const wchar_t* verb, const wchar_t* fileText, const wchar_t* paramet
     const std::string program = process::ResolveProgram(name);
     if (program.empty()) return SE_ERR_FNF;
     std::vector<std::string> argv{program};
-    for (const auto& a : process::CommandLineToArgs(L"x " + params))
-      argv.push_back(WideToUtf8(a));
+    for (const auto& a : process::CommandLineToArgs(L"x " + params)) argv.push_back(WideToUtf8(a));
     argv.erase(argv.begin() + 1);  // the placeholder that stood for the program name
     return Start(program, argv, directory ? WideToUtf8(directory) : std::string(), process);
   }
@@ -153,7 +158,8 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   }
   HANDLE process = nullptr;
   const bool keep = (info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
-  const int result = Execute(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory, keep ? &process : nullptr);
+  const int result =
+      Execute(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory, keep ? &process : nullptr);
   info->hInstApp = Result(result);
   info->hProcess = process;
   if (result <= 32) {

@@ -32,7 +32,8 @@ const char* const kSchema =
     " key INTEGER NOT NULL, fold TEXT NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL,"
     " data BLOB NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID;"
     "CREATE INDEX IF NOT EXISTS vals_seq ON vals(key, seq);"
-    "INSERT OR IGNORE INTO keys(hive, parent, fold, name) VALUES (0, 0, '', ''), (1, 0, '', ''), (2, 0, '', '');";
+    "INSERT OR IGNORE INTO keys(hive, parent, fold, name) VALUES (0, 0, '', ''), (1, 0, '', ''), (2, 0, '', "
+    "'');";
 
 class Db {
  public:
@@ -59,7 +60,8 @@ class Db {
     auto it = _stmts.find(sql);
     if (it != _stmts.end()) return it->second;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) return nullptr;
+    if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+      return nullptr;
     _stmts.emplace(sql, stmt);
     return stmt;
   }
@@ -252,7 +254,9 @@ std::string FoldPath(const std::vector<std::wstring>& parts, size_t count) {
   return WideToUtf8(p);
 }
 
-std::string FoldName(const wchar_t* name) { return WideToUtf8(FoldCase(name ? std::wstring_view(name) : L"")); }
+std::string FoldName(const wchar_t* name) {
+  return WideToUtf8(FoldCase(name ? std::wstring_view(name) : L""));
+}
 
 bool FindKey(Db& db, int hive, const std::string& fold, int64_t& id) {
   const std::string memo = std::to_string(hive) + ':' + fold;
@@ -284,8 +288,8 @@ bool KeyExists(Db& db, int64_t id, int hive, const std::string& fold) {
   return q && q.Bind(1, id).Bind(2, hive).Bind(3, fold).Step() == SQLITE_ROW;
 }
 
-HKEY NewHandle(int hive, int64_t id, std::shared_ptr<const std::vector<std::wstring>> logical, std::string fold,
-               REGSAM access, bool remembered) {
+HKEY NewHandle(int hive, int64_t id, std::shared_ptr<const std::vector<std::wstring>> logical,
+               std::string fold, REGSAM access, bool remembered) {
   auto* h = new KeyHandle;
   h->hive = hive;
   h->id = id;
@@ -373,7 +377,8 @@ bool DeleteBelow(Db& db, int hive, const std::string& fold, int64_t selfId, bool
   if (fold.empty()) {
     Query a(db, delAllVals);
     Query b(db, delAllKeys);
-    if (!a || !b || a.Bind(1, hive).Step() != SQLITE_DONE || b.Bind(1, hive).Step() != SQLITE_DONE) return false;
+    if (!a || !b || a.Bind(1, hive).Step() != SQLITE_DONE || b.Bind(1, hive).Step() != SQLITE_DONE)
+      return false;
   } else {
     // Every descendant's folded path starts with fold + '\'; ']' is the next character.
     const std::string lo = fold + "\\";
@@ -436,8 +441,8 @@ LONG RegOpenKeyExW(HKEY key, const wchar_t* subKey, DWORD, REGSAM desired, HKEY*
   return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, REGSAM desired, void*, HKEY* result,
-                     DWORD* disposition) {
+LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, REGSAM desired, void*,
+                     HKEY* result, DWORD* disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
@@ -477,8 +482,9 @@ LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, RE
     return ERROR_REGISTRY_IO_FAILED;
   }
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = NewHandle(base.hive, parent, std::make_shared<const std::vector<std::wstring>>(std::move(logical)),
-                      FoldPath(mapped, mapped.size()), desired, false);
+  *result =
+      NewHandle(base.hive, parent, std::make_shared<const std::vector<std::wstring>>(std::move(logical)),
+                FoldPath(mapped, mapped.size()), desired, false);
   return ERROR_SUCCESS;
 }
 
@@ -541,8 +547,11 @@ LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const
   for (int attempt = 0;; ++attempt) {
     Query q(*db, sql);
     if (!q) return ERROR_REGISTRY_IO_FAILED;
-    q.Bind(1, base.id).Bind(2, FoldName(valueName)).Bind(3, WideToUtf8(name)).Bind(4, type).BindBlob(5, data,
-                                                                                                     dataSize);
+    q.Bind(1, base.id)
+        .Bind(2, FoldName(valueName))
+        .Bind(3, WideToUtf8(name))
+        .Bind(4, type)
+        .BindBlob(5, data, dataSize);
     q.Bind(6, base.hive).Bind(7, base.fold);
     if (q.Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
     if (sqlite3_changes(db->Handle()) != 0) return ERROR_SUCCESS;
@@ -561,7 +570,8 @@ LONG RegDeleteValueW(HKEY key, const wchar_t* valueName) {
   if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql = "DELETE FROM vals WHERE key=?1 AND fold=?2";
   Query q(*db, sql);
-  if (!q || q.Bind(1, base.id).Bind(2, FoldName(valueName)).Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+  if (!q || q.Bind(1, base.id).Bind(2, FoldName(valueName)).Step() != SQLITE_DONE)
+    return ERROR_REGISTRY_IO_FAILED;
   return sqlite3_changes(db->Handle()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
@@ -606,8 +616,8 @@ LONG RegDeleteTreeW(HKEY key, const wchar_t* subKey) {
   return tx.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
-LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameChars, DWORD*, DWORD* type, BYTE* data,
-                   DWORD* dataSize) {
+LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameChars, DWORD*, DWORD* type,
+                   BYTE* data, DWORD* dataSize) {
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
@@ -615,7 +625,8 @@ LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameCh
   if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
   if (!(base.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
-  static const char* const sql = "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY seq LIMIT 1 OFFSET ?2";
+  static const char* const sql =
+      "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY seq LIMIT 1 OFFSET ?2";
   Query q(*db, sql);
   if (!q) return ERROR_REGISTRY_IO_FAILED;
   const int rc = q.Bind(1, base.id).Bind(2, index).Step();
@@ -626,8 +637,8 @@ LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameCh
   return CopyData(q.Blob(2), q.Bytes(2), data, dataSize);
 }
 
-LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD*, wchar_t* cls, DWORD* clsChars,
-                   FILETIME* lastWrite) {
+LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD*, wchar_t* cls,
+                   DWORD* clsChars, FILETIME* lastWrite) {
   Db* db = Connection();
   if (!db) return ERROR_REGISTRY_IO_FAILED;
   Base base;
@@ -635,7 +646,8 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD
   if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
   if (!(base.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
-  static const char* const sql = "SELECT name FROM keys WHERE parent=?1 AND id<>?1 ORDER BY id LIMIT 1 OFFSET ?2";
+  static const char* const sql =
+      "SELECT name FROM keys WHERE parent=?1 AND id<>?1 ORDER BY id LIMIT 1 OFFSET ?2";
   Query q(*db, sql);
   if (!q) return ERROR_REGISTRY_IO_FAILED;
   const int rc = q.Bind(1, base.id).Bind(2, index).Step();

@@ -45,11 +45,13 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // ERROR_MORE_DATA (buffer too small; the size needed is stored), ERROR_NO_MORE_ITEMS,
 // ERROR_INVALID_HANDLE, ERROR_KEY_DELETED.
 LONG RegOpenKeyExW(HKEY key, const wchar_t* subKey, DWORD options, REGSAM desired, HKEY* result);
-LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD reserved, wchar_t* cls, DWORD options, REGSAM desired,
-                     void* security, HKEY* result, DWORD* disposition);
+LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD reserved, wchar_t* cls, DWORD options,
+                     REGSAM desired, void* security, HKEY* result, DWORD* disposition);
 LONG RegCloseKey(HKEY key);
-LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
-LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
+LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* dataSize);
+LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD reserved, DWORD type, const BYTE* data,
+                    DWORD dataSize);
 LONG RegDeleteValueW(HKEY key, const wchar_t* valueName);
 // Deletes a key that has no sub-keys (values go with it).
 LONG RegDeleteKeyW(HKEY key, const wchar_t* subKey);
@@ -58,12 +60,12 @@ LONG RegDeleteKeyExW(HKEY key, const wchar_t* subKey, REGSAM desired, DWORD rese
 // or empty subKey the key stays, emptied of its values and sub-keys.
 LONG RegDeleteTreeW(HKEY key, const wchar_t* subKey);
 // Values in the order they were first written; sub-keys in the order they were created.
-LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameChars, DWORD* reserved, DWORD* type,
-                   BYTE* data, DWORD* dataSize);
+LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameChars, DWORD* reserved,
+                   DWORD* type, BYTE* data, DWORD* dataSize);
 LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD* reserved, wchar_t* cls,
                    DWORD* clsChars, FILETIME* lastWrite);
-LONG RegQueryInfoKeyW(HKEY key, wchar_t* cls, DWORD* clsChars, DWORD* reserved, DWORD* subKeys, DWORD* maxSubKeyLen,
-                      DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen, DWORD* maxValueLen,
-                      DWORD* securityDescriptor, FILETIME* lastWrite);
+LONG RegQueryInfoKeyW(HKEY key, wchar_t* cls, DWORD* clsChars, DWORD* reserved, DWORD* subKeys,
+                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen,
+                      DWORD* maxValueLen, DWORD* securityDescriptor, FILETIME* lastWrite);
 
 }  // namespace win

@@ -44,7 +44,9 @@ std::string RunPath(const std::string& name, const char* suffix) {
 
 std::string UnitFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base = config && *config ? config : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.config";
+  std::string base = config && *config
+                         ? config
+                         : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.config";
   return base + "/systemd/user";
 }
 
@@ -267,8 +269,8 @@ SC_HANDLE OpenSCManagerW(const wchar_t*, const wchar_t*, DWORD) {
   return h;
 }
 
-SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wchar_t* displayName, DWORD, DWORD,
-                         DWORD startType, DWORD, const wchar_t* binaryPathName, const wchar_t*, DWORD*,
+SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wchar_t* displayName, DWORD,
+                         DWORD, DWORD startType, DWORD, const wchar_t* binaryPathName, const wchar_t*, DWORD*,
                          const wchar_t*, const wchar_t*, const wchar_t*) {
   if (!manager || !manager->manager || !serviceName || !*serviceName || !binaryPathName) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -386,7 +388,8 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status) {
   return TRUE;
 }
 
-BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD bufferSize, DWORD* bytesNeeded) {
+BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD bufferSize,
+                         DWORD* bytesNeeded) {
   if (!service || service->manager || !bytesNeeded) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -402,7 +405,8 @@ BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD
       const bool quote = words.size() > 1 && word.find_first_of(L" \t") != std::wstring::npos;
       binaryPath += quote ? L"\"" + word + L"\"" : word;
     }
-    if (UnitSetting(service->name, "[Unit]", "Description", description)) displayName = Utf8ToWide(description);
+    if (UnitSetting(service->name, "[Unit]", "Description", description))
+      displayName = Utf8ToWide(description);
   } else if (const pid_t pid = RunningPid(service->name)) {
     char exe[4096];
     const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof(exe));
@@ -471,7 +475,8 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     return FALSE;
   }
   const std::string pidText = std::to_string(getpid()) + "\n";
-  if (ftruncate(pidFile, 0) != 0 || write(pidFile, pidText.data(), pidText.size()) != ssize_t(pidText.size())) {
+  if (ftruncate(pidFile, 0) != 0 ||
+      write(pidFile, pidText.data(), pidText.size()) != ssize_t(pidText.size())) {
     close(pidFile);
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -481,7 +486,8 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
   unlink(socketPath.c_str());
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const mode_t oldMask = umask(0177);
-  const bool listening = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+  const bool listening = listener >= 0 &&
+                         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
                          listen(listener, 8) == 0;
   umask(oldMask);
   if (!listening) {
@@ -509,7 +515,8 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     std::lock_guard<std::mutex> lock(gDispatcherLock);
     gDispatcher = &dispatcher;
   }
-  std::vector<wchar_t> argName(table->lpServiceName, table->lpServiceName + std::wcslen(table->lpServiceName) + 1);
+  std::vector<wchar_t> argName(table->lpServiceName,
+                               table->lpServiceName + std::wcslen(table->lpServiceName) + 1);
   std::thread serviceMain([&] {
     wchar_t* argv[] = {argName.data(), nullptr};
     table->lpServiceProc(1, argv);
@@ -528,7 +535,8 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     if (fds[2].revents & POLLIN) break;
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info;
-      if (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info))) Deliver(dispatcher, SERVICE_CONTROL_STOP);
+      if (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info)))
+        Deliver(dispatcher, SERVICE_CONTROL_STOP);
     }
     if (fds[0].revents & POLLIN) ServeControl(dispatcher, listener);
   }

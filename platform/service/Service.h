@@ -96,10 +96,11 @@ SC_HANDLE OpenSCManagerW(const wchar_t* machineName, const wchar_t* databaseName
 // Writes the unit (display name as its description, the binary path as what it runs) and, for
 // SERVICE_AUTO_START, enables it. The account and password have no meaning for a user unit,
 // which runs as the user who installed it.
-SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wchar_t* displayName, DWORD access,
-                         DWORD serviceType, DWORD startType, DWORD errorControl, const wchar_t* binaryPathName,
-                         const wchar_t* loadOrderGroup, DWORD* tagId, const wchar_t* dependencies,
-                         const wchar_t* serviceStartName, const wchar_t* password);
+SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wchar_t* displayName,
+                         DWORD access, DWORD serviceType, DWORD startType, DWORD errorControl,
+                         const wchar_t* binaryPathName, const wchar_t* loadOrderGroup, DWORD* tagId,
+                         const wchar_t* dependencies, const wchar_t* serviceStartName,
+                         const wchar_t* password);
 // A service exists while its unit is installed or while it runs.
 SC_HANDLE OpenServiceW(SC_HANDLE manager, const wchar_t* serviceName, DWORD access);
 BOOL DeleteService(SC_HANDLE service);
@@ -116,7 +117,8 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status);
 // display name is the unit's description; the other fields are 0 or empty. The texts follow
 // the record in the caller's buffer: ERROR_INSUFFICIENT_BUFFER and the size needed in
 // bytesNeeded when it is too small.
-BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD bufferSize, DWORD* bytesNeeded);
+BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD bufferSize,
+                         DWORD* bytesNeeded);
 BOOL CloseServiceHandle(SC_HANDLE handle);
 
 // --- The service's side ------------------------------------------------------------------------

@@ -105,11 +105,12 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft) {
   t.tm_hour = st->wHour;
   t.tm_min = st->wMinute;
   t.tm_sec = st->wSecond;
-  if (st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 || st->wDay > 31 || st->wHour > 23 || st->wMinute > 59 ||
-      st->wSecond > 59 || st->wMilliseconds > 999)
+  if (st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 || st->wDay > 31 || st->wHour > 23 ||
+      st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999)
     return FALSE;
   const time_t secs = timegm(&t);
-  *ft = U64ToFileTime(uint64_t((int64_t(secs) + 11644473600LL) * 10000000LL + int64_t(st->wMilliseconds) * 10000LL));
+  *ft = U64ToFileTime(
+      uint64_t((int64_t(secs) + 11644473600LL) * 10000000LL + int64_t(st->wMilliseconds) * 10000LL));
   return TRUE;
 }
 
@@ -125,8 +126,10 @@ BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
 }
 
 void Sleep(DWORD ms) {
-  if (ms == 0) std::this_thread::yield();
-  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 DWORD GetCurrentThreadId() { return DWORD(syscall(SYS_gettid)); }

@@ -205,7 +205,8 @@ using namespace sync;
 HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, const wchar_t* name) {
   auto lock = LockWaits();
   bool existed;
-  HANDLE h = CreateNamed<Event>(name, [&] { return new Event(manualReset, initialState); }, existed);
+  HANDLE h = CreateNamed<Event>(
+      name, [&] { return new Event(manualReset, initialState); }, existed);
   SetLastError(h ? (existed ? ERROR_ALREADY_EXISTS : 0) : ERROR_INVALID_HANDLE);
   return h;
 }
@@ -236,7 +237,8 @@ HANDLE CreateSemaphoreW(void*, LONG initialCount, LONG maximumCount, const wchar
   }
   auto lock = LockWaits();
   bool existed;
-  HANDLE h = CreateNamed<Semaphore>(name, [&] { return new Semaphore(initialCount, maximumCount); }, existed);
+  HANDLE h = CreateNamed<Semaphore>(
+      name, [&] { return new Semaphore(initialCount, maximumCount); }, existed);
   SetLastError(h ? (existed ? ERROR_ALREADY_EXISTS : 0) : ERROR_INVALID_HANDLE);
   return h;
 }
@@ -258,7 +260,8 @@ HANDLE CreateMutexW(void*, BOOL initialOwner, const wchar_t* name) {
   auto lock = LockWaits();
   bool existed;
   std::wstring n = name ? name : L"";
-  HANDLE h = CreateNamed<Mutex>(name, [&] { return new Mutex(n); }, existed);
+  HANDLE h = CreateNamed<Mutex>(
+      name, [&] { return new Mutex(n); }, existed);
   if (!h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;

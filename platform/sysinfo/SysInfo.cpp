@@ -87,8 +87,8 @@ void GetSystemInfo(SYSTEM_INFO* info) {
   info->dwAllocationGranularity = 65536;
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   info->dwNumberOfProcessors = online > 0 ? DWORD(online) : 1;
-  info->dwActiveProcessorMask = info->dwNumberOfProcessors >= 64 ? ~DWORD_PTR(0)
-                                                                  : (DWORD_PTR(1) << info->dwNumberOfProcessors) - 1;
+  info->dwActiveProcessorMask =
+      info->dwNumberOfProcessors >= 64 ? ~DWORD_PTR(0) : (DWORD_PTR(1) << info->dwNumberOfProcessors) - 1;
 }
 
 BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user) {
@@ -98,7 +98,9 @@ BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIM
   }
   rusage usage{};
   if (::getrusage(RUSAGE_SELF, &usage) != 0) return FALSE;
-  auto units = [](const timeval& t) { return U64ToFileTime(uint64_t(t.tv_sec) * 10000000ULL + uint64_t(t.tv_usec) * 10ULL); };
+  auto units = [](const timeval& t) {
+    return U64ToFileTime(uint64_t(t.tv_sec) * 10000000ULL + uint64_t(t.tv_usec) * 10ULL);
+  };
   if (creation) *creation = FILETIME{0, 0};
   if (exit) *exit = FILETIME{0, 0};
   if (kernel) *kernel = units(usage.ru_stime);
@@ -221,7 +223,8 @@ PDH_STATUS PdhAddEnglishCounterW(PDH_HQUERY query, const wchar_t* path, DWORD_PT
   if (!q) return PDH_INVALID_HANDLE;
   const std::wstring wanted = FoldCase(std::wstring_view(path));
   if (wanted.rfind(FoldCase(std::wstring_view(L"\\Processor(")), 0) != 0) return PDH_CSTATUS_NO_OBJECT;
-  if (wanted != FoldCase(std::wstring_view(L"\\Processor(_Total)\\% Processor Time"))) return PDH_CSTATUS_NO_COUNTER;
+  if (wanted != FoldCase(std::wstring_view(L"\\Processor(_Total)\\% Processor Time")))
+    return PDH_CSTATUS_NO_COUNTER;
   q->counters.push_back(std::make_unique<Counter>());
   *counter = q->counters.back().get();
   return ERROR_SUCCESS;
@@ -239,7 +242,8 @@ PDH_STATUS PdhCollectQueryData(PDH_HQUERY query) {
   return ERROR_SUCCESS;
 }
 
-PDH_STATUS PdhGetFormattedCounterValue(PDH_HCOUNTER counter, DWORD format, DWORD* type, PDH_FMT_COUNTERVALUE* value) {
+PDH_STATUS PdhGetFormattedCounterValue(PDH_HCOUNTER counter, DWORD format, DWORD* type,
+                                       PDH_FMT_COUNTERVALUE* value) {
   if (!value || !(format & PDH_FMT_DOUBLE)) return PDH_INVALID_ARGUMENT;
   std::lock_guard<std::mutex> lock(gPdhLock);
   auto* c = static_cast<Counter*>(counter);
@@ -256,7 +260,8 @@ PDH_STATUS PdhGetFormattedCounterValue(PDH_HCOUNTER counter, DWORD format, DWORD
   // The kernel's iowait may step back between samples, and the sum with it; the share stays
   // within 0 and 100.
   const long long total = std::max(0LL, (long long)(owner->last.total - owner->previous.total));
-  const long long busy = std::clamp((long long)(owner->last.busy) - (long long)(owner->previous.busy), 0LL, total);
+  const long long busy =
+      std::clamp((long long)(owner->last.busy) - (long long)(owner->previous.busy), 0LL, total);
   value->CStatus = 0;
   value->doubleValue = total ? 100.0 * double(busy) / double(total) : 0.0;
   return ERROR_SUCCESS;

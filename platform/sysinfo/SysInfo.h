@@ -113,10 +113,12 @@ PDH_STATUS PdhOpenQueryW(const wchar_t* dataSource, DWORD_PTR userData, PDH_HQUE
 // Only "\Processor(_Total)\% Processor Time" is known: the share of time the processors were
 // not idle (the stat file's idle and iowait against the sum of its cpu line) between the
 // query's last two collections.
-PDH_STATUS PdhAddEnglishCounterW(PDH_HQUERY query, const wchar_t* path, DWORD_PTR userData, PDH_HCOUNTER* counter);
+PDH_STATUS PdhAddEnglishCounterW(PDH_HQUERY query, const wchar_t* path, DWORD_PTR userData,
+                                 PDH_HCOUNTER* counter);
 PDH_STATUS PdhCollectQueryData(PDH_HQUERY query);
 // PDH_INVALID_DATA until the query has been collected twice.
-PDH_STATUS PdhGetFormattedCounterValue(PDH_HCOUNTER counter, DWORD format, DWORD* type, PDH_FMT_COUNTERVALUE* value);
+PDH_STATUS PdhGetFormattedCounterValue(PDH_HCOUNTER counter, DWORD format, DWORD* type,
+                                       PDH_FMT_COUNTERVALUE* value);
 PDH_STATUS PdhCloseQuery(PDH_HQUERY query);
 
 }  // namespace win

@@ -290,15 +290,19 @@ class CStringT {
     va_end(ap);
   }
   void FormatV(const CharT* fmt, va_list ap) {
-    if constexpr (std::is_same_v<CharT, wchar_t>) VFormatW(_s, fmt, ap);
-    else VFormatA(_s, fmt, ap);
+    if constexpr (std::is_same_v<CharT, wchar_t>)
+      VFormatW(_s, fmt, ap);
+    else
+      VFormatA(_s, fmt, ap);
   }
   void AppendFormat(const CharT* fmt, ...) {
     String piece;
     va_list ap;
     va_start(ap, fmt);
-    if constexpr (std::is_same_v<CharT, wchar_t>) VFormatW(piece, fmt, ap);
-    else VFormatA(piece, fmt, ap);
+    if constexpr (std::is_same_v<CharT, wchar_t>)
+      VFormatW(piece, fmt, ap);
+    else
+      VFormatA(piece, fmt, ap);
     va_end(ap);
     _s += piece;
   }
@@ -323,8 +327,12 @@ class CStringT {
   void AppendChar(CharT c) { _s.push_back(c); }
 
   friend CStringT operator+(const CStringT& a, const CStringT& b) { return CStringT(a._s + b._s); }
-  friend CStringT operator+(const CStringT& a, const CharT* b) { return CStringT(a._s + (b ? b : EmptyText())); }
-  friend CStringT operator+(const CharT* a, const CStringT& b) { return CStringT((a ? a : EmptyText()) + b._s); }
+  friend CStringT operator+(const CStringT& a, const CharT* b) {
+    return CStringT(a._s + (b ? b : EmptyText()));
+  }
+  friend CStringT operator+(const CharT* a, const CStringT& b) {
+    return CStringT((a ? a : EmptyText()) + b._s);
+  }
   friend CStringT operator+(const CStringT& a, CharT b) { return CStringT(a._s + b); }
   friend CStringT operator+(CharT a, const CStringT& b) { return CStringT(String(1, a) + b._s); }
 
@@ -341,8 +349,10 @@ class CStringT {
 
  private:
   static String Convert(std::basic_string_view<YCHAR> s) {
-    if constexpr (std::is_same_v<CharT, wchar_t>) return AnsiToWide(s);
-    else return WideToAnsi(s);
+    if constexpr (std::is_same_v<CharT, wchar_t>)
+      return AnsiToWide(s);
+    else
+      return WideToAnsi(s);
   }
   static const CharT* EmptyText() {
     static const CharT e[1] = {0};
@@ -351,8 +361,10 @@ class CStringT {
   static int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
   int ClampIndex(int i) const { return i < 0 ? 0 : (i > GetLength() ? GetLength() : i); }
   static bool IsSpace(CharT c) {
-    if constexpr (std::is_same_v<CharT, wchar_t>) return std::iswspace(wint_t(c)) != 0 || c == 0x3000;
-    else return c == ' ' || (c >= '\t' && c <= '\r');
+    if constexpr (std::is_same_v<CharT, wchar_t>)
+      return std::iswspace(wint_t(c)) != 0 || c == 0x3000;
+    else
+      return c == ' ' || (c >= '\t' && c <= '\r');
   }
   static CharT Lower(CharT c) {
     if constexpr (std::is_same_v<CharT, wchar_t>) {
@@ -473,5 +485,5 @@ using win::CString;
 using win::CStringA;
 using win::CStringArray;
 using win::CStringList;
-using win::POSITION;
 using win::CStringW;
+using win::POSITION;

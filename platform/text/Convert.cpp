@@ -43,11 +43,17 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
   char32_t c = 0;
   char32_t min = 0;
   if ((b0 & 0xE0) == 0xC0) {
-    len = 2; c = b0 & 0x1F; min = 0x80;
+    len = 2;
+    c = b0 & 0x1F;
+    min = 0x80;
   } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3; c = b0 & 0x0F; min = 0x800;
+    len = 3;
+    c = b0 & 0x0F;
+    min = 0x800;
   } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4; c = b0 & 0x07; min = 0x10000;
+    len = 4;
+    c = b0 & 0x07;
+    min = 0x10000;
   } else {
     ++i;
     return kReplacement;
@@ -182,8 +188,8 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* src, int srcLen, wchar
   return int(w.size());
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD, const wchar_t* src, int srcLen, char* dst, int dstLen, const char*,
-                        BOOL* usedDefault) {
+int WideCharToMultiByte(UINT codePage, DWORD, const wchar_t* src, int srcLen, char* dst, int dstLen,
+                        const char*, BOOL* usedDefault) {
   if (codePage != CP_ACP && codePage != CP_UTF8 && codePage != CP_OEMCP) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

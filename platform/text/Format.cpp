@@ -52,8 +52,10 @@ void PutString(Out<CharT>& out, const Spec& spec, const ArgT* str) {
   size_t n = std::char_traits<ArgT>::length(str);
   if (spec.precision >= 0 && size_t(spec.precision) < n) n = size_t(spec.precision);
   Out<CharT> piece;
-  if constexpr (std::is_same_v<ArgT, char>) piece.Narrow(str, n);
-  else piece.Wide(str, n);
+  if constexpr (std::is_same_v<ArgT, char>)
+    piece.Narrow(str, n);
+  else
+    piece.Wide(str, n);
   const bool left = spec.flags.find('-') != std::string::npos;
   const size_t shown = piece.Size();
   const size_t pad = (spec.width > 0 && size_t(spec.width) > shown) ? size_t(spec.width) - shown : 0;
@@ -182,19 +184,27 @@ bool Run(Out<CharT>& out, const CharT* fmt, va_list* ap) {
       case 's':
       case 'S': {
         bool wideArg;
-        if (spec.len == Len::H) wideArg = false;
-        else if (spec.len == Len::L || spec.len == Len::Wide) wideArg = true;
-        else wideArg = (conv == 's') == kWide;
-        if (wideArg) PutString<CharT, wchar_t>(out, spec, va_arg(*ap, const wchar_t*));
-        else PutString<CharT, char>(out, spec, va_arg(*ap, const char*));
+        if (spec.len == Len::H)
+          wideArg = false;
+        else if (spec.len == Len::L || spec.len == Len::Wide)
+          wideArg = true;
+        else
+          wideArg = (conv == 's') == kWide;
+        if (wideArg)
+          PutString<CharT, wchar_t>(out, spec, va_arg(*ap, const wchar_t*));
+        else
+          PutString<CharT, char>(out, spec, va_arg(*ap, const char*));
         continue;
       }
       case 'c':
       case 'C': {
         bool wideArg;
-        if (spec.len == Len::H) wideArg = false;
-        else if (spec.len == Len::L || spec.len == Len::Wide) wideArg = true;
-        else wideArg = (conv == 'c') == kWide;
+        if (spec.len == Len::H)
+          wideArg = false;
+        else if (spec.len == Len::L || spec.len == Len::Wide)
+          wideArg = true;
+        else
+          wideArg = (conv == 'c') == kWide;
         int v = va_arg(*ap, int);
         PutChar(out, spec, wideArg ? wchar_t(v) : wchar_t(static_cast<unsigned char>(v)), !wideArg);
         continue;
@@ -236,13 +246,16 @@ bool Run(Out<CharT>& out, const CharT* fmt, va_list* ap) {
             break;
           case Len::Size:
           case Len::PtrDiff:
-            PutNumber(buf, NumberSpec(spec, "ll", c), static_cast<unsigned long long>(va_arg(*ap, uintptr_t)));
+            PutNumber(buf, NumberSpec(spec, "ll", c),
+                      static_cast<unsigned long long>(va_arg(*ap, uintptr_t)));
             break;
           case Len::H:
-            PutNumber(buf, NumberSpec(spec, "", c), unsigned(static_cast<unsigned short>(va_arg(*ap, unsigned))));
+            PutNumber(buf, NumberSpec(spec, "", c),
+                      unsigned(static_cast<unsigned short>(va_arg(*ap, unsigned))));
             break;
           case Len::HH:
-            PutNumber(buf, NumberSpec(spec, "", c), unsigned(static_cast<unsigned char>(va_arg(*ap, unsigned))));
+            PutNumber(buf, NumberSpec(spec, "", c),
+                      unsigned(static_cast<unsigned char>(va_arg(*ap, unsigned))));
             break;
           default:
             PutNumber(buf, NumberSpec(spec, "", c), va_arg(*ap, unsigned));

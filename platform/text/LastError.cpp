@@ -49,10 +49,12 @@ constexpr SystemText kSystemTexts[] = {
     {1168, L"Element not found.\r\n"},
     {1460, L"This operation returned because the timeout period expired.\r\n"},
     {1784, L"The supplied user buffer is not valid for the requested operation.\r\n"},
-    {10048, L"Only one usage of each socket address (protocol/network address/port) is normally permitted.\r\n"},
+    {10048,
+     L"Only one usage of each socket address (protocol/network address/port) is normally permitted.\r\n"},
     {10054, L"An existing connection was forcibly closed by the remote host.\r\n"},
-    {10060, L"A connection attempt failed because the connected party did not properly respond after a period of "
-            L"time, or established connection failed because connected host has failed to respond.\r\n"},
+    {10060,
+     L"A connection attempt failed because the connected party did not properly respond after a period of "
+     L"time, or established connection failed because connected host has failed to respond.\r\n"},
     {10061, L"No connection could be made because the target machine actively refused it.\r\n"},
 };
 

@@ -89,11 +89,20 @@ bool Query(LCID lcid, LCTYPE type, std::wstring& out) {
   const Entry* e = Resolve(lcid);
   if (!e) return false;
   switch (type) {
-    case LOCALE_SENGLANGUAGE: out = e->language; return true;
-    case LOCALE_SENGCOUNTRY: out = e->country; return true;
-    case LOCALE_SNAME: out = e->tag; return true;
-    case LOCALE_SISO3166CTRYNAME: out = std::wstring(e->tag).substr(std::wstring(e->tag).find(L'-') + 1); return true;
-    default: return false;
+    case LOCALE_SENGLANGUAGE:
+      out = e->language;
+      return true;
+    case LOCALE_SENGCOUNTRY:
+      out = e->country;
+      return true;
+    case LOCALE_SNAME:
+      out = e->tag;
+      return true;
+    case LOCALE_SISO3166CTRYNAME:
+      out = std::wstring(e->tag).substr(std::wstring(e->tag).find(L'-') + 1);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -189,7 +198,8 @@ GEOID GetUserGeoID(GEOCLASS geoClass) {
     const std::string name(value);
     const size_t underscore = name.find('_');
     if (underscore == std::string::npos) return GEOID_NOT_AVAILABLE;
-    const std::string region = name.substr(underscore + 1, name.find_first_of(".@", underscore) - underscore - 1);
+    const std::string region =
+        name.substr(underscore + 1, name.find_first_of(".@", underscore) - underscore - 1);
     if (region.size() != 2 || !std::isalpha(static_cast<unsigned char>(region[0])) ||
         !std::isalpha(static_cast<unsigned char>(region[1])))
       return GEOID_NOT_AVAILABLE;
@@ -201,8 +211,8 @@ GEOID GetUserGeoID(GEOCLASS geoClass) {
 
 int GetGeoInfoW(GEOID location, GEOTYPE geoType, wchar_t* data, int size, LANGID) {
   const int first = (location >> 8) & 0xFF, second = location & 0xFF;
-  if (geoType != GEO_ISO2 || size < 0 || (location & ~0xFFFF) != 0 || first < 'A' || first > 'Z' || second < 'A' ||
-      second > 'Z') {
+  if (geoType != GEO_ISO2 || size < 0 || (location & ~0xFFFF) != 0 || first < 'A' || first > 'Z' ||
+      second < 'A' || second > 'Z') {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

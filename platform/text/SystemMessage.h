@@ -18,7 +18,7 @@ constexpr DWORD MAKELANGID(DWORD primary, DWORD sub) { return (sub << 10) | prim
 // Writes the text of messageId into buffer (size characters with the terminator) and answers
 // its length, or 0 with the last error set. Only FORMAT_MESSAGE_FROM_SYSTEM is known; the
 // source, language and arguments are not used.
-DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD languageId, wchar_t* buffer, DWORD size,
-                     void* arguments);
+DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD languageId, wchar_t* buffer,
+                     DWORD size, void* arguments);
 
 }  // namespace win

@@ -49,9 +49,12 @@ inline BOOL GetVersionExW(OSVERSIONINFOW* info) {
   info->dwMinorVersion = 0;
   info->dwBuildNumber = 19045;
   info->dwPlatformId = VER_PLATFORM_WIN32_NT;
-  if (size == sizeof(OSVERSIONINFOEXW)) reinterpret_cast<OSVERSIONINFOEXW*>(info)->wProductType = VER_NT_WORKSTATION;
+  if (size == sizeof(OSVERSIONINFOEXW))
+    reinterpret_cast<OSVERSIONINFOEXW*>(info)->wProductType = VER_NT_WORKSTATION;
   return TRUE;
 }
-inline BOOL GetVersionExW(OSVERSIONINFOEXW* info) { return GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(info)); }
+inline BOOL GetVersionExW(OSVERSIONINFOEXW* info) {
+  return GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(info));
+}
 
 }  // namespace win

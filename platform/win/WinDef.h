@@ -108,9 +108,7 @@ struct SYSTEMTIME {
 constexpr uint64_t FileTimeToU64(FILETIME ft) {
   return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
-constexpr FILETIME U64ToFileTime(uint64_t v) {
-  return FILETIME{DWORD(v & 0xFFFFFFFFu), DWORD(v >> 32)};
-}
+constexpr FILETIME U64ToFileTime(uint64_t v) { return FILETIME{DWORD(v & 0xFFFFFFFFu), DWORD(v >> 32)}; }
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
@@ -119,19 +117,17 @@ void SetLastError(DWORD error);
 
 // The system's code uses these names unqualified, as it would on Windows.
 using win::BOOL;
-using win::FALSE;
-using win::INFINITE;
-using win::MAX_PATH;
-using win::TRUE;
 using win::BYTE;
 using win::DWORD;
 using win::DWORD64;
+using win::FALSE;
 using win::FILETIME;
 using win::HANDLE;
 using win::HDROP;
 using win::HGLOBAL;
 using win::HKEY;
 using win::HWND;
+using win::INFINITE;
 using win::LONG;
 using win::LONGLONG;
 using win::LPARAM;
@@ -139,10 +135,12 @@ using win::LPCSTR;
 using win::LPCWSTR;
 using win::LPVOID;
 using win::LPWSTR;
+using win::LRESULT;
+using win::MAX_PATH;
 using win::POINT;
 using win::SIZE_T;
-using win::LRESULT;
 using win::SYSTEMTIME;
+using win::TRUE;
 using win::UINT;
 using win::UINT_PTR;
 using win::ULONG;

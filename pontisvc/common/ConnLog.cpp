@@ -83,7 +83,8 @@ int OpenOwnFolder(int parent, const char* name) {
 int OpenLogFolder() {
   if (gCommonFolder.empty()) {
     wchar_t path[MAX_PATH];
-    if (win::SHGetFolderPathW(nullptr, win::CSIDL_COMMON_APPDATA | win::CSIDL_FLAG_CREATE, nullptr, 0, path) != win::S_OK)
+    if (win::SHGetFolderPathW(nullptr, win::CSIDL_COMMON_APPDATA | win::CSIDL_FLAG_CREATE, nullptr, 0,
+                              path) != win::S_OK)
       return -1;
     gCommonFolder = win::WideToUtf8(path);
   }
@@ -140,9 +141,12 @@ int OpenLogFile() {
       full[n] = files[n].size > int64_t(gSettings.sizeLimit);
     }
     int chosen;
-    if (!full[0]) chosen = 0;
-    else if (!full[1]) chosen = 1;
-    else chosen = files[0].lastWrite < files[1].lastWrite ? 0 : 1;
+    if (!full[0])
+      chosen = 0;
+    else if (!full[1])
+      chosen = 1;
+    else
+      chosen = files[0].lastWrite < files[1].lastWrite ? 0 : 1;
     const bool recreate = full[0] && full[1];
     for (int n = 0; n < 2; ++n) {
       if (files[n].fd >= 0 && (n != chosen || recreate)) {
@@ -218,8 +222,8 @@ void ConnLog_WriteFile(const wchar_t* line) {
   if (fd >= 0) {
     SYSTEMTIME t;
     win::GetLocalTime(&t);
-    CopyInto(stamp, win::FormatW(L"[%04u/%02u/%02u %02u:%02u:%02u.%04u\t]", t.wYear, t.wMonth, t.wDay, t.wHour,
-                                 t.wMinute, t.wSecond, t.wMilliseconds));
+    CopyInto(stamp, win::FormatW(L"[%04u/%02u/%02u %02u:%02u:%02u.%04u\t]", t.wYear, t.wMonth, t.wDay,
+                                 t.wHour, t.wMinute, t.wSecond, t.wMilliseconds));
     WriteAll(fd, win::WideToAnsi(stamp->text) + win::WideToAnsi(line) + "\r\n");
     close(fd);
   }

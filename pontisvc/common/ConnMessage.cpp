@@ -15,8 +15,8 @@ struct StatusCode {
 // Status 1 stands for every internal code without a row of its own, and internal code -20
 // only comes in (status 9): on the way out it becomes 1 like the other unlisted codes.
 constexpr StatusCode kStatusCodes[] = {
-    {0, 0},    {2, -15},  {3, -2},   {4, -10},  {5, -16},  {6, -8},   {7, -7},   {8, -17},
-    {9, -20},  {10, -21}, {11, -22}, {12, -23}, {13, -24}, {14, -25}, {15, -26},
+    {0, 0},   {2, -15},  {3, -2},   {4, -10},  {5, -16},  {6, -8},   {7, -7},   {8, -17},
+    {9, -20}, {10, -21}, {11, -22}, {12, -23}, {13, -24}, {14, -25}, {15, -26},
 };
 
 }  // namespace

@@ -92,7 +92,8 @@ uint32_t ConnMsg_NextSequence();
 
 // Writes magic, type, size and kind. A request takes a fresh sequence, a response carries the
 // given one, an indication has none. Returns the sequence written (0 for an indication).
-uint32_t ConnMsg_WriteHeader(uint8_t* msg, uint32_t type, uint32_t size, uint32_t kind, uint32_t sequence = 0);
+uint32_t ConnMsg_WriteHeader(uint8_t* msg, uint32_t type, uint32_t size, uint32_t kind,
+                             uint32_t sequence = 0);
 
 // The first 12 bytes of a message as read from a peer: magic "CONN" and a size that holds at
 // least magic, type, size and kind and fits the reader's buffer.

@@ -57,7 +57,8 @@ void RequestItem_SetResponse(const RequestItemPtr& item, const uint8_t* message,
   item->responseSize = size;
 }
 
-void RequestItem_SetCallback(const RequestItemPtr& item, std::function<void(const uint8_t*, uint32_t)> callback) {
+void RequestItem_SetCallback(const RequestItemPtr& item,
+                             std::function<void(const uint8_t*, uint32_t)> callback) {
   if (!item) return;
   std::lock_guard<std::mutex> lock(item->lock);
   item->callback = std::move(callback);

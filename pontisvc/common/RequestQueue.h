@@ -37,7 +37,8 @@ struct _REQUEST_QUEUE {
 RequestItemPtr RequestItem_New(_REQUEST_QUEUE* queue, uint32_t sequence);
 RequestItemPtr RequestItem_Find(_REQUEST_QUEUE* queue, uint32_t sequence);
 void RequestItem_SetResponse(const RequestItemPtr& item, const uint8_t* message, uint32_t size);
-void RequestItem_SetCallback(const RequestItemPtr& item, std::function<void(const uint8_t*, uint32_t)> callback);
+void RequestItem_SetCallback(const RequestItemPtr& item,
+                             std::function<void(const uint8_t*, uint32_t)> callback);
 // Waits for the response at most timeoutMs milliseconds on the monotonic clock: 0 when it came
 // (also before the wait began, or when the item was removed meanwhile), -7 on time-out, -1 when
 // the item is not in the queue, -4 for a missing argument.

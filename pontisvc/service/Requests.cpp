@@ -155,16 +155,18 @@ void DumpService() {
                  c->serviceMode.load(), c->connectionState.load(), c->socket.get());
   }
   const auto& id = Connsvc_HostIdentity();
-  CONN_TRACE(kCategory, 2, L"[dump] host id %hs, computer name %hs, host description %hs", id.hostId, id.computerName,
-             id.hostDescription);
+  CONN_TRACE(kCategory, 2, L"[dump] host id %hs, computer name %hs, host description %hs", id.hostId,
+             id.computerName, id.hostDescription);
   CONN_TRACE(kCategory, 2, L"[dump] server state %u", server.state.load());
   const auto& c = Connsvc_Config();
-  CONN_TRACE(kCategory, 2, L"[dump] USB device node %hs, server address %hs, server port %u, data address %hs",
-             c.usbDeviceNode.c_str(), c.serverAddress.c_str(), c.serverPort, c.dataAddress.c_str());
   CONN_TRACE(kCategory, 2,
-             L"[dump] USB request time-out %u, link word %u, link value %u, link sizes %u %u %u, reserved %u %u",
-             c.usbRequestTimeout, c.linkWord, c.linkValue, c.linkSizeA, c.linkSizeB, c.linkSizeC, c.reserved[0],
-             c.reserved[1]);
+             L"[dump] USB device node %hs, server address %hs, server port %u, data address %hs",
+             c.usbDeviceNode.c_str(), c.serverAddress.c_str(), c.serverPort, c.dataAddress.c_str());
+  CONN_TRACE(
+      kCategory, 2,
+      L"[dump] USB request time-out %u, link word %u, link value %u, link sizes %u %u %u, reserved %u %u",
+      c.usbRequestTimeout, c.linkWord, c.linkValue, c.linkSizeA, c.linkSizeB, c.linkSizeC, c.reserved[0],
+      c.reserved[1]);
   CONN_TRACE(kCategory, 2, L"[dump] USB counts %u %u, USB transfer sizes %u %u", c.usbCountA, c.usbCountB,
              c.usbTransferSizeA, c.usbTransferSizeB);
   CONN_TRACE(kCategory, 2, L"[dump] socket sizes %u %u %u %u, window sizes %u %u %u %u", c.socketSizes[0],
@@ -183,14 +185,17 @@ void DumpService() {
     std::lock_guard<std::mutex> lock(server.clientsLock);
     clients = server.clients.size();
   }
-  CONN_TRACE(kCategory, 2, L"[dump] devices %zu of 20 reserved, clients %zu of 100 reserved", devices, clients);
-  CONN_TRACE(kCategory, 2, L"[dump] acceptor %hs, endpoint %hs:%u", YesNo(server.acceptor && server.acceptor->is_open()),
+  CONN_TRACE(kCategory, 2, L"[dump] devices %zu of 20 reserved, clients %zu of 100 reserved", devices,
+             clients);
+  CONN_TRACE(kCategory, 2, L"[dump] acceptor %hs, endpoint %hs:%u",
+             YesNo(server.acceptor && server.acceptor->is_open()),
              server.endpoint ? server.endpoint->address().to_string().c_str() : "none",
              server.endpoint ? unsigned(server.endpoint->port()) : 0u);
-  CONN_TRACE(kCategory, 2, L"[dump] rule id counter %u, connection id counter %u", unsigned(server.ruleIdCounter.load()),
-             unsigned(server.connectionIdCounter.load()));
-  CONN_TRACE(kCategory, 2, L"[dump] statistics %u %u %u %u %u", server.statistics[0].load(), server.statistics[1].load(),
-             server.statistics[2].load(), server.statistics[3].load(), server.statistics[4].load());
+  CONN_TRACE(kCategory, 2, L"[dump] rule id counter %u, connection id counter %u",
+             unsigned(server.ruleIdCounter.load()), unsigned(server.connectionIdCounter.load()));
+  CONN_TRACE(kCategory, 2, L"[dump] statistics %u %u %u %u %u", server.statistics[0].load(),
+             server.statistics[1].load(), server.statistics[2].load(), server.statistics[3].load(),
+             server.statistics[4].load());
 }
 
 int32_t StateDumpRequest(const uint8_t* msg) {
@@ -217,13 +222,20 @@ int32_t Connsvc_Service_RequestHandler(const ConnSocketPtr& socket, uint8_t* mes
     return -4;
   }
   switch (ConnMsg_GetU32(message + CONN_OFFSET_TYPE)) {
-    case CONN_TYPE_SERVICEMODE: return ServiceModeRequest(socket, message, size);
-    case CONN_TYPE_VERSION: return VersionRequest(socket, message);
-    case CONN_TYPE_DEVICELIST: return DeviceListRequest(socket, message);
-    case CONN_TYPE_CONNECTIONOPEN: return ConnectionOpenRequest(socket, message, size);
-    case CONN_TYPE_CONNECTIONCLOSE: return ConnectionCloseRequest(socket, message, size);
-    case CONN_TYPE_STATEDUMP: return StateDumpRequest(message);
-    default: return UnsupportedRequest(socket, message);
+    case CONN_TYPE_SERVICEMODE:
+      return ServiceModeRequest(socket, message, size);
+    case CONN_TYPE_VERSION:
+      return VersionRequest(socket, message);
+    case CONN_TYPE_DEVICELIST:
+      return DeviceListRequest(socket, message);
+    case CONN_TYPE_CONNECTIONOPEN:
+      return ConnectionOpenRequest(socket, message, size);
+    case CONN_TYPE_CONNECTIONCLOSE:
+      return ConnectionCloseRequest(socket, message, size);
+    case CONN_TYPE_STATEDUMP:
+      return StateDumpRequest(message);
+    default:
+      return UnsupportedRequest(socket, message);
   }
 }
 
@@ -246,7 +258,8 @@ int32_t Connsvc_Service_AppAttachedIndHandler(const ConnSocketPtr& socket, uint8
   std::lock_guard<std::mutex> lock(list.lock);
   for (const auto& device : list.devices) {
     if (device->state != STRUCT_STATE_STABLE) {
-      CONN_TRACE(kCategory, 2, L"APPATTACH skips device %u in state %u", device->deviceId, device->state.load());
+      CONN_TRACE(kCategory, 2, L"APPATTACH skips device %u in state %u", device->deviceId,
+                 device->state.load());
       continue;
     }
     uint8_t forward[CONN_SIZE_APPATTACH_TO_PHONE] = {};
@@ -255,14 +268,16 @@ int32_t Connsvc_Service_AppAttachedIndHandler(const ConnSocketPtr& socket, uint8
     forward[271] = 0;
     std::memcpy(forward + 272, Connsvc_HostIdentity().hostId, 64);
     const char* tag = reinterpret_cast<const char*>(forward + 16);
-    CONN_LOG(kCategory, 2, L"Received APPATTACH Ind for Remote Sending. socket : %p, AppTag : %hs", socket.get(), tag);
+    CONN_LOG(kCategory, 2, L"Received APPATTACH Ind for Remote Sending. socket : %p, AppTag : %hs",
+             socket.get(), tag);
     bool started;
     {
       std::lock_guard<std::mutex> readsLock(device->readsLock);
       started = device->readsStarted != 0;
     }
     if (!started) {
-      CONN_LOG(kCategory, 2, L"Device not active state drop APPATTACH. socket : %p, AppTag : %hs", socket.get(), tag);
+      CONN_LOG(kCategory, 2, L"Device not active state drop APPATTACH. socket : %p, AppTag : %hs",
+               socket.get(), tag);
     } else if (device->handle) {
       Connsvc_USB_SendMessage(device, forward, CONN_SIZE_APPATTACH_TO_PHONE);
     }
@@ -277,7 +292,8 @@ void Connsvc_Service_SendInitialDeviceList(const ConnSocketPtr& socket) {
   Connsvc_Service_NotificationDeviceArrival(nullptr, socket);
 }
 
-uint32_t Connsvc_Service_BuildDeviceIndication(uint8_t* buffer, uint32_t type, const _CONNSVC_USB_DEVICE* device) {
+uint32_t Connsvc_Service_BuildDeviceIndication(uint8_t* buffer, uint32_t type,
+                                               const _CONNSVC_USB_DEVICE* device) {
   const bool large = type == CONN_TYPE_DEVICEADD || type == CONN_TYPE_DEVICEATTACH;
   const uint32_t size = large ? CONN_SIZE_DEVICEADD_IND : CONN_SIZE_DEVICEREMOVE_IND;
   std::memset(buffer, 0, size);

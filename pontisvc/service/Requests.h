@@ -21,4 +21,5 @@ void Connsvc_Service_SendInitialDeviceList(const ConnSocketPtr& socket);
 // Builds DEVICEADD, DEVICEATTACH, DEVICEREMOVE or DEVICEHANDLECLOSED from the device record
 // into a zeroed message buffer; a missing device gives the all-zero end-of-list marker.
 // Returns the message size.
-uint32_t Connsvc_Service_BuildDeviceIndication(uint8_t* buffer, uint32_t type, const _CONNSVC_USB_DEVICE* device);
+uint32_t Connsvc_Service_BuildDeviceIndication(uint8_t* buffer, uint32_t type,
+                                               const _CONNSVC_USB_DEVICE* device);

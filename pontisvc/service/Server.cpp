@@ -98,13 +98,15 @@ void OnPrefix(const ServiceConnectionPtr& connection, const boost::system::error
     return;
   }
   const uint32_t size = ConnMsg_GetU32(msg + CONN_OFFSET_SIZE);
-  asio::async_read(*connection->socket, asio::buffer(msg + CONN_PREFIX_SIZE, size - CONN_PREFIX_SIZE),
-                   [connection, size](const boost::system::error_code& e, size_t n) { OnBody(connection, e, n, size); });
+  asio::async_read(
+      *connection->socket, asio::buffer(msg + CONN_PREFIX_SIZE, size - CONN_PREFIX_SIZE),
+      [connection, size](const boost::system::error_code& e, size_t n) { OnBody(connection, e, n, size); });
 }
 
 void StartRead(const ServiceConnectionPtr& connection) {
-  asio::async_read(*connection->socket, asio::buffer(connection->readBuffer.get(), CONN_PREFIX_SIZE),
-                   [connection](const boost::system::error_code& e, size_t n) { OnPrefix(connection, e, n); });
+  asio::async_read(
+      *connection->socket, asio::buffer(connection->readBuffer.get(), CONN_PREFIX_SIZE),
+      [connection](const boost::system::error_code& e, size_t n) { OnPrefix(connection, e, n); });
 }
 
 void RetryAccept() {
@@ -146,15 +148,16 @@ void OnAccept(const ServiceConnectionPtr& connection, const boost::system::error
 // pending, -2 when the record cannot be made.
 int32_t Accept() {
   auto& server = Connsvc_Server();
-  ServiceConnectionPtr connection(new (std::nothrow) _CONNSVC_SERVICE_CONNECTION, ConnSvc_Service_Connection_Deleter());
+  ServiceConnectionPtr connection(new (std::nothrow) _CONNSVC_SERVICE_CONNECTION,
+                                  ConnSvc_Service_Connection_Deleter());
   if (!connection) return -2;
   connection->socket = std::make_shared<tcp::socket>(server.io);
   {
     std::lock_guard<std::mutex> lock(server.clientsLock);
     server.clients.push_back(connection);
   }
-  server.acceptor->async_accept(*connection->socket,
-                                [connection](const boost::system::error_code& e) { OnAccept(connection, e); });
+  server.acceptor->async_accept(
+      *connection->socket, [connection](const boost::system::error_code& e) { OnAccept(connection, e); });
   return 2;
 }
 
@@ -360,7 +363,8 @@ void Connsvc_Service_Send(ConnMessageBuffer buffer, uint32_t size, const ConnSoc
   asio::post(server.io, [held, size, socket] {
     auto connection = Connsvc_Service_FindConnection(socket);
     if (!connection || !socket->is_open()) {
-      CONN_TRACE(kCategory, 2, L"message type %u to a closed socket dropped", ConnMsg_GetU32(held->get() + CONN_OFFSET_TYPE));
+      CONN_TRACE(kCategory, 2, L"message type %u to a closed socket dropped",
+                 ConnMsg_GetU32(held->get() + CONN_OFFSET_TYPE));
       return;
     }
     connection->writes.push_back({std::move(*held), size});
@@ -408,7 +412,8 @@ void Connsvc_Service_NotificationDeviceArrival(const UsbDevicePtr& device, const
       return;
     }
     if (!device) CONN_LOG(kCategory, 2, L"ArrivalDevice is null");
-    const uint32_t size = Connsvc_Service_BuildDeviceIndication(buffer.get(), CONN_TYPE_DEVICEADD, device.get());
+    const uint32_t size =
+        Connsvc_Service_BuildDeviceIndication(buffer.get(), CONN_TYPE_DEVICEADD, device.get());
     CONN_LOG(kCategory, 2, L"Send DEVICEADD Ind. devicePath %hs", device ? device->interfacePath : "");
     Connsvc_Service_Send(std::move(buffer), size, client->socket);
   }

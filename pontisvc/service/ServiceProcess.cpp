@@ -24,8 +24,8 @@ constexpr const wchar_t* kServiceName = L"pontisvc";
 constexpr const wchar_t* kDisplayName = L"Morvane Mobile Connectivity Service V2";
 // The program that starts and stops services by name, beside this one in the install folder.
 constexpr const char* kNetProgram = "kelda-net";
-constexpr DWORD kAcceptedControls = win::SERVICE_ACCEPT_STOP | win::SERVICE_ACCEPT_SHUTDOWN |
-                                    win::SERVICE_ACCEPT_POWEREVENT;
+constexpr DWORD kAcceptedControls =
+    win::SERVICE_ACCEPT_STOP | win::SERVICE_ACCEPT_SHUTDOWN | win::SERVICE_ACCEPT_POWEREVENT;
 constexpr size_t kConsoleLineChars = 128;
 
 const wchar_t kUsage[] =
@@ -52,7 +52,8 @@ void Print(const std::wstring& text) {
 bool SameNoCase(const std::wstring& a, const wchar_t* b) { return win::FoldCase(a) == win::FoldCase(b); }
 
 void ReportStatus(DWORD state, DWORD exitCode = 0, DWORD specificCode = 0) {
-  win::SERVICE_STATUS status = {win::SERVICE_WIN32_OWN_PROCESS, state, kAcceptedControls, exitCode, specificCode, 0, 0};
+  win::SERVICE_STATUS status = {
+      win::SERVICE_WIN32_OWN_PROCESS, state, kAcceptedControls, exitCode, specificCode, 0, 0};
   if (!win::SetServiceStatus(gStatusHandle, &status))
     CONN_TRACE(kCategory, 1, L"status %u not reported: %u", state, win::GetLastError());
 }
@@ -91,7 +92,8 @@ void ServiceMain(DWORD, wchar_t**) {
   } else if ((result = Connsvc_Start()) < 0) {
     CONN_TRACE(kCategory, 1, L"start failed: %d", result);
   } else {
-    win::SERVICE_STATUS running = {win::SERVICE_WIN32_OWN_PROCESS, win::SERVICE_RUNNING, kAcceptedControls, 0, 0, 0, 0};
+    win::SERVICE_STATUS running = {
+        win::SERVICE_WIN32_OWN_PROCESS, win::SERVICE_RUNNING, kAcceptedControls, 0, 0, 0, 0};
     if (win::SetServiceStatus(gStatusHandle, &running)) {
       gStopEvent.Wait();
       Connsvc_Stop();
@@ -102,8 +104,10 @@ void ServiceMain(DWORD, wchar_t**) {
   }
   gServiceStartResult = result < 0 ? result : 0;
   CONN_LOG(kCategory, 2, L"ServiceMain End");
-  if (result < 0) ReportStatus(win::SERVICE_STOPPED, win::ERROR_SERVICE_SPECIFIC_ERROR, DWORD(-result));
-  else ReportStatus(win::SERVICE_STOPPED);
+  if (result < 0)
+    ReportStatus(win::SERVICE_STOPPED, win::ERROR_SERVICE_SPECIFIC_ERROR, DWORD(-result));
+  else
+    ReportStatus(win::SERVICE_STOPPED);
 }
 
 int RunService() {
@@ -144,10 +148,9 @@ int Install() {
   if (!manager) return int(win::GetLastError());
   wchar_t path[520];
   win::GetModuleFileNameW(nullptr, path, 520);
-  win::SC_HANDLE service = win::CreateServiceW(manager, kServiceName, kDisplayName, win::SERVICE_ALL_ACCESS,
-                                               win::SERVICE_WIN32_OWN_PROCESS, win::SERVICE_AUTO_START,
-                                               win::SERVICE_ERROR_NORMAL, path, nullptr, nullptr, nullptr, nullptr,
-                                               nullptr);
+  win::SC_HANDLE service = win::CreateServiceW(
+      manager, kServiceName, kDisplayName, win::SERVICE_ALL_ACCESS, win::SERVICE_WIN32_OWN_PROCESS,
+      win::SERVICE_AUTO_START, win::SERVICE_ERROR_NORMAL, path, nullptr, nullptr, nullptr, nullptr, nullptr);
   DWORD error = 0;
   if (service) {
     Print(L"CreateService Succeed\n");
@@ -156,7 +159,8 @@ int Install() {
     error = win::GetLastError();
     Print(win::FormatW(L"CreateService Failed %08x\n", error));
     if (error == DWORD(win::ERROR_NOT_SUPPORTED))
-      Print(L"No systemd service manager runs on this machine: run the service with \"pontisvc -console\".\n");
+      Print(
+          L"No systemd service manager runs on this machine: run the service with \"pontisvc -console\".\n");
   }
   win::CloseServiceHandle(manager);
   return int(error);
@@ -259,7 +263,8 @@ int Connsvc_Main(int argc, char** argv) {
   if (mode == L"-version") {
     const std::wstring& self = args[0];
     const size_t slash = self.rfind(L'/');
-    Print(win::FormatW(L"%s version : %hs\n", (slash == std::wstring::npos ? self : self.substr(slash + 1)).c_str(),
+    Print(win::FormatW(L"%s version : %hs\n",
+                       (slash == std::wstring::npos ? self : self.substr(slash + 1)).c_str(),
                        CONNSVC_VERSION));
     return 0;
   }

@@ -61,7 +61,8 @@ TEST_F(ConnLogTest, LineGoesToDebugOutputAndFileWithTimeStamp) {
   ConnLog_Print(CONNLOG_CATEGORY_PROCESS, 2, "ServiceMain", 42, true, L"ServiceMain %hs", "Start");
   ASSERT_EQ(1u, _debug.size());
   EXPECT_EQ(L"[PTSVC\t][ServiceMain:42\t] ServiceMain Start\n", _debug[0]);
-  EXPECT_EQ("[2024/03/05 06:07:08.0009\t][PTSVC\t][ServiceMain:42\t] ServiceMain Start\r\n", Read(LogFile(0)));
+  EXPECT_EQ("[2024/03/05 06:07:08.0009\t][PTSVC\t][ServiceMain:42\t] ServiceMain Start\r\n",
+            Read(LogFile(0)));
   struct stat st;
   ASSERT_EQ(0, stat(LogFolder().c_str(), &st));
   EXPECT_EQ(0700u, st.st_mode & 0777) << "the log folder is the service's own";
@@ -94,8 +95,8 @@ TEST_F(ConnLogTest, RotationFollowsSizesAndAges) {
     uint64_t time0;
     int64_t size1;
     uint64_t time1;
-    int target;      // file that takes the line
-    bool emptied;    // the target starts anew with the line
+    int target;    // file that takes the line
+    bool emptied;  // the target starts anew with the line
   } cases[] = {
       {"file 0 below the limit wins even when file 1 is newer", 100, kOld, 100, kNew, 0, false},
       {"file 0 at the limit is not full", kLimit, kNew, 100, kOld, 0, false},

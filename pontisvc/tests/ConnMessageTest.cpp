@@ -8,18 +8,35 @@ TEST(ConnMessageTest, ResultsAndStatusesMapBothWays) {
   struct Case {
     int32_t result;
     uint32_t statusOut;  // result -> status
-  } out[] = {{0, 0},   {-15, 2},  {-2, 3},   {-10, 4},  {-16, 5},  {-8, 6},  {-7, 7},  {-17, 8},
-             {-21, 10}, {-22, 11}, {-23, 12}, {-24, 13}, {-25, 14}, {-26, 15},
+  } out[] = {{0, 0},
+             {-15, 2},
+             {-2, 3},
+             {-10, 4},
+             {-16, 5},
+             {-8, 6},
+             {-7, 7},
+             {-17, 8},
+             {-21, 10},
+             {-22, 11},
+             {-23, 12},
+             {-24, 13},
+             {-25, 14},
+             {-26, 15},
              // codes without a status of their own, -20 included, travel as 1
-             {-20, 1},  {-4, 1},   {-12, 1},  {-13, 1},  {-1, 1},   {-99, 1}};
+             {-20, 1},
+             {-4, 1},
+             {-12, 1},
+             {-13, 1},
+             {-1, 1},
+             {-99, 1}};
   for (const auto& c : out) EXPECT_EQ(c.statusOut, ConnMsg_StatusFromResult(c.result)) << c.result;
 
   struct Back {
     uint32_t status;
     int32_t result;
-  } in[] = {{0, 0},    {2, -15},  {3, -2},   {4, -10},  {5, -16},  {6, -8},   {7, -7},  {8, -17},
-            {9, -20},  {10, -21}, {11, -22}, {12, -23}, {13, -24}, {14, -25}, {15, -26},
-            {1, -1},   {16, -1},  {0xFFFFFFFF, -1}};
+  } in[] = {{0, 0},    {2, -15},  {3, -2},   {4, -10},  {5, -16},  {6, -8},
+            {7, -7},   {8, -17},  {9, -20},  {10, -21}, {11, -22}, {12, -23},
+            {13, -24}, {14, -25}, {15, -26}, {1, -1},   {16, -1},  {0xFFFFFFFF, -1}};
   for (const auto& c : in) EXPECT_EQ(c.result, ConnMsg_ResultFromStatus(c.status)) << c.status;
 }
 

@@ -168,7 +168,8 @@ TEST_F(NoticeTest, InitialDeviceListSendsEveryDeviceThenTheMarker) {
   auto marker = c.Message();
   ASSERT_EQ(488u, marker.size());
   EXPECT_EQ(std::vector<uint8_t>(472, 0), std::vector<uint8_t>(marker.begin() + 16, marker.end()));
-  EXPECT_NE(std::string::npos, LogText().find("Send DEVICEADD Ind. devicePath \\\\?\\USB#VID_04E8&PID_6860&CONN2#R58M1"));
+  EXPECT_NE(std::string::npos,
+            LogText().find("Send DEVICEADD Ind. devicePath \\\\?\\USB#VID_04E8&PID_6860&CONN2#R58M1"));
   EXPECT_NE(std::string::npos, LogText().find("ArrivalDevice is null"));
 }
 

@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both forms of the private log lines are built, and the hotspot values are deciphered
   // with a key or refused without one.
   service_protocol_log::SetPrivateLogAvailableForTest(size % 2 == 0);
-  if (size % 3 == 0) MorvaneKelda::SetHotspotKey(L"Kelda-PC");
-  else MorvaneKelda::ClearHotspotKey();
+  if (size % 3 == 0)
+    MorvaneKelda::SetHotspotKey(L"Kelda-PC");
+  else
+    MorvaneKelda::ClearHotspotKey();
   const MorvaneKeldaMain::MainMessageHandler handler;
   const int length = int(size);
   std::unique_ptr<MorvaneKeldaMain::MainServiceMessage> message =

@@ -36,15 +36,16 @@ inline std::string Pattern(size_t n) {
 
 // The machine's proxy settings must not send loopback requests elsewhere.
 inline void UnsetProxies() {
-  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(v);
 }
 
 class HttpPeer {
  public:
   // host is a loopback address; port 0 lets the system choose. With a certificate and its key
   // (PEM files) the server speaks HTTPS.
-  explicit HttpPeer(std::string host = "127.0.0.1", uint16_t port = 0, std::string tlsCertificate = std::string(),
-                    std::string tlsKey = std::string())
+  explicit HttpPeer(std::string host = "127.0.0.1", uint16_t port = 0,
+                    std::string tlsCertificate = std::string(), std::string tlsKey = std::string())
       : _host(std::move(host)), _certificate(std::move(tlsCertificate)), _key(std::move(tlsKey)) {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/http-peer.XXXXXX";
@@ -121,8 +122,8 @@ class HttpPeer {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     const std::string script = std::string(KELDA_SOURCE_DIR) + "/tests/support/http_peer.py";
     const std::string portText = std::to_string(port);
-    std::vector<std::string> args = {"/usr/bin/python3", script,   "--host",   _host,  "--port",
-                                     portText,           "--routes", _routes, "--record", _folder};
+    std::vector<std::string> args = {"/usr/bin/python3", script,     "--host", _host,      "--port",
+                                     portText,           "--routes", _routes,  "--record", _folder};
     if (!_certificate.empty()) args.insert(args.end(), {"--tls", _certificate, _key});
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -139,7 +140,8 @@ class HttpPeer {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (line.find('\n') == std::string::npos) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
       if (left <= 0) break;
       pollfd fd{_out, POLLIN, 0};
       if (poll(&fd, 1, int(left)) <= 0) continue;

@@ -19,7 +19,9 @@ class LoopbackListener {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(_fd, backlog) != 0) return;
+    if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+        ::listen(_fd, backlog) != 0)
+      return;
     socklen_t length = sizeof(a);
     if (::getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &length) == 0) _port = ntohs(a.sin_port);
   }

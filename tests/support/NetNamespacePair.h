@@ -62,10 +62,12 @@ class NetNamespacePair {
     }
     _made |= 2;
     const bool ok =
-        Ip({"link", "add", _pcLink, "netns", _pc, "type", "veth", "peer", "name", _phoneLink, "netns", _phone}) &&
+        Ip({"link", "add", _pcLink, "netns", _pc, "type", "veth", "peer", "name", _phoneLink, "netns",
+            _phone}) &&
         Ip({"-n", _pc, "addr", "add", std::string(kPcAddress) + "/24", "dev", _pcLink}) &&
         Ip({"-n", _phone, "addr", "add", std::string(kPhoneAddress) + "/24", "dev", _phoneLink}) &&
-        Ip({"-n", _pc, "link", "set", _pcLink, "up"}) && Ip({"-n", _phone, "link", "set", _phoneLink, "up"}) &&
+        Ip({"-n", _pc, "link", "set", _pcLink, "up"}) &&
+        Ip({"-n", _phone, "link", "set", _phoneLink, "up"}) &&
         // The kernel gives up on a silent neighbour after three probes 10 ms apart, not 1 s.
         Ip({"-n", _pc, "ntable", "change", "name", "arp_cache", "dev", _pcLink, "retrans", "10"});
     if (!ok) whyNot = "the veth pair could not be set up";

@@ -22,8 +22,8 @@ class RecordingOpener {
     mkdir(bin.c_str(), 0755);
     const std::string script = bin + "/xdg-open";
     // Written under another name and moved, so that a reader never sees half of it.
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + _seen + ".part'\nmv '" + _seen + ".part' '" +
-                                 _seen + "'\n";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + _seen + ".part'\nmv '" + _seen +
+                                 ".part' '" + _seen + "'\n";
     chmod(script.c_str(), 0755);
     const char* path = std::getenv("PATH");
     _hadPath = path != nullptr;
@@ -31,8 +31,10 @@ class RecordingOpener {
     setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
   }
   ~RecordingOpener() {
-    if (_hadPath) setenv("PATH", _path.c_str(), 1);
-    else unsetenv("PATH");
+    if (_hadPath)
+      setenv("PATH", _path.c_str(), 1);
+    else
+      unsetenv("PATH");
   }
   RecordingOpener(const RecordingOpener&) = delete;
   RecordingOpener& operator=(const RecordingOpener&) = delete;

@@ -46,7 +46,8 @@ inline int WaitChild(pid_t pid, std::chrono::steady_clock::time_point deadline) 
       if (pidfd >= 0) close(pidfd);
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || pidfd < 0) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -129,7 +130,8 @@ inline RunResult Run(const std::vector<std::string>& argv, const RunOptions& opt
   }
   while (inFd >= 0 || outFd >= 0) {
     pollfd fds[2] = {{inFd, POLLOUT, 0}, {outFd, POLLIN, 0}};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     if (poll(fds, 2, int(left.count()) + 1) <= 0) continue;
     if (inFd >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {

@@ -25,9 +25,11 @@ class X11ClipboardFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XvfbServer::Installed())
-      GTEST_SKIP() << "Xvfb is not installed (tools/packages.sh installs it): the X11 clipboard is not tested";
+      GTEST_SKIP()
+          << "Xvfb is not installed (tools/packages.sh installs it): the X11 clipboard is not tested";
     if (FindProgram("xclip").empty())
-      GTEST_SKIP() << "xclip is not installed (tools/packages.sh installs it): the X11 clipboard is not tested";
+      GTEST_SKIP()
+          << "xclip is not installed (tools/packages.sh installs it): the X11 clipboard is not tested";
     if (!Server()) {
       Server() = std::make_unique<XvfbServer>();
       ASSERT_TRUE(Server()->Start()) << "Xvfb did not start";
@@ -85,7 +87,8 @@ class X11ClipboardFixture : public ::testing::Test {
         XNextEvent(d, &e);
         changed = changed || e.type == eventBase + XFixesSelectionNotify;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (changed || left.count() <= 0) break;
       pollfd fd{ConnectionNumber(d), POLLIN, 0};
       poll(&fd, 1, int(left.count()) + 1);

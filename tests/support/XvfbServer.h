@@ -38,8 +38,8 @@ class XvfbServer {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // -noreset: by default the server starts over whenever its last client leaves, and a
     // connection made meanwhile is dropped; the tests connect and leave all the time.
-    const char* argv[] = {program.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-noreset",
-                          "-screen",       "0",          "1920x1080x24", nullptr};
+    const char* argv[] = {program.c_str(), "-displayfd", "3", "-nolisten",    "tcp",
+                          "-noreset",      "-screen",    "0", "1920x1080x24", nullptr};
     const int rc = posix_spawn(&_pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -52,7 +52,8 @@ class XvfbServer {
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (number.empty() || number.back() != '\n') {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd fd{fds[0], POLLIN, 0};
       if (left.count() <= 0 || poll(&fd, 1, int(left.count()) + 1) <= 0) break;
       char buf[16];

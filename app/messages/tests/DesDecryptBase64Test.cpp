@@ -15,7 +15,8 @@ TEST(DesDecryptBase64, Fips81Vector) {
   CStringA plain("unchanged");
   int length = -1;
   DWORD error = 99;
-  ASSERT_TRUE(DesDecryptBase64(kFipsKey, "P6QOiphNSBVqJxeHq4iD+Yk9UexLVjtTCG+aHXTJTU4=", plain, &length, &error));
+  ASSERT_TRUE(
+      DesDecryptBase64(kFipsKey, "P6QOiphNSBVqJxeHq4iD+Yk9UexLVjtTCG+aHXTJTU4=", plain, &length, &error));
   EXPECT_EQ(CStringA("Now is the time for all "), plain);
   EXPECT_EQ(24, length);
   EXPECT_EQ(DWORD(win::ERROR_SUCCESS), error);
@@ -31,7 +32,8 @@ TEST(DesDecryptBase64, TextsEncipheredByOpenssl) {
       {"1234567", false, "1234567"},
       {"12345678", false, "12345678"},
       {"123456789", false, "123456789"},
-      {"\xeb\xb9\x84\xeb\xb0\x80\xeb\xb2\x88\xed\x98\xb8", false, "\xeb\xb9\x84\xeb\xb0\x80\xeb\xb2\x88\xed\x98\xb8"},
+      {"\xeb\xb9\x84\xeb\xb0\x80\xeb\xb2\x88\xed\x98\xb8", false,
+       "\xeb\xb9\x84\xeb\xb0\x80\xeb\xb2\x88\xed\x98\xb8"},
       // Only the bytes before the first zero byte are kept.
       {std::string("ab\0cd", 5), false, "ab"},
       {std::string("\0x", 2), false, ""},
@@ -52,7 +54,8 @@ TEST(DesDecryptBase64, TextsEncipheredByOpenssl) {
 }
 
 TEST(DesDecryptBase64, FailuresLeaveTheResult) {
-  const std::string wrongKey = messages_test::OpensslDesBase64("fedcba9876543210", "Now is the time for all ");
+  const std::string wrongKey =
+      messages_test::OpensslDesBase64("fedcba9876543210", "Now is the time for all ");
   const struct {
     const char* text;
     DWORD error;
@@ -90,7 +93,8 @@ TEST(DesDecryptBase64, MissingArguments) {
   EXPECT_FALSE(DesDecryptBase64(kFipsKey, nullptr, plain, nullptr, nullptr));
   EXPECT_EQ(CStringA("unchanged"), plain);
   // Length and error are optional.
-  EXPECT_TRUE(DesDecryptBase64(kFipsKey, "P6QOiphNSBVqJxeHq4iD+Yk9UexLVjtTCG+aHXTJTU4=", plain, nullptr, nullptr));
+  EXPECT_TRUE(
+      DesDecryptBase64(kFipsKey, "P6QOiphNSBVqJxeHq4iD+Yk9UexLVjtTCG+aHXTJTU4=", plain, nullptr, nullptr));
 }
 
 }  // namespace

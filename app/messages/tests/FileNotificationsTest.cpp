@@ -35,7 +35,8 @@ TEST(FileNotifications, EncodeOneTextUnderItsKey) {
       {true, L"", R"({"TYPE":"NOTI","MSG":"DragDropFileTransfer","PARAM":{"Event":""}})"},
       {false, L"", R"({"TYPE":"NOTI","MSG":"SEND_FILE_NOTIFICATION","PARAM":{"Sender":""}})"},
       {false, L"Galaxy \"\uc9c0\ubbfc\" 100%s\\",
-       "{\"TYPE\":\"NOTI\",\"MSG\":\"SEND_FILE_NOTIFICATION\",\"PARAM\":{\"Sender\":\"Galaxy \\\"\xec\xa7\x80\xeb\xaf\xbc"
+       "{\"TYPE\":\"NOTI\",\"MSG\":\"SEND_FILE_NOTIFICATION\",\"PARAM\":{\"Sender\":\"Galaxy "
+       "\\\"\xec\xa7\x80\xeb\xaf\xbc"
        "\\\" 100%s\\\\\"}}"},
   };
   std::vector<std::string> texts;
@@ -59,8 +60,9 @@ TEST(FileNotifications, SizeQueryAndSentLinesTheTextPrivate) {
       const std::string text = EncodeText(*m);
       ASSERT_FALSE(text.empty());
       const std::wstring n = std::to_wstring(text.size());
-      const std::wstring sent = L"Send KMS message(MSGLEN : " + n + L", BUFLEN : " + std::to_wstring(text.size() + 1) +
-                                L", Message : " + win::Utf8ToWide(text) + L")";
+      const std::wstring sent = L"Send KMS message(MSGLEN : " + n + L", BUFLEN : " +
+                                std::to_wstring(text.size() + 1) + L", Message : " + win::Utf8ToWide(text) +
+                                L")";
       EXPECT_EQ((std::vector<std::wstring>{L"Invalid message length(MSGLEN : " + n + L", BUFLEN : 0)",
                                            available ? sent : L"###### Privacy protection ######"}),
                 log.Texts());
@@ -100,8 +102,10 @@ TEST(FileNotifications, AnyReceivedTextDecodesAndNothingIsRead) {
       EXPECT_TRUE(m->Decode(Parse(json))) << json;
       EXPECT_EQ(KIND_NOTI, m->kind);
       EXPECT_TRUE(log.Texts().empty());
-      if (drag) EXPECT_TRUE(static_cast<MsgDragFileEvent&>(*m).event.IsEmpty());
-      else EXPECT_TRUE(static_cast<MsgSendFileNotification&>(*m).sender.IsEmpty());
+      if (drag)
+        EXPECT_TRUE(static_cast<MsgDragFileEvent&>(*m).event.IsEmpty());
+      else
+        EXPECT_TRUE(static_cast<MsgSendFileNotification&>(*m).sender.IsEmpty());
     }
   }
 }

@@ -33,20 +33,26 @@ TEST_F(InitFileTransferEncode, Requests) {
     const char* expected;
     const wchar_t* log;
   } cases[] = {
-      {false, 1, {file},
+      {false,
+       1,
+       {file},
        R"({"TYPE":"REQ","MSG":"InitFileTransfer","PARAM":{"TransferID":3,"DragDropID":-1,"FileOperation":1,)"
        R"("FileTransferErrorCodeFromPC":5,"FileInfo":[{"Name":"C:\\Users\\me\\)"
        "\xeb\xb3\xb4\xea\xb3\xa0\xec\x84\x9c"
        R"(.docx","Size":0}]}})",
        L"Pushing transfer source to : Drag&Drop"},
-      {true, 0, {file, negative},
+      {true,
+       0,
+       {file, negative},
        R"({"TYPE":"REQ","MSG":"InitFileTransfer","PARAM":{"TransferID":3,"DragDropID":77,"FileOperation":0,)"
        R"("FileTransferErrorCodeFromPC":5,"FileInfo":[{"ParentFolder":"C:\\Users\\me","CompletePath":"C:\\Users\\me\\)"
        "\xeb\xb3\xb4\xea\xb3\xa0\xec\x84\x9c"
        R"(.docx","Name":"/Phone/DCIM/x.docx","Size":0},)"
        R"({"ParentFolder":"","CompletePath":"C:\\n.bin","Name":"","Size":18446744073709551615}]}})",
        L"Pushing transfer source to : Copy&Paste"},
-      {false, 1, {},
+      {false,
+       1,
+       {},
        R"({"TYPE":"REQ","MSG":"InitFileTransfer","PARAM":{"TransferID":3,"DragDropID":-1,"FileOperation":1,)"
        R"("FileTransferErrorCodeFromPC":5,"FileInfo":[{}]}})",
        L"Pushing transfer source to : Drag&Drop"},
@@ -75,7 +81,8 @@ TEST_F(InitFileTransferEncode, ResponsesAndTheSharedLogger) {
   MsgInitFileTransfer m(KIND_RESP, 12);
   m.result = true;
   const std::string text = EncodeText(m);
-  EXPECT_EQ(R"({"TYPE":"RESP","MSG":"InitFileTransfer","PARAM":{"TransferID":12},"RESULT":true})", Compact(text));
+  EXPECT_EQ(R"({"TYPE":"RESP","MSG":"InitFileTransfer","PARAM":{"TransferID":12},"RESULT":true})",
+            Compact(text));
   const std::wstring n = std::to_wstring(text.size());
   EXPECT_TRUE(log.HasLineContaining(L"[MorvaneKelda::MsgInitFileTransfer::Encode-("));
   EXPECT_TRUE(log.HasLineContaining(L"Invalid message length(MSGLEN : " + n + L", BUFLEN : 0)"));
@@ -108,13 +115,20 @@ TEST(InitFileTransferDecode, Cases) {
       {R"({"MSG":"DragStart"})", false, {L"Invalid message name(name : DragStart)"}},
       {R"({"MSG":1})", false, {L"Invalid JSON type(Tag : MSG)"}},
       {R"({"TYPE":"REQ","Extra":1})", false, {L"Invalid JSON tag(Tag : Extra)"}},
-      {R"({"PARAM":{"FileTransferErrorCodeFromPC":"3"}})", false,
+      {R"({"PARAM":{"FileTransferErrorCodeFromPC":"3"}})",
+       false,
        {L"Invalid JSON type(Tag : FileTransferErrorCodeFromPC)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"TransferID":"21"}})", false, {L"Invalid JSON type(Tag : TransferID)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"EmptyFolderInfo":"e"}})", false,
+      {R"({"PARAM":{"TransferID":"21"}})",
+       false,
+       {L"Invalid JSON type(Tag : TransferID)", L"DecodeParam() failed."}},
+      {R"({"PARAM":{"EmptyFolderInfo":"e"}})",
+       false,
        {L"Invalid JSON type(Tag : EmptyFolderInfo)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"FileInfo":{"Name":"x"}}})", false, {L"Invalid JSON type(Tag : FileInfo)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"FileInfo":[{"Name":1}]}})", false,
+      {R"({"PARAM":{"FileInfo":{"Name":"x"}}})",
+       false,
+       {L"Invalid JSON type(Tag : FileInfo)", L"DecodeParam() failed."}},
+      {R"({"PARAM":{"FileInfo":[{"Name":1}]}})",
+       false,
        {L"Invalid JSON type(Tag : Name)", L"DecodeFileInfo() failed.", L"DecodeParam() failed."}},
       {R"({"PARAM":{"Other":1}})", false, {L"Invalid JSON tag(Tag : Other)", L"DecodeParam() failed."}},
       {R"({"PARAM":[]})", false, {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
@@ -123,33 +137,35 @@ TEST(InitFileTransferDecode, Cases) {
       {R"({"REASON":{"CODE":"x"}})", false, {L"Invalid Code type.(Type : 2)", L"DecodeReason() failed."}},
       {R"([])", false, {L"Invalid JSON type(Tag : InitFileTransfer)"}},
   };
-  RunDecodeCases(cases, [] { return MsgInitFileTransfer(4, 0); }, [](size_t i, const MsgInitFileTransfer& m) {
-    if (i == 0) {
-      EXPECT_EQ(KIND_REQ, m.kind);
-      EXPECT_EQ(21, m.transferId);
-      EXPECT_EQ(3, m.errorCodeFromPC);
-      EXPECT_EQ(1, m.fileOperation);
-      EXPECT_EQ(-1, m.dragDropId);
-      EXPECT_TRUE(m.emptyFolders.empty());
-      ASSERT_EQ(1u, m.files.size());
-      // Wire text: the names are made safe where the files are written.
-      EXPECT_EQ(CString(L"a\\b\\c.txt"), m.files[0].name);
-      EXPECT_EQ(10, m.files[0].size);
-      EXPECT_EQ(CString(L"\\a\\b"), m.files[0].parentFolder);
-      EXPECT_EQ(CString(L"..\\..\\etc\\x"), m.files[0].completePath);
-    }
-    if (i == 1) {
-      EXPECT_EQ(KIND_RESP, m.kind);
-      EXPECT_EQ(2, m.transferId);
-      EXPECT_FALSE(m.result);
-      EXPECT_EQ(409, m.code);
-      EXPECT_EQ(CString(L"Conflict"), m.reason);
-    }
-    if (i == 2) {
-      EXPECT_EQ(4, m.kind);
-      EXPECT_EQ(1, m.id);
-    }
-  });
+  RunDecodeCases(
+      cases, [] { return MsgInitFileTransfer(4, 0); },
+      [](size_t i, const MsgInitFileTransfer& m) {
+        if (i == 0) {
+          EXPECT_EQ(KIND_REQ, m.kind);
+          EXPECT_EQ(21, m.transferId);
+          EXPECT_EQ(3, m.errorCodeFromPC);
+          EXPECT_EQ(1, m.fileOperation);
+          EXPECT_EQ(-1, m.dragDropId);
+          EXPECT_TRUE(m.emptyFolders.empty());
+          ASSERT_EQ(1u, m.files.size());
+          // Wire text: the names are made safe where the files are written.
+          EXPECT_EQ(CString(L"a\\b\\c.txt"), m.files[0].name);
+          EXPECT_EQ(10, m.files[0].size);
+          EXPECT_EQ(CString(L"\\a\\b"), m.files[0].parentFolder);
+          EXPECT_EQ(CString(L"..\\..\\etc\\x"), m.files[0].completePath);
+        }
+        if (i == 1) {
+          EXPECT_EQ(KIND_RESP, m.kind);
+          EXPECT_EQ(2, m.transferId);
+          EXPECT_FALSE(m.result);
+          EXPECT_EQ(409, m.code);
+          EXPECT_EQ(CString(L"Conflict"), m.reason);
+        }
+        if (i == 2) {
+          EXPECT_EQ(4, m.kind);
+          EXPECT_EQ(1, m.id);
+        }
+      });
 }
 
 TEST(DecodeFileInfo, Records) {
@@ -161,15 +177,19 @@ TEST(DecodeFileInfo, Records) {
   } cases[] = {
       {"[]", true, {}, {}},
       {R"([{}])", true, {{}}, {}},
-      {R"([{"Name":"dir/sub/f.jpg","Size":18446744073709551615,"CompletePath":"","ParentFolder":"x"}])", true,
-       {{L"dir\\sub\\f.jpg", -1, L"", L"x"}}, {}},
+      {R"([{"Name":"dir/sub/f.jpg","Size":18446744073709551615,"CompletePath":"","ParentFolder":"x"}])",
+       true,
+       {{L"dir\\sub\\f.jpg", -1, L"", L"x"}},
+       {}},
       {R"([{"Name":"a"},{"Name":"b","Size":0}])", true, {{L"a", 0, L"", L""}, {L"b", 0, L"", L""}}, {}},
       {R"([{"Name":5}])", false, {}, {L"Invalid JSON type(Tag : Name)"}},
       {R"([{"Size":1.5}])", false, {}, {L"Invalid JSON type(Tag : Size)"}},
       {R"([{"Size":"1"}])", false, {}, {L"Invalid JSON type(Tag : Size)"}},
       {R"([{"Date":1}])", false, {}, {L"Invalid JSON tag(Tag : Date)"}},
       {R"([{"name":"x"}])", false, {}, {L"Invalid JSON tag(Tag : name)"}},
-      {R"([{"Name":"kept"},"x",{"Name":"never"}])", false, {{L"kept", 0, L"", L""}},
+      {R"([{"Name":"kept"},"x",{"Name":"never"}])",
+       false,
+       {{L"kept", 0, L"", L""}},
        {L"Invalid JSON type(Tag : FileInfo)"}},
   };
   for (const auto& c : cases) {
@@ -192,34 +212,42 @@ TEST(FileListNotifications, Decode) {
       {R"({"TYPE":"NOTI","MSG":"DragStart","PARAM":{"TransferID":8,"FileInfo":[{"Name":"p/q"}]}})", true, {}},
       {R"({"MSG":"DragReady"})", false, {L"Invalid message name(name : DragReady)"}},
       {R"({"TYPE":"REQ"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
-      {R"({"PARAM":{"DragDropID":1}})", false, {L"Invalid JSON tag(Tag : DragDropID)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"FileInfo":"x"}})", false, {L"Invalid JSON type(Tag : FileInfo)", L"DecodeParam() failed."}},
+      {R"({"PARAM":{"DragDropID":1}})",
+       false,
+       {L"Invalid JSON tag(Tag : DragDropID)", L"DecodeParam() failed."}},
+      {R"({"PARAM":{"FileInfo":"x"}})",
+       false,
+       {L"Invalid JSON type(Tag : FileInfo)", L"DecodeParam() failed."}},
       {R"({"RESULT":true,"REASON":{"CODE":1,"Message":"m"}})", true, {}},
       {R"({"Extra":1})", false, {L"Invalid JSON tag(Tag : Extra)"}},
       {R"("DragStart")", false, {L"Invalid JSON type(Tag : DragStart)"}},
   };
-  RunDecodeCases(cases, [] { return MsgDragStart(); }, [](size_t i, const MsgDragStart& m) {
-    if (i == 0) {
-      EXPECT_EQ(8, m.transferId);
-      ASSERT_EQ(1u, m.files.size());
-      EXPECT_EQ(CString(L"p\\q"), m.files[0].name);
-    }
-    if (i == 5) {
-      EXPECT_TRUE(m.result);
-      EXPECT_EQ(1, m.code);
-    }
-  });
+  RunDecodeCases(
+      cases, [] { return MsgDragStart(); },
+      [](size_t i, const MsgDragStart& m) {
+        if (i == 0) {
+          EXPECT_EQ(8, m.transferId);
+          ASSERT_EQ(1u, m.files.size());
+          EXPECT_EQ(CString(L"p\\q"), m.files[0].name);
+        }
+        if (i == 5) {
+          EXPECT_TRUE(m.result);
+          EXPECT_EQ(1, m.code);
+        }
+      });
 
   // The twins differ only in their names; a list grows with every decode.
   LogCapture log;
   MsgClipboardFileCopyStart clip;
   MsgDefaultDownloadStart download;
-  const char* clipText = R"({"TYPE":"NOTI","MSG":"ClipboardFileCopyStart","PARAM":{"FileInfo":[{"Name":"a"}]}})";
+  const char* clipText =
+      R"({"TYPE":"NOTI","MSG":"ClipboardFileCopyStart","PARAM":{"FileInfo":[{"Name":"a"}]}})";
   EXPECT_TRUE(clip.Decode(Parse(clipText)));
   EXPECT_TRUE(clip.Decode(Parse(clipText)));
   EXPECT_EQ(2u, clip.files.size());
   EXPECT_EQ(10, clip.id);
-  EXPECT_TRUE(download.Decode(Parse(R"({"TYPE":"NOTI","MSG":"SendFileBrowserList","PARAM":{"TransferID":2}})")));
+  EXPECT_TRUE(
+      download.Decode(Parse(R"({"TYPE":"NOTI","MSG":"SendFileBrowserList","PARAM":{"TransferID":2}})")));
   EXPECT_EQ(11, download.id);
   EXPECT_FALSE(download.Decode(Parse(R"({"MSG":"ClipboardFileCopyStart"})")));
   int length = 9;
@@ -254,9 +282,10 @@ TEST(SendMeNextFile, BothNamesOfOneObject) {
   int size = length + 1;
   ASSERT_EQ(length, m.EncodeCanceledNextFile(cancelled.data(), &size));
   cancelled.resize(size_t(length));
-  EXPECT_EQ("{\"TYPE\":\"NOTI\",\"MSG\":\"SendMeNextFile\",\"PARAM\":{\"TransferID\":6,"
-            "\"Name\":\"C:\\\\Temp\\\\\xc3\xa9t\xc3\xa9 \\\"1\\\".txt\"}}",
-            next);
+  EXPECT_EQ(
+      "{\"TYPE\":\"NOTI\",\"MSG\":\"SendMeNextFile\",\"PARAM\":{\"TransferID\":6,"
+      "\"Name\":\"C:\\\\Temp\\\\\xc3\xa9t\xc3\xa9 \\\"1\\\".txt\"}}",
+      next);
   std::string expected = next;
   expected.replace(expected.find("SendMeNextFile"), 14, "CanceledNextFile");
   EXPECT_EQ(expected, cancelled);

@@ -32,8 +32,17 @@ TEST(JsonRead, TypeNumbersOfEveryKind) {
     const char* text;
     int type;
   } cases[] = {
-      {"{}", 0},          {"[]", 1},          {"\"s\"", 2},     {"true", 3}, {"false", 3}, {"0", 4},
-      {"-9223372036854775808", 4}, {"18446744073709551615", 4}, {"1.5", 5},  {"1e3", 5},   {"-0.0", 5},
+      {"{}", 0},
+      {"[]", 1},
+      {"\"s\"", 2},
+      {"true", 3},
+      {"false", 3},
+      {"0", 4},
+      {"-9223372036854775808", 4},
+      {"18446744073709551615", 4},
+      {"1.5", 5},
+      {"1e3", 5},
+      {"-0.0", 5},
       {"null", 6},
   };
   for (const auto& c : cases) {
@@ -68,7 +77,8 @@ TEST(JsonRead, NumbersOfAnyLengthAndExponent) {
       // Long mantissas with large exponents, below the smallest subnormal and within range.
       {"128.74836467836484838364836483643636483648e-336", true, 0.0},
       {"0.8818888888800000000000000000000000000002e-" + std::string(200, '0') + "334", true, 0.0},
-      {"128.74836467836484838364836483643636483648e-300", true, 128.74836467836484838364836483643636483648e-300},
+      {"128.74836467836484838364836483643636483648e-300", true,
+       128.74836467836484838364836483643636483648e-300},
       {"0." + std::string(100000, '0') + "1e-5", true, 0.0},
       {"0." + std::string(320, '0') + "1e+321", true, 1.0},
       {"1e-00011111111111", true, 0.0},
@@ -120,9 +130,9 @@ TEST(JsonRead, StringsKeepTheirBytes) {
 
 TEST(JsonRead, RefusesMalformedTextWithAReason) {
   const char* cases[] = {
-      "",        "   ",      "{",         R"({"a":})",  R"({"a" 1})", "[1,]",      R"({"a":1,})",
-      "{'a':1}", "tru",      "01",        "1.",         "NaN",        "\"abc",     "\"a\x01\"",
-      "[1]]",    "{} x",     "{}{}",      "// c\n{}",   "\"\\x\"",    R"("\ud800")",
+      "",        "   ",  "{",    R"({"a":})", R"({"a" 1})", "[1,]",        R"({"a":1,})",
+      "{'a':1}", "tru",  "01",   "1.",        "NaN",        "\"abc",       "\"a\x01\"",
+      "[1]]",    "{} x", "{}{}", "// c\n{}",  "\"\\x\"",    R"("\ud800")",
   };
   for (const char* text : cases) {
     json::Value v("unchanged");
@@ -143,7 +153,9 @@ TEST(JsonRead, AcceptsTrailingWhiteSpaceAndNulBytesOnly) {
 }
 
 TEST(JsonRead, CapsNestingDepth) {
-  const auto nested = [](int depth) { return std::string(size_t(depth), '[') + std::string(size_t(depth), ']'); };
+  const auto nested = [](int depth) {
+    return std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
+  };
   json::Value v;
   EXPECT_TRUE(json::Read(nested(json::kMaxDepth), v));
   json::ReadError error;
@@ -190,7 +202,8 @@ json::Value Sample() {
   o.emplace_back("Flag", false);
   o.emplace_back("None", nullptr);
   o.emplace_back("Resolution", std::move(inner));
-  o.emplace_back("List", json::Array{json::Value("a"), json::Value(json::Object()), json::Value(json::Array())});
+  o.emplace_back("List",
+                 json::Array{json::Value("a"), json::Value(json::Object()), json::Value(json::Array())});
   o.emplace_back("TYPE", "again");
   return json::Value(std::move(o));
 }
@@ -226,7 +239,8 @@ TEST(JsonWrite, ReadBackGivesTheSameTree) {
 }
 
 TEST(JsonWrite, RefusesRealsThatJsonCannotHold) {
-  for (double d : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+  for (double d :
+       {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
     json::Object o;
     o.emplace_back("SettingNum", d);
     std::string text = "old";

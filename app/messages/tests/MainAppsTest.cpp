@@ -74,7 +74,8 @@ TEST(LaunchApp, EncodeIsANoticeOnly) {
           {[] { return std::unique_ptr<MainServiceMessage>(Only(2, L"alarm-7")); },
            R"({"TYPE":"NOTI","MSG":"DEVICE_LAUNCH_APP_EVENT","PARAM":{"NotiInfo":"2/&%alarm-7"}})"},
           {[] { return std::unique_ptr<MainServiceMessage>(Only(0, L"\"\\\u00e9")); },
-           "{\"TYPE\":\"NOTI\",\"MSG\":\"DEVICE_LAUNCH_APP_EVENT\",\"PARAM\":{\"NotiInfo\":\"0/&%\\\"\\\\\xc3\xa9\"}}"},
+           "{\"TYPE\":\"NOTI\",\"MSG\":\"DEVICE_LAUNCH_APP_EVENT\",\"PARAM\":{\"NotiInfo\":\"0/"
+           "&%\\\"\\\\\xc3\xa9\"}}"},
           {[] {
              auto m = Only(2, L"x");
              m->kind = KIND_REQ;
@@ -113,9 +114,11 @@ TEST(FavoriteApps, PositionsFillTheItems) {
     size_t positions;
     Items items;
   } cases[] = {
-      {"a/&%http://10.0.0.2:6007/list/&%http://10.0.0.2:6007/icons", 3,
+      {"a/&%http://10.0.0.2:6007/list/&%http://10.0.0.2:6007/icons",
+       3,
        {L"http://10.0.0.2:6007/list", L"http://10.0.0.2:6007/icons"}},
-      {"a/&%http://h/l/&%http://h/i/&%d/&%e", 5,
+      {"a/&%http://h/l/&%http://h/i/&%d/&%e",
+       5,
        {L"http://h/l", L"http://h/i", L"a", L"http://h/l", L"http://h/i", L"d", L"e"}},
       {"a/&%b/&%c", 3, {L"", L"", L"a", L"", L"b", L"c"}},
       {"a/&%b/&%c/&%d", 4, {L"", L"", L"a", L"", L"b", L"c"}},
@@ -132,7 +135,8 @@ TEST(FavoriteApps, PositionsFillTheItems) {
     MainMsgFavoriteApps m;
     messages_test::LogCapture log;
     const std::string json =
-        R"({"TYPE":"NOTI","MSG":"DEVICE_NOTIFICATION_LAUNCHAPP_LIST_EVENT","PARAM":{"NotiInfo":")" + c.info + "\"}}";
+        R"({"TYPE":"NOTI","MSG":"DEVICE_NOTIFICATION_LAUNCHAPP_LIST_EVENT","PARAM":{"NotiInfo":")" + c.info +
+        "\"}}";
     ASSERT_TRUE(m.Decode(messages_test::Parse(json))) << c.info;
     EXPECT_TRUE(log.Texts().empty()) << c.info;
     EXPECT_EQ(c.positions, m.positions.size()) << c.info;
@@ -155,10 +159,18 @@ TEST(FavoriteApps, Envelope) {
     int kind;
   } cases[] = {
       {R"({"TYPE":"REQ","MSG":"DEVICE_NOTIFICATION_URLPATH_EVENT","PARAM":{"NotiInfo":"x/&%http://a/&%http://b"}})",
-       true, {}, KIND_REQ},
-      {R"({"TYPE":"RESP","RESULT":false,"REASON":{"CODE":1,"Message":"m"},"PARAM":{"Other":1}})", true, {}, KIND_RESP},
+       true,
+       {},
+       KIND_REQ},
+      {R"({"TYPE":"RESP","RESULT":false,"REASON":{"CODE":1,"Message":"m"},"PARAM":{"Other":1}})",
+       true,
+       {},
+       KIND_RESP},
       {R"({"TYPE":"NOTI","Extra":null})", true, {L"Invalid message tag : Extra"}, KIND_NOTI},
-      {R"({"PARAM":{"NotiInfo":7}})", false, {L"Invalid Code type.(Type : 4)", L"DecodeParam() failed."}, KIND_NONE},
+      {R"({"PARAM":{"NotiInfo":7}})",
+       false,
+       {L"Invalid Code type.(Type : 4)", L"DecodeParam() failed."},
+       KIND_NONE},
       {R"({"PARAM":"x/&%y"})", false, {L"Invalid JSON type.(type : 2)", L"DecodeParam() failed."}, KIND_NONE},
       {R"({"MSG":"DEVICE_LAUNCH_APP_EVENT"})", false, {L"Invalid JSON tag(Tag : MSG)"}, KIND_NONE},
       {R"({"TYPE":"AUTH"})", false, {L"Invalid JSON tag(Tag : TYPE)"}, KIND_NONE},

@@ -18,7 +18,8 @@ namespace {
 
 // What the simulated phone writes (tests/phonesim/main_channel_answers.py).
 const char kPhoneKey[] =
-    "BAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4fICEiIyQlJicoKSorLC0uLzAxMjM0NTY3ODk6Ozw9Pj9AQUJDREVGR0hJSktMTU5PUF"
+    "BAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4fICEiIyQlJicoKSorLC0uLzAxMjM0NTY3ODk6Ozw9Pj9AQUJDREVGR0hJSktM"
+    "TU5PUF"
     "FSU1RVVldYWVpbXF1eX2BhYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ent8fX5/gIGCgw==";
 const char kPhoneProof[] = "wc2iY2KCi2kmZRIFK5fLNynjsFLkreR8Ch4zg97+c8c=";
 
@@ -50,14 +51,17 @@ std::unique_ptr<MainServiceMessage> Seq3(int kind, bool verified) {
 }
 
 TEST(AuthEncode, ThePcsFormsAndTheRefusedKinds) {
-  static const std::string seq2 = std::string(R"({"TYPE":"AUTH","MSG":"SEQ2","PARAM":{"PubKey":")") + kPhoneKey + "\"}}";
-  static const std::string seq3 = std::string(R"({"TYPE":"AUTH","MSG":"SEQ3","PARAM":{"HMAC":")") + kPhoneProof;
+  static const std::string seq2 =
+      std::string(R"({"TYPE":"AUTH","MSG":"SEQ2","PARAM":{"PubKey":")") + kPhoneKey + "\"}}";
+  static const std::string seq3 =
+      std::string(R"({"TYPE":"AUTH","MSG":"SEQ3","PARAM":{"HMAC":")") + kPhoneProof;
   static const std::string seq3Verified = seq3 + R"(","Verified":true}})";
   static const std::string seq3Refused = seq3 + R"(","Verified":false}})";
   RunEncodeCases(
       {
           {[] { return Seq1(KIND_AUTH); },
-           "{\"TYPE\":\"AUTH\",\"MSG\":\"SEQ1\",\"PARAM\":{\"MAC\":\"3q2+7w==\",\"Device\":\"PC\",\"Type\":\"USB\","
+           "{\"TYPE\":\"AUTH\",\"MSG\":\"SEQ1\",\"PARAM\":{\"MAC\":\"3q2+7w==\",\"Device\":\"PC\",\"Type\":"
+           "\"USB\","
            "\"Name\":\"DESK-\xc3\xa9t\xc3\xa9\"}}"},
           // "Device" is "PC" whatever else the message holds.
           {[] { return std::make_unique<MainMsgAuth_01>(KIND_AUTH); },
@@ -115,29 +119,80 @@ TEST(AuthDecode, Seq1) {
   const auto param = [](const std::string& p) { return R"({"TYPE":"AUTH","MSG":"SEQ1","PARAM":)" + p + "}"; };
   const std::vector<std::wstring> refused = {L"DecodeParam() failed.", L"DecodeParam() failed."};
   const std::vector<Seq1Row> rows = {
-      {param(R"({"Device":"Phone","Name":"n","UID":"u","HPubKey":"k","Show":true})"), true, {}, kAuth, true, "k",
-       "u", "n", "Phone"},
+      {param(R"({"Device":"Phone","Name":"n","UID":"u","HPubKey":"k","Show":true})"),
+       true,
+       {},
+       kAuth,
+       true,
+       "k",
+       "u",
+       "n",
+       "Phone"},
       // Absent members keep their presets.
       {R"({"TYPE":"AUTH","MSG":"SEQ1"})", true, {}, kAuth, false, "", "", "", ""},
       {param("{}"), true, {}, kAuth, false, "", "", "", ""},
-      {R"({"TYPE":"AUTH","MSG":"SEQ1","RESULT":false,"REASON":{"CODE":3,"Message":"no"}})", true, {},
-       {KIND_AUTH, false, 3, L"no"}, false, "", "", "", ""},
+      {R"({"TYPE":"AUTH","MSG":"SEQ1","RESULT":false,"REASON":{"CODE":3,"Message":"no"}})",
+       true,
+       {},
+       {KIND_AUTH, false, 3, L"no"},
+       false,
+       "",
+       "",
+       "",
+       ""},
       // An unknown top-level key is logged and skipped.
-      {R"({"TYPE":"AUTH","MSG":"SEQ1","Extra":1,"PARAM":{"UID":"u"}})", true, {L"Invalid message tag : Extra"}, kAuth,
-       false, "", "u", "", ""},
+      {R"({"TYPE":"AUTH","MSG":"SEQ1","Extra":1,"PARAM":{"UID":"u"}})",
+       true,
+       {L"Invalid message tag : Extra"},
+       kAuth,
+       false,
+       "",
+       "u",
+       "",
+       ""},
       {R"({})", true, {}, kUnset, false, "", "", "", ""},
       // One member outside the five refuses the whole message.
       {param(R"({"UID":"u","MAC":"x"})"), false, refused, kAuth, false, "", "u", "", ""},
-      {param(R"({"Show":"true"})"), false, {L"Invalid Code type.(Type : 2)", L"DecodeParam() failed."}, kAuth, false,
-       "", "", "", ""},
-      {param(R"({"UID":7})"), false, {L"Invalid Code type.(Type : 4)", L"DecodeParam() failed."}, kAuth, false, "",
-       "", "", ""},
+      {param(R"({"Show":"true"})"),
+       false,
+       {L"Invalid Code type.(Type : 2)", L"DecodeParam() failed."},
+       kAuth,
+       false,
+       "",
+       "",
+       "",
+       ""},
+      {param(R"({"UID":7})"),
+       false,
+       {L"Invalid Code type.(Type : 4)", L"DecodeParam() failed."},
+       kAuth,
+       false,
+       "",
+       "",
+       "",
+       ""},
       {param(R"(["UID"])"), false, {L"DecodeParam() failed."}, kAuth, false, "", "", "", ""},
       {param(R"("x")"), false, {L"DecodeParam() failed."}, kAuth, false, "", "", "", ""},
-      {R"({"TYPE":"REQ","MSG":"SEQ1"})", false, {L"Invalid JSON tag(Tag : TYPE)"}, kUnset, false, "", "", "", ""},
+      {R"({"TYPE":"REQ","MSG":"SEQ1"})",
+       false,
+       {L"Invalid JSON tag(Tag : TYPE)"},
+       kUnset,
+       false,
+       "",
+       "",
+       "",
+       ""},
       {R"({"TYPE":"auth"})", false, {L"Invalid JSON tag(Tag : TYPE)"}, kUnset, false, "", "", "", ""},
       {R"({"TYPE":4})", false, {L"Invalid JSON type(Tag : TYPE)"}, kUnset, false, "", "", "", ""},
-      {R"({"TYPE":"AUTH","MSG":"SEQ2"})", false, {L"Invalid JSON tag(Tag : MSG)"}, kAuth, false, "", "", "", ""},
+      {R"({"TYPE":"AUTH","MSG":"SEQ2"})",
+       false,
+       {L"Invalid JSON tag(Tag : MSG)"},
+       kAuth,
+       false,
+       "",
+       "",
+       "",
+       ""},
       {R"({"MSG":1})", false, {L"Invalid JSON type(Tag : MSG)"}, kUnset, false, "", "", "", ""},
       {R"({"RESULT":"yes"})", false, {L"Invalid JSON type(Tag : RESULT)"}, kUnset, false, "", "", "", ""},
       {R"([])", false, {L"Invalid JSON type(Tag : SEQ1)"}, kUnset, false, "", "", "", ""},
@@ -160,22 +215,40 @@ TEST(AuthDecode, Seq2AndSeq3NameTheirMismatchesApart) {
     bool ok;
     std::vector<std::wstring> log;
   } cases[] = {
-      {std::make_unique<MainMsgAuth_02>(), R"({"TYPE":"AUTH","MSG":"SEQ2","PARAM":{"PubKey":"p","HMAC":"h"}})", true,
+      {std::make_unique<MainMsgAuth_02>(),
+       R"({"TYPE":"AUTH","MSG":"SEQ2","PARAM":{"PubKey":"p","HMAC":"h"}})",
+       true,
        {}},
-      {std::make_unique<MainMsgAuth_02>(), R"({"TYPE":"AUTH","MSG":"SEQ3"})", false,
+      {std::make_unique<MainMsgAuth_02>(),
+       R"({"TYPE":"AUTH","MSG":"SEQ3"})",
+       false,
        {L"Invalid JSON tag(Tag : MESSAGE_NAME)"}},
       {std::make_unique<MainMsgAuth_02>(), R"({"MSG":false})", false, {L"Invalid JSON type(Tag : MSG)"}},
-      {std::make_unique<MainMsgAuth_02>(), R"({"PARAM":{"HMAC":"h","Verified":true}})", false,
+      {std::make_unique<MainMsgAuth_02>(),
+       R"({"PARAM":{"HMAC":"h","Verified":true}})",
+       false,
        {L"DecodeParam() failed.", L"DecodeParam() failed."}},
-      {std::make_unique<MainMsgAuth_02>(), R"({"PARAM":{"HMAC":null}})", false,
+      {std::make_unique<MainMsgAuth_02>(),
+       R"({"PARAM":{"HMAC":null}})",
+       false,
        {L"Invalid Code type.(Type : 6)", L"DecodeParam() failed."}},
       {std::make_unique<MainMsgAuth_02>(), R"(1)", false, {L"Invalid JSON type(Tag : SEQ2)"}},
-      {std::make_unique<MainMsgAuth_03>(), R"({"TYPE":"AUTH","MSG":"SEQ3","PARAM":{"Verified":false}})", true, {}},
-      {std::make_unique<MainMsgAuth_03>(), R"({"TYPE":"AUTH","MSG":"SEQ1"})", false, {L"Invalid JSON tag(Tag : SEQ3)"}},
-      {std::make_unique<MainMsgAuth_03>(), R"({"PARAM":{"Verified":"false"}})", false,
+      {std::make_unique<MainMsgAuth_03>(),
+       R"({"TYPE":"AUTH","MSG":"SEQ3","PARAM":{"Verified":false}})",
+       true,
+       {}},
+      {std::make_unique<MainMsgAuth_03>(),
+       R"({"TYPE":"AUTH","MSG":"SEQ1"})",
+       false,
+       {L"Invalid JSON tag(Tag : SEQ3)"}},
+      {std::make_unique<MainMsgAuth_03>(),
+       R"({"PARAM":{"Verified":"false"}})",
+       false,
        {L"Invalid Code type.(Type : 2)", L"DecodeParam() failed."}},
       // The PC's proof is not the phone's to send.
-      {std::make_unique<MainMsgAuth_03>(), R"({"PARAM":{"Verified":true,"HMAC":"h"}})", false,
+      {std::make_unique<MainMsgAuth_03>(),
+       R"({"PARAM":{"Verified":true,"HMAC":"h"}})",
+       false,
        {L"DecodeParam() failed.", L"DecodeParam() failed."}},
       {std::make_unique<MainMsgAuth_03>(), R"({"TYPE":"NOTI"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
   };

@@ -36,8 +36,10 @@ class CheckConnectEncode : public ::testing::Test {
   }
   void TearDown() override {
     win::test::SetClock(nullptr);
-    if (_hadZone) setenv("TZ", _zone.c_str(), 1);
-    else unsetenv("TZ");
+    if (_hadZone)
+      setenv("TZ", _zone.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   static void UseZone(const char* zone) {
@@ -60,7 +62,8 @@ class CheckConnectEncode : public ::testing::Test {
 TEST_F(CheckConnectEncode, RequestsAndResponsesWithoutASentLine) {
   RunEncodeCases(
       {
-          {[] { return Make(KIND_REQ); }, R"({"TYPE":"REQ","MSG":"CheckConnect","PARAM":{"PcTime":"07:04:09.005"}})"},
+          {[] { return Make(KIND_REQ); },
+           R"({"TYPE":"REQ","MSG":"CheckConnect","PARAM":{"PcTime":"07:04:09.005"}})"},
           {[] { return Make(KIND_RESP, true); }, R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":true})"},
           {[] { return Make(KIND_RESP, false); },
            R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":false,"REASON":{"CODE":4,"Message":"closing"}})"},
@@ -91,7 +94,8 @@ TEST_F(CheckConnectEncode, PcTimeIsTheLocalTimeWithFixedWidth) {
     _clock->SetNow(c.now);
     MainMsgCheckConnect m(KIND_REQ);
     const std::string text = messages_test::EncodeText(m);
-    EXPECT_EQ(std::string(R"({"TYPE":"REQ","MSG":"CheckConnect","PARAM":{"PcTime":")") + c.expected + "\"}}", text)
+    EXPECT_EQ(std::string(R"({"TYPE":"REQ","MSG":"CheckConnect","PARAM":{"PcTime":")") + c.expected + "\"}}",
+              text)
         << c.zone;
   }
 }
@@ -104,7 +108,8 @@ TEST_F(CheckConnectEncode, ClockMovingBetweenTheTwoCallsKeepsTheLength) {
   std::vector<char> buffer(size_t(length) + 1);
   int size = length + 1;
   EXPECT_EQ(length, m.Encode(buffer.data(), &size));
-  EXPECT_EQ(R"({"TYPE":"REQ","MSG":"CheckConnect","PARAM":{"PcTime":"23:59:59.999"}})", std::string(buffer.data()));
+  EXPECT_EQ(R"({"TYPE":"REQ","MSG":"CheckConnect","PARAM":{"PcTime":"23:59:59.999"}})",
+            std::string(buffer.data()));
 }
 
 using Row = main_messages_test::DecodeRow;
@@ -113,23 +118,33 @@ TEST(CheckConnectDecode, Cases) {
   const Envelope unset;
   const Envelope resp{KIND_RESP};
   const std::vector<Row> rows = {
-      {R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":true,"DeviceTime":"12:00:01.250"})", true, {},
+      {R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":true,"DeviceTime":"12:00:01.250"})",
+       true,
+       {},
        {KIND_RESP, true}},
       {R"({"DeviceTime":"","TYPE":"RESP","MSG":"CheckConnect","RESULT":true})", true, {}, {KIND_RESP, true}},
-      {R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":false,"REASON":{"CODE":9,"Message":"bye"}})", true, {},
+      {R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":false,"REASON":{"CODE":9,"Message":"bye"}})",
+       true,
+       {},
        {KIND_RESP, false, 9, L"bye"}},
       // Without "RESULT" the answer is a refusal.
       {R"({"TYPE":"RESP","MSG":"CheckConnect"})", true, {}, resp},
       {R"({"TYPE":"REQ","MSG":"CheckConnect","PARAM":null})", true, {}, {KIND_REQ}},
       {R"({})", true, {}, unset},
-      {R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":true,"DeviceTime":5})", false,
-       {L"Invalid JSON type(Tag : DeviceTime)"}, {KIND_RESP, true}},
+      {R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":true,"DeviceTime":5})",
+       false,
+       {L"Invalid JSON type(Tag : DeviceTime)"},
+       {KIND_RESP, true}},
       // The first failure ends the walk.
       {R"({"DeviceTime":null,"TYPE":1})", false, {L"Invalid JSON type(Tag : DeviceTime)"}, unset},
-      {R"({"TYPE":"RESP","PARAM":{"PcTime":"07:04:09.005"}})", false,
-       {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."}, resp},
-      {R"({"TYPE":"REQ","MSG":"CheckConnect","PARAM":{}})", false,
-       {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."}, {KIND_REQ}},
+      {R"({"TYPE":"RESP","PARAM":{"PcTime":"07:04:09.005"}})",
+       false,
+       {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."},
+       resp},
+      {R"({"TYPE":"REQ","MSG":"CheckConnect","PARAM":{}})",
+       false,
+       {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."},
+       {KIND_REQ}},
       {R"({"TYPE":"NOTI","MSG":"CheckConnect"})", false, {L"Invalid JSON tag(Tag : TYPE)"}, unset},
       {R"({"TYPE":"AUTH","MSG":"CheckConnect"})", false, {L"Invalid JSON tag(Tag : TYPE)"}, unset},
       {R"({"MSG":"checkconnect"})", false, {L"Invalid JSON tag(Tag : MSG)"}, unset},

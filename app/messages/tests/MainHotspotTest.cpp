@@ -38,8 +38,8 @@ TEST_F(HotspotKey, EnableAnswerDeciphersByCryptMode) {
   const std::string password = Cipher("p@ss w0rd!");
   const std::string mac = Cipher("a0:b1:c2:d3:e4:f5");
   const auto with = [&](const std::string& mode) {
-    return Answer(R"({"HOTSPOT_SSID":")" + ssid + R"(","HOTSPOT_PW":")" + password + R"(","HOTSPOT_MAC_ADDR":")" + mac +
-                  "\"" + mode + "}");
+    return Answer(R"({"HOTSPOT_SSID":")" + ssid + R"(","HOTSPOT_PW":")" + password +
+                  R"(","HOTSPOT_MAC_ADDR":")" + mac + "\"" + mode + "}");
   };
   const struct {
     std::string json;
@@ -51,10 +51,12 @@ TEST_F(HotspotKey, EnableAnswerDeciphersByCryptMode) {
       // Without a crypt mode the values are enciphered.
       {with(""), L"Kelda-AP \u00e9", L"p@ss w0rd!", L"a0:b1:c2:d3:e4:f5"},
       {with(R"(,"HOTSPOT_CRYPT_MODE":"")"), L"Kelda-AP \u00e9", L"p@ss w0rd!", L"a0:b1:c2:d3:e4:f5"},
-      {Answer(R"({"HOTSPOT_SSID":"plain","HOTSPOT_PW":"pw","HOTSPOT_MAC_ADDR":"m","HOTSPOT_CRYPT_MODE":"NONE"})"),
+      {Answer(
+           R"({"HOTSPOT_SSID":"plain","HOTSPOT_PW":"pw","HOTSPOT_MAC_ADDR":"m","HOTSPOT_CRYPT_MODE":"NONE"})"),
        L"plain", L"pw", L"m"},
       // Any other mode, "des" included, leaves the values as sent.
-      {with(R"(,"HOTSPOT_CRYPT_MODE":"des")"), win::Utf8ToWide(ssid), win::Utf8ToWide(password), win::Utf8ToWide(mac)},
+      {with(R"(,"HOTSPOT_CRYPT_MODE":"des")"), win::Utf8ToWide(ssid), win::Utf8ToWide(password),
+       win::Utf8ToWide(mac)},
   };
   for (const auto& c : cases) {
     MainMsgHotspotEnable m;
@@ -82,11 +84,12 @@ TEST_F(HotspotKey, ValuesThatDoNotDecipherBecomeNone) {
   EXPECT_EQ(CString(L"NONE"), m.ssid);
   EXPECT_EQ(CString(L"NONE"), m.password);
   EXPECT_EQ(CString(L"ok"), m.macAddress);
-  EXPECT_EQ((std::vector<std::wstring>{
-                L"###### Privacy protection ######", L"###### Privacy protection ######",
-                L"[Hotspot Descrpyt]Hotspot Descrypt FAILED! ErrorCode : 13, ErrorMessage : The data is invalid.",
-                L"[Hotspot Descrpyt]Hotspot Descrypt FAILED! ErrorCode : -2146893819, ErrorMessage : Bad Data."}),
-            log.Texts());
+  EXPECT_EQ(
+      (std::vector<std::wstring>{
+          L"###### Privacy protection ######", L"###### Privacy protection ######",
+          L"[Hotspot Descrpyt]Hotspot Descrypt FAILED! ErrorCode : 13, ErrorMessage : The data is invalid.",
+          L"[Hotspot Descrpyt]Hotspot Descrypt FAILED! ErrorCode : -2146893819, ErrorMessage : Bad Data."}),
+      log.Texts());
 
   // Without a key of eight bytes nothing deciphers, and nothing is read beyond the key.
   for (const wchar_t* key : {L"", L"short"}) {
@@ -103,17 +106,18 @@ TEST_F(HotspotKey, EnableAnswerSkipsWhatItDoesNotRead) {
   MainMsgHotspotEnable m;
   m.ssid = L"stale";
   messages_test::LogCapture log;
-  ASSERT_TRUE(m.Decode(messages_test::Parse(
-      Answer(R"({"HOTSPOT_SSID":"s","HOTSPOT_CRYPT_MODE":"NONE","HOTSPOT_PW":5,"BAND":"5G","HOTSPOT_MAC_ADDR":"m"})"))));
+  ASSERT_TRUE(m.Decode(messages_test::Parse(Answer(
+      R"({"HOTSPOT_SSID":"s","HOTSPOT_CRYPT_MODE":"NONE","HOTSPOT_PW":5,"BAND":"5G","HOTSPOT_MAC_ADDR":"m"})"))));
   service_protocol_log::SetPrivateLogAvailableForTest(false);
   EXPECT_EQ(CString(L"s"), m.ssid);
   EXPECT_EQ(CString(L""), m.password);
   EXPECT_EQ(CString(L"m"), m.macAddress);
   // The problem line leaves the password's place empty.
-  EXPECT_EQ((std::vector<std::wstring>{L"[Hotspot] _ssid : s", L"[Hotspot] _crypt_mode : NONE",
-                                       L"[Hotspot Descrpyt]Descrpyt Problem s, , ",
-                                       L"[Hotspot Descrpyt]Descrpyt Problem s, , ", L"[Hotspot] _macAddr : m"}),
-            log.Texts());
+  EXPECT_EQ(
+      (std::vector<std::wstring>{L"[Hotspot] _ssid : s", L"[Hotspot] _crypt_mode : NONE",
+                                 L"[Hotspot Descrpyt]Descrpyt Problem s, , ",
+                                 L"[Hotspot Descrpyt]Descrpyt Problem s, , ", L"[Hotspot] _macAddr : m"}),
+      log.Texts());
 }
 
 TEST(HotspotDecode, EnvelopesOfTheFourMessages) {
@@ -124,53 +128,117 @@ TEST(HotspotDecode, EnvelopesOfTheFourMessages) {
     std::vector<std::wstring> log;
     int kind;
   } cases[] = {
-      {[] { return std::make_unique<MainMsgHotspotEnable>(); }, R"({"TYPE":"REQ","MSG":"ENABLE_INSTANCEHOTSPOT"})",
-       false, {L"Invalid JSON tag(Tag : TYPE)"}, KIND_NONE},
-      {[] { return std::make_unique<MainMsgHotspotEnable>(); }, R"({"MSG":"ENABLE_INSTANCEHOTSPOT","PARAM":[]})",
-       false, {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}, KIND_NONE},
-      {[] { return std::make_unique<MainMsgHotspotEnable>(); }, R"({"TYPE":"RESP","RESULT":true})", true,
-       {L"Invalid message tag : RESULT"}, KIND_RESP},
-      {[] { return std::make_unique<MainMsgHotspotEnable>(); }, R"(1)", false,
-       {L"Invalid JSON type(Tag : ENABLE_INSTANCEHOTSPOT)"}, KIND_NONE},
-      {[] { return std::make_unique<MainMsgHotspotDisable>(); },
-       R"({"TYPE":"RESP","MSG":"DISABLE_INSTANCEHOTSPOT","PARAM":{}})", true, {L"Invalid message tag : PARAM"},
+      {[] { return std::make_unique<MainMsgHotspotEnable>(); },
+       R"({"TYPE":"REQ","MSG":"ENABLE_INSTANCEHOTSPOT"})",
+       false,
+       {L"Invalid JSON tag(Tag : TYPE)"},
+       KIND_NONE},
+      {[] { return std::make_unique<MainMsgHotspotEnable>(); },
+       R"({"MSG":"ENABLE_INSTANCEHOTSPOT","PARAM":[]})",
+       false,
+       {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."},
+       KIND_NONE},
+      {[] { return std::make_unique<MainMsgHotspotEnable>(); },
+       R"({"TYPE":"RESP","RESULT":true})",
+       true,
+       {L"Invalid message tag : RESULT"},
        KIND_RESP},
-      {[] { return std::make_unique<MainMsgHotspotDisable>(); }, R"({"TYPE":"NOTI"})", false,
-       {L"Invalid JSON tag(Tag : TYPE)"}, KIND_NONE},
-      {[] { return std::make_unique<MainMsgHotspotDisable>(); }, R"({"MSG":"ENABLE_INSTANCEHOTSPOT"})", false,
-       {L"Invalid JSON tag(Tag : MSG)"}, KIND_NONE},
+      {[] { return std::make_unique<MainMsgHotspotEnable>(); },
+       R"(1)",
+       false,
+       {L"Invalid JSON type(Tag : ENABLE_INSTANCEHOTSPOT)"},
+       KIND_NONE},
+      {[] { return std::make_unique<MainMsgHotspotDisable>(); },
+       R"({"TYPE":"RESP","MSG":"DISABLE_INSTANCEHOTSPOT","PARAM":{}})",
+       true,
+       {L"Invalid message tag : PARAM"},
+       KIND_RESP},
+      {[] { return std::make_unique<MainMsgHotspotDisable>(); },
+       R"({"TYPE":"NOTI"})",
+       false,
+       {L"Invalid JSON tag(Tag : TYPE)"},
+       KIND_NONE},
+      {[] { return std::make_unique<MainMsgHotspotDisable>(); },
+       R"({"MSG":"ENABLE_INSTANCEHOTSPOT"})",
+       false,
+       {L"Invalid JSON tag(Tag : MSG)"},
+       KIND_NONE},
       // The status is an answer whatever its "TYPE" says.
       {[] { return std::make_unique<MainMsgHotspotStatus>(); },
        R"({"TYPE":"NOTI","MSG":"STATUS_INSTANCEHOTSPOT_INFO","PARAM":{"HOTSPOT_STATUS":true,"SIM_STATUS":false}})",
-       true, {}, KIND_RESP},
-      {[] { return std::make_unique<MainMsgHotspotStatus>(); }, R"({"TYPE":7,"PARAM":{"Band":1,"SIM_STATUS":true}})",
-       true, {L"Invalid message tag : Band"}, KIND_RESP},
-      {[] { return std::make_unique<MainMsgHotspotStatus>(); }, R"({"PARAM":{"HOTSPOT_STATUS":1}})", false,
-       {L"DecodeParam() failed."}, KIND_RESP},
-      {[] { return std::make_unique<MainMsgHotspotStatus>(); }, R"({"PARAM":"on"})", false,
-       {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}, KIND_RESP},
-      {[] { return std::make_unique<MainMsgHotspotStatus>(); }, R"({"MSG":"REQUEST_INSTANCEHOTSPOT_INFO"})", false,
-       {L"Invalid JSON tag(Tag : MSG)"}, KIND_RESP},
-      {[] { return std::make_unique<MainMsgHotspotStatus>(); }, R"([])", false,
-       {L"Invalid JSON type(Tag : STATUS_INSTANCEHOTSPOT_INFO)"}, KIND_RESP},
-      {[] { return std::make_unique<MainMsgBatteryInfo>(); }, R"({"TYPE":"NOTI","MSG":"Battery_Info","PARAM":{"Level":57}})",
-       true, {}, KIND_NOTI},
-      {[] { return std::make_unique<MainMsgBatteryInfo>(); }, R"({"PARAM":{"Level":"57"}})", false,
-       {L"Invalid Code type.(Type : 2)", L"DecodeParam() failed."}, KIND_NONE},
-      {[] { return std::make_unique<MainMsgBatteryInfo>(); }, R"({"PARAM":{"Level":57,"Charging":true}})", false,
-       {L"DecodeParam() failed.", L"DecodeParam() failed."}, KIND_NONE},
-      {[] { return std::make_unique<MainMsgBatteryInfo>(); }, R"({"PARAM":[57]})", false, {L"DecodeParam() failed."},
+       true,
+       {},
+       KIND_RESP},
+      {[] { return std::make_unique<MainMsgHotspotStatus>(); },
+       R"({"TYPE":7,"PARAM":{"Band":1,"SIM_STATUS":true}})",
+       true,
+       {L"Invalid message tag : Band"},
+       KIND_RESP},
+      {[] { return std::make_unique<MainMsgHotspotStatus>(); },
+       R"({"PARAM":{"HOTSPOT_STATUS":1}})",
+       false,
+       {L"DecodeParam() failed."},
+       KIND_RESP},
+      {[] { return std::make_unique<MainMsgHotspotStatus>(); },
+       R"({"PARAM":"on"})",
+       false,
+       {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."},
+       KIND_RESP},
+      {[] { return std::make_unique<MainMsgHotspotStatus>(); },
+       R"({"MSG":"REQUEST_INSTANCEHOTSPOT_INFO"})",
+       false,
+       {L"Invalid JSON tag(Tag : MSG)"},
+       KIND_RESP},
+      {[] { return std::make_unique<MainMsgHotspotStatus>(); },
+       R"([])",
+       false,
+       {L"Invalid JSON type(Tag : STATUS_INSTANCEHOTSPOT_INFO)"},
+       KIND_RESP},
+      {[] { return std::make_unique<MainMsgBatteryInfo>(); },
+       R"({"TYPE":"NOTI","MSG":"Battery_Info","PARAM":{"Level":57}})",
+       true,
+       {},
+       KIND_NOTI},
+      {[] { return std::make_unique<MainMsgBatteryInfo>(); },
+       R"({"PARAM":{"Level":"57"}})",
+       false,
+       {L"Invalid Code type.(Type : 2)", L"DecodeParam() failed."},
        KIND_NONE},
-      {[] { return std::make_unique<MainMsgBatteryInfo>(); }, R"({"TYPE":"RESP"})", false,
-       {L"Invalid JSON tag(Tag : TYPE)"}, KIND_NONE},
-      {[] { return std::make_unique<MainMsgBatteryInfo>(); }, R"({"MSG":"BatteryInfo"})", false,
-       {L"Invalid JSON tag(Tag : Battery_Info)"}, KIND_NONE},
-      {[] { return std::make_unique<MainMsgBatteryInfo>(); }, R"({"MSG":27})", false, {L"Invalid JSON type(Tag : MSG)"},
+      {[] { return std::make_unique<MainMsgBatteryInfo>(); },
+       R"({"PARAM":{"Level":57,"Charging":true}})",
+       false,
+       {L"DecodeParam() failed.", L"DecodeParam() failed."},
        KIND_NONE},
-      {[] { return std::make_unique<MainMsgBatteryInfo>(); }, R"({"MSG":"Battery_Info","Time":1})", true,
-       {L"Invalid message tag : Time"}, KIND_NONE},
-      {[] { return std::make_unique<MainMsgBatteryInfo>(); }, R"("Battery_Info")", false,
-       {L"Invalid JSON type(Tag : MainMsgBatteryInfo)"}, KIND_NONE},
+      {[] { return std::make_unique<MainMsgBatteryInfo>(); },
+       R"({"PARAM":[57]})",
+       false,
+       {L"DecodeParam() failed."},
+       KIND_NONE},
+      {[] { return std::make_unique<MainMsgBatteryInfo>(); },
+       R"({"TYPE":"RESP"})",
+       false,
+       {L"Invalid JSON tag(Tag : TYPE)"},
+       KIND_NONE},
+      {[] { return std::make_unique<MainMsgBatteryInfo>(); },
+       R"({"MSG":"BatteryInfo"})",
+       false,
+       {L"Invalid JSON tag(Tag : Battery_Info)"},
+       KIND_NONE},
+      {[] { return std::make_unique<MainMsgBatteryInfo>(); },
+       R"({"MSG":27})",
+       false,
+       {L"Invalid JSON type(Tag : MSG)"},
+       KIND_NONE},
+      {[] { return std::make_unique<MainMsgBatteryInfo>(); },
+       R"({"MSG":"Battery_Info","Time":1})",
+       true,
+       {L"Invalid message tag : Time"},
+       KIND_NONE},
+      {[] { return std::make_unique<MainMsgBatteryInfo>(); },
+       R"("Battery_Info")",
+       false,
+       {L"Invalid JSON type(Tag : MainMsgBatteryInfo)"},
+       KIND_NONE},
   };
   for (const auto& c : cases) {
     auto m = c.make();
@@ -214,8 +282,8 @@ TEST(HotspotEncode, RequestsOnly) {
            L"Invalid message type."},
       },
       [](const std::string& text) {
-        return std::vector<std::wstring>{
-            win::FormatW(L"Invalid MainMsgHotspotStatus message length(MSGLEN : %d, BUFLEN : 0)", int(text.size()))};
+        return std::vector<std::wstring>{win::FormatW(
+            L"Invalid MainMsgHotspotStatus message length(MSGLEN : %d, BUFLEN : 0)", int(text.size()))};
       });
 
   // A buffer exactly as long as the text is too short: the terminator needs a byte.

@@ -40,7 +40,8 @@ std::unique_ptr<MainServiceMessage> DecodeText(const std::string& text) {
 // The logger's private lines are written only while the user's settings allow it.
 void AllowPrivateLogLines(bool allow) {
   EnvironVar::CreateSettingRegistryKey();
-  RegistryManager::SetValue(L"Software\\Morvane\\Morvane Kelda", L"IsLoggerRunning", allow ? L"TRUE" : L"FALSE");
+  RegistryManager::SetValue(L"Software\\Morvane\\Morvane Kelda", L"IsLoggerRunning",
+                            allow ? L"TRUE" : L"FALSE");
   corvex::ReloadLogSettings();
   service_protocol_log::SetPrivateLogAvailableForTest(allow);
 }
@@ -56,10 +57,13 @@ TEST(MainMessageHandler, EveryNameMakesItsClass) {
   using Check = std::function<void(const MainServiceMessage&)>;
   const Check none = [](const MainServiceMessage&) {};
   const auto subtype = [](int expected) {
-    return Check([expected](const MainServiceMessage& m) { EXPECT_EQ(expected, As<MainMsgVideoShare>(m).subtype); });
+    return Check(
+        [expected](const MainServiceMessage& m) { EXPECT_EQ(expected, As<MainMsgVideoShare>(m).subtype); });
   };
   const auto changed = [](int expected) {
-    return Check([expected](const MainServiceMessage& m) { EXPECT_EQ(expected, As<MainMsgRemoteSharedItem>(m).changed); });
+    return Check([expected](const MainServiceMessage& m) {
+      EXPECT_EQ(expected, As<MainMsgRemoteSharedItem>(m).changed);
+    });
   };
   const struct {
     const char* name;
@@ -72,7 +76,9 @@ TEST(MainMessageHandler, EveryNameMakesItsClass) {
        [](const MainServiceMessage& m) { EXPECT_EQ(1920, As<MainMsgTerminalInfo>(m).width); }},
       {"CheckConnect", typeid(MainMsgCheckConnect), 3, KIND_NONE, none},
       {"ChangePSSState", typeid(MainMsgChangePssState), 4, KIND_NONE,
-       [](const MainServiceMessage& m) { EXPECT_EQ(CString(L"960"), As<MainMsgChangePssState>(m).wfdResolutionWidth); }},
+       [](const MainServiceMessage& m) {
+         EXPECT_EQ(CString(L"960"), As<MainMsgChangePssState>(m).wfdResolutionWidth);
+       }},
       {"ChangeKMSState", typeid(MainMsgChangeKmsState), 6, KIND_NONE,
        [](const MainServiceMessage& m) { EXPECT_EQ(2, As<MainMsgChangeKmsState>(m).kmsState); }},
       {"FinishApp", typeid(MainMsgFinishApp), 7, KIND_NONE,
@@ -162,22 +168,28 @@ TEST(MainMessageHandler, RefusalsAndTheirLines) {
       {R"("CheckConnect")", {L"Invalid JSON type.(TYPE : 2, SRC : \"CheckConnect\")"}, {}},
       {R"({"msg":"CheckConnect"})", {}, {L"Incoming Main channel Message: {\"msg\":\"CheckConnect\"}"}},
       {R"({"MSG":3})", {}, {}},
-      {R"({"MSG":"checkconnect"})", {},
+      {R"({"MSG":"checkconnect"})",
+       {},
        {L"[ERROR] Invalid MSG type.(SRC : checkconnect)", L"[ERROR] JSON : {\"MSG\":\"checkconnect\"}"}},
       // Names that only the PC sends are not in the table.
-      {R"({"MSG":"DEVICE_LAUNCH_APP_EVENT"})", {},
+      {R"({"MSG":"DEVICE_LAUNCH_APP_EVENT"})",
+       {},
        {L"[ERROR] Invalid MSG type.(SRC : DEVICE_LAUNCH_APP_EVENT)",
         L"[ERROR] JSON : {\"MSG\":\"DEVICE_LAUNCH_APP_EVENT\"}"}},
-      {R"({"MSG":"MusicMsgFromSink"})", {},
-       {L"[ERROR] Invalid MSG type.(SRC : MusicMsgFromSink)", L"[ERROR] JSON : {\"MSG\":\"MusicMsgFromSink\"}"}},
-      {R"({"MSG":"CloseWindow"})", {},
+      {R"({"MSG":"MusicMsgFromSink"})",
+       {},
+       {L"[ERROR] Invalid MSG type.(SRC : MusicMsgFromSink)",
+        L"[ERROR] JSON : {\"MSG\":\"MusicMsgFromSink\"}"}},
+      {R"({"MSG":"CloseWindow"})",
+       {},
        {L"[ERROR] Invalid MSG type.(SRC : CloseWindow)", L"[ERROR] JSON : {\"MSG\":\"CloseWindow\"}"}},
       // The class's own decode refuses it after the factory's line.
       {R"({"MSG":"Battery_Info","PARAM":{"Level":"57"}})",
        {L"Invalid Code type.(Type : 2)", L"DecodeParam() failed."},
        {L"Incoming Main channel Message: {\"MSG\":\"Battery_Info\",\"PARAM\":{\"Level\":\"57\"}}"}},
       // Dispatched on the first "MSG"; the class checks both.
-      {R"({"MSG":"CheckConnect","MSG":"FinishApp"})", {L"Invalid JSON tag(Tag : MSG)"},
+      {R"({"MSG":"CheckConnect","MSG":"FinishApp"})",
+       {L"Invalid JSON tag(Tag : MSG)"},
        {L"Incoming Main channel Message: {\"MSG\":\"CheckConnect\",\"MSG\":\"FinishApp\"}"}},
   };
   for (bool shown : {true, false}) {

@@ -65,7 +65,9 @@ inline void RunEncodeCases(const std::vector<EncodeCase>& cases, const SentLines
     messages_test::LogCapture log;
     auto message = c.make();
     const std::string text = messages_test::EncodeText(*message);
-    const std::string label = c.expected ? c.expected : c.refusal ? messages_test::Utf8(c.refusal) : "(no line)";
+    const std::string label = c.expected  ? c.expected
+                              : c.refusal ? messages_test::Utf8(c.refusal)
+                                          : "(no line)";
     if (c.expected) {
       EXPECT_EQ(c.expected, text);
       texts.push_back(text);

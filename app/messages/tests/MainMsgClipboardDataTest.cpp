@@ -15,9 +15,9 @@ namespace {
 constexpr size_t kCut = Clipboard::kSentDataBytes;
 constexpr size_t kMax = Clipboard::kMaxDataBytes;
 
-const std::string kE = "\xc3\xa9";                // two bytes
-const std::string kHan = "\xed\x95\x9c";          // three bytes
-const std::string kFace = "\xf0\x9f\x98\x80";     // four bytes
+const std::string kE = "\xc3\xa9";             // two bytes
+const std::string kHan = "\xed\x95\x9c";       // three bytes
+const std::string kFace = "\xf0\x9f\x98\x80";  // four bytes
 
 // The limits count UTF-8 bytes and never send part of a character.
 TEST(ClipboardData, LimitsAtTheirBoundaries) {
@@ -52,7 +52,8 @@ TEST(ClipboardData, LimitsAtTheirBoundaries) {
   for (const auto& c : cases) {
     const char* result = nullptr;
     const std::string sent = Clipboard::SentData(c.data, c.itemCount, &result);
-    const std::string label = std::to_string(c.data.size()) + " bytes, " + std::to_string(c.itemCount) + " items";
+    const std::string label =
+        std::to_string(c.data.size()) + " bytes, " + std::to_string(c.itemCount) + " items";
     EXPECT_STREQ(c.result, result) << label;
     EXPECT_EQ(c.sentBytes, sent.size()) << label;
     EXPECT_EQ(c.data.substr(0, c.sentBytes), sent) << label;
@@ -77,11 +78,11 @@ TEST(ClipboardData, EncodeIsPrettyAndCarriesTheCutData) {
     return std::unique_ptr<MainServiceMessage>(std::move(m));
   };
   const std::string cutText(kCut - 1, 'x');
-  static const std::string overLimit = std::string("{\n    \"TYPE\": \"NOTI\",\n    \"MSG\": \"Clipboard\",\n") +
-                                       "    \"PARAM\": {\n        \"ClipboardType\": \"TXT\",\n" +
-                                       "        \"ClipboardUrl\": [],\n        \"ClipboardData\": \"" + cutText +
-                                       "\",\n        \"ClipboardResult\": \"OverLimit\",\n" +
-                                       "        \"ClipboardPlainText\": \"\"\n    }\n}";
+  static const std::string overLimit =
+      std::string("{\n    \"TYPE\": \"NOTI\",\n    \"MSG\": \"Clipboard\",\n") +
+      "    \"PARAM\": {\n        \"ClipboardType\": \"TXT\",\n" +
+      "        \"ClipboardUrl\": [],\n        \"ClipboardData\": \"" + cutText +
+      "\",\n        \"ClipboardResult\": \"OverLimit\",\n" + "        \"ClipboardPlainText\": \"\"\n    }\n}";
   main_messages_test::RunEncodeCases(
       {
           {[] { return std::unique_ptr<MainServiceMessage>(Text(L"hello \u00e9")); },
@@ -129,7 +130,8 @@ TEST(ClipboardData, TheLoggerSeesTheLengthButNeverTheClipboardText) {
   const std::string text = messages_test::EncodeText(*m);
   ASSERT_FALSE(text.empty());
   EXPECT_TRUE(log.HasLineContaining(L"[MorvaneKeldaMain::MainMsgClipboardData::Encode-("));
-  EXPECT_TRUE(log.HasLineContaining(win::FormatW(L"Invalid message length(MSGLEN : %d, BUFLEN : 0)", int(text.size()))));
+  EXPECT_TRUE(log.HasLineContaining(
+      win::FormatW(L"Invalid message length(MSGLEN : %d, BUFLEN : 0)", int(text.size()))));
   EXPECT_FALSE(log.HasLineContaining(L"secret clipboard words"));
 }
 
@@ -178,35 +180,103 @@ struct ClipRow {
 };
 
 TEST(ClipboardData, Decode) {
-  const auto param = [](const std::string& p) { return R"({"TYPE":"NOTI","MSG":"Clipboard","PARAM":)" + p + "}"; };
+  const auto param = [](const std::string& p) {
+    return R"({"TYPE":"NOTI","MSG":"Clipboard","PARAM":)" + p + "}";
+  };
   const std::vector<std::wstring> failed = {L"DecodeParam() failed."};
   const std::vector<ClipRow> rows = {
-      {param(R"({"ClipboardType":"TXT","ClipboardData":"hi \u00e9","ClipboardPlainText":"hi"})"), true, {}, 1, L"TXT",
-       L"hi \u00e9", L"hi", false, 0},
-      {param(R"({"ClipboardType":"IMG","ClipboardData":"p.png"})"), true, {}, 2, L"IMG", L"p.png", L"", false, 1},
+      {param(R"({"ClipboardType":"TXT","ClipboardData":"hi \u00e9","ClipboardPlainText":"hi"})"),
+       true,
+       {},
+       1,
+       L"TXT",
+       L"hi \u00e9",
+       L"hi",
+       false,
+       0},
+      {param(R"({"ClipboardType":"IMG","ClipboardData":"p.png"})"),
+       true,
+       {},
+       2,
+       L"IMG",
+       L"p.png",
+       L"",
+       false,
+       1},
       {param(R"({"ClipboardType":"HTML"})"), true, {}, 3, L"HTML", L"stale", L"", false, 1},
       // "TXT" empties the file list; the phone's own paths are never kept.
       {param(R"({"ClipboardType":"TXT"})"), true, {}, 1, L"TXT", L"stale", L"", false, 0},
-      {param(R"({"ClipboardUrl":["/sdcard/a.jpg","/sdcard/b.jpg"]})"), true, {}, 0, L"", L"stale", L"", false, 0},
+      {param(R"({"ClipboardUrl":["/sdcard/a.jpg","/sdcard/b.jpg"]})"),
+       true,
+       {},
+       0,
+       L"",
+       L"stale",
+       L"",
+       false,
+       0},
       {param(R"({"ClipboardUrl":7})"), true, {}, 0, L"", L"stale", L"", false, 0},
       {param(R"({"ClipboardData":"d","ClipboardExSupported":true})"), true, {}, 0, L"", L"", L"", true, 0},
       {param(R"({"ClipboardExSupported":false,"ClipboardData":"d"})"), true, {}, 0, L"", L"d", L"", false, 0},
-      {param(R"({"ClipboardType":"FILE"})"), false, {L"Invalid Value.(value : FILE)", L"DecodeParam() failed."}, 0,
-       L"", L"stale", L"", false, 1},
-      {param(R"({"ClipboardType":"IMG","ClipboardType":"txt"})"), false,
-       {L"Invalid Value.(value : txt)", L"DecodeParam() failed."}, 0, L"", L"stale", L"", false, 1},
+      {param(R"({"ClipboardType":"FILE"})"),
+       false,
+       {L"Invalid Value.(value : FILE)", L"DecodeParam() failed."},
+       0,
+       L"",
+       L"stale",
+       L"",
+       false,
+       1},
+      {param(R"({"ClipboardType":"IMG","ClipboardType":"txt"})"),
+       false,
+       {L"Invalid Value.(value : txt)", L"DecodeParam() failed."},
+       0,
+       L"",
+       L"stale",
+       L"",
+       false,
+       1},
       {param(R"({"ClipboardType":1})"), false, failed, 0, L"", L"stale", L"", false, 1},
       {param(R"({"ClipboardData":null})"), false, failed, 0, L"", L"stale", L"", false, 1},
       {param(R"({"ClipboardExSupported":"true"})"), false, failed, 0, L"", L"stale", L"", false, 1},
       {param(R"({"ClipboardPlainText":[]})"), false, failed, 0, L"", L"stale", L"", false, 1},
-      {param(R"({"ClipboardResult":"None"})"), false,
-       {L"Invalid Value.(value : ClipboardResult)", L"DecodeParam() failed."}, 0, L"", L"stale", L"", false, 1},
-      {param(R"("text")"), false, {L"Invalid JSON type.(type : 2)", L"DecodeParam() failed."}, 0, L"", L"stale", L"",
-       false, 1},
-      {R"({"TYPE":"AUTH","MSG":"Clipboard"})", false, {L"Invalid JSON tag(Tag : TYPE)"}, 0, L"", L"stale", L"", false,
+      {param(R"({"ClipboardResult":"None"})"),
+       false,
+       {L"Invalid Value.(value : ClipboardResult)", L"DecodeParam() failed."},
+       0,
+       L"",
+       L"stale",
+       L"",
+       false,
+       1},
+      {param(R"("text")"),
+       false,
+       {L"Invalid JSON type.(type : 2)", L"DecodeParam() failed."},
+       0,
+       L"",
+       L"stale",
+       L"",
+       false,
+       1},
+      {R"({"TYPE":"AUTH","MSG":"Clipboard"})",
+       false,
+       {L"Invalid JSON tag(Tag : TYPE)"},
+       0,
+       L"",
+       L"stale",
+       L"",
+       false,
        1},
       {R"({"MSG":"clipboard"})", false, {L"Invalid JSON tag(Tag : MSG)"}, 0, L"", L"stale", L"", false, 1},
-      {R"({"MSG":"Clipboard","Extra":1})", true, {L"Invalid message tag : Extra"}, 0, L"", L"stale", L"", false, 1},
+      {R"({"MSG":"Clipboard","Extra":1})",
+       true,
+       {L"Invalid message tag : Extra"},
+       0,
+       L"",
+       L"stale",
+       L"",
+       false,
+       1},
       {R"(null)", false, {}, 0, L"", L"stale", L"", false, 1},
   };
   for (const ClipRow& row : rows) {

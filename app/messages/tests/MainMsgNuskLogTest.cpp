@@ -50,11 +50,14 @@ TEST(MainMsgNuskLog, RecordTextsAndTheirSeparators) {
       // The lists do not matter to a single record.
       {{18, 0, L"KMS", L"none", L"-1", {L"a"}, {}}, "18/&%KMS/&%none/&%-1"},
       {{23, 1, L"PSS", L"mode", L"2", {L"k"}, {L"v"}}, "23/&%PSS/&%mode/&%2"},
-      {{23, 2, L"Settings", L"", L"", {L"Theme", L"Lang"}, {L"dark", L"ko"}}, "23/&%Settings/&%Theme/&%dark/&%Lang/&%ko"},
+      {{23, 2, L"Settings", L"", L"", {L"Theme", L"Lang"}, {L"dark", L"ko"}},
+       "23/&%Settings/&%Theme/&%dark/&%Lang/&%ko"},
       // Empty list entries are sent as "none" and "-1".
-      {{23, 2, L"Settings", L"", L"", {L"", L"Lang"}, {L"dark", L""}}, "23/&%Settings/&%none/&%dark/&%Lang/&%-1"},
+      {{23, 2, L"Settings", L"", L"", {L"", L"Lang"}, {L"dark", L""}},
+       "23/&%Settings/&%none/&%dark/&%Lang/&%-1"},
       // A separator inside a text goes out as it stands; so does non-ASCII text.
-      {{18, 1, L"a/&%b", L"\uc9c0\ubbfc", L"\"%s\"", {}, {}}, "18/&%a/&%b/&%\xec\xa7\x80\xeb\xaf\xbc/&%\"%s\""},
+      {{18, 1, L"a/&%b", L"\uc9c0\ubbfc", L"\"%s\"", {}, {}},
+       "18/&%a/&%b/&%\xec\xa7\x80\xeb\xaf\xbc/&%\"%s\""},
   };
   std::vector<std::string> texts;
   for (const auto& c : cases) {
@@ -72,7 +75,8 @@ TEST(MainMsgNuskLog, RecordTextsAndTheirSeparators) {
     ASSERT_TRUE(json::Write(expected, compact));
     EXPECT_EQ(compact, texts.back()) << c.notiInfo;
   }
-  EXPECT_EQ(R"({"TYPE":"NOTI","MSG":"DEVICE_LAUNCH_APP_EVENT","PARAM":{"NotiInfo":"18/&%KMS/&%USB/&%3"}})", texts[0]);
+  EXPECT_EQ(R"({"TYPE":"NOTI","MSG":"DEVICE_LAUNCH_APP_EVENT","PARAM":{"NotiInfo":"18/&%KMS/&%USB/&%3"}})",
+            texts[0]);
   messages_test::ExpectPythonAgrees(texts);
 }
 
@@ -135,7 +139,8 @@ TEST(MainMsgNuskLog, ListsAreReplacedAndAnyDecodeSucceeds) {
   m.SetStatusValueList(CStringArray());
   EXPECT_TRUE(m.statusValues.empty());
 
-  for (const char* json : {R"({"TYPE":"NOTI","MSG":"DEVICE_LAUNCH_APP_EVENT","PARAM":{"NotiInfo":"18/&%a"}})", "[]", "7"}) {
+  for (const char* json :
+       {R"({"TYPE":"NOTI","MSG":"DEVICE_LAUNCH_APP_EVENT","PARAM":{"NotiInfo":"18/&%a"}})", "[]", "7"}) {
     MainMsgNuskLog received;
     EXPECT_TRUE(received.Decode(Parse(json)));
     EXPECT_EQ(0, received.type);

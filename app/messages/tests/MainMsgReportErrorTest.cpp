@@ -53,16 +53,18 @@ TEST(MainMsgWindowClosed, Decodes) {
       {R"({"Extra":1,"MSG":"CloseWindow"})", true, {L"Invalid message tag : Extra"}},
       {R"([])", false, {L"Invalid JSON type(Tag : CloseWindow)"}},
   };
-  RunDecodeCases(cases, [] { return MainMsgWindowClosed(); }, [](size_t i, const MainMsgWindowClosed& m) {
-    if (i == 0) {
-      EXPECT_EQ(CString(L"phone \uc9c0\ubbfc"), m.param);
-      EXPECT_TRUE(m.result);
-    }
-    if (i == 1) {
-      EXPECT_EQ(3, m.code);
-      EXPECT_EQ(CString(L"gone"), m.reason);
-    }
-  });
+  RunDecodeCases(
+      cases, [] { return MainMsgWindowClosed(); },
+      [](size_t i, const MainMsgWindowClosed& m) {
+        if (i == 0) {
+          EXPECT_EQ(CString(L"phone \uc9c0\ubbfc"), m.param);
+          EXPECT_TRUE(m.result);
+        }
+        if (i == 1) {
+          EXPECT_EQ(3, m.code);
+          EXPECT_EQ(CString(L"gone"), m.reason);
+        }
+      });
 }
 
 TEST(MainMsgReportError, EncodesARequestAsANotice) {
@@ -105,23 +107,28 @@ TEST(MainMsgReportError, Decodes) {
       // 1: a later member overwrites an earlier one
       {R"({"TYPE":"REQ","PARAM":{"QuorvelSupport":true,"QuorvelSupport":false}})", true, {}},
       // 2: "RESULT" and "REASON" are not read
-      {R"({"TYPE":"RESP","MSG":"ReportError","RESULT":true,"REASON":{}})", true,
+      {R"({"TYPE":"RESP","MSG":"ReportError","RESULT":true,"REASON":{}})",
+       true,
        {L"Invalid message tag : RESULT", L"Invalid message tag : REASON"}},
       {R"({"PARAM":{}})", true, {}},
       {R"({"TYPE":"NOTI","MSG":"ReportError"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
-      {R"({"PARAM":{"quorvelSupport":true}})", false,
+      {R"({"PARAM":{"quorvelSupport":true}})",
+       false,
        {L"Invalid Value.(value : quorvelSupport)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"QuorvelSupport":1}})", false,
+      {R"({"PARAM":{"QuorvelSupport":1}})",
+       false,
        {L"Invalid JSON type(Tag : QuorvelSupport)", L"DecodeParam() failed."}},
       {R"({"PARAM":[true]})", false, {L"Invalid JSON type.(type : 1)", L"DecodeParam() failed."}},
       {R"({"MSG":"CloseWindow"})", false, {L"Invalid JSON tag(Tag : MSG)"}},
       {R"("ReportError")", false, {L"Invalid JSON type(Tag : ReportError)"}},
   };
-  RunDecodeCases(cases, [] { return MainMsgReportError(KIND_RESP); }, [](size_t i, const MainMsgReportError& m) {
-    EXPECT_EQ(i == 0 ? 1 : 0, m.quorvelSupport) << i;
-    EXPECT_FALSE(m.result);
-    EXPECT_EQ(i == 1 ? KIND_REQ : KIND_RESP, m.kind) << i;
-  });
+  RunDecodeCases(
+      cases, [] { return MainMsgReportError(KIND_RESP); },
+      [](size_t i, const MainMsgReportError& m) {
+        EXPECT_EQ(i == 0 ? 1 : 0, m.quorvelSupport) << i;
+        EXPECT_FALSE(m.result);
+        EXPECT_EQ(i == 1 ? KIND_REQ : KIND_RESP, m.kind) << i;
+      });
 }
 
 }  // namespace

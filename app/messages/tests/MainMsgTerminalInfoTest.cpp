@@ -14,7 +14,8 @@ using main_messages_test::RunEncodeCases;
 
 namespace {
 
-const std::vector<std::wstring> kCreated = {L"MainMsgTerminalInfo will be created", L"MainMsgTerminalInfo is created"};
+const std::vector<std::wstring> kCreated = {L"MainMsgTerminalInfo will be created",
+                                            L"MainMsgTerminalInfo is created"};
 
 // The settings that the request reads, as a fresh user has them unless a test sets them.
 class TerminalInfoSettings : public ::testing::Test {
@@ -23,7 +24,8 @@ class TerminalInfoSettings : public ::testing::Test {
     EnvironVar::CreateSettingRegistryKey();
     Use(0, 0, 0, 0, L"");
   }
-  static void Use(DWORD autoRun, DWORD receiveNotice, DWORD windowWidth, DWORD monitorWidth, const wchar_t* wifi) {
+  static void Use(DWORD autoRun, DWORD receiveNotice, DWORD windowWidth, DWORD monitorWidth,
+                  const wchar_t* wifi) {
     EnvironVar::SetIsAutoRun(autoRun);
     EnvironVar::SetIsCheckReceiveNotice(receiveNotice);
     EnvironVar::SaveLastWidth(windowWidth);
@@ -49,7 +51,8 @@ class TerminalInfoSettings : public ::testing::Test {
 // Exactly the request's members in their order, with the settings' values.
 TEST_F(TerminalInfoSettings, RequestHoldsExactlyItsMembersInOrder) {
   const std::string head =
-      "{\"TYPE\":\"REQ\",\"MSG\":\"TerminalInfo\",\"PARAM\":{\"SinkType\":\"Windows\",\"SinkMAC\":\"q83vEjRWeJq8\","
+      "{\"TYPE\":\"REQ\",\"MSG\":\"TerminalInfo\",\"PARAM\":{\"SinkType\":\"Windows\",\"SinkMAC\":"
+      "\"q83vEjRWeJq8\","
       "\"SinkName\":\"DESK-\xc3\xa9\",\"SinkIP\":\"127.0.0.1\",\"KmsVer\":\"KMS_3.2\",\"PcVer\":\"1.0.0.5\","
       "\"CallForwardVersion\":\"\",\"ConnectedSourceIP\":\"192.168.49.1\",\"SinkEncryptVersion\":\"2\",";
   const struct {
@@ -111,12 +114,17 @@ TEST_F(TerminalInfoSettings, ResponsesWriteTheirListedItems) {
            R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":true,"PARAM":{"SinkAutoStartStatus":false,)"
            R"("SinkNotificationStatus":false,"SinkCmdAsCtrlStatus":true}})"},
           // Empty texts are left out; 20 and unknown codes write nothing; the list's order holds.
-          {[&] { return response(true, {19, 6, 7, 8, 15, 20, 99, 17, 18, 23, 7}); },
+          {[&] {
+             return response(true, {19, 6, 7, 8, 15, 20, 99, 17, 18, 23, 7});
+           },
            "{\"TYPE\":\"RESP\",\"MSG\":\"TerminalInfo\",\"RESULT\":true,\"PARAM\":{\"User\":{\"Desc\":\"d\","
            "\"ID\":\"\",\"Name\":\"n\"},\"DisplayName\":\"Tab\",\"UserFriendlyDisplayName\":\"\xed\x83\xad\","
-           "\"IMEI\":\"356938035643809\",\"DeviceType\":3,\"HardWareMenuKey\":false,\"SinkCmdAsCtrlStatus\":true,"
+           "\"IMEI\":\"356938035643809\",\"DeviceType\":3,\"HardWareMenuKey\":false,\"SinkCmdAsCtrlStatus\":"
+           "true,"
            "\"DisplayName\":\"Tab\"}}"},
-          {[&] { return response(false, {6, 7}); },
+          {[&] {
+             return response(false, {6, 7});
+           },
            R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":false,"REASON":{"CODE":7,"Message":"busy"}})"},
       },
       [](const std::string& text) {
@@ -132,10 +140,8 @@ TEST_F(TerminalInfoSettings, RefusedKindsAndSinkTypes) {
     int sinkType;
     const wchar_t* line;
   } cases[] = {
-      {KIND_REQ, 2, L"EncodeMessageReq() failed."},
-      {KIND_REQ, -1, L"EncodeMessageReq() failed."},
-      {KIND_NOTI, 0, L"Invalid message type."},
-      {KIND_NONE, 0, L"Invalid message type."},
+      {KIND_REQ, 2, L"EncodeMessageReq() failed."}, {KIND_REQ, -1, L"EncodeMessageReq() failed."},
+      {KIND_NOTI, 0, L"Invalid message type."},     {KIND_NONE, 0, L"Invalid message type."},
       {KIND_AUTH, 0, L"Invalid message type."},
   };
   for (const auto& c : cases) {
@@ -177,9 +183,10 @@ TEST_F(TerminalInfoSettings, ThePhonesFullAnswerFromAnIndependentWriter) {
   MainMsgTerminalInfo m;
   ASSERT_TRUE(m.Decode(messages_test::Parse(answers.at("terminal-info"))));
   // Keys of later phones are warned about and skipped; inside "User" they are skipped quietly.
-  EXPECT_EQ((std::vector<std::wstring>{kCreated[0], kCreated[1], L"WARNING: Invalid Object Tag.(Tag : Density)",
-                                       L"WARNING: Invalid Object Tag.(Tag : FoldState)"}),
-            log.Texts());
+  EXPECT_EQ(
+      (std::vector<std::wstring>{kCreated[0], kCreated[1], L"WARNING: Invalid Object Tag.(Tag : Density)",
+                                 L"WARNING: Invalid Object Tag.(Tag : FoldState)"}),
+      log.Texts());
   EXPECT_EQ(KIND_RESP, m.kind);
   EXPECT_TRUE(m.result);
   const std::vector<std::pair<const CString*, const wchar_t*>> texts = {
@@ -210,14 +217,22 @@ TEST_F(TerminalInfoSettings, ThePhonesFullAnswerFromAnIndependentWriter) {
   EXPECT_EQ(1, m.supportWfdResolutionChange);
   EXPECT_EQ(0, m.reservedValue);
   const std::vector<std::pair<bool, bool>> flags = {
-      {m.hardWareMenuKey, false}, {m.supportCocktailBar, true},
-      {m.isWfdPause, true},       {m.simState, true},
-      {m.srcWfdSupport, false},   {m.srcZepSupport, false},
-      {m.hardWareKey, false},     {m.supportSymmetric, true},
-      {m.bypassHardwareKey, false}, {m.callForwarding, true},
-      {m.mbrowser, false},        {m.isVideo, true},
-      {m.connectedOtherDevice, true}, {m.sourceAppSwitchLongClickChange, true},
-      {m.unsupportRotationDevice, true}, {m.sourceIdcConnectBeforehand, true},
+      {m.hardWareMenuKey, false},
+      {m.supportCocktailBar, true},
+      {m.isWfdPause, true},
+      {m.simState, true},
+      {m.srcWfdSupport, false},
+      {m.srcZepSupport, false},
+      {m.hardWareKey, false},
+      {m.supportSymmetric, true},
+      {m.bypassHardwareKey, false},
+      {m.callForwarding, true},
+      {m.mbrowser, false},
+      {m.isVideo, true},
+      {m.connectedOtherDevice, true},
+      {m.sourceAppSwitchLongClickChange, true},
+      {m.unsupportRotationDevice, true},
+      {m.sourceIdcConnectBeforehand, true},
       {m.securedKmsSupport, true},
   };
   for (size_t i = 0; i < flags.size(); ++i) EXPECT_EQ(flags[i].second, flags[i].first) << "flag #" << i;
@@ -233,7 +248,9 @@ TEST_F(TerminalInfoSettings, ThePhonesFullAnswerFromAnIndependentWriter) {
 }
 
 TEST_F(TerminalInfoSettings, DecodeFailuresAndSkips) {
-  const auto param = [](const std::string& p) { return R"({"TYPE":"RESP","MSG":"TerminalInfo","PARAM":)" + p + "}"; };
+  const auto param = [](const std::string& p) {
+    return R"({"TYPE":"RESP","MSG":"TerminalInfo","PARAM":)" + p + "}";
+  };
   const auto failed = [](const std::wstring& first) {
     return std::vector<std::wstring>{first, L"DecodeParam() failed."};
   };
@@ -254,7 +271,8 @@ TEST_F(TerminalInfoSettings, DecodeFailuresAndSkips) {
       {param(R"({"Resolution":[1080]})"), false, failed(L"Invalid JSON type.(type : 1)")},
       {param(R"({"Resolution":{"Width":"1080"}})"), false, failed(L"Invalid Code type.(Type : 2)")},
       {param(R"({"Resolution":{"Orientation":2}})"), false, failed(L"Invalid Code type.(Type : 4)")},
-      {param(R"({"SinkMAC":"x","sinktype":1})"), true,
+      {param(R"({"SinkMAC":"x","sinktype":1})"),
+       true,
        {L"WARNING: Invalid Object Tag.(Tag : SinkMAC)", L"WARNING: Invalid Object Tag.(Tag : sinktype)"}},
       {param(R"(["ModelName"])"), false, failed(L"Invalid JSON type.(type : 1)")},
       {R"({"TYPE":"RESP","RESULT":1})", false, {L"Invalid JSON type(Tag : RESULT)"}},
@@ -274,7 +292,8 @@ TEST_F(TerminalInfoSettings, DecodeFailuresAndSkips) {
   // Without "Resolution" and "HardWareMenuKey" their presets stay; the values read before a
   // failure stay too.
   MainMsgTerminalInfo m;
-  EXPECT_FALSE(m.Decode(messages_test::Parse(param(R"({"ModelName":"m","Resolution":{"Height":720},"DeviceType":"x"})"))));
+  EXPECT_FALSE(m.Decode(
+      messages_test::Parse(param(R"({"ModelName":"m","Resolution":{"Height":720},"DeviceType":"x"})"))));
   EXPECT_EQ(CString(L"m"), m.modelName);
   EXPECT_EQ(1920, m.width);
   EXPECT_EQ(720, m.height);

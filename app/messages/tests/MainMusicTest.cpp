@@ -60,61 +60,132 @@ struct SrcRow {
 };
 
 TEST(MusicFromSrc, Decode) {
-  const auto param = [](const std::string& p) { return R"({"TYPE":"NOTI","MSG":"MusicMsgFromSrc","PARAM":)" + p + "}"; };
+  const auto param = [](const std::string& p) {
+    return R"({"TYPE":"NOTI","MSG":"MusicMsgFromSrc","PARAM":)" + p + "}";
+  };
   const std::vector<int> unset = {-1, -1, -1, -1, -1, 0};
-  const auto only = [](const wchar_t* sub) { return std::vector<const wchar_t*>{sub, L"", L"", L"", L"", L"", L""}; };
+  const auto only = [](const wchar_t* sub) {
+    return std::vector<const wchar_t*>{sub, L"", L"", L"", L"", L"", L""};
+  };
   const auto failed = [](const std::wstring& first) {
     return std::vector<std::wstring>{first, L"ParsingParam() failed.", L"DecodeParam() failed."};
   };
   const std::vector<SrcRow> rows = {
-      {param(R"({"MusicSubMsg":"MusicRepeatState","MusicParamInfo":2})"), true, {}, {-1, -1, -1, 2, -1, 0}, false,
+      {param(R"({"MusicSubMsg":"MusicRepeatState","MusicParamInfo":2})"),
+       true,
+       {},
+       {-1, -1, -1, 2, -1, 0},
+       false,
        only(L"MusicRepeatState")},
-      {param(R"({"MusicSubMsg":"MusicPlaybackState","MusicParamInfo":3})"), true, {}, {3, -1, -1, -1, -1, 0}, false,
+      {param(R"({"MusicSubMsg":"MusicPlaybackState","MusicParamInfo":3})"),
+       true,
+       {},
+       {3, -1, -1, -1, -1, 0},
+       false,
        only(L"MusicPlaybackState")},
-      {param(R"({"MusicSubMsg":"MusicPositionInfo","MusicParamInfo":4294967297})"), true, {}, {-1, 1, -1, -1, -1, 0},
-       false, only(L"MusicPositionInfo")},
-      {param(R"({"MusicSubMsg":"MusicSessionState","MusicParamInfo":0})"), true, {}, {-1, -1, 0, -1, -1, 0}, false,
+      {param(R"({"MusicSubMsg":"MusicPositionInfo","MusicParamInfo":4294967297})"),
+       true,
+       {},
+       {-1, 1, -1, -1, -1, 0},
+       false,
+       only(L"MusicPositionInfo")},
+      {param(R"({"MusicSubMsg":"MusicSessionState","MusicParamInfo":0})"),
+       true,
+       {},
+       {-1, -1, 0, -1, -1, 0},
+       false,
        only(L"MusicSessionState")},
-      {param(R"({"MusicSubMsg":"MusicShuffleState","MusicParamInfo":-1})"), true, {}, unset, false,
+      {param(R"({"MusicSubMsg":"MusicShuffleState","MusicParamInfo":-1})"),
+       true,
+       {},
+       unset,
+       false,
        only(L"MusicShuffleState")},
-      {param(R"({"MusicSubMsg":"MusicHasNextSong","MusicParamInfo":true})"), true, {}, unset, true,
+      {param(R"({"MusicSubMsg":"MusicHasNextSong","MusicParamInfo":true})"),
+       true,
+       {},
+       unset,
+       true,
        only(L"MusicHasNextSong")},
-      {param(R"({"MusicSubMsg":"MusicControlState","MusicParamInfo":{"any":[]}})"), true, {}, unset, false,
+      {param(R"({"MusicSubMsg":"MusicControlState","MusicParamInfo":{"any":[]}})"),
+       true,
+       {},
+       unset,
+       false,
        only(L"MusicControlState")},
       {param("{\"MusicSubMsg\":\"DuettoMusicData\",\"MusicParamInfo\":{\"MusicTitle\":\"\xed\x95\x9c\","
-             "\"MusicCurUri\":\"c\",\"MusicPrevUri\":\"p\",\"MusicNextUri\":\"n\",\"MusicPlaybackStateWithUri\":3,"
+             "\"MusicCurUri\":\"c\",\"MusicPrevUri\":\"p\",\"MusicNextUri\":\"n\","
+             "\"MusicPlaybackStateWithUri\":3,"
              "\"MusicCurAlbumArtUri\":\"a\",\"MusicArtist\":\"r\"}}"),
-       true, {}, {-1, -1, -1, -1, -1, 3}, false, {L"DuettoMusicData", L"c", L"p", L"n", L"a", L"\ud55c", L"r"}},
-      {param(R"({"MusicSubMsg":"MusicTitleChangedLanguage","MusicParamInfo":{"MusicArtist":"r"}})"), true, {}, unset,
-       false, {L"MusicTitleChangedLanguage", L"", L"", L"", L"", L"", L"r"}},
+       true,
+       {},
+       {-1, -1, -1, -1, -1, 3},
+       false,
+       {L"DuettoMusicData", L"c", L"p", L"n", L"a", L"\ud55c", L"r"}},
+      {param(R"({"MusicSubMsg":"MusicTitleChangedLanguage","MusicParamInfo":{"MusicArtist":"r"}})"),
+       true,
+       {},
+       unset,
+       false,
+       {L"MusicTitleChangedLanguage", L"", L"", L"", L"", L"", L"r"}},
       // A parameter before its sub message is ignored.
-      {param(R"({"MusicParamInfo":2,"MusicSubMsg":"MusicRepeatState"})"), true, {}, unset, false,
+      {param(R"({"MusicParamInfo":2,"MusicSubMsg":"MusicRepeatState"})"),
+       true,
+       {},
+       unset,
+       false,
        only(L"MusicRepeatState")},
-      {R"({"TYPE":"NOTI","MSG":"MusicMsgFromSrc","RESULT":true,"REASON":1})", true,
-       {L"Invalid message tag : RESULT", L"Invalid message tag : REASON"}, unset, false, only(L"")},
+      {R"({"TYPE":"NOTI","MSG":"MusicMsgFromSrc","RESULT":true,"REASON":1})",
+       true,
+       {L"Invalid message tag : RESULT", L"Invalid message tag : REASON"},
+       unset,
+       false,
+       only(L"")},
       {param(R"({"MusicSubMsg":"MusicPlaybackState","MusicParamInfo":"3"})"), false,
        failed(L"Invalid JSON type(Tag : MusicPlaybackState)"), unset, false, only(L"MusicPlaybackState")},
       {param(R"({"MusicSubMsg":"MusicHasNextSong","MusicParamInfo":1})"), false,
        failed(L"Invalid JSON type(Tag : MusicHasNextSong)"), unset, false, only(L"MusicHasNextSong")},
-      {param(R"({"MusicSubMsg":"DuettoMusicData","MusicParamInfo":{"MusicTitle":"t","MusicGenre":"g"}})"), false,
-       failed(L"Invalid message tag : MusicGenre"), unset, false,
+      {param(R"({"MusicSubMsg":"DuettoMusicData","MusicParamInfo":{"MusicTitle":"t","MusicGenre":"g"}})"),
+       false,
+       failed(L"Invalid message tag : MusicGenre"),
+       unset,
+       false,
        {L"DuettoMusicData", L"", L"", L"", L"", L"t", L""}},
-      {param(R"({"MusicSubMsg":"DuettoMusicData","MusicParamInfo":{"MusicPlaybackStateWithUri":"1"}})"), false,
-       failed(L"Invalid JSON type(Tag : MusicPlaybackStateWithUri)"), unset, false, only(L"DuettoMusicData")},
+      {param(R"({"MusicSubMsg":"DuettoMusicData","MusicParamInfo":{"MusicPlaybackStateWithUri":"1"}})"),
+       false, failed(L"Invalid JSON type(Tag : MusicPlaybackStateWithUri)"), unset, false,
+       only(L"DuettoMusicData")},
       {param(R"({"MusicSubMsg":"MusicTitleChangedLanguage","MusicParamInfo":{"MusicCurUri":"c"}})"), false,
        failed(L"Invalid message tag : MusicCurUri"), unset, false, only(L"MusicTitleChangedLanguage")},
       {param(R"({"MusicSubMsg":"DuettoMusicData","MusicParamInfo":[]})"), false,
        failed(L"Invalid JSON type(Tag : DuettoMusicData)"), unset, false, only(L"DuettoMusicData")},
       {param(R"({"MusicSubMsg":"MusicVolume","MusicParamInfo":5})"), false,
        failed(L"Invalid message MusicParamInfo : MusicVolume"), unset, false, only(L"MusicVolume")},
-      {param(R"({"MusicSubMsg":5})"), false, {L"Invalid Code type.(Type : 4)", L"DecodeParam() failed."}, unset, false,
+      {param(R"({"MusicSubMsg":5})"),
+       false,
+       {L"Invalid Code type.(Type : 4)", L"DecodeParam() failed."},
+       unset,
+       false,
        only(L"")},
       // Any other member fails the whole decode.
-      {param(R"({"MusicSubMsg":"MusicRepeatState","Extra":1})"), false,
-       {L"DecodeParam() failed.", L"DecodeParam() failed."}, unset, false, only(L"MusicRepeatState")},
+      {param(R"({"MusicSubMsg":"MusicRepeatState","Extra":1})"),
+       false,
+       {L"DecodeParam() failed.", L"DecodeParam() failed."},
+       unset,
+       false,
+       only(L"MusicRepeatState")},
       {param(R"("MusicRepeatState")"), false, {L"DecodeParam() failed."}, unset, false, only(L"")},
-      {R"({"TYPE":"REQ","MSG":"MusicMsgFromSrc"})", false, {L"Invalid JSON tag(Tag : TYPE)"}, unset, false, only(L"")},
-      {R"({"MSG":"MusicMsgFromSink"})", false, {L"Invalid JSON tag(Tag : MusicMsgFromSrc)"}, unset, false, only(L"")},
+      {R"({"TYPE":"REQ","MSG":"MusicMsgFromSrc"})",
+       false,
+       {L"Invalid JSON tag(Tag : TYPE)"},
+       unset,
+       false,
+       only(L"")},
+      {R"({"MSG":"MusicMsgFromSink"})",
+       false,
+       {L"Invalid JSON tag(Tag : MusicMsgFromSrc)"},
+       unset,
+       false,
+       only(L"")},
       {R"({"MSG":null})", false, {L"Invalid JSON type(Tag : MSG)"}, unset, false, only(L"")},
       {R"([])", false, {L"Invalid JSON type(Tag : MusicMsgFromSrc)"}, unset, false, only(L"")},
   };
@@ -127,9 +198,10 @@ TEST(MusicFromSrc, Decode) {
                                               m.shuffleState, m.playbackStateWithUri}))
         << row.json;
     EXPECT_EQ(row.hasNext, m.hasNextSong) << row.json;
-    const std::vector<const CString*> texts = {&m.subMessage, &m.curUri, &m.prevUri, &m.nextUri,
-                                               &m.curAlbumArtUri, &m.title, &m.artist};
-    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(CString(row.texts[i]), *texts[i]) << row.json << " #" << i;
+    const std::vector<const CString*> texts = {&m.subMessage,     &m.curUri, &m.prevUri, &m.nextUri,
+                                               &m.curAlbumArtUri, &m.title,  &m.artist};
+    for (size_t i = 0; i < texts.size(); ++i)
+      EXPECT_EQ(CString(row.texts[i]), *texts[i]) << row.json << " #" << i;
   }
   MainMsgMusicMsgFromSrc m;
   EXPECT_EQ(21, m.id);

@@ -83,8 +83,10 @@ std::unique_ptr<MainServiceMessage> Kms(int kind, int state) {
 TEST(ChangeKmsState, Encode) {
   RunEncodeCases(
       {
-          {[] { return Kms(KIND_REQ, 2); }, R"({"TYPE":"REQ","MSG":"ChangeKMSState","PARAM":{"KMS_STATE":"1"}})"},
-          {[] { return Kms(KIND_REQ, 1); }, R"({"TYPE":"REQ","MSG":"ChangeKMSState","PARAM":{"KMS_STATE":"0"}})"},
+          {[] { return Kms(KIND_REQ, 2); },
+           R"({"TYPE":"REQ","MSG":"ChangeKMSState","PARAM":{"KMS_STATE":"1"}})"},
+          {[] { return Kms(KIND_REQ, 1); },
+           R"({"TYPE":"REQ","MSG":"ChangeKMSState","PARAM":{"KMS_STATE":"0"}})"},
           {[] { return Response(Kms(KIND_RESP, 0), true, 0, L""); },
            R"({"TYPE":"RESP","MSG":"ChangeKMSState","RESULT":true})"},
           {[] { return Response(Kms(KIND_RESP, 0), false, -3, L"no"); },
@@ -141,18 +143,28 @@ std::vector<Row> ModeSwitchRows(const std::string& name, const std::string& othe
   const auto with = [&](const std::string& rest) { return R"({"MSG":")" + name + "\"" + rest + "}"; };
   return {
       {with(R"(,"TYPE":"RESP","RESULT":true)"), true, {}, kRespOk},
-      {with(R"(,"TYPE":"RESP","RESULT":false,"REASON":{"CODE":12,"Message":"busy"})"), true, {},
+      {with(R"(,"TYPE":"RESP","RESULT":false,"REASON":{"CODE":12,"Message":"busy"})"),
+       true,
+       {},
        {KIND_RESP, false, 12, L"busy"}},
       {with(R"(,"TYPE":"RESP","PARAM":null,"RESULT":true)"), true, {}, kRespOk},
       // Without "RESULT" the answer is a refusal.
       {with(R"(,"TYPE":"RESP")"), true, {}, kResp},
       {with(R"(,"TYPE":"REQ")"), true, {}, {KIND_REQ}},
       {"{}", true, {}, kUnset},
-      {with(R"(,"TYPE":"RESP","PARAM":{})"), false, {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."}, kResp},
+      {with(R"(,"TYPE":"RESP","PARAM":{})"),
+       false,
+       {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."},
+       kResp},
       // A request's parameters are never read back.
-      {with(R"(,"TYPE":"REQ","PARAM":{"KMS_STATE":"1","PSS_STATE":"1"})"), false,
-       {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."}, {KIND_REQ}},
-      {with(R"(,"TYPE":"RESP","PARAM":"1")"), false, {L"Invalid JSON type.(type : 2)", L"DecodeParam() failed."}, kResp},
+      {with(R"(,"TYPE":"REQ","PARAM":{"KMS_STATE":"1","PSS_STATE":"1"})"),
+       false,
+       {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."},
+       {KIND_REQ}},
+      {with(R"(,"TYPE":"RESP","PARAM":"1")"),
+       false,
+       {L"Invalid JSON type.(type : 2)", L"DecodeParam() failed."},
+       kResp},
       {with(R"(,"TYPE":"NOTI")"), false, {L"Invalid JSON tag(Tag : TYPE)"}, kUnset},
       {with(R"(,"TYPE":"AUTH")"), false, {L"Invalid JSON tag(Tag : TYPE)"}, kUnset},
       {with(R"(,"TYPE":"resp")"), false, {L"Invalid JSON tag(Tag : TYPE)"}, kUnset},
@@ -164,10 +176,14 @@ std::vector<Row> ModeSwitchRows(const std::string& name, const std::string& othe
       {with(R"(,"TYPE":"RESP","DeviceTime":"x")"), false, {L"Invalid message tag : DeviceTime"}, kResp},
       {"[]", false, {L"Invalid JSON type(Tag : " + win::Utf8ToWide(name) + L")"}, kUnset},
       {with(R"(,"RESULT":"true")"), false, {L"Invalid JSON type(Tag : RESULT)"}, kUnset},
-      {with(R"(,"TYPE":"RESP","REASON":"busy")"), false, {L"Invalid JSON type.(type : 2)", L"DecodeReason() failed."},
+      {with(R"(,"TYPE":"RESP","REASON":"busy")"),
+       false,
+       {L"Invalid JSON type.(type : 2)", L"DecodeReason() failed."},
        kResp},
-      {with(R"(,"TYPE":"RESP","REASON":{"CODE":"1"})"), false,
-       {L"Invalid Code type.(Type : 2)", L"DecodeReason() failed."}, kResp},
+      {with(R"(,"TYPE":"RESP","REASON":{"CODE":"1"})"),
+       false,
+       {L"Invalid Code type.(Type : 2)", L"DecodeReason() failed."},
+       kResp},
   };
 }
 
@@ -181,10 +197,10 @@ TEST(ChangePssState, Decode) {
 }
 
 TEST(ChangeKmsState, Decode) {
-  RunDecodeRows<MainMsgChangeKmsState>(ModeSwitchRows("ChangeKMSState", "ChangePSSState"),
-                                       [](const Row& row, const MainMsgChangeKmsState& m) {
-                                         EXPECT_EQ(MainMsgChangeKmsState::KMS_STATE_ON, m.kmsState) << row.json;
-                                       });
+  RunDecodeRows<MainMsgChangeKmsState>(
+      ModeSwitchRows("ChangeKMSState", "ChangePSSState"), [](const Row& row, const MainMsgChangeKmsState& m) {
+        EXPECT_EQ(MainMsgChangeKmsState::KMS_STATE_ON, m.kmsState) << row.json;
+      });
 }
 
 TEST(FinishApp, Decode) {
@@ -196,18 +212,38 @@ TEST(FinishApp, Decode) {
     const wchar_t* reason;
   };
   const std::vector<FinishRow> rows = {
-      {R"({"TYPE":"NOTI","MSG":"FinishApp","PARAM":"BY_USER_USER_FINISH_BUTTON"})", true, {}, {KIND_NOTI},
+      {R"({"TYPE":"NOTI","MSG":"FinishApp","PARAM":"BY_USER_USER_FINISH_BUTTON"})",
+       true,
+       {},
+       {KIND_NOTI},
        L"BY_USER_USER_FINISH_BUTTON"},
-      {R"({"TYPE":"NOTI","MSG":"FinishApp","PARAM":"BY_MORVANE_KELDA"})", true, {}, {KIND_NOTI}, L"BY_MORVANE_KELDA"},
-      {"{\"TYPE\":\"NOTI\",\"MSG\":\"FinishApp\",\"PARAM\":\"\xed\x95\x9c\\u00e9\"}", true, {}, {KIND_NOTI},
+      {R"({"TYPE":"NOTI","MSG":"FinishApp","PARAM":"BY_MORVANE_KELDA"})",
+       true,
+       {},
+       {KIND_NOTI},
+       L"BY_MORVANE_KELDA"},
+      {"{\"TYPE\":\"NOTI\",\"MSG\":\"FinishApp\",\"PARAM\":\"\xed\x95\x9c\\u00e9\"}",
+       true,
+       {},
+       {KIND_NOTI},
        L"\ud55c\u00e9"},
-      {R"({"TYPE":"NOTI","MSG":"FinishApp","RESULT":false,"REASON":{"CODE":2,"Message":"m"}})", true, {},
-       {KIND_NOTI, false, 2, L"m"}, L""},
+      {R"({"TYPE":"NOTI","MSG":"FinishApp","RESULT":false,"REASON":{"CODE":2,"Message":"m"}})",
+       true,
+       {},
+       {KIND_NOTI, false, 2, L"m"},
+       L""},
       {R"({"TYPE":"NOTI","MSG":"FinishApp"})", true, {}, {KIND_NOTI}, L""},
-      {R"({"TYPE":"REQ","MSG":"FinishApp","PARAM":"x"})", false, {L"Invalid JSON tag(Tag : TYPE)"}, kUnset, L""},
+      {R"({"TYPE":"REQ","MSG":"FinishApp","PARAM":"x"})",
+       false,
+       {L"Invalid JSON tag(Tag : TYPE)"},
+       kUnset,
+       L""},
       {R"({"TYPE":"RESP","MSG":"FinishApp"})", false, {L"Invalid JSON tag(Tag : TYPE)"}, kUnset, L""},
-      {R"({"TYPE":"NOTI","PARAM":{"Reason":"x"}})", false, {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."},
-       {KIND_NOTI}, L""},
+      {R"({"TYPE":"NOTI","PARAM":{"Reason":"x"}})",
+       false,
+       {L"Invalid JSON type.(type : 0)", L"DecodeParam() failed."},
+       {KIND_NOTI},
+       L""},
       {R"({"PARAM":null})", false, {L"Invalid JSON type.(type : 6)", L"DecodeParam() failed."}, kUnset, L""},
       {R"({"PARAM":["x"]})", false, {L"Invalid JSON type.(type : 1)", L"DecodeParam() failed."}, kUnset, L""},
       {R"({"MSG":"FinishApp","Param":"x"})", false, {L"Invalid message tag : Param"}, kUnset, L""},

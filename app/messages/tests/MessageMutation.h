@@ -45,10 +45,14 @@ class Random {
 
 // Pieces that make the decoders take their unusual paths.
 inline const char* const kTokens[] = {
-    "{",    "}",     "[",         "]",          ",",      ":",        "\"",         "\\",
-    "null", "true",  "false",     "0",          "-1",     "1e999",    "4294967297", "-9223372036854775809",
-    "1.5",  "\"\"",  "\"\\u0000\"", "\"\\ud800\"", "\xff",   "\xc3",     "\"MSG\"",    "\"PARAM\"",
-    "\"TYPE\"", "\"RESULT\"", "\"REASON\"", "{}", "[]", "\"NOTI\"", "\"RESP\"", "\"%s%s%n%d\"",
+    "{",        "}",          "[",           "]",
+    ",",        ":",          "\"",          "\\",
+    "null",     "true",       "false",       "0",
+    "-1",       "1e999",      "4294967297",  "-9223372036854775809",
+    "1.5",      "\"\"",       "\"\\u0000\"", "\"\\ud800\"",
+    "\xff",     "\xc3",       "\"MSG\"",     "\"PARAM\"",
+    "\"TYPE\"", "\"RESULT\"", "\"REASON\"",  "{}",
+    "[]",       "\"NOTI\"",   "\"RESP\"",    "\"%s%s%n%d\"",
 };
 
 // A variant of the text with a few byte-level changes.
@@ -89,18 +93,30 @@ inline std::string MutateBytes(const std::string& text, Random& random, const st
 // A value of some JSON type that the decoders may not expect.
 inline json::Value OddValue(Random& random) {
   switch (random.Below(14)) {
-    case 0: return json::Value();
-    case 1: return json::Value(random.Below(2) == 0);
-    case 2: return json::Value(0);
-    case 3: return json::Value(-1);
-    case 4: return json::Value(int64_t(4294967297));
-    case 5: return json::Value(uint64_t(18446744073709551615ull));
-    case 6: return json::Value(1.5);
-    case 7: return json::Value("");
-    case 8: return json::Value(std::string("\xff\xfe%s%n", 6));
-    case 9: return json::Value(std::string("NOTI"));
-    case 10: return json::Value(json::Array());
-    case 11: return json::Value(json::Object());
+    case 0:
+      return json::Value();
+    case 1:
+      return json::Value(random.Below(2) == 0);
+    case 2:
+      return json::Value(0);
+    case 3:
+      return json::Value(-1);
+    case 4:
+      return json::Value(int64_t(4294967297));
+    case 5:
+      return json::Value(uint64_t(18446744073709551615ull));
+    case 6:
+      return json::Value(1.5);
+    case 7:
+      return json::Value("");
+    case 8:
+      return json::Value(std::string("\xff\xfe%s%n", 6));
+    case 9:
+      return json::Value(std::string("NOTI"));
+    case 10:
+      return json::Value(json::Array());
+    case 11:
+      return json::Value(json::Object());
     case 12: {
       json::Array a;
       a.emplace_back(1);
@@ -142,10 +158,18 @@ inline std::string MutateTree(const json::Value& parsed, Random& random) {
     json::Object& members = target.GetObject();
     const size_t i = random.Below(members.size());
     switch (random.Below(4)) {
-      case 0: members.erase(members.begin() + long(i)); break;
-      case 1: members.push_back(members[i]); break;
-      case 2: members[i].name = random.Below(2) ? "MSG" : members[i].name + "x"; break;
-      default: members[i].value = OddValue(random); break;
+      case 0:
+        members.erase(members.begin() + long(i));
+        break;
+      case 1:
+        members.push_back(members[i]);
+        break;
+      case 2:
+        members[i].name = random.Below(2) ? "MSG" : members[i].name + "x";
+        break;
+      default:
+        members[i].value = OddValue(random);
+        break;
     }
   }
   std::string text;

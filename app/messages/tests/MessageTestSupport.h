@@ -100,7 +100,8 @@ inline std::vector<std::string> PythonReread(const std::vector<std::string>& tex
       out << texts[i];
     }
   }
-  const std::string command = "python3 '" KELDA_SOURCE_DIR "/app/messages/tests/json_reread.py' < '" + path + "'";
+  const std::string command =
+      "python3 '" KELDA_SOURCE_DIR "/app/messages/tests/json_reread.py' < '" + path + "'";
   std::vector<std::string> results;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return results;

@@ -19,15 +19,18 @@ namespace {
 
 TEST(MouseIconData, Decodes) {
   const std::vector<DecodeCase> cases = {
-      {R"({"TYPE":"NOTI","MSG":"MOUSE_CURSOR_CHANGE","PARAM":{"MOUSE_CURSOR_ID":1002,"IS_NIGHT_MODE":true}})", true,
+      {R"({"TYPE":"NOTI","MSG":"MOUSE_CURSOR_CHANGE","PARAM":{"MOUSE_CURSOR_ID":1002,"IS_NIGHT_MODE":true}})",
+       true,
        {}},
       // 1: "TYPE" is skipped whatever it holds
       {R"({"TYPE":5,"MSG":"MOUSE_CURSOR_CHANGE","PARAM":{}})", true, {}},
       {R"({"TYPE":"RESP","PARAM":{"MOUSE_CURSOR_ID":4294968297}})", true, {}},
-      {R"({"PARAM":{"IS_NIGHT_MODE":1}})", false,
+      {R"({"PARAM":{"IS_NIGHT_MODE":1}})",
+       false,
        {L"Invalid Value.(value : IS_NIGHT_MODE)", L"DecodeParam() failed."}},
       // 4: the field read before the failure keeps its value
-      {R"({"PARAM":{"MOUSE_CURSOR_ID":1010,"MOUSE_CURSOR_ID":"1011"}})", false,
+      {R"({"PARAM":{"MOUSE_CURSOR_ID":1010,"MOUSE_CURSOR_ID":"1011"}})",
+       false,
        {L"Invalid Value.(value : MOUSE_CURSOR_ID)", L"DecodeParam() failed."}},
       {R"({"PARAM":{"Cursor":1}})", false, {L"Invalid Value.(value : Cursor)", L"DecodeParam() failed."}},
       {R"({"PARAM":[1002]})", false, {L"Invalid JSON type.(type : 1)", L"DecodeParam() failed."}},
@@ -37,19 +40,23 @@ TEST(MouseIconData, Decodes) {
       {R"({"RESULT":true,"Msg":"x"})", true, {L"Invalid message tag : RESULT", L"Invalid message tag : Msg"}},
       {R"([{"MSG":"MOUSE_CURSOR_CHANGE"}])", false, {}},
   };
-  RunDecodeCases(cases, [] { return MsgMouseIconData(); }, [](size_t i, const MsgMouseIconData& m) {
-    EXPECT_EQ(KIND_NOTI, m.kind);
-    EXPECT_EQ(33, m.id);
-    const int cursor = i == 0 ? 1002 : i == 2 ? 1001 : i == 4 ? 1010 : 1000;
-    EXPECT_EQ(cursor, m.mouseCursorId) << i;
-    EXPECT_EQ(i == 0, m.isNightMode) << i;
-  });
+  RunDecodeCases(
+      cases, [] { return MsgMouseIconData(); },
+      [](size_t i, const MsgMouseIconData& m) {
+        EXPECT_EQ(KIND_NOTI, m.kind);
+        EXPECT_EQ(33, m.id);
+        const int cursor = i == 0 ? 1002 : i == 2 ? 1001 : i == 4 ? 1010 : 1000;
+        EXPECT_EQ(cursor, m.mouseCursorId) << i;
+        EXPECT_EQ(i == 0, m.isNightMode) << i;
+      });
 }
 
 TEST(FileUrlList, Decodes) {
   const std::wstring decoding = L"Decoding to MsgFileUrlList";
   const std::vector<DecodeCase> cases = {
-      {R"({"TYPE":"REQ","MSG":"FILE_SHR","Info":"aHR0cDovLzEwLjAuMC4yOjgwODA=","PARAM":{"x":1}})", true, {decoding}},
+      {R"({"TYPE":"REQ","MSG":"FILE_SHR","Info":"aHR0cDovLzEwLjAuMC4yOjgwODA=","PARAM":{"x":1}})",
+       true,
+       {decoding}},
       // 1: the bytes stay as received
       {R"({"Info":"http://h/\u00e9?a=1&b=%41"})", true, {decoding}},
       // 2: the URL inside "PARAM" is not read
@@ -60,31 +67,40 @@ TEST(FileUrlList, Decodes) {
       {R"({"MSG":null})", false, {decoding, L"Invalid JSON type(Tag : MSG)"}},
       {R"(["FILE_SHR"])", false, {}},
   };
-  RunDecodeCases(cases, [] { return MsgFileUrlList(); }, [](size_t i, const MsgFileUrlList& m) {
-    EXPECT_EQ(KIND_AUTH, m.kind);
-    EXPECT_EQ(34, m.id);
-    const char* url = i == 0 ? "aHR0cDovLzEwLjAuMC4yOjgwODA=" : i == 1 ? "http://h/\xc3\xa9?a=1&b=%41" : "";
-    EXPECT_EQ(url, m.urlInfo) << i;
-  });
+  RunDecodeCases(
+      cases, [] { return MsgFileUrlList(); },
+      [](size_t i, const MsgFileUrlList& m) {
+        EXPECT_EQ(KIND_AUTH, m.kind);
+        EXPECT_EQ(34, m.id);
+        const char* url = i == 0   ? "aHR0cDovLzEwLjAuMC4yOjgwODA="
+                          : i == 1 ? "http://h/\xc3\xa9?a=1&b=%41"
+                                   : "";
+        EXPECT_EQ(url, m.urlInfo) << i;
+      });
 }
 
 TEST(DesktopModeState, Decodes) {
   const std::wstring decoding = L"Decoding to MsgDesktopModeState";
   const std::vector<DecodeCase> cases = {
-      {R"({"TYPE":"NOTI","MSG":"StartStreaming","PARAM":{"info":2}})", true,
+      {R"({"TYPE":"NOTI","MSG":"StartStreaming","PARAM":{"info":2}})",
+       true,
        {decoding, L"Decoded Kelda State : 2 "}},
       {R"({"PARAM":{"Info":4,"info":"4","mode":1}})", true, {decoding}},
-      {R"({"TYPE":1,"RESULT":"x","PARAM":{"info":-4294967295}})", true, {decoding, L"Decoded Kelda State : 1 "}},
+      {R"({"TYPE":1,"RESULT":"x","PARAM":{"info":-4294967295}})",
+       true,
+       {decoding, L"Decoded Kelda State : 1 "}},
       {R"({"PARAM":"4"})", false, {decoding, L"Invalid JSON type.(type : 2)", L"DecodeParam() failed."}},
       {R"({"MSG":"startstreaming"})", false, {decoding, L"Invalid JSON tag(Tag : MSG)"}},
       {R"({"MSG":true})", false, {decoding, L"Invalid JSON type(Tag : MSG)"}},
       {R"([])", false, {}},
   };
-  RunDecodeCases(cases, [] { return MsgDesktopModeState(); }, [](size_t i, const MsgDesktopModeState& m) {
-    EXPECT_EQ(KIND_AUTH, m.kind);
-    EXPECT_EQ(35, m.id);
-    EXPECT_EQ(i == 0 ? 2 : i == 2 ? 1 : 0, m.desktopModeState) << i;
-  });
+  RunDecodeCases(
+      cases, [] { return MsgDesktopModeState(); },
+      [](size_t i, const MsgDesktopModeState& m) {
+        EXPECT_EQ(KIND_AUTH, m.kind);
+        EXPECT_EQ(35, m.id);
+        EXPECT_EQ(i == 0 ? 2 : i == 2 ? 1 : 0, m.desktopModeState) << i;
+      });
 }
 
 TEST(ResumeUibc, Decodes) {
@@ -97,10 +113,12 @@ TEST(ResumeUibc, Decodes) {
       {R"({"TYPE":"NOTI"})", true, {decoding}},
       {R"("UIBC_RESUME")", false, {}},
   };
-  RunDecodeCases(cases, [] { return MsgResumeUibc(); }, [](size_t, const MsgResumeUibc& m) {
-    EXPECT_EQ(KIND_AUTH, m.kind);
-    EXPECT_EQ(36, m.id);
-  });
+  RunDecodeCases(
+      cases, [] { return MsgResumeUibc(); },
+      [](size_t, const MsgResumeUibc& m) {
+        EXPECT_EQ(KIND_AUTH, m.kind);
+        EXPECT_EQ(36, m.id);
+      });
 }
 
 TEST(ReceivedOnlyMessages, EncodeWritesNothing) {

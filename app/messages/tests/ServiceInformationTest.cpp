@@ -73,9 +73,17 @@ TEST(DisplayInfo, Reads) {
       {R"({"Orientation":"VV"})", false, 5, 6, 3, {L"Invalid Orientation value."}},
       {R"({"Orientation":2})", false, 5, 6, 2, {L"Invalid Resolution type."}},
       {R"({"Resolution":[1,2]})", false, 5, 6, 2, {L"Invalid Resolution type."}},
-      {R"({"Resolution":{"Width":"1"}})", false, 5, 6, 2,
+      {R"({"Resolution":{"Width":"1"}})",
+       false,
+       5,
+       6,
+       2,
        {L"Invalid \"WIDTH\" type.", L"Decoding Resolution failed."}},
-      {R"({"Resolution":{"Width":7,"Height":1.0}})", false, 7, 6, 2,
+      {R"({"Resolution":{"Width":7,"Height":1.0}})",
+       false,
+       7,
+       6,
+       2,
        {L"Invalid \"HEIGHT\" type.", L"Decoding Resolution failed."}},
   };
   for (const auto& c : cases) {
@@ -101,16 +109,29 @@ TEST(TerminalInfo, EncodesRequestsAndResponses) {
     const wchar_t* model;
     const char* expected;
   } cases[] = {
-      {KIND_REQ, {1, 2, 3, 5, 4}, false, L"",
+      {KIND_REQ,
+       {1, 2, 3, 5, 4},
+       false,
+       L"",
        R"({"TYPE":"REQ","MSG":"TerminalInfo","PARAM":["IMEI","IMSI","ModelName","MouseSpeed","Display"]})"},
       {KIND_REQ, {3, 9, 0}, false, L"", R"({"TYPE":"REQ","MSG":"TerminalInfo","PARAM":["ModelName","",""]})"},
-      {KIND_RESP, {3}, true, L"SM-F9\u00e9",
-       "{\"TYPE\":\"RESP\",\"MSG\":\"TerminalInfo\",\"RESULT\":true,\"PARAM\":{\"ModelName\":\"SM-F9\xc3\xa9\"}}"},
+      {KIND_RESP,
+       {3},
+       true,
+       L"SM-F9\u00e9",
+       "{\"TYPE\":\"RESP\",\"MSG\":\"TerminalInfo\",\"RESULT\":true,\"PARAM\":{\"ModelName\":\"SM-"
+       "F9\xc3\xa9\"}}"},
       {KIND_RESP, {3}, true, L"", R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":true,"PARAM":{}})"},
-      {KIND_RESP, {5, 1, 2, 3, 4}, true, L"M",
+      {KIND_RESP,
+       {5, 1, 2, 3, 4},
+       true,
+       L"M",
        R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":true,"PARAM":{"IMEI":"35","IMSI":"45","ModelName":"M",)"
        R"("Resolution":{"Width":1080,"Height":2280},"Orientation":"V"}})"},
-      {KIND_RESP, {1}, false, L"",
+      {KIND_RESP,
+       {1},
+       false,
+       L"",
        R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":false,"REASON":{"CODE":503,"Message":"Service Unavailable"}})"},
   };
   std::vector<std::string> texts;
@@ -148,54 +169,71 @@ TEST(TerminalInfo, RefusedEncodes) {
 TEST(TerminalInfo, DecodesResponses) {
   const std::vector<DecodeCase> cases = {
       {R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":true,"PARAM":{"ModelName":"SM-X","MouseSpeed":{"SettingNum":7}}})",
-       true, {}},
+       true,
+       {}},
       {R"({"TYPE":"RESP","MSG":"TerminalInfo","PARAM":{"IMEI":"35","IMSI":"45","DeviceName":"\ud55c",)"
        R"("Display":{"Resolution":{"Width":1440,"Height":3040},"Orientation":"H"},)"
        R"("MouseSpeed":{"SettingNum":2,"SettingNum":1.25}}})",
-       true, {}},
+       true,
+       {}},
       {R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":false,"REASON":{"CODE":503,"Message":"Service Unavailable"}})",
-       true, {}},
-      {R"({"PARAM":{"MouseSpeed":{"SettingNum":"7"}}})", false, {L"Invalid Message Tag", L"DecodeParam() failed."}},
+       true,
+       {}},
+      {R"({"PARAM":{"MouseSpeed":{"SettingNum":"7"}}})",
+       false,
+       {L"Invalid Message Tag", L"DecodeParam() failed."}},
       {R"({"PARAM":{"MouseSpeed":{"Speed":7}}})", false, {L"Invalid Message Tag", L"DecodeParam() failed."}},
       {R"({"PARAM":{"MouseSpeed":7}})", false, {L"Invalid Code type.(Type : 4)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"Serial":"x"}})", false, {L"Invalid Object Tag.(Tag : Serial)", L"DecodeParam() failed."}},
+      {R"({"PARAM":{"Serial":"x"}})",
+       false,
+       {L"Invalid Object Tag.(Tag : Serial)", L"DecodeParam() failed."}},
       {R"({"PARAM":{"IMEI":35}})", false, {L"Invalid Code type.(Type : 4)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"Display":"1080x2280"}})", false, {L"Invalid Code type.(Type : 2)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"Display":{"Orientation":"v"}}})", false,
+      {R"({"PARAM":{"Display":"1080x2280"}})",
+       false,
+       {L"Invalid Code type.(Type : 2)", L"DecodeParam() failed."}},
+      {R"({"PARAM":{"Display":{"Orientation":"v"}}})",
+       false,
        {L"Invalid Orientation value.", L"DecodeParam() failed."}},
       // A request's array is not decodable.
-      {R"({"TYPE":"REQ","PARAM":["IMEI"]})", false, {L"Invalid JSON type.(type : 1)", L"DecodeParam() failed."}},
+      {R"({"TYPE":"REQ","PARAM":["IMEI"]})",
+       false,
+       {L"Invalid JSON type.(type : 1)", L"DecodeParam() failed."}},
       {R"({"TYPE":"NOTI"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
       {R"({"MSG":"TerminalInfo","Extra":1})", true, {L"Invalid message tag : Extra"}},
       {R"("TerminalInfo")", false, {L"Invalid JSON type(Tag : TerminalInfo)"}},
   };
-  RunDecodeCases(cases, [] { return MsgTerminalInfo(4); }, [](size_t i, const MsgTerminalInfo& m) {
-    switch (i) {
-      case 0:
-        EXPECT_EQ(CString(L"SM-X"), m.modelName);
-        EXPECT_EQ(7.0, m.mouseSpeed);
-        EXPECT_TRUE(m.result);
-        EXPECT_EQ(KIND_RESP, m.kind);
-        break;
-      case 1:
-        EXPECT_EQ(CString(L"35"), m.imei);
-        EXPECT_EQ(CString(L"45"), m.imsi);
-        EXPECT_EQ(CString(L"\ud55c"), m.deviceName);
-        EXPECT_EQ(1440, m.display.width);
-        EXPECT_EQ(3040, m.display.height);
-        EXPECT_EQ(1, m.display.orientation);
-        EXPECT_EQ(1.25, m.mouseSpeed);
-        EXPECT_FALSE(m.result);
-        break;
-      case 2:
-        EXPECT_FALSE(m.result);
-        EXPECT_EQ(503, m.code);
-        EXPECT_EQ(CString(L"Service Unavailable"), m.reason);
-        break;
-      case 9: EXPECT_EQ(3, m.display.orientation); break;
-      default: break;
-    }
-  });
+  RunDecodeCases(
+      cases, [] { return MsgTerminalInfo(4); },
+      [](size_t i, const MsgTerminalInfo& m) {
+        switch (i) {
+          case 0:
+            EXPECT_EQ(CString(L"SM-X"), m.modelName);
+            EXPECT_EQ(7.0, m.mouseSpeed);
+            EXPECT_TRUE(m.result);
+            EXPECT_EQ(KIND_RESP, m.kind);
+            break;
+          case 1:
+            EXPECT_EQ(CString(L"35"), m.imei);
+            EXPECT_EQ(CString(L"45"), m.imsi);
+            EXPECT_EQ(CString(L"\ud55c"), m.deviceName);
+            EXPECT_EQ(1440, m.display.width);
+            EXPECT_EQ(3040, m.display.height);
+            EXPECT_EQ(1, m.display.orientation);
+            EXPECT_EQ(1.25, m.mouseSpeed);
+            EXPECT_FALSE(m.result);
+            break;
+          case 2:
+            EXPECT_FALSE(m.result);
+            EXPECT_EQ(503, m.code);
+            EXPECT_EQ(CString(L"Service Unavailable"), m.reason);
+            break;
+          case 9:
+            EXPECT_EQ(3, m.display.orientation);
+            break;
+          default:
+            break;
+        }
+      });
 }
 
 // --- DisplayChanged and MouseSpeed ----------------------------------------------------------------
@@ -203,14 +241,19 @@ TEST(TerminalInfo, DecodesResponses) {
 TEST(DisplayChanged, Decodes) {
   const std::vector<DecodeCase> cases = {
       {R"({"TYPE":"NOTI","MSG":"DisplayChanged","PARAM":{"Display":{"Resolution":{"Width":1080,"Height":2280},"Orientation":"V"}}})",
-       true, {}},
-      {R"({"PARAM":{"Display":{"Orientation":"h"}}})", false,
+       true,
+       {}},
+      {R"({"PARAM":{"Display":{"Orientation":"h"}}})",
+       false,
        {L"Invalid Orientation value.", L"Display DecodeByObject failed.", L"DecodeParam() failed."}},
       // The form the class's own encoder writes is read as nothing.
       {R"({"TYPE":"NOTI","MSG":"DisplayChanged","PARAM":{"Resolution":{"Width":1,"Height":2},"Orientation":"H"}})",
-       true, {}},
+       true,
+       {}},
       {R"({"PARAM":{"Display":"V"}})", true, {}},
-      {R"({"TYPE":"RESP","MSG":"DisplayChanged","RESULT":false,"REASON":{"CODE":1,"Message":"m"}})", true, {}},
+      {R"({"TYPE":"RESP","MSG":"DisplayChanged","RESULT":false,"REASON":{"CODE":1,"Message":"m"}})",
+       true,
+       {}},
       {R"({"TYPE":"REQ"})", true, {}},
       {R"({"TYPE":"AUTH"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
       {R"({"MSG":"MouseSpeed"})", false, {L"Invalid JSON tag(Tag : MSG)"}},
@@ -218,24 +261,26 @@ TEST(DisplayChanged, Decodes) {
       {R"({"REASON":[]})", false, {L"Invalid JSON type.(type : 1)", L"DecodeReason() failed."}},
       {R"({"Extra":true})", true, {L"Invalid message tag : Extra"}},
   };
-  RunDecodeCases(cases, [] { return MsgDisplayChanged(); }, [](size_t i, const MsgDisplayChanged& m) {
-    if (i == 0) {
-      EXPECT_EQ(1080, m.display.width);
-      EXPECT_EQ(2280, m.display.height);
-      EXPECT_EQ(2, m.display.orientation);
-    }
-    if (i == 1) {
-      EXPECT_EQ(3, m.display.orientation);
-    }
-    if (i == 2 || i == 3) {
-      EXPECT_EQ(0, m.display.width);
-      EXPECT_EQ(0, m.display.height);
-      EXPECT_EQ(2, m.display.orientation);
-    }
-    if (i == 4) {
-      EXPECT_EQ(KIND_RESP, m.kind);
-    }
-  });
+  RunDecodeCases(
+      cases, [] { return MsgDisplayChanged(); },
+      [](size_t i, const MsgDisplayChanged& m) {
+        if (i == 0) {
+          EXPECT_EQ(1080, m.display.width);
+          EXPECT_EQ(2280, m.display.height);
+          EXPECT_EQ(2, m.display.orientation);
+        }
+        if (i == 1) {
+          EXPECT_EQ(3, m.display.orientation);
+        }
+        if (i == 2 || i == 3) {
+          EXPECT_EQ(0, m.display.width);
+          EXPECT_EQ(0, m.display.height);
+          EXPECT_EQ(2, m.display.orientation);
+        }
+        if (i == 4) {
+          EXPECT_EQ(KIND_RESP, m.kind);
+        }
+      });
 }
 
 TEST(DisplayChanged, Encodes) {
@@ -246,16 +291,18 @@ TEST(DisplayChanged, Encodes) {
     m.display.height = 1280;
     m.display.orientation = 1;
     texts.push_back(EncodeText(m));
-    EXPECT_EQ(std::string("{\"TYPE\":\"") + (kind == KIND_REQ ? "REQ" : "NOTI") +
-                  R"(","MSG":"DisplayChanged","PARAM":{"Resolution":{"Width":720,"Height":1280},"Orientation":"H"}})",
-              texts.back());
+    EXPECT_EQ(
+        std::string("{\"TYPE\":\"") + (kind == KIND_REQ ? "REQ" : "NOTI") +
+            R"(","MSG":"DisplayChanged","PARAM":{"Resolution":{"Width":720,"Height":1280},"Orientation":"H"}})",
+        texts.back());
   }
   ExpectPythonAgrees(texts);
   MsgDisplayChanged resp(KIND_RESP);
   ExpectRefused(resp, {L"EncodeMessageResp() failed."});
   MsgDisplayChanged bad(KIND_NOTI);
   bad.display.orientation = 3;
-  ExpectRefused(bad, {L"Invalid Orientation value.", L"Encode DisplayInfo failed.", L"EncodeMessageNoti() failed."});
+  ExpectRefused(
+      bad, {L"Invalid Orientation value.", L"Encode DisplayInfo failed.", L"EncodeMessageNoti() failed."});
   MsgDisplayChanged auth(KIND_AUTH);
   ExpectRefused(auth, {L"Invalid message type."});
 }
@@ -274,8 +321,9 @@ TEST(MouseSpeed, Decodes) {
       {R"({"More":1})", true, {L"Invalid message tag : More"}},
   };
   const double expected[] = {10.0, 1.5, 10.0, 0.0, 0.0, 3.0, 0.0, 0.0, 0.0, 0.0};
-  RunDecodeCases(cases, [] { return MsgMouseSpeed(); },
-                 [&](size_t i, const MsgMouseSpeed& m) { EXPECT_EQ(expected[i], m.settingNum) << i; });
+  RunDecodeCases(
+      cases, [] { return MsgMouseSpeed(); },
+      [&](size_t i, const MsgMouseSpeed& m) { EXPECT_EQ(expected[i], m.settingNum) << i; });
 }
 
 TEST(MouseSpeed, Encodes) {
@@ -314,9 +362,9 @@ TEST(FeatureList, RequestIsAlwaysTheSameThreeMembers) {
   const std::string text = EncodeText(m);
   service_protocol_log::SetPrivateLogAvailableForTest(false);
   EXPECT_EQ(R"({"TYPE":"REQ","MSG":"FeatureList","PARAM":"KMS_FT_SUPPORTED"})", text);
-  EXPECT_EQ((std::vector<std::wstring>{L"Invalid message length(MSGLEN : 61, BUFLEN : 0)",
-                                       L"Send KMS message(MSGLEN : 61, BUFLEN : 62, Message : " +
-                                           win::Utf8ToWide(text) + L")"}),
+  EXPECT_EQ((std::vector<std::wstring>{
+                L"Invalid message length(MSGLEN : 61, BUFLEN : 0)",
+                L"Send KMS message(MSGLEN : 61, BUFLEN : 62, Message : " + win::Utf8ToWide(text) + L")"}),
             log.Texts());
   ExpectPythonAgrees({text});
   m.kind = KIND_RESP;
@@ -326,11 +374,13 @@ TEST(FeatureList, RequestIsAlwaysTheSameThreeMembers) {
 TEST(FeatureList, DecodesAnswers) {
   const std::vector<DecodeCase> cases = {
       {R"({"TYPE":"RESP","MSG":"FeatureList","PARAM":{"Version":"1.2","Feature":["KMS_FT_SUPPORTED",5,"OTHER"]},"RESULT":true})",
-       true, {}},
+       true,
+       {}},
       {R"({"PARAM":{"Feature":["A"],"Feature":["B"],"Unknown":{}}})", true, {}},
       {R"({"TYPE":"RESP","MSG":"FeatureList"})", true, {}},
       {R"({"PARAM":{"Version":2}})", false, {L"Invalid Code type.(Type : 4)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"Feature":"KMS_FT_SUPPORTED"}})", false,
+      {R"({"PARAM":{"Feature":"KMS_FT_SUPPORTED"}})",
+       false,
        {L"Invalid Code type.(Type : 2)", L"DecodeParam() failed."}},
       {R"({"TYPE":"NOTI"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
       {R"({"TYPE":"resp"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
@@ -339,26 +389,28 @@ TEST(FeatureList, DecodesAnswers) {
       {R"({})", true, {}},
       {R"({"PARAM":"x"})", false, {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
   };
-  RunDecodeCases(cases, [] { return MsgFeatureList(); }, [](size_t i, const MsgFeatureList& m) {
-    if (i == 0) {
-      EXPECT_EQ((std::vector<CString>{L"KMS_FT_SUPPORTED", L"OTHER"}), m.featureNames);
-      EXPECT_EQ(CString(L"1.2"), m.version);
-      EXPECT_TRUE(m.HasFeature(L"KMS_FT_SUPPORTED"));
-      EXPECT_FALSE(m.HasFeature(L"kms_ft_supported"));
-      EXPECT_FALSE(m.HasFeature(L"KMS_FT"));
-      EXPECT_EQ(KIND_RESP, m.kind);
-      EXPECT_TRUE(m.result);
-    }
-    if (i == 1) {
-      EXPECT_EQ((std::vector<CString>{L"A", L"B"}), m.featureNames);
-    }
-    if (i == 2) {
-      EXPECT_FALSE(m.HasFeature(L"KMS_FT_SUPPORTED"));
-    }
-    if (i == 9) {
-      EXPECT_EQ(KIND_REQ, m.kind);
-    }
-  });
+  RunDecodeCases(
+      cases, [] { return MsgFeatureList(); },
+      [](size_t i, const MsgFeatureList& m) {
+        if (i == 0) {
+          EXPECT_EQ((std::vector<CString>{L"KMS_FT_SUPPORTED", L"OTHER"}), m.featureNames);
+          EXPECT_EQ(CString(L"1.2"), m.version);
+          EXPECT_TRUE(m.HasFeature(L"KMS_FT_SUPPORTED"));
+          EXPECT_FALSE(m.HasFeature(L"kms_ft_supported"));
+          EXPECT_FALSE(m.HasFeature(L"KMS_FT"));
+          EXPECT_EQ(KIND_RESP, m.kind);
+          EXPECT_TRUE(m.result);
+        }
+        if (i == 1) {
+          EXPECT_EQ((std::vector<CString>{L"A", L"B"}), m.featureNames);
+        }
+        if (i == 2) {
+          EXPECT_FALSE(m.HasFeature(L"KMS_FT_SUPPORTED"));
+        }
+        if (i == 9) {
+          EXPECT_EQ(KIND_REQ, m.kind);
+        }
+      });
 }
 
 TEST(DeviceCounts, Encode) {
@@ -368,7 +420,8 @@ TEST(DeviceCounts, Encode) {
   } cases[] = {
       {0, 413,
        R"({"TYPE":"NOTI","MSG":"DEVICE_CALLCOUNT_EVENT","RESULT":false,"REASON":{"CODE":413,"Message":"Request Entity Too Large"}})"},
-      {0, 402, R"({"TYPE":"NOTI","MSG":"DEVICE_CALLCOUNT_EVENT","RESULT":false,"REASON":{"CODE":402,"Message":""}})"},
+      {0, 402,
+       R"({"TYPE":"NOTI","MSG":"DEVICE_CALLCOUNT_EVENT","RESULT":false,"REASON":{"CODE":402,"Message":""}})"},
       {0, 400,
        R"({"TYPE":"NOTI","MSG":"DEVICE_CALLCOUNT_EVENT","RESULT":false,"REASON":{"CODE":400,"Message":"Bad Request"}})"},
       {1, 413, R"({"TYPE":"NOTI","MSG":"DEVICE_CALLCOUNT_EVENT","RESULT":true})"},
@@ -384,8 +437,9 @@ TEST(DeviceCounts, Encode) {
   }
   MsgDeviceMessageCount message;
   texts.push_back(EncodeText(message));
-  EXPECT_EQ(R"({"TYPE":"NOTI","MSG":"DEVICE_MESSAGECOUNT_EVENT","RESULT":false,"REASON":{"CODE":0,"Message":""}})",
-            texts.back());
+  EXPECT_EQ(
+      R"({"TYPE":"NOTI","MSG":"DEVICE_MESSAGECOUNT_EVENT","RESULT":false,"REASON":{"CODE":0,"Message":""}})",
+      texts.back());
   ExpectPythonAgrees(texts);
   MsgDeviceMessageCount req(KIND_REQ);
   ExpectRefused(req, {L"Invalid message type."});
@@ -397,16 +451,20 @@ TEST(DeviceCounts, Decode) {
       {R"({"TYPE":"REQ","PARAM":{"Count":"5"}})", true, {}},
       {R"({"TYPE":"RESP","PARAM":{"Count":5.0,"Other":1}})", true, {}},
       {R"({"TYPE":"noti"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
-      {R"({"RESULT":1,"REASON":"x"})", true, {L"Invalid message tag : RESULT", L"Invalid message tag : REASON"}},
+      {R"({"RESULT":1,"REASON":"x"})",
+       true,
+       {L"Invalid message tag : RESULT", L"Invalid message tag : REASON"}},
       {R"({"MSG":"DEVICE_CALLCOUNT_EVENT"})", false, {L"Invalid JSON tag(Tag : MSG)"}},
       {R"({"PARAM":[]})", false, {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
       {R"(7)", false, {L"Invalid JSON type(Tag : DEVICE_MESSAGECOUNT_EVENT)"}},
   };
   const int counts[] = {5, 0, 0, 0, 0, 0, 0, 0};
-  RunDecodeCases(cases, [] { return MsgDeviceMessageCount(); }, [&](size_t i, const MsgDeviceMessageCount& m) {
-    EXPECT_EQ(counts[i], m.count) << i;
-    EXPECT_FALSE(m.result);
-  });
+  RunDecodeCases(
+      cases, [] { return MsgDeviceMessageCount(); },
+      [&](size_t i, const MsgDeviceMessageCount& m) {
+        EXPECT_EQ(counts[i], m.count) << i;
+        EXPECT_FALSE(m.result);
+      });
   LogCapture log;
   MsgDeviceCallCount calls;
   EXPECT_TRUE(calls.Decode(Parse(R"({"TYPE":"NOTI","MSG":"DEVICE_CALLCOUNT_EVENT","PARAM":{"Count":3}})")));
@@ -421,8 +479,10 @@ TEST(KeyboardState, Encodes) {
     int caps, num, scroll;
     const char* expected;
   } cases[] = {
-      {1, 0, 0, R"({"TYPE":"NOTI","MSG":"KeyboardState","PARAM":{"CapsLock":true,"NumLock":false,"ScrollLock":false}})"},
-      {0, -1, 2, R"({"TYPE":"NOTI","MSG":"KeyboardState","PARAM":{"CapsLock":false,"NumLock":true,"ScrollLock":true}})"},
+      {1, 0, 0,
+       R"({"TYPE":"NOTI","MSG":"KeyboardState","PARAM":{"CapsLock":true,"NumLock":false,"ScrollLock":false}})"},
+      {0, -1, 2,
+       R"({"TYPE":"NOTI","MSG":"KeyboardState","PARAM":{"CapsLock":false,"NumLock":true,"ScrollLock":true}})"},
   };
   std::vector<std::string> texts;
   for (const auto& c : cases) {
@@ -460,7 +520,8 @@ class HotspotTest : public ::testing::Test {
 TEST_F(HotspotTest, DecipherTheAnswersValues) {
   const std::string ssid = messages_test::OpensslDesBase64(kKeyHex, "Galaxy \xed\x95\x9c");
   const std::string pw = messages_test::OpensslDesBase64(kKeyHex, "s3cr3t-pass-phrase");
-  const std::string mac = messages_test::OpensslDesBase64(kKeyHex, std::string("AA:BB:CC:DD:EE:FF\0junk", 22));
+  const std::string mac =
+      messages_test::OpensslDesBase64(kKeyHex, std::string("AA:BB:CC:DD:EE:FF\0junk", 22));
   ASSERT_FALSE(ssid.empty());
   LogCapture log;
   service_protocol_log::SetPrivateLogAvailableForTest(true);
@@ -504,11 +565,13 @@ TEST_F(HotspotTest, AnswersThatDecodeWithEmptyValues) {
       {texts[7].c_str(), false, {L"Invalid JSON tag(Tag : TYPE)"}},
       {texts[8].c_str(), false, {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
   };
-  RunDecodeCases(rows, [] { return MsgEnableHotspotEvent(); }, [](size_t i, const MsgEnableHotspotEvent& m) {
-    EXPECT_TRUE(m.networkName.IsEmpty()) << i;
-    EXPECT_EQ(i == 4 ? CString(L"pw") : CString(), m.password) << i;
-    EXPECT_TRUE(m.macAddress.IsEmpty()) << i;
-  });
+  RunDecodeCases(
+      rows, [] { return MsgEnableHotspotEvent(); },
+      [](size_t i, const MsgEnableHotspotEvent& m) {
+        EXPECT_TRUE(m.networkName.IsEmpty()) << i;
+        EXPECT_EQ(i == 4 ? CString(L"pw") : CString(), m.password) << i;
+        EXPECT_TRUE(m.macAddress.IsEmpty()) << i;
+      });
 }
 
 TEST_F(HotspotTest, NoKeyOrAShortKeyDeciphersNothing) {
@@ -539,14 +602,15 @@ TEST(Hotspot, RequestsAndTheOffAnswer) {
   ExpectRefused(on, {L"Invalid message type."});
 
   const std::vector<DecodeCase> cases = {
-      {R"({"TYPE":"RESP","MSG":"DISABLE_INSTANCEHOTSPOT","PARAM":{"HOTSPOT_SSID":"x"}})", true,
+      {R"({"TYPE":"RESP","MSG":"DISABLE_INSTANCEHOTSPOT","PARAM":{"HOTSPOT_SSID":"x"}})",
+       true,
        {L"Invalid message tag : PARAM"}},
       {R"({"TYPE":"REQ","MSG":"DISABLE_INSTANCEHOTSPOT"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
       {R"({"MSG":"ENABLE_INSTANCEHOTSPOT"})", false, {L"Invalid JSON tag(Tag : MSG)"}},
   };
-  RunDecodeCases(cases, [] { return MsgDisableHotspotEvent(); }, [](size_t, const MsgDisableHotspotEvent& m) {
-    EXPECT_EQ(25, m.id);
-  });
+  RunDecodeCases(
+      cases, [] { return MsgDisableHotspotEvent(); },
+      [](size_t, const MsgDisableHotspotEvent& m) { EXPECT_EQ(25, m.id); });
 }
 
 // --- Office share -------------------------------------------------------------------------------
@@ -609,18 +673,20 @@ TEST(OfficeShare, EncodeLogLines) {
     MsgOfficeShareInfo info;
     info.pageNum = 12;
     const std::string text = EncodeText(info);
-    EXPECT_EQ((std::vector<std::wstring>{
-                  L"[MorvaneKelda::MsgOfficeShareInfo::Encode]Invalid message length(MSGLEN : 63, BUFLEN : 0)",
-                  L"[office] MsgOfficeShareInfo - Encoded Json String : " + win::Utf8ToWide(text)}),
-              log.Texts());
+    EXPECT_EQ(
+        (std::vector<std::wstring>{
+            L"[MorvaneKelda::MsgOfficeShareInfo::Encode]Invalid message length(MSGLEN : 63, BUFLEN : 0)",
+            L"[office] MsgOfficeShareInfo - Encoded Json String : " + win::Utf8ToWide(text)}),
+        log.Texts());
   }
   {
     LogCapture log;
     MsgOfficeShareStart start;
     EncodeText(start);
-    EXPECT_EQ(std::vector<std::wstring>{
-                  L"[MorvaneKelda::MsgOfficeShareStart::Encode]Invalid message length(MSGLEN : 40, BUFLEN : 0)"},
-              log.Texts());
+    EXPECT_EQ(
+        std::vector<std::wstring>{
+            L"[MorvaneKelda::MsgOfficeShareStart::Encode]Invalid message length(MSGLEN : 40, BUFLEN : 0)"},
+        log.Texts());
   }
   service_protocol_log::SetPrivateLogAvailableForTest(false);
   {
@@ -636,15 +702,20 @@ TEST(OfficeShare, EncodeLogLines) {
 
 TEST(OfficeShare, DecodesState) {
   const std::vector<DecodeCase> cases = {
-      {R"({"TYPE":"NOTI","MSG":"TASK_SHR","PARAM":{"OFFICE_NOTI_STATE":1,"OFFICE_NOTI_TITLE":"a.pptx"}})", true,
+      {R"({"TYPE":"NOTI","MSG":"TASK_SHR","PARAM":{"OFFICE_NOTI_STATE":1,"OFFICE_NOTI_TITLE":"a.pptx"}})",
+       true,
        {L"[OFFICE] MsgOfficeStateNotification::DecodeParam - isActiveOffice [1]",
         L"###### Privacy protection ######"}},
-      {R"({"MSG":"TASK_SHR","PARAM":{"OFFICE_NOTI_STATE":4294967296}})", true,
+      {R"({"MSG":"TASK_SHR","PARAM":{"OFFICE_NOTI_STATE":4294967296}})",
+       true,
        {L"[OFFICE] MsgOfficeStateNotification::DecodeParam - isActiveOffice [0]"}},
-      {R"({"PARAM":{"OFFICE_NOTI_STATE":"1"}})", false, {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
-      {R"({"PARAM":{"OFFICE_NOTI_STATE":1,"PAGE":2}})", false,
-       {L"[OFFICE] MsgOfficeStateNotification::DecodeParam - isActiveOffice [1]", L"Invalid JSON type(Tag : PARAM)",
-        L"DecodeParam() failed."}},
+      {R"({"PARAM":{"OFFICE_NOTI_STATE":"1"}})",
+       false,
+       {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
+      {R"({"PARAM":{"OFFICE_NOTI_STATE":1,"PAGE":2}})",
+       false,
+       {L"[OFFICE] MsgOfficeStateNotification::DecodeParam - isActiveOffice [1]",
+        L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
       {R"({"TYPE":"REQ"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
       {R"({"TYPE":"RESP"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
       {R"({"PARAM":{}})", true, {}},
@@ -652,29 +723,33 @@ TEST(OfficeShare, DecodesState) {
       {R"({"MSG":"SHR_INFO"})", false, {L"Invalid JSON tag(Tag : MSG)"}},
       {R"([])", false, {L"Invalid JSON type(Tag : TASK_SHR)"}},
   };
-  RunDecodeCases(cases, [] { return MsgOfficeStateNotification(); },
-                 [](size_t i, const MsgOfficeStateNotification& m) {
-                   if (i == 0) {
-                     EXPECT_EQ(1, m.isActiveOffice);
-                     EXPECT_EQ(CString(L"a.pptx"), m.activeFileName);
-                   }
-                   if (i == 6) {
-                     EXPECT_EQ(-1, m.isActiveOffice);
-                   }
-                 });
+  RunDecodeCases(
+      cases, [] { return MsgOfficeStateNotification(); },
+      [](size_t i, const MsgOfficeStateNotification& m) {
+        if (i == 0) {
+          EXPECT_EQ(1, m.isActiveOffice);
+          EXPECT_EQ(CString(L"a.pptx"), m.activeFileName);
+        }
+        if (i == 6) {
+          EXPECT_EQ(-1, m.isActiveOffice);
+        }
+      });
 }
 
 TEST(OfficeShare, DecodesInfoAndAcceptsRequestAndStart) {
   const std::vector<DecodeCase> cases = {
       {R"({"TYPE":"NOTI","MSG":"SHR_INFO","PARAM":{"OFFICE_SHR_INFO":3}})", true, {}},
       {R"({"PARAM":{"OFFICE_SHR_INFO":-1}})", true, {}},
-      {R"({"PARAM":{"OFFICE_SHR_INFO":1.0}})", false, {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
+      {R"({"PARAM":{"OFFICE_SHR_INFO":1.0}})",
+       false,
+       {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
       {R"({"PARAM":{"PAGE":1}})", false, {L"Invalid JSON type(Tag : PARAM)", L"DecodeParam() failed."}},
       {R"({"TYPE":"REQ","MSG":"SHR_INFO"})", false, {L"Invalid JSON tag(Tag : TYPE)"}},
   };
   const int pages[] = {3, -1, 0, 0, 0};
-  RunDecodeCases(cases, [] { return MsgOfficeShareInfo(); },
-                 [&](size_t i, const MsgOfficeShareInfo& m) { EXPECT_EQ(pages[i], m.pageNum) << i; });
+  RunDecodeCases(
+      cases, [] { return MsgOfficeShareInfo(); },
+      [&](size_t i, const MsgOfficeShareInfo& m) { EXPECT_EQ(pages[i], m.pageNum) << i; });
 
   for (const char* text : {R"({"TYPE":"REQ","MSG":"Anything","PARAM":[1]})", "[]", "null"}) {
     LogCapture log;

@@ -206,16 +206,19 @@ TEST(ServiceMessageHandler, ClassesLogFromTheirProtocolUnits) {
     const wchar_t* line;  // the class's own line
     const wchar_t* unit;  // its source file, as the log writes it
   } cases[] = {
-      {R"({"MSG":"EventNotification","PARAM":{"EventType":"call"}})", L"Invalid EventType", L"notification.cpp"},
+      {R"({"MSG":"EventNotification","PARAM":{"EventType":"call"}})", L"Invalid EventType",
+       L"notification.cpp"},
       {R"({"MSG":"DEVICE_NOTIFICATION_IMG_EVENT","PARAM":{"X":1}})", L"Invalid JSON type(Tag : PARAM)",
        L"notification.cpp"},
-      {R"({"MSG":"TerminalInfo","PARAM":{"IMEI":1}})", L"Invalid Code type.(Type : 4)", L"serviceinformation.cpp"},
+      {R"({"MSG":"TerminalInfo","PARAM":{"IMEI":1}})", L"Invalid Code type.(Type : 4)",
+       L"serviceinformation.cpp"},
       {R"({"MSG":"TASK_SHR","PARAM":{"X":1}})", L"Invalid JSON type(Tag : PARAM)", L"serviceinformation.cpp"},
       {R"({"MSG":"DisplayChanged","PARAM":{"Display":{"Orientation":"x"}}})", L"Invalid Orientation value.",
        L"servicemessagecommon.cpp"},
       {R"({"MSG":"DragStart","PARAM":{"FileInfo":[{"Name":1}]}})", L"Invalid JSON type(Tag : Name)",
        L"filetransfer.cpp"},
-      {R"({"MSG":"MOUSE_CURSOR_CHANGE","PARAM":{"X":1}})", L"Invalid Value.(value : X)", L"msgmouseicondata.cpp"},
+      {R"({"MSG":"MOUSE_CURSOR_CHANGE","PARAM":{"X":1}})", L"Invalid Value.(value : X)",
+       L"msgmouseicondata.cpp"},
       {R"({"MSG":"FILE_SHR","Info":1})", L"Invalid JSON type(Tag : Info)", L"msgfileurllist.cpp"},
       {R"({"MSG":"StartStreaming","PARAM":1})", L"Invalid JSON type.(type : 4)", L"msgdesktopmodestate.cpp"},
   };
@@ -223,7 +226,8 @@ TEST(ServiceMessageHandler, ClassesLogFromTheirProtocolUnits) {
                              const std::string& what) {
     bool found = false;
     for (const std::wstring& l : log.Lines()) {
-      if (l.size() < line.size() + 2 || l.compare(l.size() - line.size() - 2, std::wstring::npos, L"] " + line) != 0)
+      if (l.size() < line.size() + 2 ||
+          l.compare(l.size() - line.size() - 2, std::wstring::npos, L"] " + line) != 0)
         continue;
       found = true;
       EXPECT_NE(std::wstring::npos, l.find(L"/app/messages/" + unit + L"(")) << what << ": " << Utf8(l);

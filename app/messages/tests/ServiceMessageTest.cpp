@@ -103,9 +103,11 @@ TEST(ResultPart, FailedResponseCarriesCodeAndReasonAfterTheMembers) {
       {false, -2, L"\ud55c\uae00",
        R"({"TYPE":"RESP","MSG":"InitFileTransfer","PARAM":{"TransferID":9},"RESULT":false,)"
        "\"REASON\":{\"CODE\":-2,\"Message\":\"\xed\x95\x9c\xea\xb8\x80\"}}"},
-      {false, 0, L"", R"({"TYPE":"RESP","MSG":"InitFileTransfer","PARAM":{"TransferID":9},"RESULT":false,)"
-                      R"("REASON":{"CODE":0,"Message":""}})"},
-      {true, 409, L"Conflict", R"({"TYPE":"RESP","MSG":"InitFileTransfer","PARAM":{"TransferID":9},"RESULT":true})"},
+      {false, 0, L"",
+       R"({"TYPE":"RESP","MSG":"InitFileTransfer","PARAM":{"TransferID":9},"RESULT":false,)"
+       R"("REASON":{"CODE":0,"Message":""}})"},
+      {true, 409, L"Conflict",
+       R"({"TYPE":"RESP","MSG":"InitFileTransfer","PARAM":{"TransferID":9},"RESULT":true})"},
   };
   std::vector<std::string> texts;
   for (const auto& c : cases) {
@@ -150,7 +152,8 @@ TEST(DecodeReason, Cases) {
     EXPECT_EQ(c.ok, m.DecodeReason(Parse(c.json))) << c.json;
     EXPECT_EQ(c.code, m.code) << c.json;
     EXPECT_EQ(CString(c.reason), m.reason) << c.json;
-    const std::vector<std::wstring> expected = c.log ? std::vector<std::wstring>{c.log} : std::vector<std::wstring>{};
+    const std::vector<std::wstring> expected =
+        c.log ? std::vector<std::wstring>{c.log} : std::vector<std::wstring>{};
     EXPECT_EQ(expected, log.Texts()) << c.json;
   }
 }
@@ -189,7 +192,10 @@ TEST(DecodeEnvelope, CommonSteps) {
       {R"({})", true, KIND_AUTH, false, {}},
       {R"({"TYPE":"REQ","MSG":"Probe","PARAM":"p"})", true, KIND_REQ, false, {}},
       {R"({"TYPE":"RESP","MSG":"ProbeToo","RESULT":true})", true, KIND_RESP, true, {}},
-      {R"({"MSG":"Probe","Unknown":1,"Msg":2,"TYPE":"RESP"})", true, KIND_RESP, false,
+      {R"({"MSG":"Probe","Unknown":1,"Msg":2,"TYPE":"RESP"})",
+       true,
+       KIND_RESP,
+       false,
        {L"Invalid message tag : Unknown", L"Invalid message tag : Msg"}},
       {R"([])", false, KIND_AUTH, false, {L"Invalid JSON type(Tag : Probe)"}},
       {R"({"TYPE":1})", false, KIND_AUTH, false, {L"Invalid JSON type(Tag : TYPE)"}},
@@ -202,9 +208,16 @@ TEST(DecodeEnvelope, CommonSteps) {
       {R"({"PARAM":"bad"})", false, KIND_AUTH, false, {L"DecodeParam() failed."}},
       {R"({"RESULT":1})", false, KIND_AUTH, false, {L"Invalid JSON type(Tag : RESULT)"}},
       {R"({"RESULT":"true"})", false, KIND_AUTH, false, {L"Invalid JSON type(Tag : RESULT)"}},
-      {R"({"TYPE":"RESP","RESULT":false,"REASON":{"CODE":"x"}})", false, KIND_RESP, false,
+      {R"({"TYPE":"RESP","RESULT":false,"REASON":{"CODE":"x"}})",
+       false,
+       KIND_RESP,
+       false,
        {L"Invalid Code type.(Type : 2)", L"DecodeReason() failed."}},
-      {R"({"REASON":"busy"})", false, KIND_AUTH, false, {L"Invalid JSON type.(type : 2)", L"DecodeReason() failed."}},
+      {R"({"REASON":"busy"})",
+       false,
+       KIND_AUTH,
+       false,
+       {L"Invalid JSON type.(type : 2)", L"DecodeReason() failed."}},
   };
   for (const auto& c : cases) {
     LogCapture log;
@@ -223,7 +236,8 @@ TEST(DecodeEnvelope, FieldsBeforeTheFailingMemberStay) {
   std::vector<std::string> params;
   ProbeMessage m;
   m.rules = CommonProbeRules(&params);
-  EXPECT_FALSE(m.Decode(Parse(R"({"TYPE":"RESP","RESULT":true,"REASON":{"CODE":5,"Message":"m"},"PARAM":"bad"})")));
+  EXPECT_FALSE(
+      m.Decode(Parse(R"({"TYPE":"RESP","RESULT":true,"REASON":{"CODE":5,"Message":"m"},"PARAM":"bad"})")));
   EXPECT_EQ(KIND_RESP, m.kind);
   EXPECT_TRUE(m.result);
   EXPECT_EQ(5, m.code);
@@ -243,16 +257,41 @@ TEST(DecodeEnvelope, Departures) {
     bool ok;
     std::vector<std::wstring> log;
   } cases[] = {
-      {R"({"MSG":"Wr\u00f6ng"})", NameMismatch::MessageName, UnknownKey::Skip, false, true, false,
+      {R"({"MSG":"Wr\u00f6ng"})",
+       NameMismatch::MessageName,
+       UnknownKey::Skip,
+       false,
+       true,
+       false,
        {L"Invalid message name(name : Wr\u00f6ng)"}},
-      {R"({"X":1,"TYPE":"REQ"})", NameMismatch::Tag, UnknownKey::Fail, false, true, false,
+      {R"({"X":1,"TYPE":"REQ"})",
+       NameMismatch::Tag,
+       UnknownKey::Fail,
+       false,
+       true,
+       false,
        {L"Invalid message tag : X"}},
-      {R"({"X":1,"TYPE":"REQ"})", NameMismatch::Tag, UnknownKey::FailAsTag, false, true, false,
+      {R"({"X":1,"TYPE":"REQ"})",
+       NameMismatch::Tag,
+       UnknownKey::FailAsTag,
+       false,
+       true,
+       false,
        {L"Invalid JSON tag(Tag : X)"}},
-      {R"({"REASON":[]})", NameMismatch::Tag, UnknownKey::Skip, true, true, false,
+      {R"({"REASON":[]})",
+       NameMismatch::Tag,
+       UnknownKey::Skip,
+       true,
+       true,
+       false,
        {L"Invalid JSON type(Tag : REASON)"}},
       // Unlisted "PARAM", "RESULT" and "REASON" are like any other key.
-      {R"({"PARAM":"bad","RESULT":1,"REASON":2})", NameMismatch::Tag, UnknownKey::Skip, false, false, true,
+      {R"({"PARAM":"bad","RESULT":1,"REASON":2})",
+       NameMismatch::Tag,
+       UnknownKey::Skip,
+       false,
+       false,
+       true,
        {L"Invalid message tag : PARAM", L"Invalid message tag : RESULT", L"Invalid message tag : REASON"}},
   };
   for (const auto& c : cases) {
@@ -354,9 +393,10 @@ TEST(ParseText, MalformedTextIsAPrivateLogLine) {
       json::Value v("unchanged");
       EXPECT_FALSE(service_envelope::ParseText(c.text.data(), c.length, v)) << c.text;
       EXPECT_EQ("unchanged", v.GetStr());
-      const std::wstring shown =
-          L"JSON parse error.(SRC : " + win::Utf8ToWide(c.text.substr(0, size_t(std::max(c.length, 0)))) + L")";
-      EXPECT_EQ(std::vector<std::wstring>{available ? shown : L"###### Privacy protection ######"}, log.Texts());
+      const std::wstring shown = L"JSON parse error.(SRC : " +
+                                 win::Utf8ToWide(c.text.substr(0, size_t(std::max(c.length, 0)))) + L")";
+      EXPECT_EQ(std::vector<std::wstring>{available ? shown : L"###### Privacy protection ######"},
+                log.Texts());
     }
   }
   service_protocol_log::SetPrivateLogAvailableForTest(false);

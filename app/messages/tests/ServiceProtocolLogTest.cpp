@@ -47,9 +47,12 @@ TEST_F(ServiceProtocolLogTest, LinesByLevelPrivacyAndPath) {
     const wchar_t* expected;
   } cases[] = {
       {L"D:\\Build\\QirService\\Messages\\FileTransfer.cpp", PROTOCOL_ERROR, false,
-       L"\r\n[Morvane Kelda] [ERROR][%T][qirservice\\messages\\filetransfer.cpp(42)] count 7 of \u00e9t\u00e9"},
-      {L"/src/A.cpp", PROTOCOL_DEBUG, false, L"\r\n[Morvane Kelda] [DEBUG][%T][/src/a.cpp(42)] count 7 of \u00e9t\u00e9"},
-      {L"/src/A.cpp", PROTOCOL_WARN, false, L"\r\n[Morvane Kelda] [WARN][%T][/src/a.cpp(42)] count 7 of \u00e9t\u00e9"},
+       L"\r\n[Morvane Kelda] [ERROR][%T][qirservice\\messages\\filetransfer.cpp(42)] count 7 of "
+       L"\u00e9t\u00e9"},
+      {L"/src/A.cpp", PROTOCOL_DEBUG, false,
+       L"\r\n[Morvane Kelda] [DEBUG][%T][/src/a.cpp(42)] count 7 of \u00e9t\u00e9"},
+      {L"/src/A.cpp", PROTOCOL_WARN, false,
+       L"\r\n[Morvane Kelda] [WARN][%T][/src/a.cpp(42)] count 7 of \u00e9t\u00e9"},
       {L"/SRC/NO/MARKER/X.CPP", PROTOCOL_INFO, false,
        L"\r\n[Morvane Kelda] [INFO][%T][/src/no/marker/x.cpp(42)] count 7 of \u00e9t\u00e9"},
       // Cut at the first of two markers.
@@ -63,7 +66,8 @@ TEST_F(ServiceProtocolLogTest, LinesByLevelPrivacyAndPath) {
        L"\r\n[Morvane Kelda] [PRIVACY][%T][/src/a.cpp(42)] ###### Privacy protection ######"},
       {L"/src/a.cpp", PROTOCOL_INFO | LOG_PRIVATE, true,
        L"\r\n[Morvane Kelda] [INFO][%T][/src/a.cpp(42)] count 7 of \u00e9t\u00e9"},
-      {L"/src/a.cpp", PROTOCOL_ERROR, true, L"\r\n[Morvane Kelda] [ERROR][%T][/src/a.cpp(42)] count 7 of \u00e9t\u00e9"},
+      {L"/src/a.cpp", PROTOCOL_ERROR, true,
+       L"\r\n[Morvane Kelda] [ERROR][%T][/src/a.cpp(42)] count 7 of \u00e9t\u00e9"},
   };
   for (const auto& c : cases) {
     service_protocol_log::SetPrivateLogAvailableForTest(c.privateAvailable);

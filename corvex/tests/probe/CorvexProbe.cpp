@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   const CString name(argv[2]);
   if (cmd == "get-number" && argc == 4) {
-    std::printf("%u\n", corvex::settings::GetNumber(nullptr, name, DWORD(std::strtoul(argv[3], nullptr, 10))));
+    std::printf("%u\n",
+                corvex::settings::GetNumber(nullptr, name, DWORD(std::strtoul(argv[3], nullptr, 10))));
     return 0;
   }
   if (cmd == "set-number" && argc == 4) {
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
     CFileFormat::FileFormatInitialInitialize();
     std::list<CString> files;
     CString extra;
-    const int result = ClipboardManager().GetFileList(files, extra, EMediaType(std::strtol(argv[2], nullptr, 0)));
+    const int result =
+        ClipboardManager().GetFileList(files, extra, EMediaType(std::strtol(argv[2], nullptr, 0)));
     std::string line = std::to_string(result) + "|" + CStringA(extra).GetString();
     for (const CString& f : files) line += std::string("|") + CStringA(f).GetString();
     std::printf("%s\n", line.c_str());

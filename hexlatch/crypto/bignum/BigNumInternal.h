@@ -10,30 +10,15 @@
 namespace qvnt::bn {
 
 // 1 for a null number or one without words: what every operation refuses as missing.
-inline bool missing(const QVNT_BN* a)
-{
-    return a == nullptr || a->words == nullptr;
-}
+inline bool missing(const QVNT_BN* a) { return a == nullptr || a->words == nullptr; }
 
-inline uint32_t sigLength(const QVNT_BN* a)
-{
-    return words::significant(a->words, a->length);
-}
+inline uint32_t sigLength(const QVNT_BN* a) { return words::significant(a->words, a->length); }
 
-inline bool isZero(const QVNT_BN* a)
-{
-    return sigLength(a) == 0;
-}
+inline bool isZero(const QVNT_BN* a) { return sigLength(a) == 0; }
 
-inline bool isNegative(const QVNT_BN* a)
-{
-    return a->sign != 0 && !isZero(a);
-}
+inline bool isNegative(const QVNT_BN* a) { return a->sign != 0 && !isZero(a); }
 
-inline bool isOdd(const QVNT_BN* a)
-{
-    return a->length > 0 && (a->words[0] & 1) != 0;
-}
+inline bool isOdd(const QVNT_BN* a) { return a->length > 0 && (a->words[0] & 1) != 0; }
 
 // Writes a magnitude of n words and a sign into r: QVNT_ERR_BUFFER_SMALL, with r left as it
 // was, when the significant words do not fit. w may be r's own words.
@@ -43,34 +28,32 @@ int32_t store(QVNT_BN* r, const uint32_t* w, uint32_t n, bool negative);
 int32_t setWord(QVNT_BN* r, uint32_t v);
 
 // 1 when a equals the single word v.
-inline bool equalsWord(const QVNT_BN* a, uint32_t v)
-{
-    uint32_t n = sigLength(a);
-    return v == 0 ? n == 0 : (n == 1 && a->words[0] == v);
+inline bool equalsWord(const QVNT_BN* a, uint32_t v) {
+  uint32_t n = sigLength(a);
+  return v == 0 ? n == 0 : (n == 1 && a->words[0] == v);
 }
 
 // A number of its own block for the length of one operation: wiped and released at the end
 // of the scope. ok() is false when the allocation failed.
 class Temp {
-public:
-    explicit Temp(uint32_t words) : _bn(QVNT_BN_Alloc(words)) {}
-    ~Temp()
-    {
-        if (_bn != nullptr) {
-            QVNT_Wipe(_bn->words, size_t{_bn->capacity} * sizeof(uint32_t));
-            QVNT_Free(_bn);
-        }
+ public:
+  explicit Temp(uint32_t words) : _bn(QVNT_BN_Alloc(words)) {}
+  ~Temp() {
+    if (_bn != nullptr) {
+      QVNT_Wipe(_bn->words, size_t{_bn->capacity} * sizeof(uint32_t));
+      QVNT_Free(_bn);
     }
-    Temp(const Temp&) = delete;
-    Temp& operator=(const Temp&) = delete;
+  }
+  Temp(const Temp&) = delete;
+  Temp& operator=(const Temp&) = delete;
 
-    bool ok() const { return _bn != nullptr; }
-    QVNT_BN* get() const { return _bn; }
-    operator QVNT_BN*() const { return _bn; }
-    QVNT_BN* operator->() const { return _bn; }
+  bool ok() const { return _bn != nullptr; }
+  QVNT_BN* get() const { return _bn; }
+  operator QVNT_BN*() const { return _bn; }
+  QVNT_BN* operator->() const { return _bn; }
 
-private:
-    QVNT_BN* _bn;
+ private:
+  QVNT_BN* _bn;
 };
 
 // r = a^e mod m for a secret exponent e below 2^expBits: fixed windows over every bit up to
@@ -78,4 +61,4 @@ private:
 // products nor the memory touched depends on e. m must be odd; r needs m's word count.
 int32_t modExpSecret(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, uint32_t expBits, const QVNT_BN* m);
 
-} // namespace qvnt::bn
+}  // namespace qvnt::bn

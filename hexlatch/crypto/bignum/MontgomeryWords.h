@@ -14,15 +14,12 @@ void reduce(uint32_t* out, uint32_t* t, const uint32_t* m, uint32_t w, uint32_t 
 
 // out[0..w) = a * b * 2^(-32 * steps) mod m for a, b < m. scratch holds scratchWords(w, steps)
 // words; out may alias a or b.
-void multiply(uint32_t* out, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t w, uint32_t steps,
-              uint32_t minusInverse, uint32_t* scratch);
-void square(uint32_t* out, const uint32_t* a, const uint32_t* m, uint32_t w, uint32_t steps, uint32_t minusInverse,
-            uint32_t* scratch);
+void multiply(uint32_t* out, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t w,
+              uint32_t steps, uint32_t minusInverse, uint32_t* scratch);
+void square(uint32_t* out, const uint32_t* a, const uint32_t* m, uint32_t w, uint32_t steps,
+            uint32_t minusInverse, uint32_t* scratch);
 
 // Words of scratch that multiply() and square() need.
-inline uint32_t scratchWords(uint32_t w, uint32_t steps)
-{
-    return w + steps;
-}
+inline uint32_t scratchWords(uint32_t w, uint32_t steps) { return w + steps; }
 
-} // namespace qvnt::mont
+}  // namespace qvnt::mont

@@ -11,18 +11,14 @@
 namespace qvnt::words {
 
 // Length without the most significant zero words.
-inline uint32_t significant(const uint32_t* a, uint32_t n)
-{
-    while (n > 0 && a[n - 1] == 0) {
-        --n;
-    }
-    return n;
+inline uint32_t significant(const uint32_t* a, uint32_t n) {
+  while (n > 0 && a[n - 1] == 0) {
+    --n;
+  }
+  return n;
 }
 
-inline uint32_t bitLength(uint32_t w)
-{
-    return w == 0 ? 0 : 32 - static_cast<uint32_t>(__builtin_clz(w));
-}
+inline uint32_t bitLength(uint32_t w) { return w == 0 ? 0 : 32 - static_cast<uint32_t>(__builtin_clz(w)); }
 
 // -1, 0 or 1; leading zero words do not count.
 int compare(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb);
@@ -53,10 +49,7 @@ uint32_t gcdWord(uint32_t a, uint32_t b);
 uint32_t modWord(const uint32_t* a, uint32_t n, uint32_t w);
 
 // Words of scratch that divide() needs for a dividend of na and a divisor of nb words.
-inline size_t divideScratch(uint32_t na, uint32_t nb)
-{
-    return size_t{na} + 1 + nb;
-}
+inline size_t divideScratch(uint32_t na, uint32_t nb) { return size_t{na} + 1 + nb; }
 
 // Long division of a[0..na) by b[0..nb) (b's top word nonzero, na >= nb): q[0..na-nb+1)
 // receives the quotient and r[0..nb) the remainder; either may be null. scratch holds
@@ -70,4 +63,4 @@ uint32_t montgomeryInverse(uint32_t m0);
 // Words of scratch for one operation.
 using Scratch = HeapBuffer<uint32_t>;
 
-} // namespace qvnt::words
+}  // namespace qvnt::words

@@ -11,4 +11,4 @@ namespace qvnt {
 void aesHwEncrypt(const uint32_t* roundKeys, int rounds, const uint8_t* in, uint8_t* out);
 void aesHwDecrypt(const uint32_t* roundKeys, int rounds, const uint8_t* in, uint8_t* out);
 
-} // namespace qvnt
+}  // namespace qvnt

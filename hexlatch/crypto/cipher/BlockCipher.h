@@ -19,20 +19,19 @@ int32_t QVNT_SetEncKeyById(int32_t id, const uint8_t* key, uint32_t* roundKeys);
 int32_t QVNT_SetDecKeyById(int32_t id, const uint8_t* key, uint32_t* roundKeys);
 
 // Block length in bytes of the id's cipher (16 AES, 8 DES and triple DES), 0 for another id.
-inline uint32_t QVNT_BlockLengthById(int32_t id)
-{
-    switch (id) {
+inline uint32_t QVNT_BlockLengthById(int32_t id) {
+  switch (id) {
     case ID_AES128:
     case ID_AES192:
     case ID_AES256:
-        return 16;
+      return 16;
     case ID_DES:
     case ID_TDES:
     case ID_TDES3:
-        return 8;
+      return 8;
     default:
-        return 0;
-    }
+      return 0;
+  }
 }
 
 // One block through the id's cipher with a schedule of QVNT_SetEncKeyById or
@@ -40,31 +39,30 @@ inline uint32_t QVNT_BlockLengthById(int32_t id)
 // schedule). in and out may be the same. 0, or QVNT_ERR_INVALID for another id. Inline: the
 // mode steps call it for every block.
 inline int32_t QVNT_CryptBlockById(int32_t id, const uint32_t* roundKeys, const uint8_t* in, uint8_t* out,
-                                   bool inverse)
-{
-    int rounds;
-    switch (id) {
+                                   bool inverse) {
+  int rounds;
+  switch (id) {
     case ID_AES128:
-        rounds = 10;
-        break;
+      rounds = 10;
+      break;
     case ID_AES192:
-        rounds = 12;
-        break;
+      rounds = 12;
+      break;
     case ID_AES256:
-        rounds = 14;
-        break;
+      rounds = 14;
+      break;
     case ID_DES:
-        QVNT_DES_Crypt(roundKeys, in, out);
-        return QVNT_OK;
+      QVNT_DES_Crypt(roundKeys, in, out);
+      return QVNT_OK;
     case ID_TDES:
     case ID_TDES3:
-        QVNT_TDES_Crypt(roundKeys, in, out);
-        return QVNT_OK;
+      QVNT_TDES_Crypt(roundKeys, in, out);
+      return QVNT_OK;
     default:
-        return QVNT_ERR_INVALID;
-    }
-    (inverse ? QVNT_AES_Decrypt : QVNT_AES_Encrypt)(roundKeys, rounds, in, out);
-    return QVNT_OK;
+      return QVNT_ERR_INVALID;
+  }
+  (inverse ? QVNT_AES_Decrypt : QVNT_AES_Encrypt)(roundKeys, rounds, in, out);
+  return QVNT_OK;
 }
 
 // One block with a raw key: the schedule lives in a local buffer only. Each returns 0, or

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct QVNT_RC4_CTX {
-    uint32_t i;
-    uint32_t j;
-    uint8_t S[256];
+  uint32_t i;
+  uint32_t j;
+  uint8_t S[256];
 };
 
 // Key scheduling; an empty key has no keystream and is refused with QVNT_ERR_INVALID

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 struct QVNT_SNOW2_CTX {
-    uint32_t s[16];  // the register as a ring; s[pos] is the oldest word s0
-    uint32_t r1;
-    uint32_t r2;
-    uint32_t pos;
+  uint32_t s[16];  // the register as a ring; s[pos] is the oldest word s0
+  uint32_t r1;
+  uint32_t r2;
+  uint32_t pos;
 };
 
 // Loads a 16- or 32-byte key and the 16-byte IV and runs the 32 initialisation clocks.

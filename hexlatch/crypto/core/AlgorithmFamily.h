@@ -8,12 +8,12 @@
 #include "CryptoIds.h"
 
 struct AlgorithmFamily {
-    // A new zero-filled state record for the id (QVNT_Malloc), or null when memory runs out or
-    // the id keeps none.
-    void* (*newState)(int32_t id);
-    // Releases the record and whatever it owns; null when QVNT_Free of the record suffices.
-    void (*releaseState)(int32_t id, void* state);
-    void (*fillSlots)(CryptoCoreContainer* c);
+  // A new zero-filled state record for the id (QVNT_Malloc), or null when memory runs out or
+  // the id keeps none.
+  void* (*newState)(int32_t id);
+  // Releases the record and whatever it owns; null when QVNT_Free of the record suffices.
+  void (*releaseState)(int32_t id, void* state);
+  void (*fillSlots)(CryptoCoreContainer* c);
 };
 
 const AlgorithmFamily& randomFamily();
@@ -26,10 +26,9 @@ const AlgorithmFamily& publicKeyFamily();
 // The state record behind a container's holder, or null when the container, its holder or
 // the record is missing.
 template <typename State>
-State* containerState(CryptoCoreContainer* c)
-{
-    if (c == nullptr || c->context == nullptr) {
-        return nullptr;
-    }
-    return static_cast<State*>(*c->context);
+State* containerState(CryptoCoreContainer* c) {
+  if (c == nullptr || c->context == nullptr) {
+    return nullptr;
+  }
+  return static_cast<State*>(*c->context);
 }

@@ -8,80 +8,64 @@
 
 namespace qvnt {
 
-constexpr uint32_t rotl32(uint32_t x, int n)
-{
-    return (x << (n & 31)) | (x >> ((32 - n) & 31));
+constexpr uint32_t rotl32(uint32_t x, int n) { return (x << (n & 31)) | (x >> ((32 - n) & 31)); }
+
+constexpr uint32_t rotr32(uint32_t x, int n) { return (x >> (n & 31)) | (x << ((32 - n) & 31)); }
+
+constexpr uint64_t rotr64(uint64_t x, int n) { return (x >> (n & 63)) | (x << ((64 - n) & 63)); }
+
+inline uint32_t load32be(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    v = __builtin_bswap32(v);
+  }
+  return v;
 }
 
-constexpr uint32_t rotr32(uint32_t x, int n)
-{
-    return (x >> (n & 31)) | (x << ((32 - n) & 31));
+inline uint32_t load32le(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap32(v);
+  }
+  return v;
 }
 
-constexpr uint64_t rotr64(uint64_t x, int n)
-{
-    return (x >> (n & 63)) | (x << ((64 - n) & 63));
+inline uint64_t load64be(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    v = __builtin_bswap64(v);
+  }
+  return v;
 }
 
-inline uint32_t load32be(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap32(v);
-    }
-    return v;
+inline void store32be(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    v = __builtin_bswap32(v);
+  }
+  std::memcpy(p, &v, 4);
 }
 
-inline uint32_t load32le(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::big) {
-        v = __builtin_bswap32(v);
-    }
-    return v;
+inline void store32le(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) {
+    v = __builtin_bswap32(v);
+  }
+  std::memcpy(p, &v, 4);
 }
 
-inline uint64_t load64be(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap64(v);
-    }
-    return v;
+inline void store64be(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    v = __builtin_bswap64(v);
+  }
+  std::memcpy(p, &v, 8);
 }
 
-inline void store32be(uint8_t* p, uint32_t v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap32(v);
-    }
-    std::memcpy(p, &v, 4);
+inline void xorBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    out[i] = a[i] ^ b[i];
+  }
 }
 
-inline void store32le(uint8_t* p, uint32_t v)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        v = __builtin_bswap32(v);
-    }
-    std::memcpy(p, &v, 4);
-}
-
-inline void store64be(uint8_t* p, uint64_t v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap64(v);
-    }
-    std::memcpy(p, &v, 8);
-}
-
-inline void xorBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        out[i] = a[i] ^ b[i];
-    }
-}
-
-} // namespace qvnt
+}  // namespace qvnt

@@ -15,8 +15,8 @@
 namespace qvnt {
 
 enum CpuPath : unsigned {
-    kCpuAes = 1u << 0,  // AES-NI (with SSSE3): AES block encryption and decryption
-    kCpuSha = 1u << 1,  // the SHA extensions (with SSE4.1): SHA-1 and SHA-256 compression
+  kCpuAes = 1u << 0,  // AES-NI (with SSSE3): AES block encryption and decryption
+  kCpuSha = 1u << 1,  // the SHA extensions (with SSE4.1): SHA-1 and SHA-256 compression
 };
 
 // The paths the processor can run, whatever the environment says.
@@ -34,17 +34,13 @@ inline constexpr unsigned kCpuPathsUnchosen = ~0u;
 // Constant-initialised, so that code running before main already finds it.
 inline std::atomic<unsigned> g_cpuPaths{kCpuPathsUnchosen};
 unsigned chooseCpuPaths();
-} // namespace detail
+}  // namespace detail
 
-inline unsigned cpuPathsInUse()
-{
-    unsigned paths = detail::g_cpuPaths.load(std::memory_order_relaxed);
-    return paths != detail::kCpuPathsUnchosen ? paths : detail::chooseCpuPaths();
+inline unsigned cpuPathsInUse() {
+  unsigned paths = detail::g_cpuPaths.load(std::memory_order_relaxed);
+  return paths != detail::kCpuPathsUnchosen ? paths : detail::chooseCpuPaths();
 }
 
-inline bool cpuPathInUse(CpuPath path)
-{
-    return (cpuPathsInUse() & path) != 0;
-}
+inline bool cpuPathInUse(CpuPath path) { return (cpuPathsInUse() & path) != 0; }
 
-} // namespace qvnt
+}  // namespace qvnt

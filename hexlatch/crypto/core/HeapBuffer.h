@@ -11,25 +11,24 @@ namespace qvnt {
 
 template <typename T>
 class HeapBuffer {
-public:
-    explicit HeapBuffer(size_t count) : _count(count), _p(static_cast<T*>(QVNT_Malloc(count * sizeof(T)))) {}
-    ~HeapBuffer()
-    {
-        if (_p != nullptr) {
-            QVNT_Wipe(_p, _count * sizeof(T));
-            QVNT_Free(_p);
-        }
+ public:
+  explicit HeapBuffer(size_t count) : _count(count), _p(static_cast<T*>(QVNT_Malloc(count * sizeof(T)))) {}
+  ~HeapBuffer() {
+    if (_p != nullptr) {
+      QVNT_Wipe(_p, _count * sizeof(T));
+      QVNT_Free(_p);
     }
-    HeapBuffer(const HeapBuffer&) = delete;
-    HeapBuffer& operator=(const HeapBuffer&) = delete;
+  }
+  HeapBuffer(const HeapBuffer&) = delete;
+  HeapBuffer& operator=(const HeapBuffer&) = delete;
 
-    bool ok() const { return _p != nullptr; }
-    T* get() const { return _p; }
-    size_t size() const { return _count; }
+  bool ok() const { return _p != nullptr; }
+  T* get() const { return _p; }
+  size_t size() const { return _count; }
 
-private:
-    size_t _count;
-    T* _p;
+ private:
+  size_t _count;
+  T* _p;
 };
 
-} // namespace qvnt
+}  // namespace qvnt

@@ -10,29 +10,30 @@ namespace {
 
 // Adapts a typed core operation to the untyped shape of QvntHashAlgorithm.
 template <typename Ctx, void (*Init)(Ctx*)>
-void initOf(void* ctx)
-{
-    Init(static_cast<Ctx*>(ctx));
+void initOf(void* ctx) {
+  Init(static_cast<Ctx*>(ctx));
 }
 
 template <typename Ctx, void (*Update)(Ctx*, const uint8_t*, uint32_t)>
-void updateOf(void* ctx, const uint8_t* data, uint32_t len)
-{
-    Update(static_cast<Ctx*>(ctx), data, len);
+void updateOf(void* ctx, const uint8_t* data, uint32_t len) {
+  Update(static_cast<Ctx*>(ctx), data, len);
 }
 
 template <typename Ctx, void (*Final)(Ctx*, uint8_t*)>
-void finalOf(void* ctx, uint8_t* digest)
-{
-    Final(static_cast<Ctx*>(ctx), digest);
+void finalOf(void* ctx, uint8_t* digest) {
+  Final(static_cast<Ctx*>(ctx), digest);
 }
 
 template <typename Ctx, void (*Init)(Ctx*), void (*Update)(Ctx*, const uint8_t*, uint32_t),
           void (*Final)(Ctx*, uint8_t*)>
-constexpr QvntHashAlgorithm describe(int32_t id, uint32_t digestLength, uint32_t blockLength)
-{
-    return {id, digestLength, blockLength, sizeof(Ctx), initOf<Ctx, Init>, updateOf<Ctx, Update>,
-            finalOf<Ctx, Final>};
+constexpr QvntHashAlgorithm describe(int32_t id, uint32_t digestLength, uint32_t blockLength) {
+  return {id,
+          digestLength,
+          blockLength,
+          sizeof(Ctx),
+          initOf<Ctx, Init>,
+          updateOf<Ctx, Update>,
+          finalOf<Ctx, Final>};
 }
 
 constexpr QvntHashAlgorithm kHashes[] = {
@@ -44,14 +45,13 @@ constexpr QvntHashAlgorithm kHashes[] = {
     describe<QVNT_SHA256_CTX, QVNT_SHA224_Init, QVNT_SHA256_Update, QVNT_SHA224_Final>(ID_SHA224, 28, 64),
 };
 
-} // namespace
+}  // namespace
 
-const QvntHashAlgorithm* QVNT_HashById(int32_t id)
-{
-    for (const QvntHashAlgorithm& hash : kHashes) {
-        if (hash.id == id) {
-            return &hash;
-        }
+const QvntHashAlgorithm* QVNT_HashById(int32_t id) {
+  for (const QvntHashAlgorithm& hash : kHashes) {
+    if (hash.id == id) {
+      return &hash;
     }
-    return nullptr;
+  }
+  return nullptr;
 }

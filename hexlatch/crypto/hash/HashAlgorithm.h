@@ -6,13 +6,13 @@
 #include <cstdint>
 
 struct QvntHashAlgorithm {
-    int32_t id;             // ID_MD5 .. ID_SHA224
-    uint32_t digestLength;  // bytes
-    uint32_t blockLength;   // bytes
-    size_t contextSize;     // bytes of the context record
-    void (*init)(void* ctx);
-    void (*update)(void* ctx, const uint8_t* data, uint32_t len);
-    void (*final)(void* ctx, uint8_t* digest);
+  int32_t id;             // ID_MD5 .. ID_SHA224
+  uint32_t digestLength;  // bytes
+  uint32_t blockLength;   // bytes
+  size_t contextSize;     // bytes of the context record
+  void (*init)(void* ctx);
+  void (*update)(void* ctx, const uint8_t* data, uint32_t len);
+  void (*final)(void* ctx, uint8_t* digest);
 };
 
 // The hash of a hash id (1021-1026), or null for any other id.

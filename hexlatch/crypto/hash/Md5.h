@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct QVNT_MD5_CTX {
-    uint32_t state[4];
-    uint32_t count[2];  // message length in bits, low word first
-    uint8_t buffer[64];
+  uint32_t state[4];
+  uint32_t count[2];  // message length in bits, low word first
+  uint8_t buffer[64];
 };
 
 void QVNT_MD5_Init(QVNT_MD5_CTX* ctx);

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 struct QVNT_SHA1_CTX {
-    uint32_t state[5];
-    uint32_t lengthLow;   // message length in bits
-    uint32_t lengthHigh;
-    uint8_t buffer[64];   // a whole block is copied here, its words put in host order, then compressed
-    uint32_t bigEndian;   // 1 on a host that stores words most significant byte first
+  uint32_t state[5];
+  uint32_t lengthLow;  // message length in bits
+  uint32_t lengthHigh;
+  uint8_t buffer[64];  // a whole block is copied here, its words put in host order, then compressed
+  uint32_t bigEndian;  // 1 on a host that stores words most significant byte first
 };
 
 void QVNT_SHA1_Init(QVNT_SHA1_CTX* ctx);

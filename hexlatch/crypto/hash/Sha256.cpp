@@ -17,55 +17,44 @@ const uint32_t Sha2Traits<uint32_t>::K[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-} // namespace qvnt
+}  // namespace qvnt
 
 namespace {
 
-void start(QVNT_SHA256_CTX* ctx, const uint32_t (&iv)[8])
-{
-    ctx->compressed = 0;
-    ctx->pending = 0;
-    std::memcpy(ctx->state, iv, sizeof(iv));
+void start(QVNT_SHA256_CTX* ctx, const uint32_t (&iv)[8]) {
+  ctx->compressed = 0;
+  ctx->pending = 0;
+  std::memcpy(ctx->state, iv, sizeof(iv));
 }
 
-} // namespace
+}  // namespace
 
-void QVNT_SHA256_Transform(uint32_t state[8], const uint8_t* blocks, uint32_t count)
-{
+void QVNT_SHA256_Transform(uint32_t state[8], const uint8_t* blocks, uint32_t count) {
 #if QVNT_X86_PATHS
-    if (qvnt::cpuPathInUse(qvnt::kCpuSha)) {
-        qvnt::sha256HwTransform(state, blocks, count);
-        return;
-    }
+  if (qvnt::cpuPathInUse(qvnt::kCpuSha)) {
+    qvnt::sha256HwTransform(state, blocks, count);
+    return;
+  }
 #endif
-    qvnt::sha2Compress<uint32_t>(state, blocks, count);
+  qvnt::sha2Compress<uint32_t>(state, blocks, count);
 }
 
-void QVNT_SHA224_Init(QVNT_SHA256_CTX* ctx)
-{
-    static constexpr uint32_t kIv[8] = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939,
-                                        0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
-    start(ctx, kIv);
+void QVNT_SHA224_Init(QVNT_SHA256_CTX* ctx) {
+  static constexpr uint32_t kIv[8] = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939,
+                                      0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
+  start(ctx, kIv);
 }
 
-void QVNT_SHA256_Init(QVNT_SHA256_CTX* ctx)
-{
-    static constexpr uint32_t kIv[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    start(ctx, kIv);
+void QVNT_SHA256_Init(QVNT_SHA256_CTX* ctx) {
+  static constexpr uint32_t kIv[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  start(ctx, kIv);
 }
 
-void QVNT_SHA256_Update(QVNT_SHA256_CTX* ctx, const uint8_t* data, uint32_t len)
-{
-    qvnt::sha2Absorb<uint32_t>(ctx, data, len);
+void QVNT_SHA256_Update(QVNT_SHA256_CTX* ctx, const uint8_t* data, uint32_t len) {
+  qvnt::sha2Absorb<uint32_t>(ctx, data, len);
 }
 
-void QVNT_SHA224_Final(QVNT_SHA256_CTX* ctx, uint8_t* digest)
-{
-    qvnt::sha2Finish<uint32_t>(ctx, digest, 7);
-}
+void QVNT_SHA224_Final(QVNT_SHA256_CTX* ctx, uint8_t* digest) { qvnt::sha2Finish<uint32_t>(ctx, digest, 7); }
 
-void QVNT_SHA256_Final(QVNT_SHA256_CTX* ctx, uint8_t* digest)
-{
-    qvnt::sha2Finish<uint32_t>(ctx, digest, 8);
-}
+void QVNT_SHA256_Final(QVNT_SHA256_CTX* ctx, uint8_t* digest) { qvnt::sha2Finish<uint32_t>(ctx, digest, 8); }

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 struct QVNT_SHA256_CTX {
-    uint64_t compressed;  // message bytes already compressed (whole blocks)
-    uint32_t pending;     // bytes waiting in the buffer, 0..63
-    uint8_t buffer[128];  // two blocks: finishing may need both
-    uint32_t state[8];
+  uint64_t compressed;  // message bytes already compressed (whole blocks)
+  uint32_t pending;     // bytes waiting in the buffer, 0..63
+  uint8_t buffer[128];  // two blocks: finishing may need both
+  uint32_t state[8];
 };
 
 void QVNT_SHA224_Init(QVNT_SHA256_CTX* ctx);

@@ -23,51 +23,40 @@ const uint64_t Sha2Traits<uint64_t>::K[80] = {
     0x431d67c49c100d4c, 0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
 };
 
-} // namespace qvnt
+}  // namespace qvnt
 
 namespace {
 
-void start(QVNT_SHA512_CTX* ctx, const uint64_t (&iv)[8])
-{
-    ctx->compressed[0] = ctx->compressed[1] = 0;
-    ctx->pending = 0;
-    std::memcpy(ctx->state, iv, sizeof(iv));
+void start(QVNT_SHA512_CTX* ctx, const uint64_t (&iv)[8]) {
+  ctx->compressed[0] = ctx->compressed[1] = 0;
+  ctx->pending = 0;
+  std::memcpy(ctx->state, iv, sizeof(iv));
 }
 
-} // namespace
+}  // namespace
 
-void QVNT_SHA512_Transform(uint64_t state[8], const uint8_t* blocks, uint32_t count)
-{
-    qvnt::sha2Compress<uint64_t>(state, blocks, count);
+void QVNT_SHA512_Transform(uint64_t state[8], const uint8_t* blocks, uint32_t count) {
+  qvnt::sha2Compress<uint64_t>(state, blocks, count);
 }
 
-void QVNT_SHA384_Init(QVNT_SHA512_CTX* ctx)
-{
-    static constexpr uint64_t kIv[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
-                                        0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
-                                        0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
-    start(ctx, kIv);
+void QVNT_SHA384_Init(QVNT_SHA512_CTX* ctx) {
+  static constexpr uint64_t kIv[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
+                                      0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
+                                      0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
+  start(ctx, kIv);
 }
 
-void QVNT_SHA512_Init(QVNT_SHA512_CTX* ctx)
-{
-    static constexpr uint64_t kIv[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
-                                        0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
-                                        0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
-    start(ctx, kIv);
+void QVNT_SHA512_Init(QVNT_SHA512_CTX* ctx) {
+  static constexpr uint64_t kIv[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
+                                      0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
+                                      0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+  start(ctx, kIv);
 }
 
-void QVNT_SHA512_Update(QVNT_SHA512_CTX* ctx, const uint8_t* data, uint32_t len)
-{
-    qvnt::sha2Absorb<uint64_t>(ctx, data, len);
+void QVNT_SHA512_Update(QVNT_SHA512_CTX* ctx, const uint8_t* data, uint32_t len) {
+  qvnt::sha2Absorb<uint64_t>(ctx, data, len);
 }
 
-void QVNT_SHA384_Final(QVNT_SHA512_CTX* ctx, uint8_t* digest)
-{
-    qvnt::sha2Finish<uint64_t>(ctx, digest, 6);
-}
+void QVNT_SHA384_Final(QVNT_SHA512_CTX* ctx, uint8_t* digest) { qvnt::sha2Finish<uint64_t>(ctx, digest, 6); }
 
-void QVNT_SHA512_Final(QVNT_SHA512_CTX* ctx, uint8_t* digest)
-{
-    qvnt::sha2Finish<uint64_t>(ctx, digest, 8);
-}
+void QVNT_SHA512_Final(QVNT_SHA512_CTX* ctx, uint8_t* digest) { qvnt::sha2Finish<uint64_t>(ctx, digest, 8); }

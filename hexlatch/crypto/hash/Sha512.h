@@ -5,10 +5,10 @@
 #include <cstdint>
 
 struct QVNT_SHA512_CTX {
-    uint64_t compressed[2];  // message bytes already compressed, low word first
-    uint32_t pending;        // bytes waiting in the buffer, 0..127
-    uint8_t buffer[256];     // two blocks: finishing may need both
-    uint64_t state[8];
+  uint64_t compressed[2];  // message bytes already compressed, low word first
+  uint32_t pending;        // bytes waiting in the buffer, 0..127
+  uint8_t buffer[256];     // two blocks: finishing may need both
+  uint64_t state[8];
 };
 
 void QVNT_SHA384_Init(QVNT_SHA512_CTX* ctx);

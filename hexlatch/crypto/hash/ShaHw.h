@@ -16,4 +16,4 @@ void sha1HwLoadAndCompress(uint32_t state[5], uint8_t* buffer, const uint8_t* bl
 // count consecutive 64-byte blocks as they come.
 void sha256HwTransform(uint32_t state[8], const uint8_t* blocks, uint32_t count);
 
-} // namespace qvnt
+}  // namespace qvnt

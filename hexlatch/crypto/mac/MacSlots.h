@@ -10,19 +10,18 @@
 // the tag buffer are checked first, then the first failing status is returned.
 template <auto Init, auto Update, auto Final>
 int32_t macOneShot(CryptoCoreContainer* c, const uint8_t* key, uint32_t keyLen, const uint8_t* data,
-                   uint32_t len, uint8_t* mac, uint32_t* macLen)
-{
-    if (key == nullptr || mac == nullptr) {
-        return QVNT_ERR_NULL;
-    }
-    int32_t rc = Init(c, key, keyLen);
-    if (rc == QVNT_OK) {
-        rc = Update(c, data, len);
-    }
-    if (rc == QVNT_OK) {
-        rc = Final(c, mac, macLen);
-    }
-    return rc;
+                   uint32_t len, uint8_t* mac, uint32_t* macLen) {
+  if (key == nullptr || mac == nullptr) {
+    return QVNT_ERR_NULL;
+  }
+  int32_t rc = Init(c, key, keyLen);
+  if (rc == QVNT_OK) {
+    rc = Update(c, data, len);
+  }
+  if (rc == QVNT_OK) {
+    rc = Final(c, mac, macLen);
+  }
+  return rc;
 }
 
 size_t cmacStateSize();

@@ -15,9 +15,9 @@ namespace qvnt::ec {
 inline constexpr uint32_t kMaxFieldWords = 9;
 
 struct Curve {
-    const QVNT_BN* p;
-    const QVNT_BN* a;
-    const QVNT_BN* b;
+  const QVNT_BN* p;
+  const QVNT_BN* a;
+  const QVNT_BN* b;
 };
 
 // (rx, ry) = k·(px, py) for a point on the curve. QVNT_ERR_INVALID for a negative scalar or
@@ -34,4 +34,4 @@ int32_t multiplyTwo(const Curve& curve, QVNT_BN* rx, QVNT_BN* ry, const QVNT_BN*
 // coordinates and is never on the curve here.
 bool onCurve(const Curve& curve, const QVNT_BN* x, const QVNT_BN* y);
 
-} // namespace qvnt::ec
+}  // namespace qvnt::ec

@@ -38,4 +38,4 @@ int32_t writeWords(const QVNT_BN* a, uint8_t* out, uint32_t* len);
 // a as exactly n bytes, n into len when it is not null.
 int32_t writeFixed(const QVNT_BN* a, uint32_t n, uint8_t* out, uint32_t* len);
 
-} // namespace qvnt::pk
+}  // namespace qvnt::pk

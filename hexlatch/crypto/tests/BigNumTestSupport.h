@@ -14,12 +14,12 @@
 namespace cryptotest {
 
 struct BnDeleter {
-    void operator()(QVNT_BN* a) const;
+  void operator()(QVNT_BN* a) const;
 };
 using BnPtr = std::unique_ptr<QVNT_BN, BnDeleter>;
 
 struct OsslBnDeleter {
-    void operator()(BIGNUM* a) const { BN_free(a); }
+  void operator()(BIGNUM* a) const { BN_free(a); }
 };
 using OsslBn = std::unique_ptr<BIGNUM, OsslBnDeleter>;
 
@@ -37,4 +37,4 @@ std::string osslHex(const BIGNUM* a);
 // A random number of exactly bits bits (top bit set), from the tests' fixed-seed source.
 std::string randomHex(TestRandom& rnd, uint32_t bits);
 
-} // namespace cryptotest
+}  // namespace cryptotest

@@ -14,12 +14,12 @@
 namespace cryptotest {
 
 struct EvpKeyDeleter {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
 };
 using EvpKey = std::unique_ptr<EVP_PKEY, EvpKeyDeleter>;
 
 struct EvpCtxDeleter {
-    void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
 };
 using EvpCtx = std::unique_ptr<EVP_PKEY_CTX, EvpCtxDeleter>;
 
@@ -27,10 +27,10 @@ using EvpCtx = std::unique_ptr<EVP_PKEY_CTX, EvpCtxDeleter>;
 // given as big-endian bytes, by their OpenSSL names ("p", "q", "g", "pub", "priv", "n", "e",
 // ...), text parameters ("group") and octet-string parameters.
 struct KeyParam {
-    const char* name;
-    Bytes number;
-    std::string text;
-    bool octets = false;  // number is an octet string ("pub" of EC keys), not a big number
+  const char* name;
+  Bytes number;
+  std::string text;
+  bool octets = false;  // number is an octet string ("pub" of EC keys), not a big number
 };
 EvpKey evpKey(const char* type, const std::vector<KeyParam>& params, int selection = EVP_PKEY_KEYPAIR);
 // A new key pair that OpenSSL generates for the parameters of key.
@@ -56,18 +56,18 @@ std::vector<std::pair<std::string, Bytes>> readLabelledHexFile(const std::string
 
 // A folder of the test's own, removed with everything in it at the end of the scope.
 class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return _path + "/" + name; }
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string file(const std::string& name) const { return _path + "/" + name; }
 
-private:
-    std::string _path;
+ private:
+  std::string _path;
 };
 
 void writeFile(const std::string& path, const Bytes& data);
 Bytes readFile(const std::string& path);
 
-} // namespace cryptotest
+}  // namespace cryptotest

@@ -13,11 +13,11 @@
 namespace cryptotest {
 
 struct TableSetPair {
-    std::vector<uint8_t> forward;
-    std::vector<uint8_t> inverse;
+  std::vector<uint8_t> forward;
+  std::vector<uint8_t> inverse;
 };
 
 // rounds is 10, 12 or 14.
 TableSetPair makeInvertibleTableSets(int rounds, uint64_t seed);
 
-} // namespace cryptotest
+}  // namespace cryptotest

@@ -41,7 +41,8 @@ TEST(FsTest, KnownFoldersLiveUnderTheRootAndAreCreated) {
 TEST(FsTest, FindMatchesWildcardsWithoutCaseAndListsDots) {
   const std::string dir = Root() + "/find";
   fs::MakeDirectories(dir + "/sub.log");
-  for (const char* name : {"a.log", "B.LOG", "c.txt", "MorvaneKeldaLog_1.log"}) std::ofstream(dir + "/" + name) << "x";
+  for (const char* name : {"a.log", "B.LOG", "c.txt", "MorvaneKeldaLog_1.log"})
+    std::ofstream(dir + "/" + name) << "x";
   symlink("a.log", (dir + "/link.log").c_str());
 
   struct Case {
@@ -52,7 +53,8 @@ TEST(FsTest, FindMatchesWildcardsWithoutCaseAndListsDots) {
       {L"MorvaneKeldaLog_*.log", {L"MorvaneKeldaLog_1.log"}},
       {L"?.txt", {L"c.txt"}},
       {L"*", {L".", L"..", L"a.log", L"B.LOG", L"c.txt", L"MorvaneKeldaLog_1.log", L"sub.log", L"link.log"}},
-      {L"*.*", {L".", L"..", L"a.log", L"B.LOG", L"c.txt", L"MorvaneKeldaLog_1.log", L"sub.log", L"link.log"}},
+      {L"*.*",
+       {L".", L"..", L"a.log", L"B.LOG", L"c.txt", L"MorvaneKeldaLog_1.log", L"sub.log", L"link.log"}},
   };
   for (const auto& c : cases) {
     std::set<std::wstring> got;

@@ -20,7 +20,8 @@ const std::wstring kTarget = L"C:\\Users\\Public\\R\u00e9sum\u00e9 report.txt";
 // A shortcut written by the test's own writer of the file format (make_shortcut.py).
 std::string Shortcut(const std::string& kind) {
   const std::string path = win::fs::Root() + "/" + kind + ".lnk";
-  const auto r = kelda_test::Run({"python3", std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py", path, kind});
+  const auto r = kelda_test::Run(
+      {"python3", std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py", path, kind});
   EXPECT_EQ(0, r.exitCode) << kind;
   return path;
 }
@@ -74,7 +75,8 @@ TEST(ShellLinkTest, TruncatedShortcutsAndItemListsFailCleanly) {
   const std::string cut = win::fs::Root() + "/cut.lnk";
   int resolved = 0;
   for (size_t n = 0; n < whole.size(); ++n) {
-    std::ofstream(cut, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(whole.data()), std::streamsize(n));
+    std::ofstream(cut, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(whole.data()), std::streamsize(n));
     std::wstring target;
     const win::HRESULT hr = Resolve(cut, target);
     if (hr == win::S_OK) {

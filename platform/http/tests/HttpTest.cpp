@@ -40,7 +40,8 @@ Handle Session(DWORD access = INTERNET_OPEN_TYPE_DIRECT, const wchar_t* proxy = 
 
 DWORD Status(HINTERNET request) {
   DWORD status = 0, size = sizeof(status);
-  EXPECT_TRUE(HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr));
+  EXPECT_TRUE(
+      HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr));
   return status;
 }
 
@@ -94,7 +95,8 @@ TEST_F(HttpTest, GetReportsStatusLengthAndTheWholeBodyWhateverTheStatus) {
   };
   Handle session = Session();
   for (const auto& c : cases) {
-    Handle request(InternetOpenUrlW(session.get(), Url(peer, c.path).c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 1));
+    Handle request(
+        InternetOpenUrlW(session.get(), Url(peer, c.path).c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 1));
     ASSERT_TRUE(request) << c.path << " " << GetLastError();
     EXPECT_EQ(c.status, Status(request.get())) << c.path;
     wchar_t text[32];
@@ -122,7 +124,8 @@ TEST_F(HttpTest, GetReportsStatusLengthAndTheWholeBodyWhateverTheStatus) {
 }
 
 TEST_F(HttpTest, TextQueriesAnswerTheSizeNeededAndNumbersAreChecked) {
-  peer.SetRoutes(R"({"/x": {"body": "12345"}, "/odd": {"headers": {"Content-Length": "abc"}, "length": null}})");
+  peer.SetRoutes(
+      R"({"/x": {"body": "12345"}, "/odd": {"headers": {"Content-Length": "abc"}, "length": null}})");
   Handle session = Session();
   Handle request(InternetOpenUrlW(session.get(), Url(peer, "/x").c_str(), nullptr, 0, 0, 0));
   ASSERT_TRUE(request);
@@ -133,13 +136,15 @@ TEST_F(HttpTest, TextQueriesAnswerTheSizeNeededAndNumbersAreChecked) {
   EXPECT_EQ(2 * sizeof(wchar_t), size);
   DWORD length = 0;
   size = sizeof(length);
-  EXPECT_TRUE(HttpQueryInfoW(request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr));
+  EXPECT_TRUE(HttpQueryInfoW(request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length,
+                             &size, nullptr));
   EXPECT_EQ(5u, length);
 
   Handle odd(InternetOpenUrlW(session.get(), Url(peer, "/odd").c_str(), nullptr, 0, 0, 0));
   if (odd) {  // curl may refuse such an answer outright; when it passes, the number is refused
     size = sizeof(length);
-    EXPECT_FALSE(HttpQueryInfoW(odd.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr));
+    EXPECT_FALSE(HttpQueryInfoW(odd.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
+                                nullptr));
   }
 }
 
@@ -177,7 +182,8 @@ TEST_F(HttpTest, RefusedAndUnansweredConnectionsFailToOpen) {
 }
 
 TEST_F(HttpTest, RedirectsAreFollowedToTheFinalAnswer) {
-  peer.SetRoutes(R"({"/old": {"status": 302, "reason": "Found", "headers": {"Location": "/new"}, "body": "moved"},
+  peer.SetRoutes(
+      R"({"/old": {"status": 302, "reason": "Found", "headers": {"Location": "/new"}, "body": "moved"},
                      "/new": {"body": "the new place"},
                      "/loop": {"status": 301, "headers": {"Location": "/loop"}}})");
   Handle session = Session();
@@ -194,11 +200,13 @@ TEST_F(HttpTest, ProxySessionsSendTheAddressInProxyFormToTheProxy) {
   const std::wstring proxy = Utf8ToWide(peer.Host() + ":" + std::to_string(peer.Port()));
   Handle session = Session(INTERNET_OPEN_TYPE_PROXY, proxy.c_str());
   // The name is never looked up here: the proxy is asked for it.
-  Handle request(InternetOpenUrlW(session.get(), L"http://phone.invalid:6007/icons/app.png", nullptr, 0, 0, 0));
+  Handle request(
+      InternetOpenUrlW(session.get(), L"http://phone.invalid:6007/icons/app.png", nullptr, 0, 0, 0));
   ASSERT_TRUE(request) << GetLastError();
   EXPECT_EQ("icon", ReadAll(request.get()).body);
   ASSERT_EQ(1u, peer.Requests().size());
-  EXPECT_EQ(0u, peer.Requests()[0].find("GET http://phone.invalid:6007/icons/app.png HTTP/1.1\r\n")) << peer.Requests()[0];
+  EXPECT_EQ(0u, peer.Requests()[0].find("GET http://phone.invalid:6007/icons/app.png HTTP/1.1\r\n"))
+      << peer.Requests()[0];
 
   // An empty proxy text connects directly.
   Handle direct = Session(INTERNET_OPEN_TYPE_PROXY, L"");
@@ -316,8 +324,10 @@ TEST_F(HttpTest, ARequestBuiltOnAConnectionSendsItsHeadersAndBodyExactly) {
   const std::wstring headers = L"Content-Type: multipart/form-data; boundary=abc\r\nExpect: 100-continue\r\n";
   ASSERT_TRUE(HttpAddRequestHeadersW(request.get(), headers.c_str(), DWORD(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW));
   // Already present: not added twice.
-  ASSERT_TRUE(HttpAddRequestHeadersW(request.get(), L"Content-Type: text/plain\r\n", DWORD(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW));
-  ASSERT_TRUE(HttpAddRequestHeadersW(request.get(), L"User-Agent: Poster\r\n", DWORD(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW));
+  ASSERT_TRUE(HttpAddRequestHeadersW(request.get(), L"Content-Type: text/plain\r\n", DWORD(-1),
+                                     HTTP_ADDREQ_FLAG_ADD_IF_NEW));
+  ASSERT_TRUE(HttpAddRequestHeadersW(request.get(), L"User-Agent: Poster\r\n", DWORD(-1),
+                                     HTTP_ADDREQ_FLAG_ADD_IF_NEW));
   std::string body = "--abc\r\n" + std::string("\0\x01\xff binary", 10) + "\r\n--abc--";
   INTERNET_BUFFERSW in{};
   in.dwStructSize = sizeof(in);
@@ -344,7 +354,8 @@ TEST_F(HttpTest, ARequestBuiltOnAConnectionSendsItsHeadersAndBodyExactly) {
   EXPECT_NE(std::string::npos, head.find("\r\nExpect: 100-continue\r\n")) << head;
   EXPECT_NE(std::string::npos, head.find("\r\nUser-Agent: Poster\r\n")) << head;
   EXPECT_EQ(std::string::npos, head.find("Kelda Test Agent")) << head;
-  EXPECT_NE(std::string::npos, head.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n")) << head;
+  EXPECT_NE(std::string::npos, head.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"))
+      << head;
   EXPECT_EQ(body, sent.substr(end + 4));
 }
 
@@ -355,8 +366,8 @@ TEST_F(HttpTest, CertificatesAreVerified) {
   quiet.captureOutput = false;
   quiet.timeout = std::chrono::seconds(60);
   const kelda_test::RunResult made =
-      kelda_test::Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days",
-                       "1", "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"},
+      kelda_test::Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                       "-days", "1", "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"},
                       quiet);
   ASSERT_EQ(0, made.exitCode);
   // A server that speaks TLS with a certificate that nobody vouches for.
@@ -382,8 +393,10 @@ TEST_F(HttpTest, DownloadToFileTakesThePlaceOfTheFileOnlyWhenWhole) {
     return s.str();
   };
   const std::wstring file = Utf8ToWide(target);
-  EXPECT_EQ(INET_E_DOWNLOAD_FAILURE, URLDownloadToFileW(nullptr, Url(peer, "/missing").c_str(), file.c_str(), 0, nullptr));
-  EXPECT_EQ(INET_E_DOWNLOAD_FAILURE, URLDownloadToFileW(nullptr, Url(peer, "/short").c_str(), file.c_str(), 0, nullptr));
+  EXPECT_EQ(INET_E_DOWNLOAD_FAILURE,
+            URLDownloadToFileW(nullptr, Url(peer, "/missing").c_str(), file.c_str(), 0, nullptr));
+  EXPECT_EQ(INET_E_DOWNLOAD_FAILURE,
+            URLDownloadToFileW(nullptr, Url(peer, "/short").c_str(), file.c_str(), 0, nullptr));
   EXPECT_EQ("before", slurp(target));
   EXPECT_EQ(S_OK, URLDownloadToFileW(nullptr, Url(peer, "/file").c_str(), file.c_str(), 0, nullptr));
   EXPECT_EQ(Pattern(300000), slurp(target));
@@ -431,7 +444,8 @@ TEST(CrackUrlTest, SplitsHttpAddressesIntoTheirParts) {
     EXPECT_EQ(c.scheme, parts.nScheme);
     EXPECT_EQ(std::wstring(c.host), std::wstring(parts.lpszHostName, parts.dwHostNameLength));
     EXPECT_EQ(c.port, parts.nPort) << WideToUtf8(c.url);
-    EXPECT_EQ(std::wstring(c.path), std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength)) << WideToUtf8(c.url);
+    EXPECT_EQ(std::wstring(c.path), std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength))
+        << WideToUtf8(c.url);
     EXPECT_EQ(std::wstring(c.extra), std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength));
   }
   // Into the caller's buffers, with the size needed when one is too small.

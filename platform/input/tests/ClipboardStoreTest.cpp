@@ -229,8 +229,8 @@ TEST(DropFilesTest, MalformedBlocksGiveNothingAndAreNeverOverrun) {
 }
 
 TEST(DropFilesTest, UriListBothWays) {
-  const std::vector<std::wstring> paths = {L"/home/u/My Music/a&b#1%.mp3", L"/tmp/\u00e9\u65e5.txt", L"relative/x",
-                                           L"/plain-name_1.~"};
+  const std::vector<std::wstring> paths = {L"/home/u/My Music/a&b#1%.mp3", L"/tmp/\u00e9\u65e5.txt",
+                                           L"relative/x", L"/plain-name_1.~"};
   const std::string list = dropfiles::ToUriList(paths);
   EXPECT_EQ(
       "file:///home/u/My%20Music/a%26b%231%25.mp3\r\n"

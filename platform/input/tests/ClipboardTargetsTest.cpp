@@ -34,12 +34,21 @@ TEST(ClipboardTargetsTest, RendersEachTargetFromTheContent) {
     std::optional<x11::Rendered> expected;
   };
   const Case cases[] = {
-      {"UTF8_STRING", x11::Rendered{"UTF8_STRING", "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5"}},
-      {"text/plain;charset=utf-8", x11::Rendered{"text/plain;charset=utf-8", "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5"}},
-      {"TEXT", x11::Rendered{"UTF8_STRING", "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5"}},
-      {"STRING", x11::Rendered{"STRING", "Gr\xfc\xdf" "e ?"}},
+      {"UTF8_STRING", x11::Rendered{"UTF8_STRING",
+                                    "Gr\xc3\xbc\xc3\x9f"
+                                    "e \xe6\x97\xa5"}},
+      {"text/plain;charset=utf-8", x11::Rendered{"text/plain;charset=utf-8",
+                                                 "Gr\xc3\xbc\xc3\x9f"
+                                                 "e \xe6\x97\xa5"}},
+      {"TEXT", x11::Rendered{"UTF8_STRING",
+                             "Gr\xc3\xbc\xc3\x9f"
+                             "e \xe6\x97\xa5"}},
+      {"STRING", x11::Rendered{"STRING",
+                               "Gr\xfc\xdf"
+                               "e ?"}},
       {"text/uri-list", x11::Rendered{"text/uri-list", "file:///a%20b\r\nfile:///c\r\n"}},
-      {"x-special/gnome-copied-files", x11::Rendered{"x-special/gnome-copied-files", "copy\nfile:///a%20b\nfile:///c"}},
+      {"x-special/gnome-copied-files",
+       x11::Rendered{"x-special/gnome-copied-files", "copy\nfile:///a%20b\nfile:///c"}},
       {"application/x-kelda-cf-19", x11::Rendered{"application/x-kelda-cf-19", "raw\0bytes"s}},
       {"application/x-kelda-cf-20", std::nullopt},
       {"application/x-kelda-cf-1x", std::nullopt},
@@ -60,8 +69,8 @@ TEST(ClipboardTargetsTest, RendersEachTargetFromTheContent) {
 
 TEST(ClipboardTargetsTest, FormatsFromOfferedTargets) {
   EXPECT_EQ((std::vector<UINT>{CF_HDROP, CF_UNICODETEXT, CF_TEXT, 19}),
-            x11::FormatsFrom({"TARGETS", "x-special/gnome-copied-files", "text/uri-list", "STRING", "image/png",
-                              "application/x-kelda-cf-19"}));
+            x11::FormatsFrom({"TARGETS", "x-special/gnome-copied-files", "text/uri-list", "STRING",
+                              "image/png", "application/x-kelda-cf-19"}));
   EXPECT_TRUE(x11::FormatsFrom({"TARGETS", "TIMESTAMP", "text/html"}).empty());
 }
 

@@ -47,7 +47,9 @@ class X11ClipboardTest : public kelda_test::X11ClipboardFixture {
   }
 };
 
-std::vector<std::wstring> PathsOf(const std::string& block) { return dropfiles::Read(block.data(), block.size()); }
+std::vector<std::wstring> PathsOf(const std::string& block) {
+  return dropfiles::Read(block.data(), block.size());
+}
 
 TEST_F(X11ClipboardTest, OtherProgramsReadOurFileList) {
   std::string block(20, '\0');
@@ -68,7 +70,8 @@ TEST_F(X11ClipboardTest, OtherProgramsReadOurFileList) {
 }
 
 TEST_F(X11ClipboardTest, WeReadTheFileListOfAnotherProgram) {
-  ASSERT_TRUE(ForeignPlaces("text/uri-list", "# copied\r\nfile:///srv/a%20b.mp3\r\nfile:///srv/%E6%97%A5.png\r\n"));
+  ASSERT_TRUE(
+      ForeignPlaces("text/uri-list", "# copied\r\nfile:///srv/a%20b.mp3\r\nfile:///srv/%E6%97%A5.png\r\n"));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_HDROP));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   const auto block = Fetch(CF_HDROP);
@@ -82,8 +85,14 @@ TEST_F(X11ClipboardTest, WeReadTheFileListOfAnotherProgram) {
 
 TEST_F(X11ClipboardTest, TextBothWays) {
   Place(CF_UNICODETEXT, WideText(L"Gr\u00fc\u00dfe \u65e5"));
-  EXPECT_EQ("Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5", Xclip({"-t", "UTF8_STRING", "-o"}).out);
-  EXPECT_EQ("Gr\xfc\xdf" "e ?", Xclip({"-t", "STRING", "-o"}).out);
+  EXPECT_EQ(
+      "Gr\xc3\xbc\xc3\x9f"
+      "e \xe6\x97\xa5",
+      Xclip({"-t", "UTF8_STRING", "-o"}).out);
+  EXPECT_EQ(
+      "Gr\xfc\xdf"
+      "e ?",
+      Xclip({"-t", "STRING", "-o"}).out);
 
   ASSERT_TRUE(ForeignPlaces("UTF8_STRING", "caf\xc3\xa9"));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));

@@ -117,8 +117,8 @@ TEST(KernelNeighbourTest, PeerOfAVethPairAnswersThroughTheNeighbourTable) {
   ASSERT_TRUE(pair.RunOnPcSide([&] {
     BYTE bytes[6] = {};
     ULONG length = 6;
-    found = win::SendARP(Ip(kelda_test::NetNamespacePair::kPhoneAddress), Ip(kelda_test::NetNamespacePair::kPcAddress),
-                         bytes, &length);
+    found = win::SendARP(Ip(kelda_test::NetNamespacePair::kPhoneAddress),
+                         Ip(kelda_test::NetNamespacePair::kPcAddress), bytes, &length);
     mac = MacText(bytes, length);
     silentLength = 6;
     silent = win::SendARP(Ip(kelda_test::NetNamespacePair::kSilentAddress), 0, bytes, &silentLength);

@@ -52,7 +52,8 @@ class NetTest : public ::testing::Test {
 TEST_F(NetTest, AdapterListFollowsTheSizeProtocolAndStaysInsideTheBuffer) {
   source->interfaces = {
       Adapter("lo", 1, win::MIB_IF_TYPE_LOOPBACK, {{"127.0.0.1", "255.0.0.0"}}),
-      Adapter("eth0", 2, win::MIB_IF_TYPE_ETHERNET, {{"192.168.0.2", "255.255.255.0"}, {"10.1.2.3", "255.0.0.0"}}),
+      Adapter("eth0", 2, win::MIB_IF_TYPE_ETHERNET,
+              {{"192.168.0.2", "255.255.255.0"}, {"10.1.2.3", "255.0.0.0"}}),
       Adapter("wlan0", 3, win::IF_TYPE_IEEE80211),
   };
   ULONG size = 0;
@@ -115,19 +116,46 @@ TEST_F(NetTest, ConnectivityComesFromAddressesAndDefaultRoutes) {
     DWORD flags;
     BOOL internet;
   } cases[] = {
-      {"nothing but the loopback", {Adapter("lo", 1, win::MIB_IF_TYPE_LOOPBACK, {{"127.0.0.1", "255.0.0.0"}})},
-       {DefaultRoute("lo")}, 0, FALSE},
-      {"an address without a default route", {Adapter("eth0", 2, 6, {home})}, {}, NLM_CONNECTIVITY_IPV4_SUBNET, FALSE},
-      {"an address and a default route", {Adapter("eth0", 2, 6, {home})}, {DefaultRoute("eth0")},
-       NLM_CONNECTIVITY_IPV4_SUBNET | NLM_CONNECTIVITY_IPV4_INTERNET, TRUE},
-      {"the default route leaves through another adapter", {Adapter("eth0", 2, 6, {home})}, {DefaultRoute("tun0")},
-       NLM_CONNECTIVITY_IPV4_SUBNET, FALSE},
-      {"an adapter that is down", {Adapter("eth0", 2, 6, {home}, {}, false)}, {DefaultRoute("eth0")}, 0, FALSE},
-      {"only a link-local address", {Adapter("eth0", 2, 6, {{"169.254.7.1", "255.255.0.0"}})}, {DefaultRoute("eth0")},
-       0, FALSE},
-      {"IPv6 with a default route", {Adapter("wlan0", 3, 71, {}, {"fe80::1", "2001:db8::5"})},
-       {DefaultRoute("wlan0", 6)}, NLM_CONNECTIVITY_IPV6_SUBNET | NLM_CONNECTIVITY_IPV6_INTERNET, TRUE},
-      {"IPv6 link-local only", {Adapter("wlan0", 3, 71, {}, {"fe80::1"})}, {DefaultRoute("wlan0", 6)}, 0, FALSE},
+      {"nothing but the loopback",
+       {Adapter("lo", 1, win::MIB_IF_TYPE_LOOPBACK, {{"127.0.0.1", "255.0.0.0"}})},
+       {DefaultRoute("lo")},
+       0,
+       FALSE},
+      {"an address without a default route",
+       {Adapter("eth0", 2, 6, {home})},
+       {},
+       NLM_CONNECTIVITY_IPV4_SUBNET,
+       FALSE},
+      {"an address and a default route",
+       {Adapter("eth0", 2, 6, {home})},
+       {DefaultRoute("eth0")},
+       NLM_CONNECTIVITY_IPV4_SUBNET | NLM_CONNECTIVITY_IPV4_INTERNET,
+       TRUE},
+      {"the default route leaves through another adapter",
+       {Adapter("eth0", 2, 6, {home})},
+       {DefaultRoute("tun0")},
+       NLM_CONNECTIVITY_IPV4_SUBNET,
+       FALSE},
+      {"an adapter that is down",
+       {Adapter("eth0", 2, 6, {home}, {}, false)},
+       {DefaultRoute("eth0")},
+       0,
+       FALSE},
+      {"only a link-local address",
+       {Adapter("eth0", 2, 6, {{"169.254.7.1", "255.255.0.0"}})},
+       {DefaultRoute("eth0")},
+       0,
+       FALSE},
+      {"IPv6 with a default route",
+       {Adapter("wlan0", 3, 71, {}, {"fe80::1", "2001:db8::5"})},
+       {DefaultRoute("wlan0", 6)},
+       NLM_CONNECTIVITY_IPV6_SUBNET | NLM_CONNECTIVITY_IPV6_INTERNET,
+       TRUE},
+      {"IPv6 link-local only",
+       {Adapter("wlan0", 3, 71, {}, {"fe80::1"})},
+       {DefaultRoute("wlan0", 6)},
+       0,
+       FALSE},
   };
   for (const Case& c : cases) {
     source->interfaces = c.interfaces;
@@ -150,7 +178,7 @@ TEST(NetRoutesTest, KernelTablesKeepRoutesThatAreUpAndNotRejected) {
       "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
       "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
       "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
-      "eth1\t0000A8C0\t00000000\t0000\t0\t0\t0\t0000FFFF\t0\t0\t0\n"  // not up
+      "eth1\t0000A8C0\t00000000\t0000\t0\t0\t0\t0000FFFF\t0\t0\t0\n"   // not up
       "eth1\t00000000\t00000000\t0201\t0\t0\t0\t00000000\t0\t0\t0\n";  // reject
   const std::vector<Route> r4 = win::net::ParseIpv4Routes(v4);
   ASSERT_EQ(2u, r4.size());

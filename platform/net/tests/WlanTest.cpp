@@ -50,13 +50,13 @@ TEST(WlanSystemSourceTest, WirelessInterfacesOfTheKernelsFolder) {
   DWORD size = 0;
   void* data = nullptr;
   EXPECT_EQ(DWORD(win::ERROR_NOT_SUPPORTED),
-            win::WlanQueryInterface(client, &found[L"wlan0"].InterfaceGuid, win::wlan_intf_opcode_channel_number,
-                                    nullptr, &size, &data, nullptr));
+            win::WlanQueryInterface(client, &found[L"wlan0"].InterfaceGuid,
+                                    win::wlan_intf_opcode_channel_number, nullptr, &size, &data, nullptr));
   win::GUID unknown{};
   unknown.Data1 = 0xFFFFFFF0;
   EXPECT_EQ(win::ERROR_NOT_FOUND,
-            win::WlanQueryInterface(client, &unknown, win::wlan_intf_opcode_channel_number, nullptr, &size, &data,
-                                    nullptr));
+            win::WlanQueryInterface(client, &unknown, win::wlan_intf_opcode_channel_number, nullptr, &size,
+                                    &data, nullptr));
   EXPECT_EQ(nullptr, data);
   EXPECT_EQ(0u, win::WlanCloseHandle(client, nullptr));
   win::net::test::SetWirelessSource(nullptr);

@@ -71,8 +71,8 @@ struct Started {
 Started Start(const std::wstring& commandLine) {
   Started s;
   std::wstring line = commandLine;
-  s.ok = win::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, win::NORMAL_PRIORITY_CLASS, nullptr,
-                             nullptr, nullptr, &s.info) == TRUE;
+  s.ok = win::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, win::NORMAL_PRIORITY_CLASS,
+                             nullptr, nullptr, nullptr, &s.info) == TRUE;
   return s;
 }
 
@@ -101,7 +101,8 @@ TEST(CommandLineTest, SplitLikeWindowsPrograms) {
       {L"p $(rm -rf x) `id` ;|&", {L"p", L"$(rm", L"-rf", L"x)", L"`id`", L";|&"}},
       {L"", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.args, win::process::CommandLineToArgs(c.line)) << win::WideToUtf8(c.line);
+  for (const auto& c : cases)
+    EXPECT_EQ(c.args, win::process::CommandLineToArgs(c.line)) << win::WideToUtf8(c.line);
 }
 
 TEST(ProcessTest, RealChildIsListedWaitedForAndEnded) {
@@ -181,7 +182,8 @@ TEST(ProcessTest, ProgramsAreFoundAndRefused) {
 
 TEST(ProcessListTest, NamesFromAFixtureTree) {
   const std::string root = Folder("proc");
-  auto process = [&](const std::string& pid, const std::string& stat, const std::string& exe, const std::string& cmdline) {
+  auto process = [&](const std::string& pid, const std::string& stat, const std::string& exe,
+                     const std::string& cmdline) {
     const std::string dir = root + "/" + pid;
     fsys::create_directories(dir);
     std::ofstream(dir + "/stat") << stat;
@@ -209,7 +211,8 @@ TEST(ProcessListTest, NamesFromAFixtureTree) {
     threads.push_back(e.cntThreads);
   }
   EXPECT_EQ(DWORD(win::ERROR_NO_MORE_FILES), win::GetLastError());
-  EXPECT_EQ((std::vector<std::wstring>{L"systemd", L"kworker/0:1 (x)", L"UniKeyNT.exe", L"Old Tool.exe"}), names);
+  EXPECT_EQ((std::vector<std::wstring>{L"systemd", L"kworker/0:1 (x)", L"UniKeyNT.exe", L"Old Tool.exe"}),
+            names);
   EXPECT_EQ((std::vector<DWORD>{1, 7, 42, 300}), ids);
   EXPECT_EQ((std::vector<DWORD>{0, 2, 1, 1}), parents);
   EXPECT_EQ((std::vector<DWORD>{1, 1, 3, 1}), threads);
@@ -227,8 +230,8 @@ class ShellOpenTest : public ::testing::Test {
     if (win::process::ResolveProgram("xdg-open").empty() || win::process::ResolveProgram("xdg-mime").empty())
       GTEST_SKIP() << "xdg-utils is not installed";
     home = Folder("desktop");
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                          "GNOME_DESKTOP_SESSION_ID", "XDG_MENU_PREFIX"})
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                          "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "XDG_MENU_PREFIX"})
       ::unsetenv(v);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
@@ -237,7 +240,8 @@ class ShellOpenTest : public ::testing::Test {
     ::setenv("XDG_DATA_DIRS", (home + "/share").c_str(), 1);
     fsys::create_directories(home + "/config");
     fsys::create_directories(home + "/data/applications");
-    std::ofstream(home + "/config/mimeapps.list") << "[Default Applications]\ntext/plain=kelda-notes.desktop\n";
+    std::ofstream(home + "/config/mimeapps.list")
+        << "[Default Applications]\ntext/plain=kelda-notes.desktop\n";
     std::ofstream(home + "/data/applications/kelda-notes.desktop")
         << "[Desktop Entry]\nType=Application\nName=Notes\nExec=true %f\n";
     // Without a display xdg-open hands a file to $BROWSER: a recorder of its arguments.
@@ -253,7 +257,8 @@ class ShellOpenTest : public ::testing::Test {
     return Slurp(home + "/opened");
   }
 
-  int Open(const std::wstring& file, const std::wstring& params, HANDLE* process, const wchar_t* verb = L"Open") {
+  int Open(const std::wstring& file, const std::wstring& params, HANDLE* process,
+           const wchar_t* verb = L"Open") {
     win::SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = win::SEE_MASK_NOCLOSEPROCESS;
@@ -309,22 +314,26 @@ TEST_F(ShellOpenTest, ProgramsRunWithTheirParameters) {
   win::CloseHandle(process);
   EXPECT_EQ("one\ntwo three\n", Slurp(home + "/ran"));
   // The same through the plain call, which does not wait.
-  EXPECT_GT(reinterpret_cast<intptr_t>(win::ShellExecuteW(nullptr, nullptr, quoted.c_str(), nullptr, nullptr, win::SW_HIDE)), 32);
+  EXPECT_GT(reinterpret_cast<intptr_t>(
+                win::ShellExecuteW(nullptr, nullptr, quoted.c_str(), nullptr, nullptr, win::SW_HIDE)),
+            32);
 }
 
 TEST_F(ShellOpenTest, AssociationsOfTheDesktop) {
   const std::string doc = home + "/a.txt";
   std::ofstream(doc) << "plain words\n";
   wchar_t found[MAX_PATH] = L"x";
-  EXPECT_GT(reinterpret_cast<intptr_t>(win::FindExecutableW(win::Utf8ToWide(doc).c_str(), nullptr, found)), 32);
+  EXPECT_GT(reinterpret_cast<intptr_t>(win::FindExecutableW(win::Utf8ToWide(doc).c_str(), nullptr, found)),
+            32);
   EXPECT_STREQ(L"kelda-notes.desktop", found);
 
   const std::string blob = home + "/a.kelda-unknown";
   std::ofstream(blob, std::ios::binary) << std::string("\x01\x02\x03\xff\xfe", 5);
-  EXPECT_EQ(win::SE_ERR_NOASSOC, reinterpret_cast<intptr_t>(win::FindExecutableW(win::Utf8ToWide(blob).c_str(), nullptr, found)));
+  EXPECT_EQ(win::SE_ERR_NOASSOC,
+            reinterpret_cast<intptr_t>(win::FindExecutableW(win::Utf8ToWide(blob).c_str(), nullptr, found)));
   EXPECT_STREQ(L"", found);
-  EXPECT_EQ(win::SE_ERR_FNF,
-            reinterpret_cast<intptr_t>(win::FindExecutableW(win::Utf8ToWide(home + "/none.txt").c_str(), nullptr, found)));
+  EXPECT_EQ(win::SE_ERR_FNF, reinterpret_cast<intptr_t>(win::FindExecutableW(
+                                 win::Utf8ToWide(home + "/none.txt").c_str(), nullptr, found)));
 }
 
 }  // namespace

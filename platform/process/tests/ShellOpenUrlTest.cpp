@@ -28,8 +28,8 @@ TEST_F(ShellOpenUrlTest, AnAllowedAddressGoesToTheOpenerAsItsOneArgument) {
 }
 
 TEST_F(ShellOpenUrlTest, OtherSchemesAndControlCharactersAreRefused) {
-  for (const std::string url : {"file:///etc/passwd", "javascript:alert(1)", "HTTPX://a", "-x", "",
-                                "http://a\nb", "nocolon"}) {
+  for (const std::string url :
+       {"file:///etc/passwd", "javascript:alert(1)", "HTTPX://a", "-x", "", "http://a\nb", "nocolon"}) {
     EXPECT_EQ(DWORD(win::ERROR_ACCESS_DENIED), win::process::ShellOpenUrl(url, {"http", "https"})) << url;
   }
   EXPECT_EQ(DWORD(win::ERROR_SUCCESS), win::process::ShellOpenUrl("HTTP://Upper.example/", {"http"}));

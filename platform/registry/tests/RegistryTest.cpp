@@ -44,7 +44,8 @@ TEST(RegistryTest, KeysAndNamesIgnoreCaseButKeepIt) {
   RegCloseKey(k);
 
   HKEY again = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\morvane\\MORVANE KELDA", 0, KEY_READ, &again));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\morvane\\MORVANE KELDA", 0, KEY_READ, &again));
   EXPECT_EQ(2u, ReadDword(again, L"loglevel"));
   EXPECT_EQ(std::vector<std::wstring>{L"LogLevel"}, ValueNames(again));
   RegCloseKey(again);
@@ -107,8 +108,8 @@ TEST(RegistryTest, MachineSoftwareHasA32BitView) {
   RegCloseKey(k);
 
   HKEY wow = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Morvane\\Morvane Kelda", 0,
-                                         KEY_READ | KEY_WOW64_64KEY, &wow));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Morvane\\Morvane Kelda",
+                                         0, KEY_READ | KEY_WOW64_64KEY, &wow));
   EXPECT_EQ(3u, ReadDword(wow, L"LogLevel"));
   RegCloseKey(wow);
 
@@ -134,8 +135,8 @@ TEST(RegistryTest, DeleteTreeEmptiesOrRemovesAndSparesLookAlikes) {
 
   EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(root, nullptr));
   DWORD subKeys = 9, values = 9;
-  EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(root, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
-                                            nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(root, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                            &values, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(0u, subKeys);
   EXPECT_EQ(0u, values);
   RegCloseKey(root);
@@ -178,8 +179,8 @@ TEST(RegistryTest, ConcurrentWritersLoseNothing) {
       for (int i = 0; i < 40; ++i) {
         HKEY k = nullptr;
         // Every thread creates the same deep key and writes values of its own.
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Busy\\Deep\\Er", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &k, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Busy\\Deep\\Er", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &k, nullptr) != ERROR_SUCCESS)
           continue;
         WriteDword(k, (L"t" + std::to_wstring(t) + L"_" + std::to_wstring(i)).c_str(), DWORD(i));
         RegCloseKey(k);
@@ -190,8 +191,8 @@ TEST(RegistryTest, ConcurrentWritersLoseNothing) {
   HKEY k = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Busy\\Deep\\Er", 0, KEY_READ, &k));
   DWORD values = 0;
-  RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                   nullptr);
+  RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                   nullptr, nullptr);
   EXPECT_EQ(240u, values);
   RegCloseKey(k);
 }

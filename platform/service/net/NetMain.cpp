@@ -39,8 +39,10 @@ int main(int argc, char** argv) {
   if (!service) {
     result = Fail(name, argv[1], GetLastError());
   } else if (start) {
-    if (!StartServiceW(service, 0, nullptr)) result = Fail(name, "start", GetLastError());
-    else std::printf("The %s service was started.\n", name.c_str());
+    if (!StartServiceW(service, 0, nullptr))
+      result = Fail(name, "start", GetLastError());
+    else
+      std::printf("The %s service was started.\n", name.c_str());
   } else {
     SERVICE_STATUS status;
     if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {

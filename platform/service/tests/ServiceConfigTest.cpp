@@ -54,14 +54,15 @@ TEST_F(ServiceConfigTest, BinaryPathIsTheUnitsCommand) {
       {"/opt/kelda/pontisvc", L"/opt/kelda/pontisvc"},
       {"-/opt/kelda/pontisvc", L"/opt/kelda/pontisvc"},
       {"\"/opt/a\\\"b\\\\c/100%%\"", L"/opt/a\"b\\c/100%"},
-      {"\"/opt/Morvane Kelda/pontisvc\" --service 'two words'", L"\"/opt/Morvane Kelda/pontisvc\" --service \"two words\""},
+      {"\"/opt/Morvane Kelda/pontisvc\" --service 'two words'",
+       L"\"/opt/Morvane Kelda/pontisvc\" --service \"two words\""},
       {"", L""},
   };
   for (const auto& c : cases) {
     QUERY_SERVICE_CONFIGW* config = nullptr;
-    const auto buffer = Query(std::string("[Unit]\nDescription=Probe 1\n\n[Service]\nType=simple\nExecStart=") +
-                                  c.execStart + "\n",
-                              config);
+    const auto buffer = Query(
+        std::string("[Unit]\nDescription=Probe 1\n\n[Service]\nType=simple\nExecStart=") + c.execStart + "\n",
+        config);
     ASSERT_NE(nullptr, config);
     EXPECT_STREQ(c.binaryPath, config->lpBinaryPathName) << c.execStart;
     EXPECT_STREQ(L"Probe 1", config->lpDisplayName);

@@ -95,7 +95,8 @@ TEST(SyncTest, NamedMutexExcludesAnotherProcess) {
 }
 
 TEST(ClockTest, TickCountWrapsAt32BitsAndTimeFollowsTheInstalledClock) {
-  auto clock = std::make_shared<test::FakeClock>(0xFFFFFFFFull - 5, 116444736000000000ULL + 10000000ULL * 86400);
+  auto clock =
+      std::make_shared<test::FakeClock>(0xFFFFFFFFull - 5, 116444736000000000ULL + 10000000ULL * 86400);
   test::SetClock(clock);
   const DWORD before = GetTickCount();
   clock->Advance(10);

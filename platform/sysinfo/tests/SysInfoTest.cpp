@@ -23,7 +23,9 @@ class FixtureTest : public ::testing::Test {
     win::sysinfo::test::SetRoots(roots);
   }
   void TearDown() override { win::sysinfo::test::SetRoots({}); }
-  void Put(const std::string& relative, const std::string& text) { std::ofstream(base + "/" + relative) << text; }
+  void Put(const std::string& relative, const std::string& text) {
+    std::ofstream(base + "/" + relative) << text;
+  }
 
   std::string base;
   win::sysinfo::Roots roots;
@@ -47,8 +49,9 @@ TEST_F(FixtureTest, FirmwareDescription) {
 }
 
 TEST_F(FixtureTest, MemoryOfTheMachineAndOfThisProcess) {
-  Put("proc/meminfo", "MemTotal:       16303284 kB\nMemFree:          512000 kB\nMemAvailable:    8151642 kB\n"
-                      "SwapTotal:       2097148 kB\nSwapFree:        2097148 kB\n");
+  Put("proc/meminfo",
+      "MemTotal:       16303284 kB\nMemFree:          512000 kB\nMemAvailable:    8151642 kB\n"
+      "SwapTotal:       2097148 kB\nSwapFree:        2097148 kB\n");
   Put("proc/self/status", "Name:\tkelda\nVmHWM:\t  204800 kB\nVmRSS:\t  102400 kB\n");
   win::MEMORYSTATUSEX status{};
   status.dwLength = sizeof(status);
@@ -73,14 +76,17 @@ TEST_F(FixtureTest, ProcessorTimeBetweenTwoCollections) {
   win::PDH_HQUERY query = nullptr;
   ASSERT_EQ(0, win::PdhOpenQueryW(nullptr, 0, &query));
   win::PDH_HCOUNTER counter = nullptr;
-  EXPECT_EQ(win::PDH_CSTATUS_NO_OBJECT, win::PdhAddEnglishCounterW(query, L"\\Memory\\Available Bytes", 0, &counter));
-  EXPECT_EQ(win::PDH_CSTATUS_NO_COUNTER, win::PdhAddEnglishCounterW(query, L"\\Processor(_Total)\\% Idle", 0, &counter));
+  EXPECT_EQ(win::PDH_CSTATUS_NO_OBJECT,
+            win::PdhAddEnglishCounterW(query, L"\\Memory\\Available Bytes", 0, &counter));
+  EXPECT_EQ(win::PDH_CSTATUS_NO_COUNTER,
+            win::PdhAddEnglishCounterW(query, L"\\Processor(_Total)\\% Idle", 0, &counter));
   ASSERT_EQ(0, win::PdhAddEnglishCounterW(query, L"\\Processor(_Total)\\% Processor Time", 0, &counter));
   //            user nice system idle iowait irq softirq steal
   Put("proc/stat", "cpu  100 0 100 700 100 0 0 0 0 0\ncpu0 1 2 3 4\n");
   ASSERT_EQ(0, win::PdhCollectQueryData(query));
   win::PDH_FMT_COUNTERVALUE value{};
-  EXPECT_EQ(win::PDH_INVALID_DATA, win::PdhGetFormattedCounterValue(counter, win::PDH_FMT_DOUBLE, nullptr, &value));
+  EXPECT_EQ(win::PDH_INVALID_DATA,
+            win::PdhGetFormattedCounterValue(counter, win::PDH_FMT_DOUBLE, nullptr, &value));
   // 400 more units, 100 of them idle or waiting: 75 % busy.
   Put("proc/stat", "cpu  400 0 100 750 150 0 0 0 0 0\n");
   ASSERT_EQ(0, win::PdhCollectQueryData(query));

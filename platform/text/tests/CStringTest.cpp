@@ -10,8 +10,8 @@ TEST(CStringTest, SubStringsClampTheirRanges) {
     CString got;
     const wchar_t* want;
   } cases[] = {
-      {s.Mid(1, 3), L"ell"}, {s.Mid(-2, 2), L"He"},  {s.Mid(3, 99), L"lo"}, {s.Mid(9), L""},
-      {s.Mid(2), L"llo"},    {s.Mid(1, -1), L""},    {s.Left(2), L"He"},    {s.Left(-1), L""},
+      {s.Mid(1, 3), L"ell"},  {s.Mid(-2, 2), L"He"}, {s.Mid(3, 99), L"lo"},  {s.Mid(9), L""},
+      {s.Mid(2), L"llo"},     {s.Mid(1, -1), L""},   {s.Left(2), L"He"},     {s.Left(-1), L""},
       {s.Left(50), L"Hello"}, {s.Right(3), L"llo"},  {s.Right(9), L"Hello"}, {s.Right(-3), L""},
   };
   for (const auto& c : cases) EXPECT_EQ(CString(c.want), c.got);

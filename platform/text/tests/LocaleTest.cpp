@@ -24,8 +24,10 @@ class LocaleTest : public ::testing::Test {
     unsetenv("LC_ALL");
   }
   void TearDown() override {
-    if (_hadLang) setenv("LANG", _lang.c_str(), 1);
-    else unsetenv("LANG");
+    if (_hadLang)
+      setenv("LANG", _lang.c_str(), 1);
+    else
+      unsetenv("LANG");
   }
 
  private:
@@ -39,14 +41,19 @@ TEST_F(LocaleTest, EnglishNamesAndTagsOfLocales) {
     LCTYPE type;
     const wchar_t* expected;
   } cases[] = {
-      {0x0409, LOCALE_SENGLANGUAGE, L"English"}, {0x0409, LOCALE_SENGCOUNTRY, L"United States"},
-      {0x0412, LOCALE_SENGLANGUAGE, L"Korean"},  {0x0412, LOCALE_SNAME, L"ko-KR"},
-      {0x0012, LOCALE_SNAME, L"ko-KR"},          // a primary language alone: its default country
+      {0x0409, LOCALE_SENGLANGUAGE, L"English"},
+      {0x0409, LOCALE_SENGCOUNTRY, L"United States"},
+      {0x0412, LOCALE_SENGLANGUAGE, L"Korean"},
+      {0x0412, LOCALE_SNAME, L"ko-KR"},
+      {0x0012, LOCALE_SNAME, L"ko-KR"},  // a primary language alone: its default country
       {0x0009, LOCALE_SENGCOUNTRY, L"United States"},
-      {0x0004, LOCALE_SNAME, L"zh-TW"},         {0x0001, LOCALE_SNAME, L"ar-AE"},
-      {0x0436, LOCALE_SNAME, L"<failed>"},       {0x0409, 0x7777, L"<failed>"},
+      {0x0004, LOCALE_SNAME, L"zh-TW"},
+      {0x0001, LOCALE_SNAME, L"ar-AE"},
+      {0x0436, LOCALE_SNAME, L"<failed>"},
+      {0x0409, 0x7777, L"<failed>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.expected, Info(c.lcid, c.type)) << std::hex << c.lcid << " " << c.type;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, Info(c.lcid, c.type)) << std::hex << c.lcid << " " << c.type;
 }
 
 TEST_F(LocaleTest, SizesFollowTheWindowsContract) {
@@ -153,16 +160,22 @@ TEST_F(LocaleTest, TheUsersNationIsTheRegionOfTheLocaleEnvironment) {
     const char* lang;
     const wchar_t* iso2;  // null: no nation
   } cases[] = {
-      {nullptr, nullptr, "de_DE.UTF-8", L"DE"},   {nullptr, "fr_CA.UTF-8", "de_DE.UTF-8", L"CA"},
-      {"ko_KR", "fr_CA.UTF-8", "de_DE", L"KR"},   {nullptr, nullptr, "sr_rs@latin", L"RS"},
-      {nullptr, nullptr, "C.UTF-8", nullptr},     {nullptr, nullptr, "en", nullptr},
-      {nullptr, nullptr, "en_USA.UTF-8", nullptr}, {nullptr, nullptr, nullptr, nullptr},
+      {nullptr, nullptr, "de_DE.UTF-8", L"DE"},
+      {nullptr, "fr_CA.UTF-8", "de_DE.UTF-8", L"CA"},
+      {"ko_KR", "fr_CA.UTF-8", "de_DE", L"KR"},
+      {nullptr, nullptr, "sr_rs@latin", L"RS"},
+      {nullptr, nullptr, "C.UTF-8", nullptr},
+      {nullptr, nullptr, "en", nullptr},
+      {nullptr, nullptr, "en_USA.UTF-8", nullptr},
+      {nullptr, nullptr, nullptr, nullptr},
       {"", "", "pt_BR", L"BR"},
   };
   for (const auto& c : cases) {
     for (auto [name, value] : {std::pair{"LC_ALL", c.lcAll}, {"LC_ADDRESS", c.lcAddress}, {"LANG", c.lang}}) {
-      if (value) setenv(name, value, 1);
-      else unsetenv(name);
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
     }
     const GEOID nation = GetUserGeoID(GEOCLASS_NATION);
     wchar_t code[8] = L"#";

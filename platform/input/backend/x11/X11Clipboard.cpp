@@ -43,16 +43,16 @@ class X11Clipboard final : public ClipboardBackend {
  public:
   X11Clipboard(Display* display, ClipboardLost lost, std::chrono::milliseconds timeout)
       : _d(display), _lost(std::move(lost)), _timeout(timeout) {
-    const char* names[] = {"CLIPBOARD", "TARGETS",   "TIMESTAMP",  "MULTIPLE",      "INCR",
-                           "ATOM_PAIR", "INTEGER",   "KELDA_CLIP", "KELDA_CLIP_TIME"};
+    const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP",  "MULTIPLE",       "INCR",
+                           "ATOM_PAIR", "INTEGER", "KELDA_CLIP", "KELDA_CLIP_TIME"};
     Atom atoms[9];
     XInternAtoms(_d, const_cast<char**>(names), 9, False, atoms);
     _a = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8]};
     XSetWindowAttributes attrs{};
     attrs.event_mask = PropertyChangeMask;
     attrs.override_redirect = True;
-    _win = XCreateWindow(_d, DefaultRootWindow(_d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
-                         CWEventMask | CWOverrideRedirect, &attrs);
+    _win = XCreateWindow(_d, DefaultRootWindow(_d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                         CopyFromParent, CWEventMask | CWOverrideRedirect, &attrs);
     long maxRequest = XExtendedMaxRequestSize(_d);
     if (maxRequest == 0) maxRequest = XMaxRequestSize(_d);
     _chunk = std::min(kIncrAbove, size_t(maxRequest) * 4 - 1024);
@@ -75,8 +75,8 @@ class X11Clipboard final : public ClipboardBackend {
 
   bool Publish(uint64_t generation, ClipboardContent content) override {
     auto shared = std::make_shared<ClipboardContent>(std::move(content));
-    return OnThread<bool>([this, generation, shared] { return TakeOwnership(generation, std::move(*shared)); },
-                          false);
+    return OnThread<bool>(
+        [this, generation, shared] { return TakeOwnership(generation, std::move(*shared)); }, false);
   }
 
   void Refresh() override {
@@ -182,7 +182,8 @@ class X11Clipboard final : public ClipboardBackend {
     };
     for (;;) {
       if (XCheckIfEvent(_d, &out, predicate, reinterpret_cast<XPointer>(&match))) return true;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return false;
       pollfd fd{ConnectionNumber(_d), POLLIN, 0};
       poll(&fd, 1, int(left) + 1);
@@ -198,7 +199,8 @@ class X11Clipboard final : public ClipboardBackend {
     if (!WaitFor(
             e,
             [this](const XEvent& ev) {
-              return ev.type == PropertyNotify && ev.xproperty.window == _win && ev.xproperty.atom == _a.stamp;
+              return ev.type == PropertyNotify && ev.xproperty.window == _win &&
+                     ev.xproperty.atom == _a.stamp;
             },
             Deadline()))
       return false;
@@ -368,8 +370,8 @@ class X11Clipboard final : public ClipboardBackend {
       int format = 0;
       unsigned long items = 0, after = 0;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(_d, window, property, offset, 1 << 20, False, AnyPropertyType, &type, &format, &items,
-                             &after, &data) != Success)
+      if (XGetWindowProperty(_d, window, property, offset, 1 << 20, False, AnyPropertyType, &type, &format,
+                             &items, &after, &data) != Success)
         return false;
       if (type == None) {
         if (data) XFree(data);
@@ -432,7 +434,8 @@ class X11Clipboard final : public ClipboardBackend {
     for (;;) {
       XEvent e;
       const auto deadline = std::min(Deadline(), overall);
-      if (!WaitFor(e, [this](const XEvent& ev) { return OurPropertyChanged(ev, PropertyNewValue); }, deadline)) {
+      if (!WaitFor(
+              e, [this](const XEvent& ev) { return OurPropertyChanged(ev, PropertyNewValue); }, deadline)) {
         OutputDebugStringA("clipboard: the owner stopped sending an INCR transfer\n");
         return std::nullopt;
       }
