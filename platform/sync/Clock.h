@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/win/WinDef.h"
 
@@ -45,23 +49,55 @@ namespace test {
 // Installs a clock for the whole process; null restores the real one.
 void SetClock(std::shared_ptr<Clock> clock);
 
-// A clock that moves only when told to.
+// A clock that moves only when told to. A component that waits on deadlines of this clock
+// subscribes, so that a change of the time makes it look at its deadlines again.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(uint64_t tickMs = 0, uint64_t nowFileTime = 133000000000000000ULL)
       : _tick(tickMs), _now(nowFileTime) {}
   uint64_t TickMs() override { return _tick.load(); }
   uint64_t NowFileTime() override { return _now.load(); }
-  void SetTick(uint64_t ms) { _tick = ms; }
-  void SetNow(uint64_t fileTime) { _now = fileTime; }
+  void SetTick(uint64_t ms) {
+    _tick = ms;
+    Changed();
+  }
+  void SetNow(uint64_t fileTime) {
+    _now = fileTime;
+    Changed();
+  }
   void Advance(uint64_t ms) {
     _tick += ms;
     _now += ms * 10000ULL;
+    Changed();
+  }
+
+  // The listener runs on the thread that changes the time, after the change. Answers an id
+  // for Unsubscribe.
+  int Subscribe(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(_listenersLock);
+    _listeners.emplace_back(++_lastId, std::move(listener));
+    return _lastId;
+  }
+  void Unsubscribe(int id) {
+    std::lock_guard<std::mutex> lock(_listenersLock);
+    std::erase_if(_listeners, [id](const auto& entry) { return entry.first == id; });
   }
 
  private:
+  void Changed() {
+    std::vector<std::function<void()>> listeners;
+    {
+      std::lock_guard<std::mutex> lock(_listenersLock);
+      for (const auto& entry : _listeners) listeners.push_back(entry.second);
+    }
+    for (const auto& listener : listeners) listener();
+  }
+
   std::atomic<uint64_t> _tick;
   std::atomic<uint64_t> _now;
+  std::mutex _listenersLock;
+  std::vector<std::pair<int, std::function<void()>>> _listeners;
+  int _lastId = 0;
 };
 }  // namespace test
 

@@ -89,6 +89,16 @@ std::unique_lock<std::mutex> LockWaits();
 void NotifyWaiters();
 // Registers an object and returns its handle (the handle holds one reference).
 HANDLE Register(WaitObject* object);
+
+// A wait that also watches descriptors of its own (a thread's message queue) registers an
+// eventfd here: every NotifyWaiters adds 1 to it, so that one poll() covers both the objects
+// and the descriptors. Any thread.
+void AddSignalFd(int eventFd);
+void RemoveSignalFd(int eventFd);
+// True when one of the handles changes state without a signal (an object held by another
+// process), so that a wait on it has to look again every few milliseconds. False for an
+// invalid handle (the wait itself then fails).
+bool NeedsPolling(DWORD count, const HANDLE* handles);
 }  // namespace sync
 
 }  // namespace win
