@@ -180,6 +180,8 @@ class Mutex : public WaitObject {
 
 }  // namespace
 
+WaitObject* Find(HANDLE handle) { return Lookup(handle); }
+
 bool NeedsPolling(DWORD count, const HANDLE* handles) {
   auto lock = LockWaits();
   for (DWORD i = 0; i < count && handles; ++i)

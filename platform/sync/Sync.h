@@ -89,6 +89,8 @@ std::unique_lock<std::mutex> LockWaits();
 void NotifyWaiters();
 // Registers an object and returns its handle (the handle holds one reference).
 HANDLE Register(WaitObject* object);
+// Under LockWaits(): the object behind a live handle; null for anything else.
+WaitObject* Find(HANDLE handle);
 
 // A wait that also watches descriptors of its own (a thread's message queue) registers an
 // eventfd here: every NotifyWaiters adds 1 to it, so that one poll() covers both the objects

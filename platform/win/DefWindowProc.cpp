@@ -1,9 +1,11 @@
 // What a window does with a message that its procedure leaves to the system.
 #include <cwchar>
 
+#include "platform/win/Input.h"
 #include "platform/win/Queue.h"
 #include "platform/win/Window.h"
 #include "platform/win/backend/Backend.h"
+#include "platform/win/core/SizeLoop.h"
 #include "platform/win/core/WindowOps.h"
 #include "platform/win/core/WindowTable.h"
 
@@ -29,8 +31,53 @@ std::wstring Title(HWND hwnd) {
   return r ? r->title : std::wstring();
 }
 
+bool IsChildWindow(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD; }
+
+HCURSOR ClassCursor(HWND hwnd) {
+  WindowTable& table = WindowTable::Get();
+  SharedLock lock(table.Lock());
+  const WindowRecord* r = table.Find(hwnd);
+  return r ? r->cls->cursor : nullptr;
+}
+
+// The cursor of the window's area: the class cursor inside, a sizing arrow on the borders.
+void ShowAreaCursor(HWND hwnd, LRESULT hit) {
+  const wchar_t* shape = IDC_ARROW;
+  switch (hit) {
+    case HTCLIENT:
+      if (HCURSOR own = ClassCursor(hwnd)) {
+        SetCursor(own);
+        return;
+      }
+      break;
+    case HTLEFT:
+    case HTRIGHT:
+      shape = IDC_SIZEWE;
+      break;
+    case HTTOP:
+    case HTBOTTOM:
+      shape = IDC_SIZENS;
+      break;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+      shape = IDC_SIZENWSE;
+      break;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+      shape = IDC_SIZENESW;
+      break;
+    default:
+      break;
+  }
+  SetCursor(LoadCursorW(nullptr, shape));
+}
+
 LRESULT SysCommand(HWND hwnd, WPARAM command) {
   switch (command & 0xFFF0) {
+    case SC_SIZE:
+    case SC_MOVE:
+      RunSizeLoop(hwnd, command);
+      return 0;
     case SC_CLOSE:
       SendMessageW(hwnd, WM_CLOSE, 0, 0);
       return 0;
@@ -62,6 +109,39 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSCOMMAND:
       return SysCommand(hwnd, wParam);
+    case WM_NCHITTEST: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      RECT client;
+      ScreenToClient(hwnd, &p);
+      GetClientRect(hwnd, &client);
+      return PtInRect(&client, p) ? HTCLIENT : HTNOWHERE;
+    }
+    case WM_SETCURSOR: {
+      // A child's parent has the first say.
+      if (IsChildWindow(hwnd))
+        if (HWND parent = GetParent(hwnd); parent && SendMessageW(parent, WM_SETCURSOR, wParam, lParam))
+          return TRUE;
+      ShowAreaCursor(hwnd, LRESULT(short(LOWORD(uintptr_t(lParam)))));
+      return FALSE;
+    }
+    case WM_MOUSEACTIVATE:
+      if (IsChildWindow(hwnd))
+        if (HWND parent = GetParent(hwnd))
+          if (LRESULT answer = SendMessageW(parent, WM_MOUSEACTIVATE, wParam, lParam)) return answer;
+      return MA_ACTIVATE;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
+      return 0;
+    case WM_NCLBUTTONDOWN:
+      // The caption moves the window, the borders size it.
+      if (wParam == WPARAM(HTCAPTION))
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | WPARAM(HTCAPTION), lParam);
+      else if (wParam >= WPARAM(HTLEFT) && wParam <= WPARAM(HTBOTTOMRIGHT))
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wParam - WPARAM(HTLEFT) + WMSZ_LEFT), lParam);
+      return 0;
+    case WM_CANCELMODE:
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
     case WM_SYSKEYDOWN:
       // Alt+F4 closes the window the way its system menu would.
       if (wParam == VK_F4 && (HIWORD(uintptr_t(lParam)) & 0x2000))

@@ -30,6 +30,21 @@ void ResetClipboard(std::chrono::milliseconds timeout = std::chrono::millisecond
 void UseFakeClock(FakeClock& clock);
 void UseRealClock();
 
+// The headless monitor layout ("x,y,width,height;...", primary first, as
+// KELDA_HEADLESS_MONITORS), with the taskbar's height taken off the primary's work area;
+// false (nothing changed) when it does not parse. And the screen's DPI.
+bool SetMonitors(const char* layout, int workAreaBottom = 40);
+void SetDpi(int dpi);
+
+// Forgets activation, focus, capture, leave tracking, the keys' state and the last click, and
+// puts the cursor at (0, 0), without any message: a test starts from a quiet desktop.
+void ResetInput();
+
+// Another program takes the foreground: our active window and our process are deactivated.
+void ActivateForeign();
+// The window of that other program, as GetForegroundWindow answers it.
+HWND ForeignWindow();
+
 // Records the messages that windows receive, in the order they arrive (a message sent from
 // inside a handler comes after the one being handled). Windows of the log's own class are
 // made with Create; an existing window joins with Attach. Any thread; in the sanitizer build
@@ -72,8 +87,13 @@ class MessageLog {
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
-  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, WNDPROC next);
+  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, WNDPROC next, bool attached = true);
 
+ public:
+  // For the procedure: the messages of a window of this log's class.
+  LRESULT HandleAsClass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
   std::wstring _className;
   mutable std::mutex _lock;
   std::vector<Entry> _entries;

@@ -127,6 +127,7 @@ constexpr int GET_Y_LPARAM(LPARAM l) { return int(int16_t(HIWORD(uintptr_t(l))))
 constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM w) { return short(HIWORD(w)); }
 constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
 inline const wchar_t* MAKEINTATOM(ATOM atom) { return reinterpret_cast<const wchar_t*>(uintptr_t(atom)); }
+inline const wchar_t* MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<const wchar_t*>(uintptr_t(id)); }
 // A class name given as an atom is a "pointer" below 0x10000.
 inline bool IS_INTRESOURCE(const void* p) { return (uintptr_t(p) >> 16) == 0; }
 
@@ -163,6 +164,7 @@ constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_COPYGLOBALDATA = 0x0049;
 constexpr UINT WM_COPYDATA = 0x004A;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_STYLECHANGING = 0x007C;
 constexpr UINT WM_STYLECHANGED = 0x007D;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;

@@ -5,8 +5,11 @@
 #include <cwchar>
 
 #include "platform/sync/Clock.h"
+#include "platform/win/Input.h"
+#include "platform/win/Monitors.h"
 #include "platform/win/Queue.h"
 #include "platform/win/backend/Backend.h"
+#include "platform/win/core/InputState.h"
 #include "platform/win/core/ThreadQueue.h"
 #include "platform/win/core/WindowOps.h"
 #include "platform/win/core/WindowTable.h"
@@ -157,6 +160,7 @@ BOOL DestroyHere(HWND hwnd) {
   if (visible)
     SetPosHere(hwnd, nullptr, 0, 0, 0, 0,
                SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WindowLeaving(hwnd, true);
   SendDestroy(hwnd);
   SendNcDestroy(hwnd);
   return TRUE;
@@ -189,6 +193,20 @@ void Minimize(HWND hwnd, bool show) {
   });
   SetPosHere(hwnd, nullptr, kIconicX, kIconicY, kIconicWidth, kIconicHeight,
              SWP_NOZORDER | SWP_NOACTIVATE | kSwpStateChanged | (show ? SWP_SHOWWINDOW : 0));
+  WindowLeaving(hwnd, false);
+}
+
+// The work area of the window's monitor.
+void Maximize(HWND hwnd, bool show) {
+  MONITORINFO info{sizeof(MONITORINFO), {}, {}, 0};
+  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info);
+  Change(hwnd, [&](WindowRecord& r) {
+    if (!(r.style & (WS_MINIMIZE | WS_MAXIMIZE))) r.restoreRect = r.rect;
+    r.style = (r.style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+  });
+  const RECT& w = info.rcWork;
+  SetPosHere(hwnd, nullptr, w.left, w.top, Width(w), Height(w),
+             SWP_NOZORDER | kSwpStateChanged | (show ? SWP_SHOWWINDOW : 0));
 }
 
 void Restore(HWND hwnd, UINT extraFlags) {
@@ -244,6 +262,13 @@ BOOL ShowHere(HWND hwnd, int command) {
         SetPosHere(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | noActivate);
       break;
     }
+    case SW_MAXIMIZE:
+      announce(true);
+      if (!zoomed)
+        Maximize(hwnd, true);
+      else
+        SetPosHere(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE);
+      break;
     case SW_SHOWNA:
       announce(true);
       SetPosHere(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
@@ -269,6 +294,8 @@ BOOL EnableHere(HWND hwnd, BOOL enable) {
           r.style |= WS_DISABLED;
       }))
     return FALSE;
+  if (changed && !enable)
+    if (HWND focus = GetFocus(); focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
   if (changed) SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled ? TRUE : FALSE;
 }
@@ -323,7 +350,7 @@ BOOL SetPosHere(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT 
   if (!(flags & SWP_NOSENDCHANGING)) SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, LPARAM(&wp));
 
   // The handler may have changed the numbers and flags: they are taken as it left them.
-  bool moved = false, sized = false, shown = false, hidden = false;
+  bool moved = false, sized = false, shown = false, hidden = false, topLevel = false, activate = false;
   if (!Change(hwnd, [&](WindowRecord& r) {
         const RECT old = r.rect;
         RECT next = old;
@@ -348,6 +375,11 @@ BOOL SetPosHere(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT 
         }
         if (moved || sized) backend::Windows().ApplyGeometry(r, Table().ScreenRect(r));
         if (shown || hidden) backend::Windows().ApplyVisibility(r, shown);
+        topLevel = !(r.style & WS_CHILD);
+        // As on Windows, a call without SWP_NOACTIVATE activates a top-level window it leaves
+        // visible (and not minimised).
+        activate =
+            topLevel && !(wp.flags & SWP_NOACTIVATE) && (r.style & WS_VISIBLE) && !(r.style & WS_MINIMIZE);
         wp.x = next.left;
         wp.y = next.top;
         wp.cx = Width(next);
@@ -360,6 +392,8 @@ BOOL SetPosHere(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT 
   if (shown) wp.flags |= SWP_SHOWWINDOW;
   if (hidden) wp.flags |= SWP_HIDEWINDOW;
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, LPARAM(&wp));
+  if (hidden && topLevel) WindowLeaving(hwnd, false);
+  if (activate && IsWindow(hwnd)) Activate(hwnd, WA_ACTIVE);
   return TRUE;
 }
 

@@ -5,6 +5,8 @@
 // connection and thread.
 #pragma once
 
+#include <vector>
+
 #include "platform/win/WinDef.h"
 
 namespace win::core {
@@ -21,6 +23,13 @@ enum class Kind { Headless, X11 };
 // that goes away mid-transfer (a destroyed requestor window) costs a logged error instead of
 // the process. Any thread.
 Kind Chosen();
+
+// One monitor: its rectangle and its work area in virtual-screen coordinates.
+struct MonitorInfo {
+  RECT monitor;
+  RECT work;
+  bool primary;
+};
 
 // What stands behind the window records: the native side of each window. The window layer
 // changes a record first (and sends its messages), then tells the backend. Records are
@@ -39,6 +48,9 @@ class WindowBackend {
   // The pointer's position in screen coordinates. Any thread.
   virtual POINT CursorPos() = 0;
   virtual void WarpCursor(POINT to) = 0;
+  // The monitors, primary first, and the screen's DPI. Any thread.
+  virtual std::vector<MonitorInfo> Monitors() = 0;
+  virtual int Dpi() = 0;
 };
 
 // The windows' backend of this process. Until top-level windows exist on X11 as well,

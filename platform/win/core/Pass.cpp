@@ -4,6 +4,7 @@
 
 #include "platform/sync/Clock.h"
 #include "platform/win/backend/Backend.h"
+#include "platform/win/core/InputState.h"
 #include "platform/win/core/LayerClock.h"
 #include "platform/win/core/WindowTable.h"
 
@@ -68,6 +69,50 @@ Timer* EarliestTimer(ThreadQueue& queue, const Filter& filter) {
   return best;
 }
 
+// The thread's key state follows the key and button messages it retrieves.
+void NoteKeyState(ThreadQueue& queue, const MSG& msg) {
+  auto& keys = queue.keyState;
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+      const UINT vk = UINT(msg.wParam & 0xFF);
+      const UINT scan = (DWORD(msg.lParam) >> 16) & 0xFF;
+      const bool extended = (DWORD(msg.lParam) >> 24) & 1;
+      SetKeyBits(keys, vk, down);
+      if (vk == VK_SHIFT) SetKeyBits(keys, scan == 0x36 ? VK_RSHIFT : VK_LSHIFT, down);
+      if (vk == VK_CONTROL) SetKeyBits(keys, extended ? VK_RCONTROL : VK_LCONTROL, down);
+      if (vk == VK_MENU) SetKeyBits(keys, extended ? VK_RMENU : VK_LMENU, down);
+      break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetKeyBits(keys, VK_LBUTTON, true);
+      break;
+    case WM_LBUTTONUP:
+      SetKeyBits(keys, VK_LBUTTON, false);
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      SetKeyBits(keys, VK_RBUTTON, true);
+      break;
+    case WM_RBUTTONUP:
+      SetKeyBits(keys, VK_RBUTTON, false);
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      SetKeyBits(keys, VK_MBUTTON, true);
+      break;
+    case WM_MBUTTONUP:
+      SetKeyBits(keys, VK_MBUTTON, false);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 bool OnePass(ThreadQueue& queue, const Filter& filter, bool remove, MSG& out) {
@@ -106,6 +151,7 @@ bool OnePass(ThreadQueue& queue, const Filter& filter, bool remove, MSG& out) {
     }
   }
   if (found && remove) {
+    NoteKeyState(queue, out);
     queue.last = out;
     queue.lastExtraInfo = extra;
     queue.lastChars = std::move(chars);

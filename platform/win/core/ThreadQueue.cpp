@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/sync/Clock.h"
+#include "platform/sync/Thread.h"
 #include "platform/text/DebugOutput.h"
 #include "platform/text/Format.h"
 #include "platform/win/core/LayerClock.h"
@@ -65,6 +67,12 @@ struct QueueHolder {
 };
 
 thread_local QueueHolder tQueue;
+
+// Threads of the layer's CreateThread retire their queue before their handle is signalled.
+void RetireCurrentQueue() {
+  if (tQueue.queue) Retire(std::exchange(tQueue.queue, nullptr));
+}
+const bool gEndHookSet = (sync::SetThreadEndHook(&RetireCurrentQueue), true);
 
 }  // namespace
 
@@ -187,7 +195,9 @@ LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, const std::shar
     HandleSentMessages(self);
     if (message->done.load(std::memory_order_acquire)) break;
     const uint64_t waited = NowMs() - start;
-    if (!warned && waited >= kSendWarnMs) {
+    // A send with a time-out of its own ends by itself; only one that may wait for ever is
+    // worth the warning.
+    if (!warned && timeoutMs == INFINITE && waited >= kSendWarnMs) {
       warned = true;
       OutputDebugStringA(FormatA("[win] SendMessage 0x%04X to thread %u waiting %u ms\n",
                                  unsigned(message->msg.message), unsigned(target->threadId), unsigned(waited))
@@ -197,8 +207,8 @@ LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, const std::shar
       if (timedOut) *timedOut = true;
       return 0;
     }
-    uint64_t wait = warned ? INFINITE : kSendWarnMs - waited;
-    if (timeoutMs != INFINITE) wait = std::min<uint64_t>(wait, timeoutMs - waited);
+    const uint64_t wait =
+        timeoutMs != INFINITE ? timeoutMs - waited : (warned ? INFINITE : kSendWarnMs - waited);
     WaitOnQueue(self, wait);
   }
   return message->result;

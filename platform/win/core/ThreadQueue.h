@@ -4,6 +4,7 @@
 // display connection beside it).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -75,6 +76,8 @@ class ThreadQueue {
   MSG last{};  // the last message retrieved
   ULONG_PTR lastExtraInfo = 0;
   std::u16string lastChars;
+  // GetKeyState: as of the last key or button message retrieved. 0x80 down, 0x01 toggled.
+  std::array<BYTE, 256> keyState{};
   std::vector<SentMessage*> handling;  // sent messages being handled, innermost last
 
   int EventFd() const { return _eventFd.get(); }
@@ -101,7 +104,8 @@ void WakeAllQueues();
 
 // Hands a message or call to the target thread and waits for it, handling what is sent to
 // the calling thread meanwhile (so A -> B -> A completes). A target that has ended, or that
-// ends first, gives 0. `timeoutMs` INFINITE waits for good; a wait over 5 s is logged once.
+// ends first, gives 0. `timeoutMs` INFINITE waits for good, and such a wait over 5 s is
+// logged once.
 // On a time-out *timedOut is set and 0 answered; the target may still handle it later.
 LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message,
                      DWORD timeoutMs, bool* timedOut);

@@ -14,14 +14,35 @@ std::unordered_map<std::wstring, MessageLog*> gByClass;
 std::unordered_map<HWND, MessageLog*> gByWindow;
 std::atomic<int> gNext{0};
 
-MessageLog* LogOf(HWND hwnd, WNDPROC* next) {
-  std::lock_guard<std::mutex> lock(gLogsLock);
-  if (auto it = gByWindow.find(hwnd); it != gByWindow.end()) return it->second;
+MessageLog* ClassLog(HWND hwnd) {
   wchar_t name[128];
   if (GetClassNameW(hwnd, name, 128) <= 0) return nullptr;
+  std::lock_guard<std::mutex> lock(gLogsLock);
   auto it = gByClass.find(name);
-  if (next) *next = DefWindowProcW;
   return it == gByClass.end() ? nullptr : it->second;
+}
+
+MessageLog* AttachedLog(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(gLogsLock);
+  auto it = gByWindow.find(hwnd);
+  return it == gByWindow.end() ? nullptr : it->second;
+}
+
+// The messages of a window of a log's class that another log watches too: the class's log
+// comes after the attached one.
+LRESULT ClassLevel(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+}  // namespace
+
+LRESULT MessageLog::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (MessageLog* log = AttachedLog(hwnd)) return log->Handle(hwnd, msg, wParam, lParam, DefWindowProcW);
+  return ClassLevel(hwnd, msg, wParam, lParam);
+}
+
+namespace {
+LRESULT ClassLevel(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (MessageLog* log = ClassLog(hwnd)) return log->HandleAsClass(hwnd, msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -97,24 +118,23 @@ void MessageLog::Clear() {
   _entries.clear();
 }
 
-LRESULT MessageLog::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  WNDPROC next = DefWindowProcW;
-  MessageLog* log = LogOf(hwnd, &next);
-  if (!log) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  return log->Handle(hwnd, msg, wParam, lParam, next);
+LRESULT MessageLog::HandleAsClass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Handle(hwnd, msg, wParam, lParam, DefWindowProcW, false);
 }
 
-LRESULT MessageLog::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, WNDPROC next) {
+LRESULT MessageLog::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, WNDPROC next, bool attached) {
   Handler handler;
   {
     std::lock_guard<std::mutex> lock(_lock);
-    if (auto it = _attached.find(hwnd); it != _attached.end()) next = it->second;
+    if (auto it = _attached.find(hwnd); attached && it != _attached.end()) next = it->second;
     if (_only.empty() || std::find(_only.begin(), _only.end(), msg) != _only.end())
       _entries.push_back(Entry{hwnd, msg, wParam, lParam});
     if (auto it = _handlers.find(msg); it != _handlers.end()) handler = it->second;
   }
   if (handler)
     if (std::optional<LRESULT> answer = handler(hwnd, msg, wParam, lParam)) return *answer;
+  // A window that already had a log's procedure goes on to its class's log.
+  if (next == &MessageLog::Proc) return ClassLevel(hwnd, msg, wParam, lParam);
   return CallWindowProcW(next, hwnd, msg, wParam, lParam);
 }
 

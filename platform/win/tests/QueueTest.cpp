@@ -12,6 +12,7 @@
 
 #include "platform/sync/Clock.h"
 #include "platform/sync/Sync.h"
+#include "platform/sync/Thread.h"
 #include "platform/text/DebugOutput.h"
 #include "platform/win/Queue.h"
 #include "platform/win/Timers.h"
@@ -416,6 +417,33 @@ TEST_F(QueueTest, MsgWaitEndsOnAHandleAMessageAWakeOrTheTime) {
     waiter.join();
     CloseHandle(event);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueueTest, ThreadThatEndsTakesItsWindowsWithIt) {
+  static MessageLog* log;
+  MessageLog owned;
+  log = &owned;
+  static HWND made;
+  made = nullptr;
+  HANDLE t = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD {
+        made = log->Create(L"worker's", WS_POPUP | WS_VISIBLE);
+        SetTimer(made, 1, 10, nullptr);
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 10000));
+  CloseHandle(t);
+  // Gone by the time the thread's handle is signalled, without messages it could not answer.
+  EXPECT_NE(nullptr, made);
+  EXPECT_FALSE(IsWindow(made));
+  EXPECT_TRUE(owned.Of(WM_DESTROY).empty());
+  EXPECT_EQ(0, SendMessageW(made, kA, 0, 0));
 }
 
 }  // namespace

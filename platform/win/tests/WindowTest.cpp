@@ -54,6 +54,8 @@ TEST(WindowCreation, SendsMinMaxNcCreateCreateSizeMove) {
 
 TEST(WindowCreation, VisibleStyleShowsAfterTheMove) {
   MessageLog log;
+  log.Only({WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
+            WM_WINDOWPOSCHANGED});
   HWND h = log.Create(L"", WS_POPUP | WS_VISIBLE);
   ASSERT_NE(nullptr, h);
   EXPECT_EQ((Ids{WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
@@ -103,6 +105,7 @@ TEST(WindowCreation, BadArgumentsFailWithTheirErrors) {
 TEST(WindowShow, ShowAndHideSendTheirMessagesOnlyOnAChange) {
   MessageLog log;
   PosRecorder pos(log);
+  log.Only({WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED});
   HWND h = log.Create(L"", WS_POPUP, RECT{0, 0, 200, 100});
   log.Clear();
   const UINT showFlags = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
