@@ -231,10 +231,11 @@ TEST_F(FrameworkTest, CenterWindowCentresOverTheOwnerInsideItsWorkArea) {
   for (const Case& c : cases) {
     CWnd owner;
     const bool owned = !IsRectEmpty(&c.owner);
-    if (owned)
+    if (owned) {
       ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"owner", WS_POPUP | WS_VISIBLE, c.owner.left,
                                  c.owner.top, c.owner.right - c.owner.left, c.owner.bottom - c.owner.top,
                                  nullptr, nullptr));
+    }
     CWnd popup;
     ASSERT_TRUE(popup.CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), L"popup", WS_POPUP, 0, 0, 400, 200,
                                owned ? owner.m_hWnd : nullptr, nullptr));
