@@ -20,6 +20,11 @@ class Clock {
   virtual uint64_t NowFileTime() = 0;
 };
 
+// The clock that the calls below read: the real one, or the one a test installed with
+// test::SetClock. A component that takes a clock is given this one unless a test gives it
+// another.
+Clock& DefaultClock();
+
 // GetTickCount wraps at 2^32 ms (about 49.7 days) exactly as on Windows.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Ascii.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/Process.h"
 #include "platform/service/Service.h"
@@ -14,7 +15,7 @@
 #include "pontisvc/common/ConnLog.h"
 #include "pontisvc/common/SignalEvent.h"
 #include "pontisvc/service/Config.h"
-#include "pontisvc/service/Server.h"
+#include "pontisvc/service/LibraryServer.h"
 #include "pontisvc/usb/UsbTransport.h"
 
 namespace {
@@ -49,7 +50,7 @@ void Print(const std::wstring& text) {
   std::fflush(stdout);
 }
 
-bool SameNoCase(const std::wstring& a, const wchar_t* b) { return win::FoldCase(a) == win::FoldCase(b); }
+bool SameNoCase(const std::wstring& a, const wchar_t* b) { return win::base::AsciiEqualNoCase(a, b); }
 
 void ReportStatus(DWORD state, DWORD exitCode = 0, DWORD specificCode = 0) {
   win::SERVICE_STATUS status = {
@@ -224,11 +225,6 @@ int32_t Connsvc_Start() {
     auto& devices = Connsvc_USB_Devices();
     std::lock_guard<std::mutex> lock(devices.lock);
     devices.devices.reserve(20);
-  }
-  {
-    auto& server = Connsvc_Server();
-    std::lock_guard<std::mutex> lock(server.clientsLock);
-    server.clients.reserve(100);
   }
   CONN_TRACE(kCategory, 2, L"version %hs", CONNSVC_VERSION);
   int32_t result = Connsvc_USB_Startup();

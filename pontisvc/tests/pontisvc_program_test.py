@@ -47,18 +47,23 @@ def connection_open(seq, suid, operation, protocol, remote_port=15000):
     return request(CONNECTIONOPEN, seq, struct.pack("<I", 0) + suid.ljust(64, b"\0")[:64] + param)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def log_folder():
     return os.path.join(os.environ["KELDA_ROOT"], "ProgramData", "Morvane", "Relaxis")
 
 
 def run_folder():
     return os.path.join(os.environ["KELDA_ROOT"], "run")
+
+
+def published_port():
+    """The port that the running service listens on, as it published it, or None."""
+    try:
+        with open(os.path.join(run_folder(), "pontisvc.port")) as f:
+            text = f.read()
+    except FileNotFoundError:
+        return None
+    assert text.endswith("\n") and text[:-1].isdigit(), text
+    return int(text)
 
 
 class Client:
@@ -98,17 +103,24 @@ class Client:
 
 class Program:
     """pontisvc started as a process, with stdin and stdout as pipes and the debugger output
-    (KELDA_DEBUG_OUTPUT=1) on stderr in a file."""
+    (KELDA_DEBUG_OUTPUT=1) on stderr in a file. Without a port it listens on one that the
+    system chooses, which it publishes once it listens."""
 
     def __init__(self, args, port=None, env=None, argv0=None):
-        self.port = port or free_port()
-        self.env = dict(os.environ, KELDA_PONTIS_PORT=str(self.port), KELDA_DEBUG_OUTPUT="1")
+        self.port = port
+        self.env = dict(os.environ, KELDA_PONTIS_PORT=str(port or 0), KELDA_DEBUG_OUTPUT="1")
         self.env.pop("KELDA_SERVICE_NAME", None)
         self.env.update(env or {})
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([argv0 or BINARY] + args, executable=BINARY, env=self.env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.stderr)
         self.out = b""
+
+    def started(self):
+        """Waits for the console's prompt; the service then listens and has published its port."""
+        self.read_until(b'type "exit" for exit the program\n')
+        self.port = self.port or published_port()
+        return self
 
     def read_until(self, text):
         end = time.monotonic() + DEADLINE
@@ -143,14 +155,19 @@ class Program:
         return self.stderr.read().decode(errors="replace")
 
     def wait_listening(self):
+        """Waits for the published port (there is no prompt in service mode) and connects."""
         end = time.monotonic() + DEADLINE
         while True:
-            try:
-                return Client(self.port)
-            except ConnectionRefusedError:
-                if time.monotonic() > end or self.proc.poll() is not None:
-                    raise
-                time.sleep(0.01)
+            port = self.port or published_port()
+            if port:
+                try:
+                    self.port = port
+                    return Client(port)
+                except ConnectionRefusedError:
+                    pass
+            if time.monotonic() > end or self.proc.poll() is not None:
+                raise AssertionError("the service never listened")
+            time.sleep(0.01)
 
 
 def run(args, argv0=None, env=None):
@@ -167,8 +184,7 @@ class ConsoleService(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.program = Program(["-console"])
-        cls.program.read_until(b'type "exit" for exit the program\n')
+        cls.program = Program(["-console"]).started()
 
     @classmethod
     def tearDownClass(cls):
@@ -269,7 +285,9 @@ class Protocol(ConsoleService):
             c.send(struct.pack("<4sIIII", b"CONN", STATEDUMP, 20, KIND_REQUEST, scope))
         self.expect_alive(c)
         dump = self.program.debug_output()
-        self.assertIn("server address 127.0.0.1, server port %d" % self.program.port, dump)
+        # the configured port 0, and the endpoint as bound
+        self.assertIn("server address 127.0.0.1, server port 0,", dump)
+        self.assertIn("endpoint 127.0.0.1:%d" % self.program.port, dump)
         self.assertIn("USB transfer sizes 262080 65520", dump)
         self.assertIn("window sizes 524288 262144 524288 262144", dump)
         self.assertIn("rule id counter 1000, connection id counter 1000", dump)
@@ -289,6 +307,12 @@ class Protocol(ConsoleService):
         for name, msg in cases:
             c.send(msg)
             self.expect_alive(c, seq=len(name))
+
+
+    def test_the_bound_port_is_logged_and_published(self):
+        self.assertEqual(self.program.port, published_port())
+        with open(os.path.join(log_folder(), "ptsvc2-0.log"), encoding="utf-8") as f:
+            self.assertIn("Listening on 127.0.0.1 port %d" % self.program.port, f.read())
 
 
 class Framing(ConsoleService):
@@ -327,7 +351,7 @@ class Framing(ConsoleService):
         program = Program(["-console"], env={"LD_PRELOAD": ACCEPT_FAULT, "KELDA_TEST_ACCEPT_FAILURES": "3",
                                              "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"})
         self.addCleanup(program.close)
-        program.read_until(b'type "exit" for exit the program\n')
+        program.started()
         c = Client(program.port)
         self.addCleanup(c.close)
         c.send(request(VERSION, 95))
@@ -337,8 +361,7 @@ class Framing(ConsoleService):
         self.assertEqual(0, program.finish()[0])
 
     def test_stop_closes_every_client(self):
-        program = Program(["-console"])
-        program.read_until(b'type "exit" for exit the program\n')
+        program = Program(["-console"]).started()
         clients = [Client(program.port) for _ in range(3)]
         clients[0].send(request(SERVICEMODE, 90, struct.pack("<I", 1)))
         clients[0].message()
@@ -453,8 +476,7 @@ class ServiceMode(unittest.TestCase):
 
     def test_second_service_instance_is_refused(self):
         program, _ = self.start_service()
-        code, _, _ = run([], env={"KELDA_SERVICE_NAME": "pontisvc",
-                                  "KELDA_PONTIS_PORT": str(free_port())})
+        code, _, _ = run([], env={"KELDA_SERVICE_NAME": "pontisvc", "KELDA_PONTIS_PORT": "0"})
         self.assertEqual(1056 & 0xFF, code)  # ERROR_SERVICE_ALREADY_RUNNING
         self.assertEqual((0, "The pontisvc service was stopped.\n"), run(["-service", "-stop"])[:2])
         self.assertEqual(0, program.proc.wait(timeout=DEADLINE))
