@@ -1,6 +1,8 @@
 #include "pontisvc/common/ConnLog.h"
 
 #include <fcntl.h>
+#include <syslog.h>
+#include <systemd/sd-journal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,7 @@ Settings gSettings;
 Buffer gPool[kPoolSize];
 std::string gCommonFolder;  // asked once, kept for the life of the process
 std::atomic<uint64_t> gFormatted{0};
+std::atomic<bool> gJournal{false};
 
 Buffer* TakeBuffer() {
   for (auto& b : gPool) {
@@ -194,10 +197,17 @@ void ConnLog_Print(uint32_t category, uint32_t level, const char* function, int 
   CopyInto(full, win::FormatW(L"[%s\t][%S:%d\t] %s", tag, function ? function : "", line, message->text));
   // One debugger line per call: the debugger shows each call as a line of its own.
   win::OutputDebugStringW((std::wstring(full->text) + L"\n").c_str());
-  if (toFile) ConnLog_WriteFile(full->text);
+  if (toFile) {
+    ConnLog_WriteFile(full->text);
+    if (gJournal)
+      sd_journal_print(level <= CONNLOG_LEVEL_ERROR ? LOG_ERR : LOG_INFO, "%s",
+                       win::WideToUtf8(full->text).c_str());
+  }
   GiveBack(full);
   GiveBack(message);
 }
+
+void ConnLog_SetJournal(bool on) { gJournal = on; }
 
 void ConnLog_WriteFile(const wchar_t* line) {
   if (!line) return;

@@ -37,6 +37,9 @@ void ConnLog_Init(const ConnLogIdentity& identity = CONNLOG_SERVICE);
 // the caller. Any thread.
 void ConnLog_Print(uint32_t category, uint32_t level, const char* function, int line, bool toFile,
                    const wchar_t* format, ...);
+// With on, every line that goes to the log file also goes to the systemd journal (level 1 as
+// an error): for a service that systemd started. Any thread.
+void ConnLog_SetJournal(bool on);
 // Appends the line with a local time stamp to the current log file.
 void ConnLog_WriteFile(const wchar_t* line);
 // How many lines ConnLog_Print has formatted since the process began: a line that no output

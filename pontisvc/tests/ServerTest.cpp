@@ -68,7 +68,18 @@ class ServerTest : public ::testing::Test {
     while (Clients() != n && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     ASSERT_EQ(n, Clients());
   }
+  // Moves the server's clock once every answer sent so far has been written: a client that
+  // has its answer may still be ahead of the completion that tells the server so.
   void Advance(uint64_t ms) {
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    auto drained = [this] {
+      return OnIo([this] {
+        for (const auto& c : _server->Clients())
+          if (c->QueuedBytes() > 0) return false;
+        return true;
+      });
+    };
+    while (!drained() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     _clock.Advance(ms);
     OnIo([this] { _server->CheckDeadlines(); });
   }

@@ -4,12 +4,13 @@ service control, and the loopback "CONN" protocol, with messages built here from
 layout (little-endian, no padding) and nothing of the program's own code.
 
     pontisvc_program_test.py --binary PATH --accept-fault LIBRARY SUITE
-        SUITE: Protocol, Framing, CommandLine, ServiceMode; LIBRARY makes accept() fail when preloaded
+        SUITE: Protocol, Framing, CommandLine, ServiceMode, Run; LIBRARY makes accept() fail when preloaded
 
 Runs under tests/isolate.sh: KELDA_ROOT is a fresh folder for this run.
 """
 import argparse
 import os
+import pty
 import select
 import shutil
 import signal
@@ -22,6 +23,7 @@ import time
 import unittest
 
 BINARY = None
+RUN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "run.sh")
 ACCEPT_FAULT = None  # the library that makes accept() fail, preloaded by one test
 DEADLINE = 20.0  # seconds for anything that must happen; a pass takes milliseconds
 
@@ -109,7 +111,8 @@ class Program:
     def __init__(self, args, port=None, env=None, argv0=None):
         self.port = port
         self.env = dict(os.environ, KELDA_PONTIS_PORT=str(port or 0), KELDA_DEBUG_OUTPUT="1")
-        self.env.pop("KELDA_SERVICE_NAME", None)
+        for name in SERVICE_MANAGER_VARIABLES:
+            self.env.pop(name, None)
         self.env.update(env or {})
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([argv0 or BINARY] + args, executable=BINARY, env=self.env,
@@ -170,9 +173,14 @@ class Program:
             time.sleep(0.01)
 
 
+# What a service manager hands its services; a test that wants one sets it itself.
+SERVICE_MANAGER_VARIABLES = ["KELDA_SERVICE_NAME", "NOTIFY_SOCKET", "INVOCATION_ID", "JOURNAL_STREAM"]
+
+
 def run(args, argv0=None, env=None):
     full_env = dict(os.environ)
-    full_env.pop("KELDA_SERVICE_NAME", None)
+    for name in SERVICE_MANAGER_VARIABLES:
+        full_env.pop(name, None)
     full_env.update(env or {})
     p = subprocess.run([argv0 or BINARY] + args, executable=BINARY, env=full_env, capture_output=True,
                        timeout=DEADLINE, stdin=subprocess.DEVNULL)
@@ -412,9 +420,10 @@ class CommandLine(unittest.TestCase):
             self.assertEqual((2, "Start Failed 00000002\n"), (p.returncode, p.stdout.decode()), option)
 
     def test_stop_of_a_service_that_does_not_run(self):
+        # the starter's failure is this program's, with its reason on stderr
         code, out, err = run(["-service", "-STOP"])
-        self.assertEqual((0, ""), (code, out))
-        self.assertIn("kelda-net: stop pontisvc failed", err)
+        self.assertEqual((2, ""), (code, out))
+        self.assertIn("kelda-net: stop pontisvc failed: no such service is installed or running", err)
 
     def test_console_ends_on_a_line_that_contains_exit(self):
         program = Program(["-CONSOLE"])
@@ -428,6 +437,28 @@ class CommandLine(unittest.TestCase):
             program.read_until(b'type "exit" for exit the program\n')
             program.input(data)
             self.assertEqual((0, 'type "exit" for exit the program\n'), program.finish(), data[:10])
+
+    def test_exit_codes_and_streams(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen(1)
+            port = taken.getsockname()[1]
+            cases = [
+                ("no argument, outside a service manager", [], {}, 1063 & 0xFF, "",
+                 "pontisvc: not started by the service manager"),
+                ("--help", ["--help"], {}, 0, USAGE, ""),
+                ("--version", ["--version"], {}, 0, "pontisvc version : 2.17.17.0\n", ""),
+                ("an unknown switch prints the usage text as the system always did", ["--bogus"], {}, 0, USAGE, ""),
+                ("a taken port", ["-console"], {"KELDA_PONTIS_PORT": str(port)}, 1, "",
+                 "pontisvc: port %d is in use\n" % port),
+            ]
+            for name, args, env, code, out, err in cases:
+                got = run(args, env=env)
+                self.assertEqual((code, out), got[:2], name)
+                if err:
+                    self.assertIn(err, got[2], name)
+                else:
+                    self.assertEqual("", got[2], name)
 
     def test_failed_start_exits_non_zero(self):
         with socket.socket() as taken:
@@ -474,12 +505,95 @@ class ServiceMode(unittest.TestCase):
             self.assertTrue(0 <= start < stop < end, log)
             self.assertIn("[PTSVC\t][", log)
 
+    def test_readiness_and_stop_reach_the_service_manager(self):
+        # systemd's notification socket, played by the test
+        path = os.path.join(os.environ["KELDA_ROOT"], "notify.sock")
+        with socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM) as notify:
+            notify.bind(path)
+            notify.settimeout(DEADLINE)
+            program = Program([], env={"KELDA_SERVICE_NAME": "pontisvc", "NOTIFY_SOCKET": path})
+            self.addCleanup(program.close)
+            self.assertEqual(b"READY=1", notify.recv(4096))
+            # ready means listening: the port is published and answers
+            c = Client(published_port())
+            self.addCleanup(c.close)
+            c.send(request(VERSION, 3))
+            self.assertEqual(VERSION, c.message()[0])
+            program.proc.send_signal(signal.SIGTERM)
+            self.assertEqual(b"STOPPING=1", notify.recv(4096))
+            self.assertEqual(0, program.proc.wait(timeout=DEADLINE))
+
     def test_second_service_instance_is_refused(self):
         program, _ = self.start_service()
         code, _, _ = run([], env={"KELDA_SERVICE_NAME": "pontisvc", "KELDA_PONTIS_PORT": "0"})
         self.assertEqual(1056 & 0xFF, code)  # ERROR_SERVICE_ALREADY_RUNNING
         self.assertEqual((0, "The pontisvc service was stopped.\n"), run(["-service", "-stop"])[:2])
         self.assertEqual(0, program.proc.wait(timeout=DEADLINE))
+
+
+class Run(unittest.TestCase):
+    """tools/run.sh, what `make run` starts, on the build folder of the program under test."""
+
+    def start(self, stdin):
+        env = dict(os.environ, KELDA_PONTIS_PORT="0")
+        for name in SERVICE_MANAGER_VARIABLES:
+            env.pop(name, None)
+        proc = subprocess.Popen(["/bin/sh", RUN_SCRIPT, os.path.dirname(os.path.dirname(BINARY))], stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, start_new_session=True)
+        self.addCleanup(self.end, proc)
+        self.out = b""
+        self.read_until(proc, b"Ctrl-C stops them all.\n")
+        self.assertIn(b"Started: pontisvc, the connectivity service, in console mode (pid ", self.out)
+        pid = int(self.out.split(b"in console mode (pid ")[1].split(b")")[0])
+        end = time.monotonic() + DEADLINE
+        while not published_port():
+            self.assertLess(time.monotonic(), end, "the service never listened")
+            time.sleep(0.01)
+        c = Client(published_port())
+        c.send(request(VERSION, 1))
+        self.assertEqual(VERSION, c.message()[0])
+        c.close()
+        return proc, pid
+
+    def end(self, proc):
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        proc.stdout.close()
+
+    def read_until(self, proc, text):
+        end = time.monotonic() + DEADLINE
+        while text not in self.out:
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
+                raise AssertionError("no %r in %r" % (text, self.out))
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                raise AssertionError("output ended without %r: %r" % (text, self.out))
+            self.out += chunk
+
+    def assert_gone(self, pid):
+        with self.assertRaises(ProcessLookupError):
+            os.kill(pid, 0)
+        self.assertIsNone(published_port(), "the service stopped cleanly")
+
+    def test_ctrl_c_stops_everything_and_exits_0(self):
+        proc, pid = self.start(subprocess.DEVNULL)
+        os.killpg(proc.pid, signal.SIGINT)  # what the terminal does on Ctrl-C
+        self.assertEqual(0, proc.wait(timeout=DEADLINE))
+        self.read_until(proc, b"Stopped.\n")
+        self.assert_gone(pid)
+
+    def test_exit_typed_at_the_terminal_stops_the_service(self):
+        terminal, slave = pty.openpty()
+        self.addCleanup(os.close, terminal)
+        proc, pid = self.start(slave)
+        os.close(slave)
+        os.write(terminal, b"exit\n")
+        self.assertEqual(0, proc.wait(timeout=DEADLINE))
+        self.read_until(proc, b"Every program has ended.\n")
+        self.assertIn(b"Close client program \n", self.out)
+        self.assert_gone(pid)
 
 
 def main():
