@@ -68,6 +68,20 @@ def published_port():
     return int(text)
 
 
+def read_until(stream, out, text):
+    """Reads the pipe until text is in what came so far (out); returns all that came."""
+    end = time.monotonic() + DEADLINE
+    while text not in out:
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            raise AssertionError("no %r in %r" % (text, out))
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            raise AssertionError("output ended without %r: %r" % (text, out))
+        out += chunk
+    return out
+
+
 class Client:
     def __init__(self, port):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=DEADLINE)
@@ -126,15 +140,7 @@ class Program:
         return self
 
     def read_until(self, text):
-        end = time.monotonic() + DEADLINE
-        while text not in self.out:
-            left = end - time.monotonic()
-            if left <= 0 or not select.select([self.proc.stdout], [], [], left)[0]:
-                raise AssertionError("no %r in %r" % (text, self.out))
-            chunk = os.read(self.proc.stdout.fileno(), 4096)
-            if not chunk:
-                raise AssertionError("output ended without %r: %r" % (text, self.out))
-            self.out += chunk
+        self.out = read_until(self.proc.stdout, self.out, text)
 
     def input(self, data):
         self.proc.stdin.write(data)
@@ -562,15 +568,7 @@ class Run(unittest.TestCase):
         proc.stdout.close()
 
     def read_until(self, proc, text):
-        end = time.monotonic() + DEADLINE
-        while text not in self.out:
-            left = end - time.monotonic()
-            if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
-                raise AssertionError("no %r in %r" % (text, self.out))
-            chunk = os.read(proc.stdout.fileno(), 4096)
-            if not chunk:
-                raise AssertionError("output ended without %r: %r" % (text, self.out))
-            self.out += chunk
+        self.out = read_until(proc.stdout, self.out, text)
 
     def assert_gone(self, pid):
         with self.assertRaises(ProcessLookupError):
