@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fs/Fs.h"
+#include "pontisvc/common/ConnRecords.h"
 #include "pontisvc/common/ServicePort.h"
 #include "pontisvc/service/LibraryServer.h"
 #include "pontisvc/service/ServiceProcess.h"
@@ -38,15 +39,18 @@ UsbDevicePtr Phone(uint32_t id, const char* suid, uint32_t state) {
   return d;
 }
 
+// Read through the notice records, whose offsets their static_asserts pin.
 void ExpectDeviceFields(const std::vector<uint8_t>& m, const _CONNSVC_USB_DEVICE& d, bool online) {
-  EXPECT_EQ(std::string(d.suid), std::string(reinterpret_cast<const char*>(&m[16])));
-  EXPECT_EQ("Model X", std::string(reinterpret_cast<const char*>(&m[80])));
-  EXPECT_EQ("SER123", std::string(reinterpret_cast<const char*>(&m[144])));
-  EXPECT_EQ(0x04E8u, U32(m, 208) & 0xFFFF);
-  EXPECT_EQ(0x6860u, U32(m, 208) >> 16);
-  EXPECT_EQ(std::string(d.interfacePath), std::string(reinterpret_cast<const char*>(&m[212])));
-  EXPECT_EQ(online ? 1u : 0u, U32(m, 468));
-  EXPECT_EQ(d.deviceId, U32(m, 472));
+  ConnDeviceRemoveInd ind;
+  ASSERT_TRUE(ConnRecord_Read(m.data(), uint32_t(m.size()), ind));
+  EXPECT_EQ(std::string(d.suid), std::string(ind.device.suid));
+  EXPECT_EQ("Model X", std::string(ind.device.modelName));
+  EXPECT_EQ("SER123", std::string(ind.device.serialNumber));
+  EXPECT_EQ(0x04E8u, ind.device.vendorId.get());
+  EXPECT_EQ(0x6860u, ind.device.productId.get());
+  EXPECT_EQ(std::string(d.interfacePath), std::string(ind.device.interfacePath));
+  EXPECT_EQ(online ? 1u : 0u, ind.device.online.get());
+  EXPECT_EQ(d.deviceId, ind.device.deviceId.get());
 }
 
 std::string LogText() {
@@ -89,9 +93,11 @@ TEST_F(NoticeTest, InitialDeviceListSendsEveryDeviceThenTheMarker) {
     EXPECT_EQ(7u, U32(m, 4));
     EXPECT_EQ(3u, U32(m, 12));
     ExpectDeviceFields(m, *d, d == stable);
-    EXPECT_EQ(3u, U32(m, 476));
-    EXPECT_EQ(512u, U32(m, 480));
-    EXPECT_EQ(1024u, U32(m, 484));
+    ConnDeviceAddInd add;
+    ASSERT_TRUE(ConnRecord_Read(m.data(), uint32_t(m.size()), add));
+    EXPECT_EQ(3u, add.usbSpeed.get());
+    EXPECT_EQ(512u, add.bulkInPacketSize.get());
+    EXPECT_EQ(1024u, add.bulkOutPacketSize.get());
   }
   auto marker = c.Message();
   ASSERT_EQ(488u, marker.size());
