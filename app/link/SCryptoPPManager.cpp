@@ -55,6 +55,28 @@ SecByteBlock Proof(const SecByteBlock& secret, const std::string& a, const std::
   return out;
 }
 
+// AES-CBC one way, keyed with the session key and the phone's fixed vector, PKCS #7 padding.
+// Empty on any failure, and nothing of a half-done output is kept.
+template <typename Mode>
+std::string ChannelCipher(const wchar_t* function, bool ready, const SecByteBlock& key,
+                          const unsigned char* data, size_t length) {
+  static const byte kNothing = 0;
+  if (!ready) _Log(1, function, __LINE__, L"(AUTH) Sessionkey is NOT ready");
+  const std::array<byte, 16> iv = SCryptoPPOperator::FixedIv();
+  std::string out;
+  try {
+    Mode mode(key.data(), key.size(), iv.data());
+    CryptoPP::ArraySource(
+        data ? data : &kNothing, data ? length : 0, true,
+        new CryptoPP::StreamTransformationFilter(mode, new CryptoPP::StringSink(out),
+                                                 CryptoPP::StreamTransformationFilter::PKCS_PADDING));
+  } catch (const CryptoPP::Exception& e) {
+    LogError(function, e.what());
+    Wipe(out);
+  }
+  return out;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -234,41 +256,13 @@ std::string SCryptoPPManager::PassKeyFromDigestHex(std::string_view hex, int* de
 }
 
 std::string SCryptoPPManager::AESEnc(const unsigned char* data, size_t length) {
-  static const wchar_t kFn[] = L"SCryptoPPManager::AESEnc";
-  static const byte kNothing = 0;
-  if (!IsSessionKeyReady()) _Log(1, kFn, __LINE__, L"(AUTH) Sessionkey is NOT ready");
-  const std::array<byte, 16> iv = SCryptoPPOperator::FixedIv();
-  std::string out;
-  try {
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption aes(_sessionKey.data(), _sessionKey.size(), iv.data());
-    CryptoPP::ArraySource(
-        data ? data : &kNothing, data ? length : 0, true,
-        new CryptoPP::StreamTransformationFilter(aes, new CryptoPP::StringSink(out),
-                                                 CryptoPP::StreamTransformationFilter::PKCS_PADDING));
-  } catch (const CryptoPP::Exception& e) {
-    LogError(kFn, e.what());
-    out.clear();
-  }
-  return out;
+  return ChannelCipher<CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption>(
+      L"SCryptoPPManager::AESEnc", IsSessionKeyReady(), _sessionKey, data, length);
 }
 
 std::string SCryptoPPManager::AESDec(const unsigned char* data, size_t length) {
-  static const wchar_t kFn[] = L"SCryptoPPManager::AESDec";
-  static const byte kNothing = 0;
-  if (!IsSessionKeyReady()) _Log(1, kFn, __LINE__, L"(AUTH) Sessionkey is NOT ready");
-  const std::array<byte, 16> iv = SCryptoPPOperator::FixedIv();
-  std::string out;
-  try {
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption aes(_sessionKey.data(), _sessionKey.size(), iv.data());
-    CryptoPP::ArraySource(
-        data ? data : &kNothing, data ? length : 0, true,
-        new CryptoPP::StreamTransformationFilter(aes, new CryptoPP::StringSink(out),
-                                                 CryptoPP::StreamTransformationFilter::PKCS_PADDING));
-  } catch (const CryptoPP::Exception& e) {
-    LogError(kFn, e.what());
-    Wipe(out);
-  }
-  return out;
+  return ChannelCipher<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>(
+      L"SCryptoPPManager::AESDec", IsSessionKeyReady(), _sessionKey, data, length);
 }
 
 std::string SCryptoPPManager::GetSessionKey() const {
