@@ -24,6 +24,11 @@ class Clock {
   virtual uint64_t NowFileTime() = 0;
 };
 
+// The clock that the calls below read: the real one, or the one a test installed with
+// test::SetClock. A component that takes a clock is given this one unless a test gives it
+// another.
+Clock& DefaultClock();
+
 // GetTickCount wraps at 2^32 ms (about 49.7 days) exactly as on Windows.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
@@ -49,8 +54,12 @@ namespace test {
 // Installs a clock for the whole process; null restores the real one.
 void SetClock(std::shared_ptr<Clock> clock);
 
-// A clock that moves only when told to. A component that waits on deadlines of this clock
-// subscribes, so that a change of the time makes it look at its deadlines again.
+// Wakes every wait, so that the objects whose readiness depends on time are looked at again.
+void NotifyClockMoved();
+
+// A clock that moves only when told to. Moving it wakes the waits, so a waitable timer on it
+// fires as soon as the clock passes its due time; a component that waits on deadlines of its
+// own (the window layer's queues) subscribes to hear of each change.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(uint64_t tickMs = 0, uint64_t nowFileTime = 133000000000000000ULL)
@@ -85,6 +94,7 @@ class FakeClock : public Clock {
 
  private:
   void Changed() {
+    NotifyClockMoved();
     std::vector<std::function<void()>> listeners;
     {
       std::lock_guard<std::mutex> lock(_listenersLock);

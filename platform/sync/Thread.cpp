@@ -1,85 +1,127 @@
 #include "platform/sync/Thread.h"
 
-#include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/sync/Clock.h"
-#include "platform/sync/Sync.h"
 
 namespace win {
 namespace {
 
-// What the running thread and its handles share: the handle may be closed while the thread
-// runs, and the thread may end before anyone looks.
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+
+// What a thread and its handles share; guarded by the wait lock unless said otherwise. The
+// running thread keeps it alive, so closing the handle early changes nothing for the thread.
 struct ThreadState {
   DWORD id = 0;
-  bool finished = false;  // under the wait lock
+  bool ended = false;
   DWORD exitCode = STILL_ACTIVE;
   int priority = THREAD_PRIORITY_NORMAL;
+  std::deque<sync::UserApc> apcs;
+  // A suspended start: guarded by startLock.
   std::mutex startLock;
-  std::condition_variable startChanged;
-  bool started = false;  // the id is known
+  std::condition_variable resumed;
   DWORD suspendCount = 0;
 };
+
+thread_local std::shared_ptr<ThreadState> tSelf;
+std::atomic<void (*)()> gEndHook{nullptr};
+
+class ThreadObject;
+// The live thread handles, guarded by the wait lock.
+std::unordered_set<const ThreadObject*>& Threads() {
+  static auto* threads = new std::unordered_set<const ThreadObject*>();  // handles may close at exit
+  return *threads;
+}
 
 class ThreadObject : public sync::WaitObject {
  public:
   explicit ThreadObject(std::shared_ptr<ThreadState> state) : state(std::move(state)) {}
-  bool Ready(DWORD) override { return state->finished; }
+  ~ThreadObject() override {
+    auto lock = sync::LockWaits();
+    Threads().erase(this);
+  }
+  bool Ready(DWORD) override { return state->ended; }
   void Take(DWORD) override {}
-  std::shared_ptr<ThreadState> state;
+  const std::shared_ptr<ThreadState> state;
 };
 
-std::atomic<void (*)()> gEndHook{nullptr};
+// Under the wait lock.
+ThreadState* StateOf(HANDLE handle) {
+  auto* object = static_cast<const ThreadObject*>(handle);
+  return Threads().count(object) ? object->state.get() : nullptr;
+}
 
-std::shared_ptr<ThreadState> StateOf(HANDLE handle) {
+std::shared_ptr<ThreadState> SharedStateOf(HANDLE handle) {
   auto lock = sync::LockWaits();
-  auto* object = dynamic_cast<ThreadObject*>(sync::Find(handle));
-  return object ? object->state : nullptr;
+  auto* object = static_cast<const ThreadObject*>(handle);
+  return Threads().count(object) ? object->state : nullptr;
 }
 
 }  // namespace
 
+namespace sync {
+std::deque<UserApc> TakeUserApcs() {
+  std::deque<UserApc> calls;
+  if (tSelf) calls.swap(tSelf->apcs);
+  return calls;
+}
+
+void SetThreadEndHook(void (*hook)()) { gEndHook = hook; }
+}  // namespace sync
+
 HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags,
                     DWORD* threadId) {
-  if (!start) {
+  if (!start || (flags & ~CREATE_SUSPENDED)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto state = std::make_shared<ThreadState>();
   state->suspendCount = (flags & CREATE_SUSPENDED) ? 1 : 0;
+  std::promise<DWORD> started;
+  std::future<DWORD> id = started.get_future();
   try {
-    std::thread([state, start, parameter] {
+    std::thread([state, start, parameter, started = std::move(started)]() mutable {
+      tSelf = state;
+      {
+        auto lock = sync::LockWaits();
+        state->id = GetCurrentThreadId();
+      }
+      started.set_value(state->id);
       {
         std::unique_lock<std::mutex> lock(state->startLock);
-        state->id = GetCurrentThreadId();
-        state->started = true;
-        state->startChanged.notify_all();
-        state->startChanged.wait(lock, [&] { return state->suspendCount == 0; });
+        state->resumed.wait(lock, [&] { return state->suspendCount == 0; });
       }
       const DWORD code = start(parameter);
       if (auto hook = gEndHook.load()) hook();
       auto lock = sync::LockWaits();
+      state->ended = true;
       state->exitCode = code;
-      state->finished = true;
+      state->apcs.clear();
       sync::NotifyWaiters();
+      lock.unlock();
+      tSelf.reset();
     }).detach();
   } catch (const std::system_error&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  const DWORD tid = id.get();
+  if (threadId) *threadId = tid;
+  auto* object = new ThreadObject(state);
   {
-    std::unique_lock<std::mutex> lock(state->startLock);
-    state->startChanged.wait(lock, [&] { return state->started; });
+    auto lock = sync::LockWaits();
+    Threads().insert(object);
   }
-  if (threadId) *threadId = state->id;
-  return sync::Register(new ThreadObject(state));
+  return sync::Register(object);
 }
 
 uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(void*), void* argument,
@@ -88,12 +130,12 @@ uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(v
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  // The start routine's result is the exit code; the two signatures differ only in type.
+  // The two routines differ in their result's type only; the call carries the real one.
   struct Call {
     unsigned (*start)(void*);
     void* argument;
   };
-  auto* call = new Call{start, argument};
+  auto call = std::make_unique<Call>(Call{start, argument});
   DWORD id = 0;
   HANDLE h = CreateThread(
       security, stackSize,
@@ -101,49 +143,45 @@ uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(v
         std::unique_ptr<Call> c(static_cast<Call*>(p));
         return DWORD(c->start(c->argument));
       },
-      call, flags, &id);
-  if (!h) {
-    delete call;
-    return 0;
-  }
+      call.get(), flags, &id);
+  if (!h) return 0;
+  call.release();  // the thread owns it now
   if (threadId) *threadId = unsigned(id);
   return reinterpret_cast<uintptr_t>(h);
 }
 
 DWORD ResumeThread(HANDLE thread) {
-  std::shared_ptr<ThreadState> state = StateOf(thread);
+  std::shared_ptr<ThreadState> state = SharedStateOf(thread);
   if (!state) {
     SetLastError(ERROR_INVALID_HANDLE);
     return DWORD(-1);
   }
   std::lock_guard<std::mutex> lock(state->startLock);
   const DWORD before = state->suspendCount;
-  if (state->suspendCount > 0 && --state->suspendCount == 0) state->startChanged.notify_all();
+  if (state->suspendCount > 0 && --state->suspendCount == 0) state->resumed.notify_all();
   return before;
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
-  std::shared_ptr<ThreadState> state = StateOf(thread);
+  auto lock = sync::LockWaits();
+  ThreadState* state = StateOf(thread);
   if (!state || !exitCode) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  auto lock = sync::LockWaits();
-  *exitCode = state->exitCode;
+  *exitCode = state->ended ? state->exitCode : STILL_ACTIVE;
   return TRUE;
 }
 
 DWORD GetThreadId(HANDLE thread) {
-  std::shared_ptr<ThreadState> state = StateOf(thread);
-  if (!state) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return state->id;
+  auto lock = sync::LockWaits();
+  ThreadState* state = StateOf(thread);
+  return state ? state->id : 0;
 }
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
-  std::shared_ptr<ThreadState> state = StateOf(thread);
+  auto lock = sync::LockWaits();
+  ThreadState* state = StateOf(thread);
   if (!state) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -153,12 +191,27 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
 }
 
 int GetThreadPriority(HANDLE thread) {
-  std::shared_ptr<ThreadState> state = StateOf(thread);
+  auto lock = sync::LockWaits();
+  ThreadState* state = StateOf(thread);
   return state ? state->priority : THREAD_PRIORITY_NORMAL;
 }
 
 BOOL SwitchToThread() { return sched_yield() == 0 ? TRUE : FALSE; }
 
-void sync::SetThreadEndHook(void (*hook)()) { gEndHook = hook; }
+DWORD QueueUserAPC(PAPCFUNC function, HANDLE thread, ULONG_PTR data) {
+  auto lock = sync::LockWaits();
+  ThreadState* state = StateOf(thread);
+  if (!state || !function) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (state->ended) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  state->apcs.push_back({function, data});
+  sync::NotifyWaiters();
+  return TRUE;
+}
 
 }  // namespace win

@@ -226,7 +226,6 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     explicit SignalFd(int f) : fd(f) { sync::AddSignalFd(fd); }
     ~SignalFd() { sync::RemoveSignalFd(fd); }
   } signalFd(queue.EventFd());
-  const bool polled = count && sync::NeedsPolling(count, handles);
   const uint64_t start = NowMs();
   for (;;) {
     queue.Drain();
@@ -246,9 +245,11 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     if (milliseconds != INFINITE && waited >= milliseconds) return WAIT_TIMEOUT;
     uint64_t wait = milliseconds == INFINITE ? INFINITE : milliseconds - waited;
     if (wakeMask & QS_TIMER) wait = std::min(wait, NextTimerWait(queue, filter));
-    // Objects held by another process give no signal: they are looked at again often.
-    if (polled) {
-      WaitOnQueue(queue, std::min<uint64_t>(wait, 5), {}, true);
+    // Objects held by another process, and timers, change without a signal: they are looked
+    // at again in time.
+    const uint64_t again = count ? sync::LookAgainWithinMs(count, handles) : sync::WaitObject::kNever;
+    if (again != sync::WaitObject::kNever) {
+      WaitOnQueue(queue, std::min<uint64_t>(wait, again), {}, true);
       continue;
     }
     WaitOnQueue(queue, wait);

@@ -18,7 +18,7 @@ int gSubscription = 0;
 
 uint64_t NowMs() {
   if (test::FakeClock* fake = gFake.load(std::memory_order_acquire)) return fake->TickMs();
-  return GetTickCount64();
+  return DefaultClock().TickMs();
 }
 
 bool FakeClockInUse() { return gFake.load(std::memory_order_acquire) != nullptr; }
