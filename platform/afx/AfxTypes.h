@@ -2,6 +2,9 @@
 // and the device-context wrapper its handlers receive.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
 #include "platform/win/WinUser.h"
 
 namespace win {
@@ -68,5 +71,18 @@ class CDC {
   static CDC* FromHandle(HDC dc);
   HDC m_hDC = nullptr;
 };
+
+namespace afx {
+// The wrapper the framework hands out for a handle without an object of its own: made once
+// per handle, kept (in a map of the calling thread) until the thread's idle clean-up.
+template <typename Wrapper, typename Handle, typename Make>
+Wrapper* TemporaryWrapper(std::unordered_map<Handle, std::unique_ptr<Wrapper>>& wrappers, Handle handle,
+                          Make make) {
+  if (!handle) return nullptr;
+  auto& slot = wrappers[handle];
+  if (!slot) slot = make();
+  return slot.get();
+}
+}  // namespace afx
 
 }  // namespace win

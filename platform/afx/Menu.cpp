@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/afx/AfxTypes.h"
 #include "platform/afx/Resources.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
@@ -269,14 +270,12 @@ CMenu::~CMenu() {
 }
 
 CMenu* CMenu::FromHandle(HMENU menu) {
-  if (!menu) return nullptr;
-  auto& slot = tTemporary[menu];
-  if (!slot) {
-    slot = std::make_unique<CMenu>();
-    slot->m_hMenu = menu;
-    slot->_temporary = true;
-  }
-  return slot.get();
+  return afx::TemporaryWrapper(tTemporary, menu, [menu] {
+    auto wrapper = std::make_unique<CMenu>();
+    wrapper->m_hMenu = menu;
+    wrapper->_temporary = true;
+    return wrapper;
+  });
 }
 
 void DeleteTemporaryMenus() { tTemporary.clear(); }

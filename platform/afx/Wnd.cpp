@@ -32,10 +32,7 @@ struct MessageScope {
 }  // namespace
 
 CDC* CDC::FromHandle(HDC dc) {
-  if (!dc) return nullptr;
-  auto& slot = tTemporaryDCs[dc];
-  if (!slot) slot = std::make_unique<CDC>(dc);
-  return slot.get();
+  return afx::TemporaryWrapper(tTemporaryDCs, dc, [dc] { return std::make_unique<CDC>(dc); });
 }
 
 void DeleteTemporaryWindows() {
@@ -59,13 +56,12 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) { return static_cast<CWnd*>(GetWindow
 CWnd* CWnd::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
   if (CWnd* own = FromHandlePermanent(hwnd)) return own;
-  auto& slot = tTemporary[hwnd];
-  if (!slot) {
-    slot = std::make_unique<CWnd>();
-    slot->m_hWnd = hwnd;
-    slot->_temporary = true;
-  }
-  return slot.get();
+  return afx::TemporaryWrapper(tTemporary, hwnd, [hwnd] {
+    auto wrapper = std::make_unique<CWnd>();
+    wrapper->m_hWnd = hwnd;
+    wrapper->_temporary = true;
+    return wrapper;
+  });
 }
 
 BOOL CWnd::Attach(HWND hwnd) {
@@ -252,26 +248,26 @@ CWnd* CWnd::GetLastActivePopup() const {
   return FromHandle(popup ? popup : m_hWnd);
 }
 
-BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
-  const DWORD old = GetStyle();
+namespace {
+// Changes bits of a style; with flags, the frame is told (SWP_FRAMECHANGED).
+BOOL ModifyStyleBits(HWND hwnd, int index, DWORD remove, DWORD add, UINT flags) {
+  const DWORD old = DWORD(GetWindowLongPtrW(hwnd, index));
   const DWORD next = (old & ~remove) | add;
   if (next == old) return FALSE;
-  SetWindowLongPtrW(m_hWnd, GWL_STYLE, LONG_PTR(next));
+  SetWindowLongPtrW(hwnd, index, LONG_PTR(next));
   if (flags)
-    ::win::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+    ::win::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                         SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | flags);
   return TRUE;
 }
+}  // namespace
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
+  return ModifyStyleBits(m_hWnd, GWL_STYLE, remove, add, flags);
+}
 
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-  const DWORD old = GetExStyle();
-  const DWORD next = (old & ~remove) | add;
-  if (next == old) return FALSE;
-  SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, LONG_PTR(next));
-  if (flags)
-    ::win::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | flags);
-  return TRUE;
+  return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
 BOOL CWnd::FlashWindowEx(DWORD flags, UINT count, DWORD timeout) {

@@ -120,9 +120,7 @@ bool InjectKey(core::KeyInput event, bool injected) {
       altAfter ? (event.up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (event.up ? WM_KEYUP : WM_KEYDOWN);
   if (RunChain(WH_KEYBOARD_LL, message, record)) return true;
   if (!event.up && event.chars.empty()) {
-    UINT generic = event.vk;
-    if (generic == VK_LSHIFT || generic == VK_RSHIFT) generic = VK_SHIFT;
-    event.chars = TypedText(generic, Down(VK_SHIFT), core::AsyncKey(VK_CAPITAL) & 0x01,
+    event.chars = TypedText(core::GenericKey(event.vk), Down(VK_SHIFT), core::AsyncKey(VK_CAPITAL) & 0x01,
                             Down(VK_CONTROL) && !Down(VK_MENU));
   }
   core::RouteKey(event);

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "platform/win/core/InputRouter.h"
+
 namespace win {
 namespace input {
 namespace {
@@ -12,35 +14,6 @@ constexpr KeyRow kKeys[] = {
 #undef KEY
 };
 
-UINT Sided(UINT vk, bool extended) {
-  switch (vk) {
-    case VK_SHIFT:
-      return VK_LSHIFT;
-    case VK_CONTROL:
-      return extended ? VK_RCONTROL : VK_LCONTROL;
-    case VK_MENU:
-      return extended ? VK_RMENU : VK_LMENU;
-    default:
-      return vk;
-  }
-}
-
-UINT Generic(UINT vk) {
-  switch (vk) {
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-      return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-      return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU:
-      return VK_MENU;
-    default:
-      return vk;
-  }
-}
-
 }  // namespace
 
 std::optional<KeyRow> KeyByCode(unsigned code) {
@@ -50,7 +23,7 @@ std::optional<KeyRow> KeyByCode(unsigned code) {
 }
 
 std::optional<KeyRow> KeyByVk(UINT vk, bool extended) {
-  vk = Sided(vk, extended);
+  vk = core::SidedKey(vk, 0, extended);
   const KeyRow* any = nullptr;
   for (const KeyRow& k : kKeys) {
     if (k.vk != vk) continue;
@@ -112,7 +85,7 @@ UINT MapVirtualKeyW(UINT code, UINT mapType) {
       const bool extended = (code & 0xFF00) == 0xE000;
       auto k = input::KeyByScan(code & 0xFF, extended);
       if (!k) return 0;
-      return mapType == MAPVK_VSC_TO_VK ? input::Generic(k->vk) : k->vk;
+      return mapType == MAPVK_VSC_TO_VK ? core::GenericKey(k->vk) : k->vk;
     }
     case MAPVK_VK_TO_CHAR: {
       const std::u16string text = input::TypedText(code, false, false, false);

@@ -34,6 +34,18 @@ bool OwnedByCaller(HWND hwnd) {
   return hwnd && GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
 }
 
+// One window of the input state, when it belongs to the calling thread (as the active, focus
+// and capture windows are answered on Windows: per thread).
+HWND CallersOwn(HWND InputState::*field) {
+  InputState& s = InputState::Get();
+  HWND hwnd;
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    hwnd = s.*field;
+  }
+  return OwnedByCaller(hwnd) ? hwnd : nullptr;
+}
+
 // A window that activation can move to: visible, enabled, not minimised, not going.
 bool CanTakeActivation(const WindowRecord& r, HWND leaving) {
   if (r.h == leaving || r.destroying || r.owner == leaving) return false;
@@ -237,15 +249,7 @@ HWND SetActiveWindow(HWND hwnd) {
   return previous;
 }
 
-HWND GetActiveWindow() {
-  InputState& s = InputState::Get();
-  HWND active;
-  {
-    std::lock_guard<std::mutex> lock(s.lock);
-    active = s.active;
-  }
-  return OwnedByCaller(active) ? active : nullptr;
-}
+HWND GetActiveWindow() { return CallersOwn(&InputState::active); }
 
 HWND SetFocus(HWND hwnd) {
   if (!hwnd) return FocusHere(nullptr);
@@ -257,15 +261,7 @@ HWND SetFocus(HWND hwnd) {
       RunOnOwner(hwnd, [hwnd] { return reinterpret_cast<LRESULT>(FocusHere(hwnd)); }));
 }
 
-HWND GetFocus() {
-  InputState& s = InputState::Get();
-  HWND focus;
-  {
-    std::lock_guard<std::mutex> lock(s.lock);
-    focus = s.focus;
-  }
-  return OwnedByCaller(focus) ? focus : nullptr;
-}
+HWND GetFocus() { return CallersOwn(&InputState::focus); }
 
 BOOL FlashWindowEx(const FLASHWINFO* info) {
   if (!info || info->cbSize != sizeof(FLASHWINFO) || !IsWindow(info->hwnd)) {
@@ -315,15 +311,7 @@ BOOL ReleaseCapture() {
   return TRUE;
 }
 
-HWND GetCapture() {
-  InputState& s = InputState::Get();
-  HWND capture;
-  {
-    std::lock_guard<std::mutex> lock(s.lock);
-    capture = s.capture;
-  }
-  return OwnedByCaller(capture) ? capture : nullptr;
-}
+HWND GetCapture() { return CallersOwn(&InputState::capture); }
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
   if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) {

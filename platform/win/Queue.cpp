@@ -125,22 +125,13 @@ LRESULT DispatchMessageW(const MSG* msg) {
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   MSG m{hwnd, msg, wParam, lParam, DWORD(NowMs()), CursorPoint()};
   if (!hwnd) return Enqueue(CurrentQueueShared(), m) ? TRUE : FALSE;
-  std::shared_ptr<ThreadQueue> queue;
-  {
-    WindowTable& table = WindowTable::Get();
-    SharedLock lock(table.Lock());
-    WindowRecord* r = table.Find(hwnd);
-    if (!r) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    queue = r->queue.lock();
-  }
-  if (!queue) {
+  WindowOwner owner;
+  if (!FindOwner(hwnd, owner)) return FALSE;
+  if (!owner.queue) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  return Enqueue(queue, m) ? TRUE : FALSE;
+  return Enqueue(owner.queue, m) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -165,22 +156,11 @@ void PostQuitMessage(int exitCode) {
 namespace {
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, bool* timedOut) {
-  WNDPROC proc = nullptr;
-  DWORD owner = 0;
-  std::shared_ptr<ThreadQueue> queue;
-  {
-    WindowTable& table = WindowTable::Get();
-    SharedLock lock(table.Lock());
-    WindowRecord* r = table.Find(hwnd);
-    if (!r) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    proc = r->proc;
-    owner = r->threadId;
-    queue = r->queue.lock();
-  }
-  if (owner == GetCurrentThreadId()) return proc ? CallWindowProcW(proc, hwnd, msg, wParam, lParam) : 0;
+  WindowOwner owner;
+  if (!FindOwner(hwnd, owner)) return 0;
+  if (owner.threadId == GetCurrentThreadId())
+    return owner.proc ? CallWindowProcW(owner.proc, hwnd, msg, wParam, lParam) : 0;
+  std::shared_ptr<ThreadQueue> queue = owner.queue;
   if (!queue) return 0;
   auto message = std::make_shared<SentMessage>();
   message->msg = MSG{hwnd, msg, wParam, lParam, DWORD(NowMs()), CursorPoint()};

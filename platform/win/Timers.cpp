@@ -15,14 +15,8 @@ namespace {
 // The queue that keeps a window's timers (its owner's), or the calling thread's for NULL.
 std::shared_ptr<ThreadQueue> TimerQueue(HWND hwnd) {
   if (!hwnd) return CurrentQueueShared();
-  WindowTable& table = WindowTable::Get();
-  SharedLock lock(table.Lock());
-  const WindowRecord* r = table.Find(hwnd);
-  if (!r) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return r->queue.lock();
+  WindowOwner owner;
+  return FindOwner(hwnd, owner) ? owner.queue : nullptr;
 }
 
 // Thread timers get ids of their own, far from the small ids the system gives window timers.

@@ -65,6 +65,14 @@ bool Change(HWND hwnd, F&& f) {
   return true;
 }
 
+// Whether the window exists and has the style bit (the state bits: minimised, maximised,
+// disabled).
+bool HasStyle(HWND hwnd, DWORD bit) {
+  bool set = false;
+  Read(hwnd, [&](const WindowRecord& r) { set = r.style & bit; });
+  return set;
+}
+
 bool Owned(HWND hwnd) {
   bool mine = false;
   Read(hwnd, [&](const WindowRecord& r) { mine = r.threadId == GetCurrentThreadId(); });
@@ -677,29 +685,23 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
              : FALSE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
+namespace {
+// Moves a point by the window's client origin on the screen: +1 to the screen, -1 back.
+BOOL ShiftByOrigin(HWND hwnd, POINT* point, int direction) {
   if (!point) return FALSE;
   return Read(hwnd,
               [&](const WindowRecord& r) {
                 const RECT s = Table().ScreenRect(r);
-                point->x += s.left;
-                point->y += s.top;
+                point->x += direction * s.left;
+                point->y += direction * s.top;
               })
              ? TRUE
              : FALSE;
 }
+}  // namespace
 
-BOOL ScreenToClient(HWND hwnd, POINT* point) {
-  if (!point) return FALSE;
-  return Read(hwnd,
-              [&](const WindowRecord& r) {
-                const RECT s = Table().ScreenRect(r);
-                point->x -= s.left;
-                point->y -= s.top;
-              })
-             ? TRUE
-             : FALSE;
-}
+BOOL ClientToScreen(HWND hwnd, POINT* point) { return ShiftByOrigin(hwnd, point, 1); }
+BOOL ScreenToClient(HWND hwnd, POINT* point) { return ShiftByOrigin(hwnd, point, -1); }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   POINT a{0, 0}, b{0, 0};
@@ -733,27 +735,14 @@ BOOL IsWindowVisible(HWND hwnd) {
   return visible ? TRUE : FALSE;
 }
 
-BOOL IsIconic(HWND hwnd) {
-  bool iconic = false;
-  Read(hwnd, [&](const WindowRecord& r) { iconic = r.style & WS_MINIMIZE; });
-  return iconic ? TRUE : FALSE;
-}
-
-BOOL IsZoomed(HWND hwnd) {
-  bool zoomed = false;
-  Read(hwnd, [&](const WindowRecord& r) { zoomed = r.style & WS_MAXIMIZE; });
-  return zoomed ? TRUE : FALSE;
-}
+BOOL IsIconic(HWND hwnd) { return HasStyle(hwnd, WS_MINIMIZE) ? TRUE : FALSE; }
+BOOL IsZoomed(HWND hwnd) { return HasStyle(hwnd, WS_MAXIMIZE) ? TRUE : FALSE; }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   return BOOL(RunOnOwner(hwnd, [=] { return LRESULT(EnableHere(hwnd, enable)); }));
 }
 
-BOOL IsWindowEnabled(HWND hwnd) {
-  bool enabled = false;
-  Read(hwnd, [&](const WindowRecord& r) { enabled = !(r.style & WS_DISABLED); });
-  return enabled ? TRUE : FALSE;
-}
+BOOL IsWindowEnabled(HWND hwnd) { return IsWindow(hwnd) && !HasStyle(hwnd, WS_DISABLED) ? TRUE : FALSE; }
 
 struct HDWP__ {
   struct Move {

@@ -69,13 +69,9 @@ bool WantsDoubleClicks(HWND hwnd) {
 }
 
 void Enqueue(HWND hwnd, const MSG& msg, ULONG_PTR extraInfo, std::u16string chars = {}) {
-  std::shared_ptr<ThreadQueue> queue;
-  {
-    WindowTable& table = WindowTable::Get();
-    SharedLock lock(table.Lock());
-    if (const WindowRecord* r = table.Find(hwnd)) queue = r->queue.lock();
-  }
-  if (!queue) return;
+  WindowOwner owner;
+  if (!FindOwner(hwnd, owner) || !owner.queue) return;
+  const std::shared_ptr<ThreadQueue>& queue = owner.queue;
   {
     std::lock_guard<std::mutex> lock(queue->lock);
     auto& input = queue->input;
@@ -89,8 +85,21 @@ void Enqueue(HWND hwnd, const MSG& msg, ULONG_PTR extraInfo, std::u16string char
   queue->Wake();
 }
 
-// The generic key of a sided one, and the side of a generic one from its scan code.
-UINT Generic(UINT vk) {
+// The generic key follows its two sides.
+void SetSidedKey(std::array<BYTE, 256>& keys, UINT sided, bool down) {
+  SetKeyBits(keys, sided, down);
+  const UINT generic = GenericKey(sided);
+  if (generic == sided) return;
+  UINT left = 0, right = 0;
+  if (generic == VK_SHIFT) left = VK_LSHIFT, right = VK_RSHIFT;
+  if (generic == VK_CONTROL) left = VK_LCONTROL, right = VK_RCONTROL;
+  if (generic == VK_MENU) left = VK_LMENU, right = VK_RMENU;
+  SetKeyBits(keys, generic, (keys[left] & 0x80) || (keys[right] & 0x80));
+}
+
+}  // namespace
+
+UINT GenericKey(UINT vk) {
   switch (vk) {
     case VK_LSHIFT:
     case VK_RSHIFT:
@@ -106,7 +115,7 @@ UINT Generic(UINT vk) {
   }
 }
 
-UINT Sided(UINT vk, UINT scan, bool extended) {
+UINT SidedKey(UINT vk, UINT scan, bool extended) {
   switch (vk) {
     case VK_SHIFT:
       return scan == 0x36 ? VK_RSHIFT : VK_LSHIFT;
@@ -118,20 +127,6 @@ UINT Sided(UINT vk, UINT scan, bool extended) {
       return vk;
   }
 }
-
-// The generic key follows its two sides.
-void SetSidedKey(std::array<BYTE, 256>& keys, UINT sided, bool down) {
-  SetKeyBits(keys, sided, down);
-  const UINT generic = Generic(sided);
-  if (generic == sided) return;
-  UINT left = 0, right = 0;
-  if (generic == VK_SHIFT) left = VK_LSHIFT, right = VK_RSHIFT;
-  if (generic == VK_CONTROL) left = VK_LCONTROL, right = VK_RCONTROL;
-  if (generic == VK_MENU) left = VK_LMENU, right = VK_RMENU;
-  SetKeyBits(keys, generic, (keys[left] & 0x80) || (keys[right] & 0x80));
-}
-
-}  // namespace
 
 POINT ClampToScreen(POINT p) {
   const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);
@@ -254,7 +249,7 @@ void RouteMouse(const MouseInput& in) {
 
 void RouteKey(const KeyInput& in) {
   InputState& s = InputState::Get();
-  const UINT sided = Sided(in.vk, in.scan, in.extended);
+  const UINT sided = SidedKey(in.vk, in.scan, in.extended);
   HWND target;
   bool wasDown, altDown;
   {
@@ -267,8 +262,8 @@ void RouteKey(const KeyInput& in) {
     target = s.focus ? s.focus : (s.appActive ? s.active : nullptr);
   }
   if (!target || !IsWindow(target) || Disabled(target)) return;
-  const bool sys = altDown || Generic(sided) == VK_F10;
-  MSG msg{target, 0, WPARAM(Generic(sided)), 0, in.time, backend::Windows().CursorPos()};
+  const bool sys = altDown || GenericKey(sided) == VK_F10;
+  MSG msg{target, 0, WPARAM(GenericKey(sided)), 0, in.time, backend::Windows().CursorPos()};
   msg.message = sys ? (in.up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (in.up ? WM_KEYUP : WM_KEYDOWN);
   DWORD bits = 1 | ((in.scan & 0xFF) << 16);
   if (in.extended) bits |= 1u << 24;

@@ -33,6 +33,10 @@ void RouteKey(const KeyInput& input);
 
 // The point kept inside the virtual screen (the union of the monitors).
 POINT ClampToScreen(POINT p);
+// The generic key of a sided one (VK_LSHIFT -> VK_SHIFT), and the side of a generic one,
+// told by its scan code (Shift) or its E0 flag (Ctrl, Alt); other keys stay as they are.
+UINT GenericKey(UINT vk);
+UINT SidedKey(UINT vk, UINT scan, bool extended);
 // GetAsyncKeyState's bits for one key: 0x80 down, 0x01 toggled.
 BYTE AsyncKey(UINT vk);
 // The layer's clock, as message times read it.

@@ -214,21 +214,23 @@ LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, const std::shar
   return message->result;
 }
 
-LRESULT RunOnOwner(HWND hwnd, const std::function<LRESULT()>& f) {
-  DWORD owner = 0;
-  std::shared_ptr<ThreadQueue> queue;
-  {
-    WindowTable& table = WindowTable::Get();
-    SharedLock lock(table.Lock());
-    WindowRecord* r = table.Find(hwnd);
-    if (!r) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    owner = r->threadId;
-    queue = r->queue.lock();
+bool FindOwner(HWND hwnd, WindowOwner& out) {
+  WindowTable& table = WindowTable::Get();
+  SharedLock lock(table.Lock());
+  const WindowRecord* r = table.Find(hwnd);
+  if (!r) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
   }
-  if (owner == GetCurrentThreadId()) return f();
+  out = WindowOwner{r->threadId, r->queue.lock(), r->proc};
+  return true;
+}
+
+LRESULT RunOnOwner(HWND hwnd, const std::function<LRESULT()>& f) {
+  WindowOwner owner;
+  if (!FindOwner(hwnd, owner)) return 0;
+  if (owner.threadId == GetCurrentThreadId()) return f();
+  std::shared_ptr<ThreadQueue> queue = owner.queue;
   if (!queue) return 0;
   auto message = std::make_shared<SentMessage>();
   message->kind = SentMessage::Kind::Call;

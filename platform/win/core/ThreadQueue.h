@@ -112,6 +112,15 @@ LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, const std::shar
 // Handles every message and call waiting in the calling thread's queue.
 void HandleSentMessages(ThreadQueue& queue);
 
+// Who a window belongs to: its thread, that thread's queue and the window's procedure. False,
+// with ERROR_INVALID_WINDOW_HANDLE, for a window that does not exist.
+struct WindowOwner {
+  DWORD threadId = 0;
+  std::shared_ptr<ThreadQueue> queue;
+  WNDPROC proc = nullptr;
+};
+bool FindOwner(HWND hwnd, WindowOwner& out);
+
 // Runs f on the thread that owns the window, as a sent call when that is another thread.
 // FALSE-like 0 with ERROR_INVALID_WINDOW_HANDLE for a window that does not exist.
 LRESULT RunOnOwner(HWND hwnd, const std::function<LRESULT()>& f);
