@@ -261,7 +261,9 @@ TEST(CompressionTest, OnlyWholeEntriesAppearAndZip64SizesAreRead) {
   for (const auto& c : cases) {
     const std::string out = dir + "/out-" + c.archive, again = dir + "/again-" + c.archive;
     EXPECT_EQ(c.whole ? 1 : 0, SUtil::UnCompressToFolder(W(dir + "/" + c.archive), W(out))) << c.archive;
-    if (c.whole) EXPECT_EQ(data, Slurp(out + "/data.txt")) << c.archive;
+    if (c.whole) {
+      EXPECT_EQ(data, Slurp(out + "/data.txt")) << c.archive;
+    }
     const corvex::ZipExtractResult r =
         corvex::ExtractZip(W(dir + "/" + c.archive), W(again), corvex::kMaxExtractedBytes);
     EXPECT_EQ(c.extracted, r.extracted) << c.archive;
