@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "FuzzSupport.h"
 #include "platform/http/Http.h"
@@ -10,35 +11,32 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::wstring url = win::Utf8ToWide(std::string(reinterpret_cast<const char*>(data), size));
-  wchar_t scheme[16], host[256], user[64], password[64], path[1024], extra[1024];
-  win::URL_COMPONENTSW c{};
-  c.dwStructSize = sizeof(c);
-  c.lpszScheme = scheme;
-  c.dwSchemeLength = 16;
-  c.lpszHostName = host;
-  c.dwHostNameLength = 256;
-  c.lpszUserName = user;
-  c.dwUserNameLength = 64;
-  c.lpszPassword = password;
-  c.dwPasswordLength = 64;
-  c.lpszUrlPath = path;
-  c.dwUrlPathLength = 1024;
-  c.lpszExtraInfo = extra;
-  c.dwExtraInfoLength = 1024;
-  win::InternetCrackUrlW(url.c_str(), DWORD(url.size()), 0, &c);
+  // Each part: its pointer and length members.
+  using Part = std::pair<wchar_t * win::URL_COMPONENTSW::*, DWORD win::URL_COMPONENTSW::*>;
+  static const Part kParts[] = {
+      {&win::URL_COMPONENTSW::lpszScheme, &win::URL_COMPONENTSW::dwSchemeLength},
+      {&win::URL_COMPONENTSW::lpszHostName, &win::URL_COMPONENTSW::dwHostNameLength},
+      {&win::URL_COMPONENTSW::lpszUserName, &win::URL_COMPONENTSW::dwUserNameLength},
+      {&win::URL_COMPONENTSW::lpszPassword, &win::URL_COMPONENTSW::dwPasswordLength},
+      {&win::URL_COMPONENTSW::lpszUrlPath, &win::URL_COMPONENTSW::dwUrlPathLength},
+      {&win::URL_COMPONENTSW::lpszExtraInfo, &win::URL_COMPONENTSW::dwExtraInfoLength}};
 
-  win::URL_COMPONENTSW places{};
-  places.dwStructSize = sizeof(places);
-  places.dwSchemeLength = places.dwHostNameLength = places.dwUserNameLength = places.dwPasswordLength =
-      places.dwUrlPathLength = places.dwExtraInfoLength = 1;
+  // Buffers of the caller's (small ones, so that a part may not fit), then places in the address.
+  wchar_t buffers[6][64];
+  win::URL_COMPONENTSW copies{}, places{};
+  copies.dwStructSize = places.dwStructSize = sizeof(copies);
+  for (size_t i = 0; i < 6; ++i) {
+    copies.*kParts[i].first = buffers[i];
+    copies.*kParts[i].second = 64;
+    places.*kParts[i].second = 1;
+  }
+  win::InternetCrackUrlW(url.c_str(), DWORD(url.size()), 0, &copies);
   if (!win::InternetCrackUrlW(url.c_str(), DWORD(url.size()), 0, &places)) return 0;
   const wchar_t* begin = url.c_str();
   const wchar_t* end = begin + url.size();
-  const std::pair<const wchar_t*, DWORD> parts[] = {
-      {places.lpszScheme, places.dwSchemeLength},     {places.lpszHostName, places.dwHostNameLength},
-      {places.lpszUserName, places.dwUserNameLength}, {places.lpszPassword, places.dwPasswordLength},
-      {places.lpszUrlPath, places.dwUrlPathLength},   {places.lpszExtraInfo, places.dwExtraInfoLength}};
-  for (const auto& [at, length] : parts)
-    if (at && (at < begin || at + length > end)) fuzz::Violated("a part outside the address");
+  for (const auto& [pointer, length] : kParts) {
+    const wchar_t* at = places.*pointer;
+    if (at && (at < begin || at + places.*length > end)) fuzz::Violated("a part outside the address");
+  }
   return 0;
 }
