@@ -1,5 +1,7 @@
 #include "platform/http/HeadLines.h"
 
+#include <algorithm>
+
 #include "platform/base/Ascii.h"
 
 namespace win::http {
@@ -27,8 +29,16 @@ bool ParseHeaderLines(std::string_view text, HeaderList& out) {
     const size_t colon = line.find(':');
     if (colon == 0 || colon == std::string::npos) return false;
     const std::string name = TrimSpace(std::string_view(line).substr(0, colon));
-    if (name.empty() || name.find_first_of(" \t") != std::string::npos) return false;
-    out.emplace_back(name, TrimSpace(std::string_view(line).substr(colon + 1)));
+    const std::string value = TrimSpace(std::string_view(line).substr(colon + 1));
+    // A carriage return or a zero inside a line would reach the server as a line of its own
+    // (or end the text there): such a header is refused, and with it the whole text.
+    auto control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    if (name.empty() ||
+        std::any_of(name.begin(), name.end(), [&](unsigned char c) { return control(c) || c == ' '; }))
+      return false;
+    if (std::any_of(value.begin(), value.end(), [&](unsigned char c) { return control(c) && c != '\t'; }))
+      return false;
+    out.emplace_back(name, value);
   }
   return true;
 }
@@ -46,7 +56,8 @@ HeadLine ReadHeadLine(std::string_view line, long& status, HeaderList& headers) 
       for (size_t i = space + 1; i < line.size() && digits < 3 && line[i] >= '0' && line[i] <= '9';
            ++i, ++digits)
         code = code * 10 + (line[i] - '0');
-      if (digits == 3) status = code;
+      const size_t after = space + 1 + digits;
+      if (digits == 3 && (after == line.size() || line[after] < '0' || line[after] > '9')) status = code;
     }
     return HeadLine::Status;
   }

@@ -18,7 +18,9 @@ std::string TrimSpace(std::string_view text);
 const std::string* FindHeader(const HeaderList& list, std::string_view name);
 
 // "Name: value" lines separated by CR LF or LF, appended to out; false for a line without a
-// name (out may then hold the lines before it).
+// name, a name with a blank or a control character, or a value with a control character other
+// than a tab (a lone CR would split the request's header there); out may then hold the lines
+// before it.
 bool ParseHeaderLines(std::string_view text, HeaderList& out);
 
 enum class HeadLine {
