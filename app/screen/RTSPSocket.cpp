@@ -73,7 +73,10 @@ int RTSPSocket::Connect(const char* host, int port) {
       result = RTSP_CONNECT_OK;
       break;
     }
+    // A try that got no answer is no session: its end is not the owner's news.
+    _closingTry = true;
     _tcp.closeSocket();
+    _closingTry = false;
     result = RTSP_CONNECT_NO_FIRST_DATA;
   }
   _Log(1, kMethod, __LINE__, L"ret: %d", result);
@@ -101,6 +104,7 @@ void RTSPSocket::TCP_ConnectFailed() {
 
 void RTSPSocket::TCP_Disconnected() {
   _Log(1, L"RTSPSocket::TCP_Disconnected", __LINE__, L"%p, TCP_Disconnected", this);
+  if (_closingTry.load()) return;
   if (IRTSPSocketDelegate* delegate = _delegate.load()) delegate->RTSP_Disconnected(this);
 }
 

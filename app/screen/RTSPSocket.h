@@ -139,6 +139,7 @@ class RTSPSocket : public ITCPSocketDelegate,
   bool _playAnswered = false;
   bool _pauseAnswered = false;
   bool _firstDataSeen = false;
+  std::atomic<bool> _closingTry{false};
 
   std::atomic<uint8_t> _fractionLost{0};
   std::atomic<int> _cumulativeLost{0};
