@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < length; at += block) {
     if (!machine.Feed(bytes + at, std::min(block, length - at))) break;
   }
-  for (const std::string& request : {machine.PauseRequest(), machine.PlayRequest(), machine.TeardownRequest()}) {
+  for (const std::string& request :
+       {machine.PauseRequest(), machine.PlayRequest(), machine.TeardownRequest()}) {
     if (!RtspMessage::Parse(request)) std::abort();
   }
 

@@ -87,7 +87,8 @@ class ChildProcess {
       if (!line) break;
       lines.push_back(*line);
     }
-    return Wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    return Wait(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
   }
 
  private:

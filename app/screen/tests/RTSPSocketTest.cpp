@@ -36,7 +36,9 @@ RTSPSocketOptions ShortWaits() {
 
 class Recorder : public IRTSPSocketDelegate {
  public:
-  void RTSP_SetupResponseReceived(RTSPSocket*, WfdSessionInfo*) override { Note([this] { ++setups; }); }
+  void RTSP_SetupResponseReceived(RTSPSocket*, WfdSessionInfo*) override {
+    Note([this] { ++setups; });
+  }
   void RTSP_PauseResumeResponseRecieved(RTSPSocket*, bool isPause) override {
     Note([&] { pauseAnswers.push_back(isPause); });
   }
@@ -106,15 +108,17 @@ class ScriptedPhone {
         "wfd_video_formats: 00 00 02 04 00000080 00000000 00000000 00 0000 0000 00 none none\r\n"
         "wfd_audio_codecs: AAC 00000001 00\r\n"
         "wfd_presentation_url: rtsp://127.0.0.1/wfd1.0/streamid=0 none\r\n"
-        "wfd_uibc_capability: input_category_list=GENERIC;generic_cap_list=none;hidc_cap_list=none;port=7239\r\n";
+        "wfd_uibc_capability: "
+        "input_category_list=GENERIC;generic_cap_list=none;hidc_cap_list=none;port=7239\r\n";
     const std::string trigger = "wfd_trigger_method: SETUP\r\n";
-    Send("OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n"
-         "RTSP/1.0 200 OK\r\nCSeq: 2\r\n\r\n"
-         "SET_PARAMETER rtsp://localhost/wfd1.0 RTSP/1.0\r\nCSeq: 3\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body +
-         "SET_PARAMETER rtsp://localhost/wfd1.0 RTSP/1.0\r\nCSeq: 4\r\nContent-Length: " +
-         std::to_string(trigger.size()) + "\r\n\r\n" + trigger +
-         "RTSP/1.0 200 OK\r\nCSeq: 5\r\nSession: 77;timeout=30\r\nTransport: RTP/AVP;client_port=1-2\r\n\r\n");
+    Send(
+        "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n"
+        "RTSP/1.0 200 OK\r\nCSeq: 2\r\n\r\n"
+        "SET_PARAMETER rtsp://localhost/wfd1.0 RTSP/1.0\r\nCSeq: 3\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body +
+        "SET_PARAMETER rtsp://localhost/wfd1.0 RTSP/1.0\r\nCSeq: 4\r\nContent-Length: " +
+        std::to_string(trigger.size()) + "\r\n\r\n" + trigger +
+        "RTSP/1.0 200 OK\r\nCSeq: 5\r\nSession: 77;timeout=30\r\nTransport: RTP/AVP;client_port=1-2\r\n\r\n");
     std::string seen;
     char buf[4096];
     for (;;) {
@@ -197,7 +201,8 @@ TEST(RTSPSocketConnect, RtpComesOnlyFromThePhonesAddress) {
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(sink.RtpPort()));
     inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    const std::string datagram = std::string("\x80\x21\x00\x01\x00\x00\x00\x00\x00\x00\x00\x05", 12) + payload;
+    const std::string datagram =
+        std::string("\x80\x21\x00\x01\x00\x00\x00\x00\x00\x00\x00\x05", 12) + payload;
     ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     ::close(fd);
   };

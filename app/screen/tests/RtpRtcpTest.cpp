@@ -153,11 +153,9 @@ TEST(RtcpReport, PacketFollowsTheRecordLayout) {
     size_t bytes;
     uint16_t sdesLength;
   } cases[] = {
-      {"pc-01234", 32 + 20, 4},  // 8 characters: 18 bytes, then two zero bytes
-      {"pc-0123", 32 + 20, 4},
-      {"pc-012345", 32 + 20, 4},  // 9: its one ending zero byte fills the word
-      {"pc-0123456", 32 + 24, 5},
-      {std::string(120, 'h'), 32 + 112, 27},  // cut at 100 characters
+      {"pc-01234", 32 + 20, 4},                               // 8 characters: 18 bytes, then two zero bytes
+      {"pc-0123", 32 + 20, 4},    {"pc-012345", 32 + 20, 4},  // 9: its one ending zero byte fills the word
+      {"pc-0123456", 32 + 24, 5}, {std::string(120, 'h'), 32 + 112, 27},  // cut at 100 characters
   };
   RtcpReportFigures f;
   f.sourceSsrc = 0x11223344;

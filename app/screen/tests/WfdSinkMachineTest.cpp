@@ -24,8 +24,8 @@ class RecordingHost : public IWfdSinkHost {
                      info.inputCategoryList + "|" + info.genericCapList + "|" + info.hidcCapList);
   }
   void SetupResponseReceived(const WfdSessionInfo& info) override {
-    events.push_back("SETUP " + std::to_string(info.videoWidth) + "x" + std::to_string(info.videoHeight) + " " +
-                     std::to_string(info.uibcPort) + " " + std::to_string(info.reserved));
+    events.push_back("SETUP " + std::to_string(info.videoWidth) + "x" + std::to_string(info.videoHeight) +
+                     " " + std::to_string(info.uibcPort) + " " + std::to_string(info.reserved));
   }
   void StartReceivers(const WfdStreamStart& start) override {
     events.push_back("START " + start.scrambleKey + " " + (start.useScramble ? "1" : "0"));
@@ -40,7 +40,8 @@ class RecordingHost : public IWfdSinkHost {
 
 std::string Request(const std::string& method, int cseq, const std::string& body = "",
                     const std::string& headers = "") {
-  std::string text = method + " rtsp://localhost/wfd1.0 RTSP/1.0\r\nCSeq: " + std::to_string(cseq) + "\r\n" + headers;
+  std::string text =
+      method + " rtsp://localhost/wfd1.0 RTSP/1.0\r\nCSeq: " + std::to_string(cseq) + "\r\n" + headers;
   if (!body.empty())
     text += "Content-Type: text/parameters\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   return text + "\r\n" + body;
@@ -52,9 +53,11 @@ std::string Ok(int cseq, const std::string& headers = "") {
 
 const char kUrl[] = "rtsp://192.168.49.1/wfd1.0/streamid=0";
 
-std::string Formats(const std::string& extra = "", const std::string& videoMasks = "00000080 00000000 00000000",
-                    const std::string& uibc = "input_category_list=GENERIC;generic_cap_list=Mouse, SingleTouch;"
-                                              "hidc_cap_list=none;port=7239") {
+std::string Formats(const std::string& extra = "",
+                    const std::string& videoMasks = "00000080 00000000 00000000",
+                    const std::string& uibc =
+                        "input_category_list=GENERIC;generic_cap_list=Mouse, SingleTouch;"
+                        "hidc_cap_list=none;port=7239") {
   return "wfd_audio_codecs: AAC 00000001 00\r\n"
          "wfd_video_formats: 00 00 02 04 " +
          videoMasks +
@@ -71,23 +74,27 @@ const std::string kM1 = "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\nRequire: org.wfa.wfd1.
 const std::string kM1Answer =
     "RTSP/1.0 200 OK\r\nCSeq: 1\r\nDate: Fri Jan  2 16:19:00 1970\r\n"
     "Public: org.wfa.wfd1.0, GET_PARAMETER, SET_PARAMETER\r\n\r\n";
-const std::string kM2 = "OPTIONS rtsp://192.168.49.1:7236 RTSP/1.0\r\nCSeq: 2\r\nUser-Agent: WYQ-WDH/VND-DAREF\r\n\r\n";
+const std::string kM2 =
+    "OPTIONS rtsp://192.168.49.1:7236 RTSP/1.0\r\nCSeq: 2\r\nUser-Agent: WYQ-WDH/VND-DAREF\r\n\r\n";
 const std::string kM3 = Request("GET_PARAMETER", 2, "wfd_video_formats\r\nwfd_audio_codecs\r\n");
 const std::string kM3Body =
     "wfd_audio_codecs: LPCM 00000003 00, AAC 0000000F 00\r\n"
     "wfd_video_formats: 02 00 02 04 0001DEFF 157C7FFF 00000FFF 00 0000 0000 07 none none\r\n"
     "wfd_client_rtp_ports: RTP/AVP/UDP;unicast 18000 0 mode=play\r\n"
-    "wfd_uibc_capability: input_category_list=GENERIC;generic_cap_list=Keyboard, SingleTouch;hidc_cap_list=none;"
+    "wfd_uibc_capability: input_category_list=GENERIC;generic_cap_list=Keyboard, "
+    "SingleTouch;hidc_cap_list=none;"
     "port=5000\r\n\r\n";
-const std::string kM3Answer = "RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Type: text/parameters\r\nContent-Length: " +
-                              std::to_string(kM3Body.size()) + "\r\n\r\n" + kM3Body;
+const std::string kM3Answer =
+    "RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Type: text/parameters\r\nContent-Length: " +
+    std::to_string(kM3Body.size()) + "\r\n\r\n" + kM3Body;
 const std::string kSetup = std::string("SETUP ") + kUrl +
                            " RTSP/1.0\r\nCSeq: 5\r\nUser-Agent: WYQ-WDH/VND-DAREF\r\n"
                            "Transport: RTP/AVP;unicast;client_port=18000-18001\r\n\r\n";
 const std::string kSetupAnswer =
     Ok(5, "Session: 12345678;timeout=30\r\nTransport: RTP/AVP/UDP;unicast;client_port=18000-18001\r\n");
 const std::string kPlay =
-    std::string("PLAY ") + kUrl + " RTSP/1.0\r\nCSeq: 6\r\nUser-Agent: WYQ-WDH/VND-DAREF\r\nSession: 12345678\r\n\r\n";
+    std::string("PLAY ") + kUrl +
+    " RTSP/1.0\r\nCSeq: 6\r\nUser-Agent: WYQ-WDH/VND-DAREF\r\nSession: 12345678\r\n\r\n";
 
 class SinkMachine : public ::testing::Test {
  protected:
@@ -125,7 +132,9 @@ TEST_F(SinkMachine, AnswersTheWholeExchangeByteForByte) {
       {kM1, {kM1Answer, kM2}, WFD_STATE_OPTIONS_SENT},
       {Ok(2), {}, WFD_STATE_OPTIONS_ANSWERED},
       {kM3, {kM3Answer}, WFD_STATE_CAPABILITIES_SENT},
-      {Request("SET_PARAMETER", 3, Formats("wfd_uibc_setting: enable\r\n")), {Ok(3)}, WFD_STATE_FORMATS_ACCEPTED},
+      {Request("SET_PARAMETER", 3, Formats("wfd_uibc_setting: enable\r\n")),
+       {Ok(3)},
+       WFD_STATE_FORMATS_ACCEPTED},
       {Request("SET_PARAMETER", 4, "wfd_trigger_method: SETUP\r\n"), {Ok(4), kSetup}, WFD_STATE_SETUP_SENT},
       {kSetupAnswer, {kPlay}, WFD_STATE_STREAMING},
       {Ok(6, "Range: npt=now-\r\n"), {}, WFD_STATE_STREAMING},
@@ -212,9 +221,12 @@ TEST_F(SinkMachine, ScrambleFlagFollowsTheParameterInAnyCase) {
     const char* parameter;
     int flag;
   } cases[] = {
-      {"wfd_wyq_scramble: enable\r\n", 1},   {"wfd_wyq_scramble: ENABLE\r\n", 1},
-      {"WFD_WYQ_SCRAMBLE: Enable\r\n", 1},   {"wfd_wyq_scramble: disable\r\n", 0},
-      {"wfd_wyq_scramble: enabled\r\n", 0},  {"wfd_wyq_scramble:\r\n", 0},
+      {"wfd_wyq_scramble: enable\r\n", 1},
+      {"wfd_wyq_scramble: ENABLE\r\n", 1},
+      {"WFD_WYQ_SCRAMBLE: Enable\r\n", 1},
+      {"wfd_wyq_scramble: disable\r\n", 0},
+      {"wfd_wyq_scramble: enabled\r\n", 0},
+      {"wfd_wyq_scramble:\r\n", 0},
       {"", 0},
   };
   SUtil::StoreSessionKey(std::string("\x01\xab\x10", 3));
@@ -275,9 +287,9 @@ TEST_F(SinkMachine, ControlAnswersAreKnownByTheirCSeq) {
   RunToStreaming();
   host.events.clear();
   Feed(Ok(101, "Range: npt=now-\r\n"));
-  Feed(Ok(101));                               // a PLAY answer without a range is not one
+  Feed(Ok(101));  // a PLAY answer without a range is not one
   Feed(Ok(102));
-  Feed(Ok(100));                               // nor a TEARDOWN answer without "Connection: close"
+  Feed(Ok(100));  // nor a TEARDOWN answer without "Connection: close"
   Feed(Ok(100, "Connection: close\r\n"));
   Feed("RTSP/1.0 454 Session Not Found\r\nCSeq: 102\r\n\r\n");
   EXPECT_EQ(host.events, (std::vector<std::string>{"ANSWER 101", "ANSWER 102", "ANSWER 100"}));

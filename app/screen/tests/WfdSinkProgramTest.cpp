@@ -45,7 +45,8 @@ Session RunSession(const std::vector<std::string>& phoneArgs, const std::vector<
   std::istringstream in(*ports);
   std::string word, rtspPort, rtcpPort;
   in >> word >> rtspPort >> rtcpPort;
-  std::vector<std::string> argv = {kSink, "--rtp-port", "0", "--rtcp-port", "0", "--source-rtcp-port", rtcpPort};
+  std::vector<std::string> argv = {kSink, "--rtp-port",         "0",     "--rtcp-port",
+                                   "0",   "--source-rtcp-port", rtcpPort};
   argv.insert(argv.end(), sinkArgs.begin(), sinkArgs.end());
   argv.push_back("127.0.0.1");
   argv.push_back(rtspPort);
@@ -176,7 +177,8 @@ TEST_P(WfdSinkStream, WritesTheStreamAndReportsTheLoss) {
     previous = extMax;
   }
   EXPECT_GE(fullIntervals, 2);
-  const long weak = std::count_if(s.sink.begin(), s.sink.end(), [](const std::string& l) { return l.rfind("WEAK ", 0) == 0; });
+  const long weak = std::count_if(s.sink.begin(), s.sink.end(),
+                                  [](const std::string& l) { return l.rfind("WEAK ", 0) == 0; });
   EXPECT_GE(weak, 3);
 }
 
