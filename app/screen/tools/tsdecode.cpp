@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/screen/media/CMediaEngine.h"
+#include "app/screen/media/PictureStarts.h"
 
 using namespace MorvaneKeldaMain;
 
@@ -49,31 +50,6 @@ class FileSink : public IVideoFrameSink {
   int _fd;
   bool _failed = false;
 };
-
-// How many pictures begin in the bytes: a transport-stream packet that starts a video PES,
-// or a raw H.264 slice whose first macroblock is 0.
-int PictureStarts(const uint8_t* data, size_t length, bool raw) {
-  int starts = 0;
-  if (!raw) {
-    for (size_t at = 0; at + 188 <= length; at += 188) {
-      const uint8_t* p = data + at;
-      if (p[0] != 0x47 || !(p[1] & 0x40)) continue;
-      size_t payload = 4;
-      if (p[3] & 0x20) payload += 1 + p[4];
-      if (!(p[3] & 0x10) || payload + 4 > 188) continue;
-      if (p[payload] == 0 && p[payload + 1] == 0 && p[payload + 2] == 1 && (p[payload + 3] & 0xF0) == 0xE0)
-        ++starts;
-    }
-    return starts;
-  }
-  for (size_t i = 0; i + 4 < length; ++i) {
-    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-      const int type = data[i + 3] & 0x1F;
-      if ((type == 1 || type == 5) && (data[i + 4] & 0x80)) ++starts;
-    }
-  }
-  return starts;
-}
 
 int Usage() {
   std::fprintf(stderr, "usage: tsdecode [--raw] [--pace FPS] IN OUT\n");
