@@ -155,6 +155,21 @@ TEST(RawH264, PicturesAreFfmpegs) {
   EXPECT_TRUE(d.pcm.empty());
 }
 
+// Hardware decoding is asked for with the one value of the setting that means it; where no
+// device opens (as here) the same pictures come from the software decoder.
+TEST(HardwareSetting, FallsBackToSoftwareWithTheSamePictures) {
+  if (!kelda_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string stream = kelda_test::MakeStream("hw.h264", "640x360", 2.5, true);
+  ASSERT_FALSE(stream.empty());
+  const std::vector<uint8_t> pictures = kelda_test::ReferencePictures(stream);
+  for (long setting : {7306582L, 1L}) {
+    MediaEngineOptions options;
+    options.receiving.useHwAcceleration = setting;
+    const Decoded d = Decode(kelda_test::ReadBytes(stream), true, &pictures, options);
+    ExpectFramesAsFfmpeg(d, 640, 360);
+  }
+}
+
 // The Wi-Fi Display mode needs sound as well: without it, the stream is opened again.
 TEST(TransportStreamWithoutAudio, IsOpenedAgainAndShowsNothing) {
   if (!kelda_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
