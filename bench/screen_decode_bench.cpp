@@ -95,9 +95,10 @@ int main() {
     TimingSink sink;
     const auto start = Clock::now();
     CMediaEngine engine(&sink, options);
-    for (size_t at = 0; at < input.size(); at += 1316)
-      engine.Receiving().PreTS_PacketDetection(input.data() + at,
-                                               int(std::min<size_t>(1316, input.size() - at)));
+    for (size_t at = 0; at < input.size(); at += 1316) {
+      engine.Receiving().WaitForRoom(std::chrono::seconds(10));
+      engine.Receiving().PreTS_PacketDetection(input.data() + at, int(std::min<size_t>(1316, input.size() - at)));
+    }
     engine.Receiving().EndOfInput();
     engine.Receiving().WaitEnded(std::chrono::minutes(5));
     engine.Video().WaitIdle(std::chrono::seconds(30));
@@ -138,23 +139,28 @@ int main() {
     engine.Receiving().WaitEnded(std::chrono::minutes(5));
     engine.Video().WaitIdle(std::chrono::seconds(30));
   }
-  std::vector<double> latencies;
+  // The first pictures also wait for the stream's analysis at the start (half a second of
+  // it); the steady figures leave the first second out.
+  std::vector<double> all, steady;
   for (const auto& [number, at] : sink.arrivals) {
     // Picture n is complete with the start of picture n + 1.
-    if (number + 1 < completed.size())
-      latencies.push_back(std::chrono::duration<double, std::milli>(at - completed[number + 1]).count());
+    if (number + 1 >= completed.size()) continue;
+    const double ms = std::chrono::duration<double, std::milli>(at - completed[number + 1]).count();
+    all.push_back(ms);
+    if (number >= 30) steady.push_back(ms);
   }
-  std::sort(latencies.begin(), latencies.end());
-  if (latencies.empty()) {
+  if (all.empty()) {
     std::printf("paced at 30 fps: no pictures\n");
     return 1;
   }
-  const double p50 = latencies[latencies.size() / 2];
-  const double p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-  std::printf(
-      "paced at 30 fps, push completing a picture to the sink (%zu pictures): p50 %6.2f ms  p99 %6.2f ms "
-      "(goal: p99 under 33 ms)\n",
-      latencies.size(), p50, p99);
+  auto print = [](const char* what, std::vector<double> v) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    std::printf("paced at 30 fps, %s (%zu pictures): p50 %7.2f ms  p99 %7.2f ms (goal: p99 under 33 ms)\n", what,
+                v.size(), v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]);
+  };
+  print("push completing a picture to the sink, after the first second", steady);
+  print("the same, every picture", all);
   win::audio::test::SetOutputFactory(nullptr);
   return 0;
 }

@@ -136,6 +136,11 @@ void CReceiving::Video_PacketDetection(const uint8_t* data, int length) {
   _queue.Push(data, size_t(length));
 }
 
+void CReceiving::WaitForRoom(std::chrono::milliseconds timeout) {
+  _queue.WaitFor([this](size_t length) { return length < _queue.MaxLength() / 2 || _stop.load() || _ended.load(); },
+                 timeout);
+}
+
 void CReceiving::EndOfInput() {
   _inputEnded = true;
   _queue.Wake();
@@ -298,6 +303,9 @@ void CReceiving::TsDataTh() {
       d.format->pb = d.io;
       d.format->flags |= AVFMT_FLAG_CUSTOM_IO;
       const bool raw = _rawVideo.load();
+      // Each PES of the phone's stream is one whole picture. A parser would hold it until the
+      // next picture's first bytes (one PES later) to find where it ends: one picture of delay.
+      if (!raw) d.format->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
       const AVInputFormat* input = av_find_input_format(raw ? "h264" : "mpegts");
       int ret = avformat_open_input(&d.format, nullptr, input, nullptr);
       if (ret < 0) {

@@ -61,6 +61,9 @@ class CReceiving {
   void PreTS_PacketDetection(const uint8_t* data, int length);
   // Raw H.264. Thread: the video socket's receive thread.
   void Video_PacketDetection(const uint8_t* data, int length);
+  // Feeding from a file: waits while the queue holds a backlog that the reader would discard
+  // as stale network data (at most timeout). Thread: the feeder's.
+  void WaitForRoom(std::chrono::milliseconds timeout);
   // No more data will come: the decoder drains what is queued and the thread ends.
   void EndOfInput();
   // Waits for the decode thread to end by itself.

@@ -50,6 +50,7 @@ int PacketQueue::PopLocked(Entry& entry) {
   entry = std::move(_entries.front());
   _entries.pop_front();
   if (_entries.empty()) _started = false;
+  _changed.notify_all();  // a feeder may wait for room
   return before;
 }
 

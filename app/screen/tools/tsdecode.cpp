@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
           std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(pictures * 1e6 / pace)));
         pictures += starts;
       }
+      engine.Receiving().WaitForRoom(std::chrono::seconds(10));
       if (raw)
         engine.Receiving().Video_PacketDetection(input.data() + at, int(n));
       else
