@@ -117,28 +117,27 @@ void CReceiving::Stop() {
 }
 
 void CReceiving::PreTS_PacketDetection(const uint8_t* data, int length) {
-  if (!data || length <= 0) {
-    _Log(1, L"CReceiving::PreTS_PacketDetection", __LINE__,
-         L"error: _pMediaEngine: %p, pBuffer: %d, nSize: %d", &_engine, data ? 1 : 0, length);
-    return;
-  }
-  _rawVideo = false;
-  _queue.Push(data, size_t(length));
+  Push(data, length, false, L"CReceiving::PreTS_PacketDetection");
 }
 
 void CReceiving::Video_PacketDetection(const uint8_t* data, int length) {
+  Push(data, length, true, L"CReceiving::Video_PacketDetection");
+}
+
+void CReceiving::Push(const uint8_t* data, int length, bool raw, const wchar_t* method) {
   if (!data || length <= 0) {
-    _Log(1, L"CReceiving::Video_PacketDetection", __LINE__,
-         L"error: _pMediaEngine: %p, pBuffer: %d, nSize: %d", &_engine, data ? 1 : 0, length);
+    _Log(1, method, __LINE__, L"error: _pMediaEngine: %p, pBuffer: %d, nSize: %d", &_engine, data ? 1 : 0,
+         length);
     return;
   }
-  _rawVideo = true;
+  _rawVideo = raw;
   _queue.Push(data, size_t(length));
 }
 
 void CReceiving::WaitForRoom(std::chrono::milliseconds timeout) {
-  _queue.WaitFor([this](size_t length) { return length < _queue.MaxLength() / 2 || _stop.load() || _ended.load(); },
-                 timeout);
+  _queue.WaitFor(
+      [this](size_t length) { return length < _queue.MaxLength() / 2 || _stop.load() || _ended.load(); },
+      timeout);
 }
 
 void CReceiving::EndOfInput() {

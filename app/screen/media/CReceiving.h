@@ -82,6 +82,7 @@ class CReceiving {
   int ReadPacket(uint8_t* buffer, int size);
 
  private:
+  void Push(const uint8_t* data, int length, bool raw, const wchar_t* method);
   void TsDataTh();
   bool WaitForStart();
 

@@ -8,15 +8,7 @@ int PacketQueue::Push(const uint8_t* data, size_t size, int64_t extra) {
   Entry entry;
   entry.data.assign(data, data + size);
   entry.extra = extra;
-  int length = 0;
-  {
-    std::lock_guard<std::mutex> lock(_lock);
-    if (!_accepting) return -1;
-    _entries.push_back(std::move(entry));
-    length = int(_entries.size());
-  }
-  _changed.notify_all();
-  return length;
+  return Append(std::move(entry));
 }
 
 int PacketQueue::PushPicture(const uint8_t* y, size_t ySize, const uint8_t* u, size_t uSize, const uint8_t* v,
@@ -27,6 +19,10 @@ int PacketQueue::PushPicture(const uint8_t* y, size_t ySize, const uint8_t* u, s
   std::memcpy(entry.data.data() + ySize, u, uSize);
   std::memcpy(entry.data.data() + ySize + uSize, v, vSize);
   entry.extra = extra;
+  return Append(std::move(entry));
+}
+
+int PacketQueue::Append(Entry entry) {
   int length = 0;
   {
     std::lock_guard<std::mutex> lock(_lock);

@@ -58,6 +58,7 @@ class PacketQueue {
   void Wake() { _changed.notify_all(); }
 
  private:
+  int Append(Entry entry);
   bool Poppable() const;
   int PopLocked(Entry& entry);
 

@@ -1,10 +1,11 @@
 #include "app/screen/net/TCPSocketBase.h"
 
+#include "app/screen/net/WakeFd.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,12 +21,6 @@ constexpr size_t kBlockBytes = 4096;
 // A send that the peer does not take within this time fails instead of blocking its caller.
 constexpr int kSendTimeoutMs = 5000;
 
-void Signal(int fd) {
-  const uint64_t one = 1;
-  if (::write(fd, &one, sizeof(one)) < 0) {
-    // An eventfd refuses a write only at its limit, and then it is signalled already.
-  }
-}
 }  // namespace
 
 TCPSocketBase::~TCPSocketBase() {
@@ -56,7 +51,7 @@ int TCPSocketBase::connectSocket(const std::string& host, int port) {
     return TCP_ERROR_SOCKET_OPTION;
   setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
   setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
-  _wake.reset(eventfd(0, EFD_CLOEXEC));
+  _wake = wake_fd::Make();
   if (!_wake) return TCP_ERROR_NO_SOCKET;
   _socket = std::move(fd);
   _started = true;
@@ -71,10 +66,7 @@ bool TCPSocketBase::ConnectAsClient(const std::string& host, int port) {
   if (port <= 0 || port > 65535 || inet_pton(AF_INET, host.c_str(), &peer.sin_addr) != 1) return false;
   if (::connect(_socket.get(), reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) != 0) {
     if (errno != EINPROGRESS) return false;
-    pollfd fds[2] = {{_socket.get(), POLLOUT, 0}, {_wake.get(), POLLIN, 0}};
-    while (::poll(fds, 2, -1) < 0)
-      if (errno != EINTR) return false;
-    if (fds[1].revents) return false;
+    if (wake_fd::Wait(_socket.get(), POLLOUT, _wake.get()) != wake_fd::Ready::kSocket) return false;
     int error = 0;
     socklen_t length = sizeof(error);
     if (getsockopt(_socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
@@ -100,12 +92,7 @@ void TCPSocketBase::Run(std::string host, int port) {
 void TCPSocketBase::ReceiveLoop() {
   char block[kBlockBytes];
   for (;;) {
-    pollfd fds[2] = {{_socket.get(), POLLIN, 0}, {_wake.get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents) break;
+    if (wake_fd::Wait(_socket.get(), POLLIN, _wake.get()) != wake_fd::Ready::kSocket) break;
     const ssize_t n = ::recv(_socket.get(), block, sizeof(block), MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) {
@@ -136,7 +123,7 @@ void TCPSocketBase::closeSocket() {
   if (!_socket) return;
   _Log(1, L"TCPSocketBase::closeSocket", __LINE__, L"[MorvaneKelda RTSP] closeSocket() - shutdown socket");
   ::shutdown(_socket.get(), SHUT_RDWR);
-  if (_wake) Signal(_wake.get());
+  if (_wake) wake_fd::Signal(_wake.get());
   if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
   ReportDisconnect();
   if (!_thread.joinable()) {

@@ -1,8 +1,9 @@
 #include "app/screen/net/UDPSocketBase.h"
 
+#include "app/screen/net/WakeFd.h"
+
 #include <arpa/inet.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,7 +59,7 @@ int UDPSocketBase::start(int remotePort, int localPort, const std::string& host)
   _remote.sin_family = AF_INET;
   _remote.sin_addr = peer;
   _remote.sin_port = htons(uint16_t(_hasRemote ? remotePort : 0));
-  _wake.reset(eventfd(0, EFD_CLOEXEC));
+  _wake = wake_fd::Make();
   if (!_wake) return UDP_ERROR_NO_SOCKET;
   _running = true;
   _thread = std::thread([this] { ReceiveLoop(); });
@@ -68,10 +69,7 @@ int UDPSocketBase::start(int remotePort, int localPort, const std::string& host)
 void UDPSocketBase::stop() {
   std::lock_guard<std::mutex> lock(_lock);
   if (_thread.joinable()) {
-    const uint64_t one = 1;
-    if (::write(_wake.get(), &one, sizeof(one)) < 0) {
-      // An eventfd only refuses a write at its limit, and then it is signalled already.
-    }
+    wake_fd::Signal(_wake.get());
     _thread.join();
   }
   _running = false;
@@ -94,13 +92,7 @@ bool UDPSocketBase::SendTo(const void* data, size_t length) {
 void UDPSocketBase::ReceiveLoop() {
   uint8_t buffer[kDatagramBytes];
   for (;;) {
-    pollfd fds[2] = {{_socket.get(), POLLIN, 0}, {_wake.get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents) break;
-    if (!fds[0].revents) continue;
+    if (wake_fd::Wait(_socket.get(), POLLIN, _wake.get()) != wake_fd::Ready::kSocket) break;
     sockaddr_in from{};
     socklen_t fromLength = sizeof(from);
     const ssize_t n = ::recvfrom(_socket.get(), buffer, sizeof(buffer), MSG_DONTWAIT,
