@@ -232,8 +232,8 @@ class Relay:
         thread = threading.Thread(target=self.run)
         thread.start()
         cmd = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
-               "testsrc2=size=1920x1080:rate=30", "-t", str(seconds), "-c:v", "libx264", "-preset", "veryfast",
-               "-b:v", "2M", "-maxrate", "2M", "-bufsize", "1M", "-f", "rtp_mpegts",
+               "testsrc2=size=1920x1080:rate=30", "-t", str(seconds), "-c:v", "libx264", "-preset", "ultrafast",
+               "-b:v", "4M", "-maxrate", "4M", "-bufsize", "2M", "-f", "rtp_mpegts",
                "rtp://127.0.0.1:%d?rtcpport=%d" % (self.rx.getsockname()[1], self.rx_rtcp.getsockname()[1])]
         subprocess.run(cmd, check=True, timeout=seconds * 6 + 30)
         # Until a report covers the last datagram forwarded (at most a few seconds).
