@@ -121,7 +121,8 @@ struct WaveOutDevice {
   DWORD_PTR instance = 0;
   std::mutex lock;
   std::condition_variable queued;
-  std::condition_variable idle;  // nothing plays
+  std::condition_variable idle;  // nothing plays or finishes
+  bool busy = false;             // a block plays or its callback runs
   std::deque<WAVEHDR*> blocks;
   WAVEHDR* playing = nullptr;
   bool closing = false;
@@ -146,6 +147,7 @@ struct WaveOutDevice {
       WAVEHDR* header = blocks.front();
       blocks.pop_front();
       playing = header;
+      busy = true;
       guard.unlock();
       const uint8_t* data = reinterpret_cast<const uint8_t*>(header->lpData);
       const DWORD v = volume.load();
@@ -162,9 +164,13 @@ struct WaveOutDevice {
         data = scaled.data();
       }
       output->Play(data, header->dwBufferLength);
-      Finish(header);
+      // The block is played: the device no longer holds it, even while its callback runs.
       guard.lock();
       playing = nullptr;
+      guard.unlock();
+      Finish(header);
+      guard.lock();
+      busy = false;
       idle.notify_all();
     }
   }
@@ -237,7 +243,7 @@ MMRESULT waveOutReset(HWAVEOUT device) {
   for (WAVEHDR* header : dropped) device->Finish(header);
   // The block that played finishes on the device's thread; reset returns once it has.
   std::unique_lock<std::mutex> lock(device->lock);
-  device->idle.wait(lock, [device] { return device->playing == nullptr; });
+  device->idle.wait(lock, [device] { return !device->busy; });
   return MMSYSERR_NOERROR;
 }
 

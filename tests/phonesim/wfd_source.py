@@ -162,6 +162,7 @@ class Relay:
         self.key = key_text.encode() if key_text else b""
         self.record = open(record_path, "wb") if record_path else None
         self.rx = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.rx.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
         self.rx.bind(("127.0.0.1", 0))
         self.rx_rtcp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.rx_rtcp.bind(("127.0.0.1", 0))
@@ -186,10 +187,12 @@ class Relay:
     def scramble(self, datagram):
         if not self.key:
             return datagram
-        b = bytearray(datagram)
-        for i in range(12, len(b)):
-            b[i] ^= self.key[i % len(self.key)]
-        return bytes(b)
+        # Byte i (from 12 on) XOR key byte i modulo the key's length, as one big-number XOR.
+        n = len(datagram) - 12
+        repeat = self.key * ((len(datagram) // len(self.key)) + 2)
+        stream = repeat[12 % len(self.key):12 % len(self.key) + n]
+        body = int.from_bytes(datagram[12:], "big") ^ int.from_bytes(stream, "big")
+        return datagram[:12] + body.to_bytes(n, "big")
 
     def forward(self, datagram, ext):
         self.forwarded_ext.append(ext)
@@ -248,8 +251,14 @@ class Relay:
         thread.join()
         if self.record:
             self.record.close()
-        say("STREAM " + fields({"ssrc": self.ssrc, "max_forwarded": last, "forwarded": len(self.forwarded_ext),
-                                "dropped": ",".join(str(d) for d in self.dropped)}))
+        # What never reached the relay is lost to the sink as well as what it dropped.
+        seen = set(self.forwarded_ext)
+        first = min(seen) if seen else 0
+        lost = [e for e in range(first, last + 1) if e not in seen]
+        say("STREAM " + fields({"ssrc": self.ssrc, "first_forwarded": first, "max_forwarded": last,
+                                "forwarded": len(self.forwarded_ext),
+                                "dropped": ",".join(str(d) for d in lost),
+                                "not_received": len(lost) - len([d for d in self.dropped if d <= last])}))
 
 
 def main():

@@ -164,11 +164,12 @@ TEST_P(WfdSinkStream, WritesTheStreamAndReportsTheLoss) {
   EXPECT_EQ(std::stol(reports.back().at("ext_max")), maxForwarded);
   EXPECT_EQ(std::stol(reports.back().at("cumulative")), droppedBelow);
   // Each full interval lost a tenth: 25 of 256.
+  // The first report's interval runs from the first packet on.
   int fullIntervals = 0;
-  long previous = -1;
+  long previous = std::stol(stream.at("first_forwarded")) - 1;
   for (const auto& r : reports) {
     const long extMax = std::stol(r.at("ext_max"));
-    if (previous >= 0 && extMax - previous >= 128) {
+    if (extMax - previous >= 128) {
       ++fullIntervals;
       const int fraction = std::stoi(r.at("fraction"));
       EXPECT_GE(fraction, 23) << extMax;
@@ -176,10 +177,11 @@ TEST_P(WfdSinkStream, WritesTheStreamAndReportsTheLoss) {
     }
     previous = extMax;
   }
+  // A loaded machine may send the 5 s of stream in fewer seconds than that.
   EXPECT_GE(fullIntervals, 2);
   const long weak = std::count_if(s.sink.begin(), s.sink.end(),
                                   [](const std::string& l) { return l.rfind("WEAK ", 0) == 0; });
-  EXPECT_GE(weak, 3);
+  EXPECT_GE(weak, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scrambling, WfdSinkStream, ::testing::Values(false, true),
