@@ -34,6 +34,7 @@ libminizip-dev
 libsqlite3-dev
 libswresample-dev
 libswscale-dev
+libsystemd-dev
 libssl-dev
 libtinyxml-dev
 libx11-dev
@@ -49,6 +50,7 @@ python3-cryptography
 python3-cryptography-vectors
 rapidjson-dev
 sqlite3
+systemd
 unzip
 xclip
 xdg-utils
