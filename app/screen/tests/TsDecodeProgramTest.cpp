@@ -60,9 +60,12 @@ INSTANTIATE_TEST_SUITE_P(Input, TsDecodeProgram, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "RawH264" : "TransportStream"; });
 
 TEST(TsDecodeProgramArguments, RefusesWhatItCannotRead) {
-  EXPECT_EQ(kelda_test::Run({kTool}).exitCode, 64);
-  EXPECT_EQ(kelda_test::Run({kTool, "--pace", "0", "a", "b"}).exitCode, 64);
-  EXPECT_EQ(kelda_test::Run({kTool, kelda_test::MediaTempPath("missing.ts"), kelda_test::MediaTempPath("o")})
+  kelda_test::RunOptions options;
+  options.timeout = std::chrono::seconds(120);  // a loaded machine starts a sanitized program slowly
+  EXPECT_EQ(kelda_test::Run({kTool}, options).exitCode, 64);
+  EXPECT_EQ(kelda_test::Run({kTool, "--pace", "0", "a", "b"}, options).exitCode, 64);
+  EXPECT_EQ(kelda_test::Run({kTool, kelda_test::MediaTempPath("missing.ts"), kelda_test::MediaTempPath("o")},
+                            options)
                 .exitCode,
             1);
 }

@@ -134,9 +134,12 @@ TEST_P(WfdSinkStream, WritesTheStreamAndReportsTheLoss) {
   const std::string forwarded = ReadFile(recorded);
   ASSERT_GT(forwarded.size(), 100000u);
   EXPECT_TRUE(ReadFile(written) == forwarded) << "the payloads written differ from those forwarded";
+  kelda_test::RunOptions probeOptions;
+  probeOptions.timeout = 120s;
   const kelda_test::RunResult probe =
       kelda_test::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                       "stream=codec_name,width,height", "-of", "csv=p=0", written});
+                       "stream=codec_name,width,height", "-of", "csv=p=0", written},
+                      probeOptions);
   const std::vector<std::string> probed = Lines(probe.out);
   ASSERT_FALSE(probed.empty());
   EXPECT_EQ(probed.front(), "h264,1920,1080");
