@@ -100,6 +100,15 @@ int select_interface(std::string& localAddress, std::string& broadcastAddress, s
   return kInterfaceNoMatch;
 }
 
+int interface_index(const std::string& address) {
+  std::vector<win::net::Interface> interfaces;
+  if (!win::net::CurrentSource()->ReadInterfaces(interfaces)) return 0;
+  for (const win::net::Interface& i : interfaces)
+    for (const win::net::Ipv4Address& a : i.ipv4)
+      if (a.address == address) return int(i.index);
+  return 0;
+}
+
 bool encode_mac_name(const uint8_t mac[6], std::string& letters) {
   letters.clear();
   for (int i = 0; i < 6; ++i) {
@@ -126,7 +135,7 @@ bool is_name_letter(char c) {
   return false;
 }
 
-std::string node_name(const std::string& letters, int pubPort) {
+std::string make_node_name(const std::string& letters, int pubPort) {
   std::string name;
   format_alloc(name, 0, "%s%04X", letters.c_str(), unsigned(pubPort) & 0xFFFF);
   return name;

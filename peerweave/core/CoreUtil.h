@@ -36,6 +36,9 @@ void active_interface(std::string& name, std::string& address);
 // address.
 int select_interface(std::string& localAddress, std::string& broadcastAddress, std::string& nodeLetters);
 
+// The index of the interface that holds the IPv4 address, 0 when none does.
+int interface_index(const std::string& address);
+
 // The twelve letters of a hardware address: each byte's high nibble indexes the first
 // alphabet, its low nibble the second. decode_mac_name is the inverse; both answer false
 // for input of the wrong size or letters of neither alphabet.
@@ -44,7 +47,7 @@ bool decode_mac_name(std::string_view letters, uint8_t mac[6]);
 bool is_name_letter(char c);
 
 // The node name: the twelve letters followed by the PUB port as four upper-case hex digits.
-std::string node_name(const std::string& letters, int pubPort);
+std::string make_node_name(const std::string& letters, int pubPort);
 
 // A port below 65535: low + (high - low) * r / 32768 with the range on, else
 // 49152 + 16383 * r / 32768, r the C library's random number cut to 15 bits.

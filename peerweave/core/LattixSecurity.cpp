@@ -252,7 +252,7 @@ bool aes_gcm_open(const uint8_t* key, std::string_view aad, const void* frame, s
   return gcm_decrypt(key, bytes, aad, bytes + kGcmNonceSize, size - kGcmNonceSize, plain);
 }
 
-int zmsg_send_sec(ZmsgPtr message, void* socket, lattix_core_t& core, peer_t* peer) {
+int zmsg_send_sec(ZmsgPtr message, void* socket, lattix_core_t& core, peer_t* peer, bool sealAlways) {
   if (!message) {
     LATTIX_LOG("*** zmsg_send_sec self is NULL\n");
     return 0;
@@ -265,7 +265,7 @@ int zmsg_send_sec(ZmsgPtr message, void* socket, lattix_core_t& core, peer_t* pe
   std::string route;
   const bool direct = peer && frames[0][0] == '@';
   if (direct) route = frames[at++];
-  if (at >= frames.size() || !getSecureValue(core, frames[at])) {
+  if (at >= frames.size() || !(getSecureValue(core, frames[at]) || (sealAlways && !direct))) {
     ZmsgPtr plain = zmsg_make();
     for (const std::string& f : frames) zmsg_add_text(plain.get(), f);
     return send_plain(std::move(plain), socket);
@@ -332,7 +332,8 @@ ZmsgPtr zmsg_recv_sec(void* socket, lattix_core_t& core, recv_info_t* info) {
     frames.erase(frames.begin() + long(at));
   }
 
-  if (seen.sealed && channelSecure) {
+  const bool opens = channelSecure || channel == kPublicChannel;
+  if (seen.sealed && opens) {
     const std::string origin = at < frames.size() ? frames[at++] : std::string();
     OpenKey* key = lattix_get_aes_key(core, origin, !direct);
     if (!key) {
@@ -356,7 +357,7 @@ ZmsgPtr zmsg_recv_sec(void* socket, lattix_core_t& core, recv_info_t* info) {
     }
     key->window = window;
   }
-  if (!seen.pure && seen.sealed != channelSecure) {
+  if (!seen.pure && (seen.sealed ? !opens : channelSecure)) {
     LATTIX_LOG("*** zmsg_recv_sec frame is different crypt option %d:%d\n", int(seen.sealed),
                int(channelSecure));
     return nullptr;

@@ -74,12 +74,15 @@ struct recv_info_t {
 // key for that peer, a channel message with the node's channel key, when the channel is
 // secure; otherwise it goes as it is. A direct message on a secure channel to a peer without
 // secure mode is dropped. "SECURE_PURE_DATA" is left out of a protected message, so the
-// origin always follows the marker. Consumes the message; 0, or -1 when it was dropped or a
-// frame could not be sent.
-int zmsg_send_sec(ZmsgPtr message, void* socket, lattix_core_t& core, peer_t* peer);
+// origin always follows the marker. With sealAlways a channel message is sealed with the
+// channel key even on a channel that is not secure (HALT to a peer that holds our keys).
+// Consumes the message; 0, or -1 when it was dropped or a frame could not be sent.
+int zmsg_send_sec(ZmsgPtr message, void* socket, lattix_core_t& core, peer_t* peer, bool sealAlways = false);
 
 // The protected receive: one message without waiting, opened with the key of its origin when
-// it came protected. Empty when nothing was there or the message was dropped.
+// it came protected. Empty when nothing was there or the message was dropped: unprotected on
+// a secure channel (unless sent pure), or protected and not opening. A protected message on
+// the public channel is opened even while that channel is not secure.
 ZmsgPtr zmsg_recv_sec(void* socket, lattix_core_t& core, recv_info_t* info = nullptr);
 
 // The peer's key that opens a message from origin: its channel key for channel messages,

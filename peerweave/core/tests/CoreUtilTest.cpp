@@ -52,10 +52,10 @@ TEST(CoreNodeNameTest, LettersOfTheHardwareAddressAndThePortInHex) {
   EXPECT_FALSE(decode_mac_name("zzzzzzzzzzzz", back));
   EXPECT_FALSE(is_name_letter('9'));
 
-  const std::string name = node_name(letters, 50000);
+  const std::string name = make_node_name(letters, 50000);
   EXPECT_EQ(16u, name.size());
   EXPECT_EQ("C350", name.substr(12));
-  EXPECT_EQ(letters + "FFFE", node_name(letters, 65534));
+  EXPECT_EQ(letters + "FFFE", make_node_name(letters, 65534));
 }
 
 TEST(CoreLogTest, LinesCarryTheTimeAndAreCutAt1023Characters) {

@@ -17,11 +17,11 @@ and reads commands on standard input:
     quit
 """
 import argparse
-import sys
 
 import zmq
 
 import lattix_wire as w
+from lines import StdinLines
 
 
 class Node:
@@ -133,26 +133,31 @@ def main():
     node = Node(args.name.encode(), bytes.fromhex(args.secret), [c.encode() for c in args.secure_channel], push)
     print("PORT %d" % port, flush=True)
 
+    stdin = StdinLines()
     poller = zmq.Poller()
     poller.register(pull, zmq.POLLIN)
-    poller.register(sys.stdin, zmq.POLLIN)
+    poller.register(0, zmq.POLLIN)
     while True:
         for socket, _ in poller.poll(30000):
             if socket is pull:
                 node.receive(pull.recv_multipart())
                 continue
-            line = sys.stdin.readline()
-            if not line or line.strip() == "quit":
+            for line in stdin.read():
+                words = line.split()
+                if not words:
+                    continue
+                if words[0] == "quit":
+                    return
+                target = words[1].encode()
+                if words[0] == "pubkey":
+                    node.send_public_key(target)
+                elif words[0] in ("data", "direct"):
+                    node.send_data(target, words[2].encode(), words[3].encode(), words[4].encode(),
+                                   words[0] == "direct")
+                elif words[0] == "shortkey":
+                    node.send(node.tagged(target, b"SECURE_KEY", [node.public_hex, b"00", b"00"]))
+            if stdin.ended:
                 return
-            words = line.split()
-            target = words[1].encode()
-            if words[0] == "pubkey":
-                node.send_public_key(target)
-            elif words[0] in ("data", "direct"):
-                node.send_data(target, words[2].encode(), words[3].encode(), words[4].encode(), words[0] == "direct")
-            elif words[0] == "shortkey":
-                node.send(node.tagged(target, b"SECURE_KEY", [node.public_hex, b"00", b"00"]))
-
 
 if __name__ == "__main__":
     main()
