@@ -257,7 +257,7 @@ std::optional<std::string> path_basename(std::string_view utf8Path) {
     if (path.empty() || path[0] == '.') return std::nullopt;
     name = path;
   }
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  if (name.empty() || name == "." || name == ".." || name.size() > kFileNameMax) return std::nullopt;
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7F) return std::nullopt;
   return name;

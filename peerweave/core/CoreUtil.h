@@ -88,7 +88,8 @@ int copy_stream(FILE* in, FILE* out);
 // The file name of a path from a peer (UTF-8): trailing '/' removed, then what follows the
 // last '/', or the last '\' when the path holds no '/' and that is not its first character;
 // a path without separator is its own name unless it begins with '.'. Nothing when the name
-// is empty, "." or "..", or holds a control character.
+// is empty, "." or "..", longer than kFileNameMax bytes, or holds a control character.
+constexpr size_t kFileNameMax = 255;
 std::optional<std::string> path_basename(std::string_view utf8Path);
 
 // --- Hashes -------------------------------------------------------------------------------

@@ -8,6 +8,9 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
 namespace lattix {
@@ -195,6 +198,37 @@ int rsa_pkcs1_decrypt(const uint8_t* privateDer, size_t derSize, const uint8_t* 
       EVP_PKEY_decrypt(ctx.get(), out, &length, in, size) <= 0)
     return -1;
   return int(length);
+}
+
+Sha256::Sha256() : _ctx(EVP_MD_CTX_new()) {
+  EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(_ctx), EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(_ctx)); }
+
+void Sha256::update(const void* data, size_t size) {
+  if (size) EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(_ctx), data, size);
+}
+
+std::string Sha256::hex() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(_ctx), digest, &length);
+  EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(_ctx), EVP_sha256(), nullptr);
+  return hex_encode(digest, length);
+}
+
+std::string sha256_of_descriptor(int fd) {
+  Sha256 digest;
+  std::vector<char> block(1 << 20);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::string();
+    if (n == 0) return digest.hex();
+    digest.update(block.data(), size_t(n));
+    at += n;
+  }
 }
 
 bool hkdf_sha256(const void* key, size_t keySize, std::string_view info, uint8_t* out, size_t outSize) {

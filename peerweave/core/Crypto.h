@@ -75,6 +75,23 @@ constexpr size_t kAesKeySize = 16;
 constexpr size_t kGcmNonceSize = 12;
 constexpr size_t kGcmTagSize = 16;
 
+// SHA-256 over data given piece by piece.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(const void* data, size_t size);
+  // The lower-case hex digest; the object starts over afterwards.
+  std::string hex();
+
+ private:
+  void* _ctx;
+};
+// The hex SHA-256 of everything a descriptor reads from offset 0; empty on a read error.
+std::string sha256_of_descriptor(int fd);
+
 bool hkdf_sha256(const void* key, size_t keySize, std::string_view info, uint8_t* out, size_t outSize);
 std::array<uint8_t, 32> hmac_sha256(const void* key, size_t keySize, const void* data, size_t size);
 

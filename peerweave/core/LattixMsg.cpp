@@ -152,6 +152,7 @@ LattixFileMsgPtr lattix_file_msg_parse(LattixMsgPtr message) {
   file->port = int(*portNumber);
   std::string event;
   if (zmsg_pop_text(rest, event)) file->event = event;
+  zmsg_pop_text(rest, file->content_hash);
   file->msg = std::move(message);
   return file;
 }

@@ -74,7 +74,10 @@ struct lattix_file_msg_t {
   std::string ip;
   int port = 0;
   std::string event = "UNKNOWN";
+  // Field 9 of a FILE offer: "SHA256:" and the hex digest of the file's content when shared.
+  std::string content_hash;
 };
+constexpr char kContentHashPrefix[] = "SHA256:";
 using LattixFileMsgPtr = std::unique_ptr<lattix_file_msg_t>;
 
 // The ports a transfer socket may have.

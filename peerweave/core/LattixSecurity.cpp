@@ -235,6 +235,23 @@ OpenKey* lattix_get_aes_key(lattix_core_t& core, const std::string& origin, bool
   return &key;
 }
 
+std::string append_share_key(lattix_core_t& core, const std::string& target, const std::string& channel) {
+  const auto it = core.peers.find(target);
+  if (!getSecureValue(core, channel) || it == core.peers.end() || !it->second->keys.own_key.valid())
+    return "NONE";
+  const SecretBytes& key = it->second->keys.own_key.key.file;
+  return hex_encode(key.data(), key.size());
+}
+
+std::string append_accept_key(lattix_core_t& core, const std::string& origin, const std::string& channel) {
+  const auto it = core.peers.find(origin);
+  if (!getSecureValue(core, channel) || it == core.peers.end() || !it->second->keys.keys_received ||
+      !it->second->keys.direct_key.valid())
+    return "NONE";
+  const SecretBytes& key = it->second->keys.direct_key.key.file;
+  return hex_encode(key.data(), key.size());
+}
+
 bool aes_gcm_seal(const uint8_t* key, const uint8_t* nonce, std::string_view aad, const void* data,
                   size_t size, std::string& frame) {
   std::string sealed;

@@ -89,6 +89,12 @@ ZmsgPtr zmsg_recv_sec(void* socket, lattix_core_t& core, recv_info_t* info = nul
 // else the key it made for this node; null (logged) when there is none.
 OpenKey* lattix_get_aes_key(lattix_core_t& core, const std::string& origin, bool channelMessage);
 
+// The file keys of an exchange on a secure channel (32 hex characters, the file subkey), else
+// "NONE": for a share, of the key this node made for the target; for an accepted offer, of
+// the key the offering node made for this one.
+std::string append_share_key(lattix_core_t& core, const std::string& target, const std::string& channel);
+std::string append_accept_key(lattix_core_t& core, const std::string& origin, const std::string& channel);
+
 // The frame cipher: nonce || AES-128-GCM ciphertext || tag under a 16-byte key, and back.
 bool aes_gcm_seal(const uint8_t* key, const uint8_t* nonce, std::string_view aad, const void* data,
                   size_t size, std::string& frame);

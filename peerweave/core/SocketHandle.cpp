@@ -252,6 +252,8 @@ void OnMultiHop(lattix_core_t& core, zmsg_t* m) {
 }
 
 void OnIoCommand(lattix_core_t& core, ZmsgPtr m);
+void OnFileOk(lattix_core_t& core, zmsg_t* m);
+void OnFileKo(lattix_core_t& core, zmsg_t* m);
 
 struct CommandHandler {
   const char* word;
@@ -274,6 +276,8 @@ const CommandHandler kCommands[] = {
     {"USE_SMART_BEACON", OnSmartBeacon},
     {"USE_PORT_RANGE", OnPortRange},
     {"USE_MULTIHOP_DISCOVERY", OnMultiHop},
+    {"FILE_OK", OnFileOk},
+    {"FILE_KO", OnFileKo},
 };
 
 // --- Messages of peers ----------------------------------------------------------------------
@@ -514,7 +518,7 @@ void handle_peer_message(lattix_core_t& core, ZmsgPtr received, const recv_info_
       break;
     case LATTIX_MSG_FILE:
     case LATTIX_MSG_NOTIFY:
-      handle_file_message(core, std::move(message));
+      handle_file_message(core, std::move(message), info);
       break;
     default:
       LATTIX_LOG("Received unknown message type\n");
@@ -522,18 +526,217 @@ void handle_peer_message(lattix_core_t& core, ZmsgPtr received, const recv_info_
 }
 
 namespace {
-void OnIoCommand(lattix_core_t& core, ZmsgPtr m) { ForwardToTransfer(core, std::move(m)); }
+
+ZmsgPtr Message(const std::vector<std::string>& frames) {
+  ZmsgPtr m = zmsg_make();
+  for (const std::string& f : frames) zmsg_add_text(m.get(), f);
+  return m;
+}
+
+// A file event notice for the agent: path hash - size channel node type exchange-id code.
+void NoticeToAgent(lattix_core_t& core, const std::vector<std::string>& notice) {
+  ZmsgPtr m = Message(notice);
+  call_file_failed(core, m.get(), 0);
+}
+
+void OnShareFile(lattix_core_t& core, zmsg_t* m) {
+  // path id timeout type node channel total
+  std::vector<std::string> f = Rest(m);
+  if (f.size() < 7) return;
+  const std::string& node = f[4];
+  const std::string& channel = f[5];
+  const std::string key = append_share_key(core, node, channel);
+  peer_t* target = find_peer(core, node);
+  // A file on a secure channel goes protected or not at all.
+  if (key == "NONE" && getSecureValue(core, channel)) {
+    LATTIX_LOG("share %s on secure channel %s has no key for %s: refused\n", f[1].c_str(), channel.c_str(),
+               node.c_str());
+    NoticeToAgent(core, {f[0], "", "", "", channel, node, f[3], f[1], "4"});
+    return;
+  }
+  f.push_back(key);
+  f.push_back(target ? target->ip : std::string());
+  f.insert(f.begin(), "SHARE_FILE");
+  ForwardToTransfer(core, Message(f));
+}
+
+void OnCancelShare(lattix_core_t& core, zmsg_t* m) {
+  std::string id;
+  if (!PopInto(m, id)) return;
+  const auto offer = core.file_messages.find(id);
+  if (offer == core.file_messages.end()) {
+    ForwardToTransfer(core, Message({"CANCEL_SHARE", id, "RUN_NOTIFY"}));
+    return;
+  }
+  const lattix_file_msg_t& o = *offer->second;
+  NoticeToAgent(core, {o.path, o.hash, "", std::to_string(o.filesize), o.msg->channel, o.msg->origin, o.type,
+                       id, "12"});
+  if (peer_t* peer = find_peer(core, o.msg->origin)) {
+    ZmsgPtr n = Message(
+        {o.msg->channel, core.node_name, "NOTIFY", o.type, id, o.path, "", "1", "", "49153", "EVT_CANCEL"});
+    zmsg_send_sec(std::move(n), SocketFor(core, *peer), core, peer);
+  }
+  core.file_messages.erase(offer);
+}
+
+void OnIoCommand(lattix_core_t& core, ZmsgPtr m) {
+  std::string sub;
+  if (!zmsg_pop_text(m.get(), sub)) return;
+  if (sub == "SHARE_FILE") return OnShareFile(core, m.get());
+  if (sub == "CANCEL_SHARE") return OnCancelShare(core, m.get());
+  zmsg_push_text(m.get(), sub);
+  ForwardToTransfer(core, std::move(m));
+}
+
+void OnFileOk(lattix_core_t& core, zmsg_t* m) {
+  std::string id, timeout, retries, chunk;
+  if (!PopInto(m, id)) return;
+  PopInto(m, timeout);
+  PopInto(m, retries);
+  PopInto(m, chunk);
+  const auto offer = core.file_messages.find(id);
+  if (offer == core.file_messages.end()) {
+    LATTIX_LOG("Trying to FILE_OK a non-existent transaction\n");
+    return;
+  }
+  const lattix_file_msg_t& o = *offer->second;
+  const std::string key = append_accept_key(core, o.msg->origin, o.msg->channel);
+  if (key == "NONE" && getSecureValue(core, o.msg->channel)) {
+    LATTIX_LOG("offer %s on secure channel %s has no key of %s: refused\n", id.c_str(),
+               o.msg->channel.c_str(), o.msg->origin.c_str());
+    NoticeToAgent(core, {o.path, o.hash, "", std::to_string(o.filesize), o.msg->channel, o.msg->origin,
+                         o.type, id, "4"});
+  } else {
+    ForwardToTransfer(core, Message({"FILE", o.msg->channel, o.msg->origin, o.type, id, o.path, o.hash,
+                                     std::to_string(o.filesize), o.ip, std::to_string(o.port), o.event,
+                                     timeout, retries, chunk, key, o.content_hash}));
+  }
+  core.file_messages.erase(offer);
+}
+
+void OnFileKo(lattix_core_t& core, zmsg_t* m) {
+  std::string id;
+  if (!PopInto(m, id)) return;
+  const auto offer = core.file_messages.find(id);
+  if (offer == core.file_messages.end()) return;
+  const lattix_file_msg_t& o = *offer->second;
+  if (peer_t* peer = find_peer(core, o.msg->origin)) {
+    LATTIX_LOG("FILE_KO : peer=%p\n", static_cast<void*>(peer));
+    ZmsgPtr n = Message({o.msg->channel, core.node_name, "NOTIFY", o.type, id, o.path, o.hash,
+                         std::to_string(o.filesize), o.ip, std::to_string(o.port), "EVT_REJECT"});
+    zmsg_send_sec(std::move(n), SocketFor(core, *peer), core, peer);
+  }
+  core.file_messages.erase(offer);
+}
+
 }  // namespace
 
-void handle_file_message(lattix_core_t& core, LattixMsgPtr message) {
-  (void)core;
-  (void)message;
+void handle_file_message(lattix_core_t& core, LattixMsgPtr message, const recv_info_t& info) {
+  const int kind = message->kind;
+  LattixFileMsgPtr file = lattix_file_msg_parse(std::move(message));
+  if (!file) {
+    if (kind == LATTIX_MSG_NOTIFY) LATTIX_LOG("LATTIX_MSG_NOTIFY msg is invalidate\n");
+    return;
+  }
+  const std::string origin = file->msg->origin, channel = file->msg->channel;
+  if (kind == LATTIX_MSG_FILE) {
+    // The receiver connects where the offer points: only to the sender's own address.
+    if (file->ip != info.peer_address) {
+      LATTIX_LOG("file offer %s points at %s, not at its sender %s: dropped\n", file->exchange_id.c_str(),
+                 file->ip.c_str(), info.peer_address.c_str());
+      return;
+    }
+    peer_t* peer = find_peer(core, origin);
+    ZmsgPtr answer;
+    if (peer && peer->outgoing) {
+      lattix_file_msg_t reply;
+      reply.type = file->type;
+      reply.exchange_id = file->exchange_id;
+      reply.path = file->path;
+      reply.hash = file->hash;
+      reply.filesize = file->filesize;
+      reply.ip = file->ip;
+      reply.port = file->port;
+      reply.event = "EVT_RESPONSE_FILE";
+      answer =
+          Message({channel, core.node_name, "NOTIFY", reply.type, reply.exchange_id, reply.path, reply.hash,
+                   std::to_string(reply.filesize), reply.ip, std::to_string(reply.port), reply.event});
+    }
+    call_rcv_file(core, std::move(file));
+    if (answer) zmsg_send_sec(std::move(answer), peer->outgoing.get(), core, peer);
+    return;
+  }
+  std::vector<std::string> notice = {file->path, file->hash, "",         std::to_string(file->filesize),
+                                     channel,    origin,     file->type, file->exchange_id};
+  if (file->event == "EVT_REJECT") {
+    notice.push_back("11");
+    NoticeToAgent(core, notice);
+    core.file_messages.erase(file->exchange_id);
+    LATTIX_LOG("EVT_REJECT other exchangeid=%s, path=%s\n", file->exchange_id.c_str(), file->path.c_str());
+    ForwardToTransfer(core, Message({"FILE_KO", file->exchange_id, file->path}));
+  } else if (file->event == "EVT_CANCEL") {
+    notice.push_back("12");
+    NoticeToAgent(core, notice);
+    core.file_messages.erase(file->exchange_id);
+    ForwardToTransfer(core, Message({"CANCEL_SHARE", file->exchange_id, "NOT_NOTIFY"}));
+  } else if (file->event == "EVT_RESPONSE_FILE") {
+    LATTIX_LOG("EVT_RESPONSE_FILE exchangeid=%s from %s\n", file->exchange_id.c_str(), origin.c_str());
+  } else {
+    notice.push_back(file->event);
+    NoticeToAgent(core, notice);
+  }
 }
 
 void handle_transfer_event(lattix_core_t& core, ZmsgPtr event) {
   std::string word;
   if (!zmsg_pop_text(event.get(), word)) return;
-  (void)core;
+  zmsg_t* m = event.get();
+  if (word == "PROGRESS") return call_rcv_chunk(core, m);
+  if (word == "DONE") return call_rcv_file_done(core, m);
+  if (word == "SENT_CHUNK") return call_sent_chunk(core, m);
+  if (word == "SENT_FILE") return call_sent_file(core, m);
+  if (word == "TIME_OUT") return call_file_failed(core, m, 6);
+  if (word == "QUEUED" || word == "CANCELED") return;
+  std::vector<std::string> f = Rest(m);
+  if (word == "SHARED") {
+    // node channel type id path hash size total content-hash
+    if (f.size() < 9) return;
+    peer_t* target = f[0].empty() ? nullptr : find_peer(core, f[0]);
+    std::vector<std::string> offer;
+    if (!f[0].empty()) offer.push_back("@" + f[0]);
+    offer.insert(offer.end(), {f[1], core.node_name, "FILE", f[2], f[3], f[4], f[5], f[6], core.local_address,
+                               std::to_string(core.transfer_port), f[7], f[8]});
+    zmsg_send_sec(Message(offer), target ? SocketFor(core, *target) : core.pub.get(), core, target);
+    return;
+  }
+  if (word == "FAILED") {
+    // path hash - size channel node type id code
+    if (f.size() < 9) return;
+    NoticeToAgent(core, f);
+    if (peer_t* peer = find_peer(core, f[5])) {
+      LATTIX_LOG("FAILED PROV peer=%p\n", static_cast<void*>(peer));
+      zmsg_send_sec(Message({f[4], core.node_name, "NOTIFY", f[6], f[7], f[0], f[1], "1", peer->ip,
+                             std::to_string(peer->pull_port), f[8]}),
+                    SocketFor(core, *peer), core, peer);
+    }
+    core.file_messages.erase(f[7]);
+    return;
+  }
+  if (word == "CANCEL_NOTIFY") {
+    // channel node NOTIFY type id path
+    if (f.size() < 6) return;
+    peer_t* peer = find_peer(core, f[1]);
+    if (!peer) return;
+    zmsg_send_sec(
+        Message({f[0], core.node_name, "NOTIFY", f[3], f[4], f[5], "", "1", "", "49153", "EVT_CANCEL"}),
+        SocketFor(core, *peer), core, peer);
+    return;
+  }
+  if (word == "CANCEL_NOTIFY_LOCAL") {
+    if (f.size() < 9) return;
+    NoticeToAgent(core, f);
+    return;
+  }
   LATTIX_LOG("Unmanaged IO cmd: %s\n", word.c_str());
 }
 

@@ -18,8 +18,11 @@ namespace lattix {
 // 0, or -1 for "HALT", which ends the core loop.
 int handle_agent_command(lattix_core_t& core, ZmsgPtr command);
 void handle_peer_message(lattix_core_t& core, ZmsgPtr message, const recv_info_t& info);
+// One event of the transfer thread (SHARED, PROGRESS, DONE, FAILED, TIME_OUT, SENT_CHUNK,
+// SENT_FILE, CANCEL_NOTIFY, CANCEL_NOTIFY_LOCAL, QUEUED, CANCELED).
 void handle_transfer_event(lattix_core_t& core, ZmsgPtr event);
-// FILE offers and NOTIFY file events of peers.
-void handle_file_message(lattix_core_t& core, LattixMsgPtr message);
+// FILE offers and NOTIFY file events of peers. An offer counts only when its transfer
+// address is the address it came from.
+void handle_file_message(lattix_core_t& core, LattixMsgPtr message, const recv_info_t& info);
 
 }  // namespace lattix

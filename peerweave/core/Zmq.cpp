@@ -18,16 +18,18 @@ bool zsocket_set(void* socket, int option, int value) {
 ZmsgPtr zmsg_recv_nowait(void* socket, std::string* peerAddress) {
   if (!socket) return nullptr;
   ZmsgPtr message = zmsg_make();
-  for (bool first = true;; first = false) {
+  if (peerAddress) peerAddress->clear();
+  for (;;) {
     zmq_msg_t part;
     zmq_msg_init(&part);
     if (zmq_msg_recv(&part, socket, ZMQ_DONTWAIT) < 0) {
       zmq_msg_close(&part);
       return nullptr;
     }
-    if (first && peerAddress) {
+    // A ROUTER's identity frame carries no metadata; the frames from the connection do.
+    if (peerAddress && peerAddress->empty()) {
       const char* address = zmq_msg_gets(&part, "Peer-Address");
-      *peerAddress = address ? address : "";
+      if (address) *peerAddress = address;
     }
     zmsg_addmem(message.get(), zmq_msg_data(&part), zmq_msg_size(&part));
     const bool more = zmq_msg_more(&part) != 0;
@@ -37,13 +39,24 @@ ZmsgPtr zmsg_recv_nowait(void* socket, std::string* peerAddress) {
   return message;
 }
 
+namespace {
+void DestroyFrame(void*, void* hint) {
+  zframe_t* frame = static_cast<zframe_t*>(hint);
+  zframe_destroy(&frame);
+}
+}  // namespace
+
 int zmsg_send_nowait(ZmsgPtr message, void* socket) {
   if (!message || !socket) return -1;
-  const size_t count = zmsg_size(message.get());
-  size_t index = 0;
-  for (zframe_t* frame = zmsg_first(message.get()); frame; frame = zmsg_next(message.get())) {
-    const int flags = ZMQ_DONTWAIT | (++index < count ? ZMQ_SNDMORE : 0);
-    if (zmq_send(socket, zframe_data(frame), zframe_size(frame), flags) < 0) return -1;
+  // Each frame's bytes go to libzmq as they are; the frame is freed once they have left.
+  while (zframe_t* frame = zmsg_pop(message.get())) {
+    const int flags = ZMQ_DONTWAIT | (zmsg_size(message.get()) ? ZMQ_SNDMORE : 0);
+    zmq_msg_t part;
+    zmq_msg_init_data(&part, zframe_data(frame), zframe_size(frame), DestroyFrame, frame);
+    if (zmq_msg_send(&part, socket, flags) < 0) {
+      zmq_msg_close(&part);
+      return -1;
+    }
   }
   return 0;
 }

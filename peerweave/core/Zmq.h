@@ -56,7 +56,7 @@ ZmqSocket zsocket_new(void* context, int type);
 bool zsocket_set(void* socket, int option, int value);
 
 // Receives the frames of one message without waiting; empty when no message is there. The
-// first frame's "Peer-Address" (the IP of the TCP connection it came over, empty for other
+// "Peer-Address" of its frames (the IP of the TCP connection it came over, empty for other
 // transports) goes to peerAddress when asked for.
 ZmsgPtr zmsg_recv_nowait(void* socket, std::string* peerAddress = nullptr);
 

@@ -154,7 +154,7 @@ TEST(CoreFileTest, TemporaryFilesArePrivateAndInTheirFolder) {
 
 TEST(CoreFileTest, FileNamesOfPathsFromPeers) {
   struct Case {
-    const char* path;
+    std::string path;
     const char* name;  // null: no name
   };
   const Case cases[] = {
@@ -173,7 +173,9 @@ TEST(CoreFileTest, FileNamesOfPathsFromPeers) {
       {"bad\nname", nullptr},
       {"tab\there", nullptr},
       {"\\lead", "\\lead"},
+      {"dir/" + std::string(256, 'n'), nullptr},
   };
+  EXPECT_EQ(std::string(255, 'n'), *path_basename("dir/" + std::string(255, 'n')));
   for (const Case& c : cases) {
     const auto name = path_basename(c.path);
     if (c.name) {

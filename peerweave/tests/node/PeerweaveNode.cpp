@@ -7,10 +7,16 @@
 //   start (returns once the core listens or failed to start)   stop   quit
 //   join CHANNEL [secure]   leave CHANNEL   send NODE|* CHANNEL TYPE TEXT...
 //   discover IP PORT   undiscover NAME
+//   share NODE CHANNEL TYPE PATH ID [TIMEOUT [TOTAL]]   accept ID [CHUNK-TIMEOUT RETRIES CHUNK-SIZE]
+//   reject ID   cancel ID   tmp FOLDER
+//   freeze (the clock stops: from now on only "advance MS" moves it)   advance MS
 // Events:
-//   LISTENING name ip port   IFACE name address   START_FAILURE code   STOPPED
+//   LISTENING name ip port transfer-port   IFACE name address   START_FAILURE code   STOPPED
 //   APPEARED node   DISAPPEARED node ip port reason   JOINED node channel ip
 //   PARTED node channel reason   DATA node channel type hex...   SECURE result
+//   FILE_NOTIFY node channel name hash id type size event   PROGRESS node channel name hash id type size
+//   offset DONE node channel name hash id type size path   FAILED node channel name hash id reason SENT_CHUNK
+//   node channel name hash id type size offset chunk   SENT_FILE node channel name hash id type size
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -25,6 +31,7 @@
 #include "peerweave/core/LattixCore.h"
 #include "peerweave/core/LattixSecurity.h"
 #include "peerweave/core/LattixSend.h"
+#include "platform/sync/Clock.h"
 
 namespace {
 
@@ -80,7 +87,7 @@ class Printer : public lattix::CoreListener {
     Print("SENT_FILE", node, channel, fileName, hash, exchangeId, type, fileSize);
   }
   void onCoreListening() override {
-    Print("LISTENING", _core.getNodeName(), _core.getIP(), _core.getPort());
+    Print("LISTENING", _core.getNodeName(), _core.getIP(), _core.getPort(), _core.transfer_port);
     Started();
   }
   void onCoreStopped() override { Print("STOPPED"); }
@@ -133,6 +140,7 @@ int main() {
   Printer printer(core);
   core.set_listener(&printer);
   std::thread thread;
+  std::shared_ptr<win::test::FakeClock> clock;
   auto running = [&] { return thread.joinable(); };
   auto stop = [&] {
     if (!running()) return;
@@ -204,6 +212,36 @@ int main() {
       int port = 0;
       in >> ip >> port;
       lattix::discover_node(core, "", ip, port, false);
+    } else if (command == "share") {
+      std::string node, channel, type, path, id;
+      long timeout = 0;
+      long long total = 0;
+      in >> node >> channel >> type >> path >> id >> timeout >> total;
+      lattix::share_file(core, node, channel, type, path, id, total, timeout);
+    } else if (command == "accept") {
+      std::string id;
+      long timeout = -1, size = -1;
+      int retries = -1;
+      in >> id >> timeout >> retries >> size;
+      lattix::accept_file(core, id, timeout, retries, size);
+    } else if (command == "reject" || command == "cancel" || command == "tmp") {
+      std::string value;
+      in >> value;
+      if (command == "reject") lattix::reject_file(core, value);
+      if (command == "cancel") lattix::cancel_share(core, value);
+      if (command == "tmp") lattix::set_tmp_path(core, value);
+    } else if (command == "freeze") {
+      win::FILETIME now{};
+      win::GetSystemTimeAsFileTime(&now);
+      clock = std::make_shared<win::test::FakeClock>(win::GetTickCount64(), win::FileTimeToU64(now));
+      win::test::SetClock(clock);
+    } else if (command == "advance" && clock) {
+      long ms = 0;
+      in >> ms;
+      clock->Advance(uint64_t(ms));
+      // The transfer thread looks at the clock when something wakes it; this does.
+      lattix::set_tmp_path(core, lattix::core_tmp_path());
+      Print("ADVANCED", ms);
     } else if (command == "undiscover") {
       std::string name;
       in >> name;

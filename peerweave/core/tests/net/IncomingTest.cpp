@@ -160,3 +160,47 @@ TEST_F(IncomingTest, DiscoverReplacesTheAddressPlaceholder) {
 
 }  // namespace
 }  // namespace peerweave_test
+
+namespace peerweave_test {
+namespace {
+
+TEST_F(IncomingTest, FileOffersAndFileEvents) {
+  auto offer = [&](const std::string& from, const std::string& id, const std::string& path,
+                   const std::string& ip) {
+    return std::vector<std::string>{"games",    from,  "FILE", "file/x", id,    path,
+                                    "CRC32:AB", "300", ip,     "50020",  "300", "SHA256:00"};
+  };
+  // From a node that is no peer: reported, but nobody to acknowledge it to.
+  Receive(offer("CCCCCCCCCCCCC354", "x_1", "docs/a.txt", "127.0.0.1"), From("127.0.0.1"));
+  EXPECT_TRUE(rig.Saw("FILE_NOTIFY CCCCCCCCCCCCC354 a.txt x_1"));
+  // From the peer: reported, stored and acknowledged.
+  Receive(offer(kPeer, "x_2", "docs/b.txt", "127.0.0.1"), From("127.0.0.1"));
+  EXPECT_TRUE(rig.Saw("FILE_NOTIFY " + kPeer + " b.txt x_2"));
+  EXPECT_TRUE(rig.core.file_messages.count("x_2"));
+  const std::vector<std::string> ack = rig.NextFrames();
+  ASSERT_EQ(11u, ack.size());
+  EXPECT_EQ("NOTIFY", ack[2]);
+  EXPECT_EQ("x_2", ack[4]);
+  EXPECT_EQ("EVT_RESPONSE_FILE", ack[10]);
+  // An offer that points elsewhere than its sender, or names no file, goes nowhere.
+  Receive(offer(kPeer, "x_3", "docs/c.txt", "10.0.0.9"), From("127.0.0.1"));
+  Receive(offer(kPeer, "x_4", "docs/..", "127.0.0.1"), From("127.0.0.1"));
+  EXPECT_FALSE(rig.core.file_messages.count("x_3"));
+  EXPECT_FALSE(rig.core.file_messages.count("x_4"));
+  EXPECT_FALSE(rig.Saw("FILE_NOTIFY " + kPeer + " c.txt x_3"));
+
+  auto notify = [&](const std::string& id, const std::string& size, const std::string& event) {
+    return std::vector<std::string>{"games",    kPeer, "NOTIFY",    "file/x", id,   "docs/b.txt",
+                                    "CRC32:AB", size,  "127.0.0.1", "50020",  event};
+  };
+  Receive(notify("x_2", "300", "3"), From("127.0.0.1"));
+  EXPECT_TRUE(rig.Saw("FAILED x_2 3"));
+  Receive(notify("x_5", "many", "EVT_REJECT"), From("127.0.0.1"));
+  EXPECT_FALSE(rig.Saw("FAILED x_5 11"));
+  Receive(notify("x_2", "300", "EVT_REJECT"), From("127.0.0.1"));
+  EXPECT_TRUE(rig.Saw("FAILED x_2 11"));
+  EXPECT_FALSE(rig.core.file_messages.count("x_2"));
+}
+
+}  // namespace
+}  // namespace peerweave_test

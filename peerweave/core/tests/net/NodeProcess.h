@@ -79,8 +79,10 @@ class NodeProcess {
     std::string line;
     if (!Expect("LISTENING ", &line, timeout)) return false;
     const size_t a = line.find(' '), b = line.find(' ', a + 1), c = line.find(' ', b + 1);
+    const size_t d = line.find(' ', c + 1);
     _name = line.substr(a + 1, b - a - 1);
     _port = std::atoi(line.c_str() + c + 1);
+    _transferPort = d == std::string::npos ? 0 : std::atoi(line.c_str() + d + 1);
     return true;
   }
 
@@ -106,6 +108,7 @@ class NodeProcess {
 
   const std::string& Name() const { return _name; }
   int Port() const { return _port; }
+  int TransferPort() const { return _transferPort; }
   const std::string& Root() const { return _root; }
 
  private:
@@ -116,6 +119,7 @@ class NodeProcess {
   std::unique_ptr<kelda_test::ChildProcess> _process;
   std::string _name;
   int _port = 0;
+  int _transferPort = 0;
 };
 
 }  // namespace peerweave_test
