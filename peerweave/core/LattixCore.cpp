@@ -121,6 +121,7 @@ void lattix_core_t::initDiscoveryValue() {
 int lattix_core_t::stop() {
   std::lock_guard<std::mutex> lock(pipe_lock);
   LATTIX_LOG("stop() pipe_svc=%p, ANR_debug=%u\n", pipe_svc.get(), anr_debug.load());
+  halt_requested = true;
   if (!pipe_svc) return -1;
   zmq_send(pipe_svc.get(), "HALT", 4, ZMQ_DONTWAIT);
   initDiscoveryValue();
@@ -228,6 +229,29 @@ void StartFailed(lattix_core_t& core, int code) {
   if (core.listener) core.listener->onCoreStartFailure(code);
 }
 
+// A stop that arrived while the start was still under way ends it at the next step: what was
+// made goes, and the agent hears the core stopped.
+bool StopRequested(lattix_core_t& core) {
+  {
+    std::lock_guard<std::mutex> lock(core.pipe_lock);
+    if (!core.halt_requested) return false;
+  }
+  if (core.transfer_pipe) zmq_send(core.transfer_pipe.get(), "HALT", 4, ZMQ_DONTWAIT);
+  if (core.transfer_thread.joinable()) core.transfer_thread.join();
+  core.transfer_pipe.reset();
+  core.pub.reset();
+  core.pull.reset();
+  core.pipe_work.reset();
+  {
+    std::lock_guard<std::mutex> lock(core.pipe_lock);
+    core.pipe_svc.reset();
+    core.halt_requested = false;
+  }
+  core.cached_init();
+  if (core.listener) core.listener->onCoreStopped();
+  return true;
+}
+
 // The transfer thread's first word: its port, -1 for "FAIL", -2 when it said nothing in time.
 int wait_for_io_ready(lattix_core_t& core) {
   LATTIX_LOG("wait_for_io_ready\n");
@@ -269,6 +293,7 @@ void lattix_core_t::start() {
     }
   }
   if (!pipe_work) return StartFailed(*this, kStartNoThread);
+  if (StopRequested(*this)) return;
 
   // The interface, which also tells the transfer thread where to bind.
   std::string letters;
@@ -293,6 +318,7 @@ void lattix_core_t::start() {
     discovery_address = local_address;
     udp_interface = interface_index(local_address);
   }
+  if (StopRequested(*this)) return;
 
   transfer_settings_t settings;
   settings.address = local_address;
@@ -307,6 +333,7 @@ void lattix_core_t::start() {
   }
   transfer_port = wait_for_io_ready(*this);
   if (transfer_port < 0) return StartFailed(*this, transfer_port == -1 ? kStartNoPorts : kStartNoThread);
+  if (StopRequested(*this)) return;
   {
     ZmsgPtr m = zmsg_make();
     zmsg_add_text(m.get(), "SET_VALUE");
@@ -346,6 +373,7 @@ void lattix_core_t::start() {
     LATTIX_LOG("Cannot bind ports, exiting\n");
     return StartFailed(*this, kStartNoPorts);
   }
+  if (StopRequested(*this)) return;
   pub_port = port;
   pull_port = port + 1;
   network_connected = true;
@@ -456,8 +484,10 @@ void lattix_core_t::start() {
   sub.reset();
   pull.reset();
   {
+    // The stop that ended this run is spent.
     std::lock_guard<std::mutex> lock(pipe_lock);
     pipe_svc.reset();
+    halt_requested = false;
   }
   udp.reset();
   cached_init();

@@ -64,8 +64,11 @@ struct lattix_core_t {
   int init();
   // The core thread's body; returns when the loop ended or the start failed.
   void start();
-  // Sends "HALT" to a running core thread; -1 when none runs.
+  // Sends "HALT" to a running core thread; -1 when none runs. A stop asked for before the
+  // thread made its pipe ends that start as soon as it does.
   int stop();
+  // Forgets an earlier stop; the agent calls it before it starts the core thread.
+  void prepare_start() { halt_requested = false; }
   // Destroys the messaging context. The core thread must have ended.
   int release();
 
@@ -152,7 +155,9 @@ struct lattix_core_t {
 
   // --- Shared with the agent's threads ---------------------------------------------------------
   std::mutex pipe_lock;
-  ZmqSocket pipe_svc;  // the agent's end of the command pipe; empty while no core thread runs
+  ZmqSocket pipe_svc;
+  bool halt_requested =
+      false;  // guarded by pipe_lock  // the agent's end of the command pipe; empty while no core thread runs
   std::mutex cache_lock;
   std::string cached_name;
   std::string cached_address;
