@@ -12,9 +12,14 @@ ccache
 clang
 cmake
 curl
+ffmpeg
 file
 googletest
 iproute2
+libasound2-dev
+libavcodec-dev
+libavformat-dev
+libavutil-dev
 libbenchmark-dev
 libboost-dev
 libboost-system-dev
@@ -28,6 +33,9 @@ libjsoncpp-dev
 liblnk-utils
 libminizip-dev
 libsqlite3-dev
+libswresample-dev
+libswscale-dev
+libsystemd-dev
 libssl-dev
 libtinyxml-dev
 libx11-dev
@@ -45,6 +53,7 @@ python3-cryptography-vectors
 python3-zmq
 rapidjson-dev
 sqlite3
+systemd
 unzip
 xclip
 xdg-utils

@@ -1,5 +1,6 @@
 #include "platform/text/DebugOutput.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,9 @@ std::function<void(const std::wstring&)>& Sink() {
   return s;
 }
 
+// Read on every trace point without the sink's lock.
+std::atomic<bool> gSinkSet{false};
+
 bool ToStderr() {
   static const bool on = [] {
     const char* v = std::getenv("KELDA_DEBUG_OUTPUT");
@@ -28,23 +32,29 @@ bool ToStderr() {
   return on;
 }
 
+void ToSink(const std::wstring& text) {
+  std::lock_guard<std::recursive_mutex> lock(SinkLock());
+  if (Sink()) Sink()(text);
+}
+
+void WriteStderr(const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  std::fflush(stderr);
+}
+
 void Emit(const std::wstring& text, const std::string& utf8) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(SinkLock());
-    if (Sink()) Sink()(text);
-  }
-  if (ToStderr()) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-    std::fflush(stderr);
-  }
+  ToSink(text);
+  if (ToStderr()) WriteStderr(utf8);
 }
 
 }  // namespace
 
 void OutputDebugStringW(const wchar_t* text) {
   if (!text) return;
+  // Every log line comes through here; its UTF-8 form is made only when stderr takes it.
   std::wstring w(text);
-  Emit(w, WideToUtf8(w));
+  ToSink(w);
+  if (ToStderr()) WriteStderr(WideToUtf8(w));
 }
 
 void OutputDebugStringA(const char* text) {
@@ -53,9 +63,12 @@ void OutputDebugStringA(const char* text) {
   Emit(Utf8ToWide(s), s);
 }
 
+BOOL IsDebuggerPresent() { return ToStderr() || gSinkSet.load(std::memory_order_relaxed); }
+
 namespace test {
 void SetDebugOutputSink(std::function<void(const std::wstring&)> sink) {
   std::lock_guard<std::recursive_mutex> lock(SinkLock());
+  gSinkSet = bool(sink);
   Sink() = std::move(sink);
 }
 }  // namespace test

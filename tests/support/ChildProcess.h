@@ -1,7 +1,7 @@
-// A program that a test talks to while it runs: started with an argument vector (never a
-// shell) and extra environment, fed lines on its standard input and read line by line from
-// its standard output, each read with a deadline. The program is killed when the object goes
-// unless it ended before.
+// A program that runs beside the test (a simulated peer, a node): started with an argument
+// vector (never a shell) and extra environment, fed lines on its standard input and read line
+// by line from its standard output, each read with a deadline. When the test is done with it,
+// it is ended with SIGTERM (then SIGKILL) unless it ended before.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace kelda_test {
 
 class ChildProcess {
  public:
-  ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {}) {
+  explicit ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {}) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -42,20 +43,19 @@ class ChildProcess {
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const int rc = posix_spawnp(&_pid, args[0], &actions, nullptr, args.data(), envp.data());
+    if (posix_spawnp(&_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) _pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
     _in = in[1];
     _out = out[0];
-    if (rc != 0) _pid = -1;
     signal(SIGPIPE, SIG_IGN);
   }
   ~ChildProcess() {
     if (_in >= 0) close(_in);
     if (_pid > 0) {
-      kill(_pid, SIGKILL);
-      waitpid(_pid, nullptr, 0);
+      kill(_pid, SIGTERM);
+      Wait(std::chrono::seconds(5));
     }
     if (_out >= 0) close(_out);
   }
@@ -75,31 +75,38 @@ class ChildProcess {
     _in = -1;
   }
 
-  // The next line (without its line end); false at the deadline or at the end of the output.
-  bool ReadLine(std::string& line, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
+  // The next line of its output (without the line feed); nullopt at the deadline or at the
+  // end of its output.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      const size_t end = _buffer.find('\n');
-      if (end != std::string::npos) {
-        line = _buffer.substr(0, end);
-        _buffer.erase(0, end + 1);
+      const size_t eol = _pending.find('\n');
+      if (eol != std::string::npos) {
+        std::string line = _pending.substr(0, eol);
+        _pending.erase(0, eol + 1);
         _lines.push_back(line);
-        return true;
+        return line;
       }
+      if (_out < 0) return std::nullopt;
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || _out < 0) return false;
+      if (left.count() <= 0) return std::nullopt;
       pollfd fd{_out, POLLIN, 0};
       if (poll(&fd, 1, int(left.count()) + 1) <= 0) continue;
-      char chunk[4096];
-      const ssize_t n = read(_out, chunk, sizeof(chunk));
+      char buf[65536];
+      const ssize_t n = read(_out, buf, sizeof(buf));
       if (n <= 0) {
         close(_out);
         _out = -1;
         continue;
       }
-      _buffer.append(chunk, size_t(n));
+      _pending.append(buf, size_t(n));
     }
+  }
+  bool ReadLine(std::string& line, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
+    std::optional<std::string> next = ReadLine(timeout);
+    if (next) line = *next;
+    return next.has_value();
   }
 
   // Reads lines until one satisfies the test; that line, or false at the deadline.
@@ -121,6 +128,21 @@ class ChildProcess {
   // Every line read so far, in order.
   const std::vector<std::string>& Lines() const { return _lines; }
 
+  // Every line until its output ends (or the deadline), then its exit code (-1 when it had to
+  // be killed).
+  int Finish(std::vector<std::string>& lines, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      std::optional<std::string> line = ReadLine(left.count() > 0 ? left : std::chrono::milliseconds(0));
+      if (!line) break;
+      lines.push_back(*line);
+    }
+    return Wait(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+  }
+
   // Waits for the program to end by itself; its exit code, or -1 (killed) at the deadline.
   int Wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
     if (_pid <= 0) return -1;
@@ -137,7 +159,7 @@ class ChildProcess {
   pid_t _pid = -1;
   int _in = -1;
   int _out = -1;
-  std::string _buffer;
+  std::string _pending;
   std::vector<std::string> _lines;
 };
 
