@@ -26,8 +26,15 @@ function(kelda_add_gtest name)
                                              KELDA_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${name} kelda_resources)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${KELDA_ISOLATE})
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(KELDA_TSAN)
+    list(APPEND properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp halt_on_error=1")
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    PROPERTIES ${properties})
 endfunction()

@@ -26,6 +26,7 @@ libboost-system-dev
 libboost-thread-dev
 libcrypto++-dev
 libcurl4-openssl-dev
+libczmq-dev
 libgmock-dev
 libgtest-dev
 libjsoncpp-dev
@@ -41,6 +42,7 @@ libx11-dev
 libxext-dev
 libxfixes-dev
 libxml2-utils
+libzmq3-dev
 linux-libc-dev
 ninja-build
 openssl
@@ -48,6 +50,7 @@ pkg-config
 python3
 python3-cryptography
 python3-cryptography-vectors
+python3-zmq
 rapidjson-dev
 sqlite3
 systemd
