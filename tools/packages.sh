@@ -30,6 +30,7 @@ libsqlite3-dev
 libsystemd-dev
 libssl-dev
 libtinyxml-dev
+libusb-1.0-0-dev
 libx11-dev
 libxext-dev
 libxfixes-dev
@@ -42,8 +43,10 @@ python3
 python3-cryptography
 python3-cryptography-vectors
 rapidjson-dev
+socat
 sqlite3
 systemd
+umockdev
 unzip
 xclip
 xdg-utils

@@ -58,6 +58,13 @@ using HWND = HWND__*;
 using HGLOBAL = void*;
 using HDROP = HGLOBAL;
 
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+};
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 constexpr DWORD INFINITE = 0xFFFFFFFF;
