@@ -7,6 +7,7 @@
 #include "pontisvc/common/ConnMessage.h"
 #include "pontisvc/common/ConnRecords.h"
 #include "pontisvc/service/Config.h"
+#include "pontisvc/usb/UsbChannel.h"
 
 namespace {
 

@@ -32,6 +32,7 @@ int32_t Connsvc_USB_RingPut(_CONNSVC_USB_RING& ring, const uint8_t* bytes, size_
   if (deviceState == STRUCT_STATE_CLOSING) return -1;
   const size_t capacity = ring.bytes.size();
   if (capacity - ring.held < length) return CONNSVC_RING_NO_ROOM;
+  if (length == 0) return 0;
   size_t to = (ring.head + ring.held) % (capacity ? capacity : 1);
   const size_t first = std::min(length, capacity - to);
   std::memcpy(ring.bytes.data() + to, bytes, first);
