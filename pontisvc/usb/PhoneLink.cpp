@@ -277,7 +277,8 @@ int32_t OnResponse(const UsbDevicePtr& device, const uint8_t* msg, uint32_t size
     callback = item->callback;
   }
   if (callback) {
-    callback(msg, size);
+    // A sweep that found it past its deadline has answered for it already.
+    if (RequestItem_Claim(item)) callback(msg, size);
     RequestItem_Remove(item, &device->requests);
     return kSuccess;
   }

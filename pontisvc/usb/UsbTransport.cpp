@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/sync/Clock.h"
 #include "platform/text/Convert.h"
 #include "pontisvc/common/ConnLog.h"
 #include "pontisvc/common/ConnMessage.h"
+#include "pontisvc/data/Forwarding.h"
 #include "pontisvc/service/Config.h"
 #include "pontisvc/service/LibraryServer.h"
 #include "pontisvc/service/ServiceProcess.h"
@@ -52,6 +55,9 @@ struct IoService {
 
 struct Transport {
   std::atomic<uint32_t> state{0};
+  // Requests to phones whose answers run a callback are given up at their deadline: looked
+  // for once a second.
+  std::unique_ptr<asio::steady_timer> sweep;
   std::atomic<uint32_t> deviceIdCounter{1000};
   IoService first;
   IoService second;
@@ -94,6 +100,21 @@ int32_t InterfacePathAt(DWORD index, std::string& path) {
   }
   win::SetupDiDestroyDeviceInfoList(set);
   return result;
+}
+
+void Sweep(const boost::system::error_code& e) {
+  auto& t = T();
+  if (e || !t.sweep) return;
+  std::vector<UsbDevicePtr> devices;
+  {
+    auto& list = Connsvc_USB_Devices();
+    std::lock_guard<std::mutex> lock(list.lock);
+    devices = list.devices;
+  }
+  const uint64_t now = win::DefaultClock().TickMs();
+  for (const auto& device : devices) RequestQueue_Sweep(&device->requests, now);
+  t.sweep->expires_after(std::chrono::seconds(1));
+  t.sweep->async_wait(Sweep);
 }
 
 int32_t StartupScan() {
@@ -211,6 +232,9 @@ int32_t Connsvc_USB_Startup() {
   t.state = 1;
   t.first.Start();
   t.second.Start();
+  Connsvc_Data_Register();
+  t.sweep = std::make_unique<asio::steady_timer>(t.first.io, std::chrono::seconds(1));
+  t.sweep->async_wait(Sweep);
   t.deviceIdCounter = 1000;
   const int32_t scan = StartupScan();
   CONN_TRACE(kCategory, 2, L"start-up scan result %d", scan);
@@ -224,6 +248,7 @@ int32_t Connsvc_USB_Startup() {
     if (!t.notification) {
       CONN_TRACE(kCategory, 1, L"device notices not registered: %u", win::GetLastError());
       Connsvc_USB_DeviceCloseAll();
+      asio::post(t.first.io, [] { T().sweep.reset(); });
       t.first.Stop();
       t.second.Stop();
       t.state = 0;
@@ -242,6 +267,7 @@ void Connsvc_USB_Cleanup() {
     CONN_TRACE(kCategory, 1, L"device notices not unregistered: %u", win::GetLastError());
   t.notification = nullptr;
   Connsvc_USB_DeviceCloseAll();
+  asio::post(t.first.io, [] { T().sweep.reset(); });
   t.first.Stop();
   t.second.Stop();
   t.state = 0;
@@ -337,17 +363,10 @@ void Connsvc_USB_DeviceClose(const UsbDevicePtr& device) {
   Connsvc_USB_StopThreads(device);
   // The device leaves: its removal told the library clients already.
   Connsvc_USB_CancelTimer(device);
+  Connsvc_Data_CloseAllRules(device);
   Connsvc_USB_RingClear(device->sendRing);
   Connsvc_USB_RingClear(device->receiveRing);
   RequestQueue_Clear(&device->requests);
-  {
-    std::lock_guard<std::mutex> lock(device->tcpRulesLock);
-    device->tcpRules.clear();
-  }
-  {
-    std::lock_guard<std::mutex> lock(device->udpRulesLock);
-    device->udpRules.clear();
-  }
   Connsvc_USB_HandleClose(device->Handle());
   device->state = STRUCT_STATE_NONE;
 }
@@ -367,14 +386,7 @@ void Connsvc_USB_DeviceCloseAll() {
 }
 
 void Connsvc_USB_DeviceReset(const UsbDevicePtr& device) {
-  {
-    std::lock_guard<std::mutex> lock(device->tcpRulesLock);
-    device->tcpRules.clear();
-  }
-  {
-    std::lock_guard<std::mutex> lock(device->udpRulesLock);
-    device->udpRules.clear();
-  }
+  Connsvc_Data_CloseAllRules(device);
   Connsvc_USB_RingClear(device->sendRing);
   Connsvc_USB_RingClear(device->receiveRing);
   Connsvc_USB_CancelTimer(device);

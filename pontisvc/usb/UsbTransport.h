@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,10 @@ struct _CONNSVC_USB_DEVICE {
   std::vector<std::shared_ptr<_CONNSVC_DATA_TCP_CONFIG>> tcpRules;
   std::mutex udpRulesLock;
   std::vector<std::shared_ptr<_CONNSVC_DATA_UDP_CONFIG>> udpRules;
+  // (protocol, remote port) of the rules that library clients opened: the phone may ask for
+  // rules of these only.
+  std::mutex clientOpenedLock;
+  std::set<std::pair<uint32_t, uint32_t>> clientOpened;
 
   // The keep-alive timer or the I/O watchdog, on the first I/O service.
   std::mutex timerLock;

@@ -79,6 +79,18 @@ class UsbPhone:
         self.on_message = None  # called with each message before the automatic answer
         self.messages = []
         self.connections = 0
+        # forwarding: rules by id from the service's CONNECTIONOPEN, its TCP streams by the PC's
+        # connection id, where each remote port really is, and what the tests hold back
+        self.rules = {}
+        self.streams = {}
+        self.port_map = {}
+        self.open_answer = True  # False leaves CONNECTIONOPEN unanswered
+        self.refuse_connect = False
+        self.hold_acks = False
+        self.held = []  # DATA from the service not yet acknowledged
+        self.unacked = 0  # their bytes
+        self.delay_writes = False  # keeps DATA for a stream until release_writes()
+        self.delayed = []
         self.cond = threading.Condition()
         self.listener = None
         self.current = None
@@ -176,11 +188,114 @@ class UsbPhone:
             answer = response(msg.type, msg.seq)
         elif msg.type == KEEPALIVE and self.answer_keepalive:
             answer = response(KEEPALIVE, msg.seq)
+        elif msg.type == CONNECTIONOPEN:
+            rule = struct.unpack_from("<I", msg.data, 20)[0]
+            operation, family, protocol, remote, ephemeral, client = struct.unpack_from("<IIIIII", msg.data, 92)
+            with self.cond:
+                self.rules[rule] = (protocol, remote, operation)
+            if self.open_answer:
+                answer = response(CONNECTIONOPEN, msg.seq, 0, struct.pack("<III", rule, 0, 40000 if operation == 3 else 0))
+        elif msg.type == CONNECTIONCLOSE:
+            answer = response(CONNECTIONCLOSE, msg.seq)
+        elif msg.type == TCPCONNECT:
+            answer = self._connect(msg)
+        elif msg.type == TCPDISCONNECT:
+            rule, _, port = struct.unpack_from("<I16sI", msg.data, 20)
+            with self.cond:
+                stream = next((s for s in self.streams.values() if s.getsockname()[1] == port), None)
+            if stream:
+                stream.close()
+            answer = response(TCPDISCONNECT, msg.seq, 0 if stream else 1)
+        elif msg.type == DATA:
+            self._data(conn, msg)
         elif msg.type == LINKCONFIG:
             values = self.link_answer or list(struct.unpack_from("<13I", msg.data, 22))
             answer = response(LINKCONFIG, msg.seq, 0, struct.pack("<H13I", 1, *values))
         if answer:
             self.send(answer, conn)
+
+    # --- forwarding --------------------------------------------------------------------------
+    def _connect(self, msg):
+        rule, _, pc_port = struct.unpack_from("<I16sI", msg.data, 20)
+        protocol, remote, _ = self.rules.get(rule, (6, 0, 0))
+        stream = None
+        if not self.refuse_connect:
+            try:
+                stream = socket.create_connection(("127.0.0.1", self.port_map.get(remote, remote)), timeout=5)
+                stream.settimeout(None)
+            except OSError:
+                stream = None
+        if not stream:
+            return response(TCPCONNECT, msg.seq, 4, struct.pack("<II16sI", 111, rule, b"", 0))
+        with self.cond:
+            self.streams[pc_port] = stream
+        threading.Thread(target=self._relay, args=(stream, rule, remote, pc_port), daemon=True).start()
+        return response(TCPCONNECT, msg.seq, 0, struct.pack("<II16sI", 0, rule, b"127.0.0.1",
+                                                           stream.getsockname()[1]))
+
+    def _relay(self, stream, rule, remote, pc_port):
+        """The phone's end of one forwarded TCP connection: what its socket reads goes to the
+        service as DATA; its end goes as TCPDISCONNECT."""
+        phone_port = stream.getsockname()[1]
+        while True:
+            try:
+                chunk = stream.recv(4095 - 56)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            self.data(6, rule, phone_port, pc_port, remote, chunk)
+        with self.cond:
+            if self.streams.get(pc_port) is not stream:
+                return  # the service closed it
+            del self.streams[pc_port]
+        try:
+            self.request(TCPDISCONNECT, struct.pack("<I16sI", rule, b"127.0.0.1", pc_port))
+        except OSError:
+            pass
+
+    def data(self, protocol, rule, sender, receiver, remote, payload, header_length=56, size=None):
+        body = struct.pack("<IIIIIIIII", protocol, rule, 2, sender, receiver, remote, 0, header_length, len(payload))
+        msg_size = size if size is not None else 56 + len(payload)
+        with self.cond:
+            self.seq += 1
+            seq = self.seq
+        self.send(header(DATA, msg_size, KIND_REQUEST, seq) + body + payload)
+        return seq
+
+    def _data(self, conn, msg):
+        protocol, rule, family, sender, receiver = struct.unpack_from("<IIIII", msg.data, 20)
+        offset, length = struct.unpack_from("<II", msg.data, 48)
+        if protocol == 6:
+            with self.cond:
+                stream = self.streams.get(sender)
+            if stream:
+                try:
+                    stream.sendall(msg.data[offset:offset + length])
+                except OSError:
+                    pass
+        ack = response(DATA, msg.seq, 0, struct.pack("<II", msg.size, 0))
+        with self.cond:
+            if self.hold_acks:
+                self.held.append(ack)
+                self.unacked += msg.size
+                self.cond.notify_all()
+                return
+        self.send(ack, conn)
+
+    def release_acks(self, keep=0):
+        """Acknowledges held DATA, oldest first, until at most keep bytes stay unacknowledged."""
+        with self.cond:
+            while self.held and self.unacked > keep:
+                ack = self.held.pop(0)
+                self.unacked -= struct.unpack_from("<I", ack, 24)[0]
+                self.send(ack)
+
+    def close_stream(self, pc_port):
+        with self.cond:
+            stream = self.streams.pop(pc_port, None)
+        if stream:
+            stream.close()
 
     def send(self, data, conn=None):
         with self.cond:
