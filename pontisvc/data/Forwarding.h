@@ -112,6 +112,9 @@ struct _CONNSVC_DATA_UDP_CONNECTION : std::enable_shared_from_this<_CONNSVC_DATA
 };
 
 // --- Rules (Rules.cpp) ---------------------------------------------------------------------------
+// The next id of a counter that runs 1000, 1001, ... 65529 and then from 1000 again. Any thread.
+uint16_t Connsvc_Data_NextId(std::atomic<uint16_t>& counter);
+// Rule and connection ids, from the library server's counters (set to 1000 at its start).
 uint16_t Connsvc_Data_NextConfigId();
 uint16_t Connsvc_Data_NextConnectionId();
 

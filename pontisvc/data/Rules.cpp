@@ -19,13 +19,6 @@ namespace {
 using namespace conn;
 constexpr uint32_t kCategory = CONNLOG_CATEGORY_SERVER;
 
-// 1000, 1001, ... 65529, then 1000 again.
-uint16_t NextId(std::atomic<uint16_t>& counter) {
-  uint16_t expected = 65530;
-  counter.compare_exchange_strong(expected, 1000);
-  return counter.fetch_add(1);
-}
-
 bool SameRule(const ConnConnectionParam& a, const ConnConnectionParam& b) {
   return a.operation.get() == b.operation.get() && a.addressFamily.get() == b.addressFamily.get() &&
          a.protocol.get() == b.protocol.get() && a.remotePort.get() == b.remotePort.get();
@@ -66,16 +59,26 @@ std::shared_ptr<Rule> NewRule(uint32_t mode, uint16_t id, const ConnConnectionPa
 
 }  // namespace
 
+uint16_t Connsvc_Data_NextId(std::atomic<uint16_t>& counter) {
+  // One exchange takes the id and moves the counter on, so that two threads near the wrap
+  // cannot both step past 65529.
+  uint16_t current = counter.load();
+  for (;;) {
+    const uint16_t id = current < 1000 || current > 65529 ? 1000 : current;
+    if (counter.compare_exchange_weak(current, id == 65529 ? 1000 : uint16_t(id + 1))) return id;
+  }
+}
+
 uint16_t Connsvc_Data_NextConfigId() {
   auto* server = Connsvc_Service_Server();
   static std::atomic<uint16_t> alone{1000};
-  return NextId(server ? server->ruleIdCounter : alone);
+  return Connsvc_Data_NextId(server ? server->ruleIdCounter : alone);
 }
 
 uint16_t Connsvc_Data_NextConnectionId() {
   auto* server = Connsvc_Service_Server();
   static std::atomic<uint16_t> alone{1000};
-  return NextId(server ? server->connectionIdCounter : alone);
+  return Connsvc_Data_NextId(server ? server->connectionIdCounter : alone);
 }
 
 int32_t Connsvc_Data_Tcp_AcceptorNew(_CONNSVC_DATA_TCP_CONFIG& rule, const std::string& address,

@@ -246,6 +246,8 @@ int32_t ConnectRequest(const TcpConnectionPtr& c) {
         }
         CopyText(c->phoneSide.address, answer.address);
         c->phoneSide.port = answer.port.get();
+        // The phone may have closed it already.
+        if (c->state == C::StateClosing) return;
         if (!StartRelay(c)) Refuse(c);
       },
       [c] {

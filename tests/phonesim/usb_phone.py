@@ -92,6 +92,7 @@ class UsbPhone:
         self.delay_writes = False  # keeps DATA for a stream until release_writes()
         self.delayed = []
         self.cond = threading.Condition()
+        self.send_lock = threading.Lock()  # one message at a time on the link
         self.listener = None
         self.current = None
         self.seq = 0x10000
@@ -227,11 +228,14 @@ class UsbPhone:
                 stream = None
         if not stream:
             return response(TCPCONNECT, msg.seq, 4, struct.pack("<II16sI", 111, rule, b"", 0))
+        self.send(response(TCPCONNECT, msg.seq, 0, struct.pack("<II16sI", 0, rule, b"127.0.0.1",
+                                                              stream.getsockname()[1])))
+        # known (and relayed) once the service has its answer
         with self.cond:
             self.streams[pc_port] = stream
+            self.cond.notify_all()
         threading.Thread(target=self._relay, args=(stream, rule, remote, pc_port), daemon=True).start()
-        return response(TCPCONNECT, msg.seq, 0, struct.pack("<II16sI", 0, rule, b"127.0.0.1",
-                                                           stream.getsockname()[1]))
+        return None
 
     def _relay(self, stream, rule, remote, pc_port):
         """The phone's end of one forwarded TCP connection: what its socket reads goes to the
@@ -300,7 +304,8 @@ class UsbPhone:
     def send(self, data, conn=None):
         with self.cond:
             conn = conn or self.current
-        conn.sendall(data)
+        with self.send_lock:
+            conn.sendall(data)
 
     def request(self, msg_type, body=b""):
         """Sends a request of the phone's own; returns its sequence."""
