@@ -4,8 +4,9 @@
  *
  * Every function returns a signed 32-bit result (0 success) or nothing; handles are positive
  * 32-bit integers. Records are packed, little-endian, and begin with a record header of type
- * 1, a revision and their size. Callbacks run on the library's notifier thread; a callback may
- * call the library (the notifier holds none of its locks while it calls).
+ * 1, a revision and their size. Callbacks run on the library's notifier thread, which holds
+ * none of the library's locks while it calls: a callback may call any function but
+ * ConnlibCleanup (which waits for that thread).
  */
 #ifndef PONTIS_CONNLIB_H
 #define PONTIS_CONNLIB_H
