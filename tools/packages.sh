@@ -12,9 +12,14 @@ ccache
 clang
 cmake
 curl
+ffmpeg
 file
 googletest
 iproute2
+libasound2-dev
+libavcodec-dev
+libavformat-dev
+libavutil-dev
 libbenchmark-dev
 libboost-dev
 libboost-system-dev
@@ -27,6 +32,8 @@ libjsoncpp-dev
 liblnk-utils
 libminizip-dev
 libsqlite3-dev
+libswresample-dev
+libswscale-dev
 libsystemd-dev
 libssl-dev
 libtinyxml-dev
