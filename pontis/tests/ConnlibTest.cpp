@@ -14,9 +14,24 @@
 #include <vector>
 
 #include "pontis/Connlib.h"
-#include "pontis/tests/ScriptProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
+
+// The next line of the helper's output that begins with prefix (the lines before it are
+// kept in seen), or empty at the deadline.
+std::string WaitLine(kelda_test::ChildProcess& child, const std::string& prefix,
+                     std::vector<std::string>* seen = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    auto line = child.ReadLine(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+    if (!line) break;
+    if (line->rfind(prefix, 0) == 0) return *line;
+    if (seen) seen->push_back(*line);
+  }
+  return {};
+}
 
 std::mutex gLock;
 std::condition_variable gChanged;

@@ -14,9 +14,24 @@
 
 #include "pontis/Connlib.h"
 #include "pontis/core/Core.h"
-#include "pontis/tests/ScriptProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
+
+// The next line of the helper's output that begins with prefix (the lines before it are
+// kept in seen), or empty at the deadline.
+std::string WaitLine(kelda_test::ChildProcess& child, const std::string& prefix,
+                     std::vector<std::string>* seen = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    auto line = child.ReadLine(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+    if (!line) break;
+    if (line->rfind(prefix, 0) == 0) return *line;
+    if (seen) seen->push_back(*line);
+  }
+  return {};
+}
 
 struct Event {
   int stack;
@@ -61,8 +76,8 @@ class FakeServiceTest : public ::testing::Test {
   void Start(std::vector<std::string> options = {}) {
     std::vector<std::string> argv = {"python3", KELDA_SOURCE_DIR "/pontis/tests/fake_service.py"};
     argv.insert(argv.end(), options.begin(), options.end());
-    service = std::make_unique<pontis_test::ScriptProcess>(argv);
-    const std::string line = service->WaitLine("port ");
+    service = std::make_unique<kelda_test::ChildProcess>(argv, kelda_test::ChildOptions{{}, true});
+    const std::string line = WaitLine(*service, "port ");
     ASSERT_FALSE(line.empty()) << "the fake service did not start";
     setenv("KELDA_PONTIS_PORT", line.substr(5).c_str(), 1);
     pontis::gRequestTimeMs = 300;
@@ -79,7 +94,7 @@ class FakeServiceTest : public ::testing::Test {
     ASSERT_EQ(0, count);
     EXPECT_EQ(nullptr, list);
   }
-  std::unique_ptr<pontis_test::ScriptProcess> service;
+  std::unique_ptr<kelda_test::ChildProcess> service;
 };
 
 TEST_F(FakeServiceTest, AServiceOfAnotherVersionIsRefused) {
@@ -165,7 +180,12 @@ TEST_F(FakeServiceTest, TheChecksOfTheExportedFunctions) {
   auto wrongSize = Param(2, 6);
   wrongSize.Header.Size = 32;
   EXPECT_EQ(CONNLIB_VERSION_MISMATCH, ConnlibConnectionOpen(device, &wrongSize, &connection));
-  EXPECT_FALSE(service->Seen("request 20")) << "nothing reached the service";
+  // The first connection request that reaches the service is one sent after them.
+  int32_t probe = 0;
+  const auto after = Param(1, 6);
+  EXPECT_EQ(0, ConnlibConnectionOpen(device, &after, &probe));
+  EXPECT_EQ("request 20 operation 1", WaitLine(*service, "request 20"));
+  ConnlibConnectionClose(probe);
   std::ifstream log(std::string(getenv("KELDA_ROOT")) + "/ProgramData/Morvane/Relaxis/ptlib2-0.log");
   std::stringstream text;
   text << log.rdbuf();
@@ -183,7 +203,7 @@ TEST_F(FakeServiceTest, TheChecksOfTheExportedFunctions) {
 
   const auto tcp = Param(2, 6);
   ASSERT_EQ(0, ConnlibConnectionOpen(device, &tcp, &connection));
-  EXPECT_EQ(3, connection);
+  EXPECT_EQ(4, connection) << "after the probe's 3";
   char address[16];
   std::memset(address, 'x', sizeof address);
   ASSERT_EQ(0, ConnlibConnectionGetIpAddr(connection, address));

@@ -7,7 +7,7 @@ the "CONN" messages (little-endian, no padding) with the standard library only.
 It listens on 127.0.0.1 (a port the system chooses), prints "port N", answers SERVICEMODE,
 VERSION (protocol version N, 2 by default), DEVICELIST (then, on a mode-1 connection, the
 end-of-list marker) and CONNECTIONOPEN/CONNECTIONCLOSE (CONNECTIONOPEN not at all with
---silent-open), prints "request TYPE" for every request, and takes commands on its standard
+--silent-open), prints "request TYPE" for every request ("request 20 operation N" for CONNECTIONOPEN), and takes commands on its standard
 input, each sent on every mode-1 connection:
     add SUID        a DEVICEADD of that phone (device id from 1000)
     remove SUID     a DEVICEREMOVE of it
@@ -71,7 +71,10 @@ def serve(conn, args):
             magic, msg_type, size = struct.unpack("<4sII", head)
             msg = head + recv_exact(conn, size - 12)
             seq = struct.unpack_from("<I", msg, 16)[0]
-            say("request %d" % msg_type)
+            if msg_type == CONNECTIONOPEN:
+                say("request %d operation %d" % (msg_type, struct.unpack_from("<I", msg, 92)[0]))
+            else:
+                say("request %d" % msg_type)
             if msg_type == SERVICEMODE:
                 mode = struct.unpack_from("<I", msg, 20)[0]
                 if mode == 1:

@@ -1,6 +1,7 @@
-// A program that runs beside the test (a simulated peer): started with an argument vector,
-// its standard output read line by line with a deadline, ended with SIGTERM (then SIGKILL)
-// when the test is done with it.
+// A program that runs beside the test (a simulated peer): started with an argument vector
+// (and, if asked, variables added to the environment and its standard input as a pipe for
+// command lines), its standard output read line by line with a deadline, ended with SIGTERM
+// (then SIGKILL) when the test is done with it.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,22 +21,38 @@
 
 namespace kelda_test {
 
+struct ChildOptions {
+  std::map<std::string, std::string> env;  // added to (or replacing in) the test's environment
+  bool input = false;                      // standard input a pipe for Write, else /dev/null
+};
+
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::vector<std::string>& argv) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
+  explicit ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options = {}) {
+    int out[2], in[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0 || (options.input && pipe2(in, O_CLOEXEC) != 0)) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (options.input)
+      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    else
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    if (posix_spawnp(&_pid, args[0], &actions, nullptr, args.data(), environ) != 0) _pid = -1;
+    std::vector<std::string> envText = Environment(options.env);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawnp(&_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) _pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     _out = out[0];
+    if (options.input) {
+      close(in[0]);
+      _in = in[1];
+    }
   }
   ~ChildProcess() {
     if (_pid > 0) {
@@ -42,11 +60,21 @@ class ChildProcess {
       Wait(std::chrono::seconds(5));
     }
     if (_out >= 0) close(_out);
+    if (_in >= 0) close(_in);
   }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return _pid > 0; }
+
+  // One command line to its standard input (started with input).
+  bool Write(const std::string& line) {
+    const std::string text = line + "\n";
+    return _in >= 0 && write(_in, text.data(), text.size()) == ssize_t(text.size());
+  }
+  void Signal(int signal) {
+    if (_pid > 0) kill(_pid, signal);
+  }
 
   // The next line of its output (without the line feed); nullopt at the deadline or at the
   // end of its output.
@@ -101,6 +129,7 @@ class ChildProcess {
 
   pid_t _pid = -1;
   int _out = -1;
+  int _in = -1;
   std::string _pending;
 };
 
