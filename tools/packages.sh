@@ -38,6 +38,7 @@ libswscale-dev
 libsystemd-dev
 libssl-dev
 libtinyxml-dev
+libusb-1.0-0-dev
 libx11-dev
 libxext-dev
 libxfixes-dev
@@ -52,8 +53,10 @@ python3-cryptography
 python3-cryptography-vectors
 python3-zmq
 rapidjson-dev
+socat
 sqlite3
 systemd
+umockdev
 unzip
 xclip
 xdg-utils

@@ -74,6 +74,13 @@ using HBRUSH = HBRUSH__*;
 struct HDC__;
 using HDC = HDC__*;
 
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+};
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 constexpr DWORD INFINITE = 0xFFFFFFFF;
