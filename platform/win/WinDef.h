@@ -42,6 +42,7 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using UINT_PTR = uintptr_t;
 using INT_PTR = intptr_t;
+using LONG_PTR = intptr_t;
 using DWORD_PTR = uintptr_t;
 using ULONG_PTR = uintptr_t;
 using SIZE_T = size_t;
@@ -57,6 +58,21 @@ struct HWND__;
 using HWND = HWND__*;
 using HGLOBAL = void*;
 using HDROP = HGLOBAL;
+using ATOM = WORD;
+// Handles of the window layer: opaque, never dereferenced.
+struct HMENU__;
+using HMENU = HMENU__*;
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+struct HHOOK__;
+using HHOOK = HHOOK__*;
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HDC__;
+using HDC = HDC__*;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -100,6 +116,18 @@ union LARGE_INTEGER {
   LONGLONG QuadPart;
 };
 
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
 struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
@@ -127,6 +155,7 @@ void SetLastError(DWORD error);
 }  // namespace win
 
 // The system's code uses these names unqualified, as it would on Windows.
+using win::ATOM;
 using win::BOOL;
 using win::BYTE;
 using win::DWORD;
@@ -134,9 +163,15 @@ using win::DWORD64;
 using win::FALSE;
 using win::FILETIME;
 using win::HANDLE;
+using win::HCURSOR;
+using win::HDC;
 using win::HDROP;
 using win::HGLOBAL;
+using win::HHOOK;
+using win::HICON;
 using win::HKEY;
+using win::HMENU;
+using win::HMONITOR;
 using win::HWND;
 using win::INFINITE;
 using win::LARGE_INTEGER;
@@ -150,6 +185,8 @@ using win::LPWSTR;
 using win::LRESULT;
 using win::MAX_PATH;
 using win::POINT;
+using win::RECT;
+using win::SIZE;
 using win::SIZE_T;
 using win::SYSTEMTIME;
 using win::TRUE;
