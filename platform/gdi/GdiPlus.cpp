@@ -12,13 +12,9 @@
 
 namespace win {
 
-struct GpImage {
-  cairo_surface_t* surface = nullptr;  // ARGB32, owned
-  ~GpImage() {
-    if (surface) cairo_surface_destroy(surface);
-  }
-};
-struct GpBitmap : GpImage {};
+GpImage::~GpImage() {
+  if (surface) cairo_surface_destroy(surface);
+}
 
 struct GpCachedBitmap {
   cairo_surface_t* surface = nullptr;  // a reference to the picture's pixels
@@ -48,11 +44,6 @@ struct GpFont {
   gdi::FontSpec spec;
 };
 
-struct GpBrush {
-  virtual ~GpBrush() = default;
-  ARGB color = 0xFF000000;
-};
-struct GpSolidFill : GpBrush {};
 
 struct GpStringFormat {
   int flags = 0;
@@ -222,7 +213,7 @@ GpStatus GdipCreateSolidFill(ARGB color, GpSolidFill** brush) {
 
 GpStatus GdipDeleteBrush(GpBrush* brush) {
   if (!brush) return InvalidParameter;
-  delete brush;
+  delete static_cast<GpSolidFill*>(brush);
   return Ok;
 }
 

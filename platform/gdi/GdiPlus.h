@@ -12,6 +12,8 @@
 
 #include "platform/gdi/WinGdi.h"
 
+struct _cairo_surface;
+
 namespace win {
 
 // The results keep GDI+'s numbers.
@@ -28,18 +30,28 @@ enum GpStatus : int {
   FontFamilyNotFound = 14,
 };
 
+
 using ARGB = uint32_t;
 using REAL = float;
 
-struct GpImage;
-struct GpBitmap;  // a GpImage
+// A picture: its premultiplied ARGB32 pixels.
+struct GpImage {
+  GpImage() = default;
+  GpImage(const GpImage&) = delete;
+  GpImage& operator=(const GpImage&) = delete;
+  ~GpImage();
+  _cairo_surface* surface = nullptr;  // owned
+};
+struct GpBitmap : GpImage {};
 struct GpCachedBitmap;
 struct GpGraphics;
 struct GpFontFamily;
 struct GpFontCollection;
 struct GpFont;
-struct GpBrush;
-struct GpSolidFill;  // a GpBrush
+struct GpBrush {
+  ARGB color = 0xFF000000;
+};
+struct GpSolidFill : GpBrush {};
 struct GpStringFormat;
 struct GpMatrix;
 
