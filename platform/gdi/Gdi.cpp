@@ -208,7 +208,8 @@ HDC DCFromSurface(cairo_surface_t* surface) {
 cairo_font_face_t* FontFaceFromHFONT(HFONT font) {
   auto object = FindFont(font);
   if (!object) return nullptr;
-  PangoFont* loaded = pango_font_map_load_font(ThreadFontMap(), ThreadContext(), object->spec.description);
+  auto hold = LockText();
+  PangoFont* loaded = pango_font_map_load_font(SharedFontMap(), SharedContext(), object->spec.description);
   if (!loaded) return nullptr;
   cairo_font_face_t* face = nullptr;
   if (cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(loaded)))

@@ -11,7 +11,6 @@
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
 
 namespace win::gdi {
 
@@ -42,30 +41,31 @@ cairo_font_options_t* TheFontOptions() {
   return options;
 }
 
-struct ThreadFonts {
+struct SharedFonts {
   PangoFontMap* map = nullptr;
   PangoContext* context = nullptr;
-  ThreadFonts() {
+  SharedFonts() {
+    // The font map takes fontconfig's current configuration when it is made.
+    if (FcConfig* config = TheConfig()) FcConfigSetCurrent(config);
     map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    if (FcConfig* config = TheConfig(); config && PANGO_IS_FC_FONT_MAP(map))
-      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
     context = pango_font_map_create_context(map);
     pango_cairo_context_set_font_options(context, TheFontOptions());
     pango_cairo_context_set_resolution(context, 96.0);
   }
-  ~ThreadFonts() {
-    g_object_unref(context);
-    g_object_unref(map);
-  }
 };
 
-ThreadFonts& Mine() {
-  thread_local ThreadFonts fonts;
-  return fonts;
+SharedFonts& Shared() {
+  static SharedFonts* fonts = new SharedFonts;  // never freed: see SharedFontMap
+  return *fonts;
+}
+
+std::recursive_mutex& TextMutex() {
+  static std::recursive_mutex* mutex = new std::recursive_mutex;
+  return *mutex;
 }
 
 void Measure(FontSpec& spec) {
-  PangoFontMetrics* metrics = pango_context_get_metrics(ThreadContext(), spec.description, nullptr);
+  PangoFontMetrics* metrics = pango_context_get_metrics(SharedContext(), spec.description, nullptr);
   spec.ascent = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics));
   spec.descent = PANGO_PIXELS(pango_font_metrics_get_descent(metrics));
   pango_font_metrics_unref(metrics);
@@ -73,11 +73,13 @@ void Measure(FontSpec& spec) {
 
 }  // namespace
 
-PangoContext* ThreadContext() { return Mine().context; }
-PangoFontMap* ThreadFontMap() { return Mine().map; }
+std::unique_lock<std::recursive_mutex> LockText() { return std::unique_lock(TextMutex()); }
+PangoContext* SharedContext() { return Shared().context; }
+PangoFontMap* SharedFontMap() { return Shared().map; }
 
 void MakeFontSpec(const wchar_t* family, double emPixels, bool bold, bool italic, bool underline, bool strikeOut,
                   FontSpec& spec) {
+  auto hold = LockText();
   if (spec.description) pango_font_description_free(spec.description);
   spec.description = pango_font_description_new();
   std::string face = WideToUtf8(family && *family ? family : L"Segoe UI");
@@ -91,6 +93,7 @@ void MakeFontSpec(const wchar_t* family, double emPixels, bool bold, bool italic
 }
 
 void MakeFontSpec(const LOGFONTW& logFont, FontSpec& spec) {
+  auto hold = LockText();
   std::wstring face(logFont.lfFaceName, wcsnlen(logFont.lfFaceName, LF_FACESIZE));
   // GDI's default height (0) is a readable size, not nothing.
   double em = logFont.lfHeight < 0 ? -double(logFont.lfHeight) : 12.0;
@@ -102,7 +105,7 @@ void MakeFontSpec(const LOGFONTW& logFont, FontSpec& spec) {
     // A cell height: find the em size whose ascent plus descent is that many pixels.
     const double reference = 1000.0;
     pango_font_description_set_absolute_size(spec.description, reference * PANGO_SCALE);
-    PangoFontMetrics* metrics = pango_context_get_metrics(ThreadContext(), spec.description, nullptr);
+    PangoFontMetrics* metrics = pango_context_get_metrics(SharedContext(), spec.description, nullptr);
     double cell = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
     pango_font_metrics_unref(metrics);
     em = cell > 0 ? logFont.lfHeight * reference / cell : logFont.lfHeight;

@@ -3,17 +3,22 @@
 // resources/fonts/fonts.conf, which maps the faces the system names onto installed ones.
 #pragma once
 
+#include <mutex>
+
 #include "platform/gdi/internal/Objects.h"
 
 #include <pango/pango.h>
 
 namespace win::gdi {
 
-// The calling thread's Pango context (Pango's font maps are not shared between threads):
-// left to right, identity matrix, the process's font options. Callers that change its
-// direction set it back.
-PangoContext* ThreadContext();
-PangoFontMap* ThreadFontMap();
+// Pango is not safe to use from two threads at once, so every use of it holds this lock;
+// it may be taken again by the thread that holds it.
+std::unique_lock<std::recursive_mutex> LockText();
+// The process's font map and a context on it (left to right, identity matrix, the font
+// options); the font map lives to the end, as what Pango caches for it may still be in use
+// by Pango's own threads. Under LockText.
+PangoContext* SharedContext();
+PangoFontMap* SharedFontMap();
 
 // Fills spec from a LOGFONTW: face, weight, italic, underline and the pixel size (a
 // positive height is the cell height, ascent plus descent of the chosen font).

@@ -97,6 +97,17 @@ cairo_surface_t* DecodePng(const std::string& bytes, GpStatus& status) {
     status = UnknownImageFormat;
     return nullptr;
   }
+  // The header chunk comes first in every PNG: its size decides before libpng reads on.
+  if (bytes.size() >= 24 && bytes.compare(12, 4, "IHDR") == 0) {
+    auto be32 = [&](size_t at) {
+      const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+      return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    };
+    if (be32(16) > kMaxPicturePixels || be32(20) > kMaxPicturePixels) {
+      status = ValueOverflow;
+      return nullptr;
+    }
+  }
   Decode d;
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!d.png) {

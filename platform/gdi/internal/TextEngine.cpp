@@ -38,9 +38,10 @@ bool IsBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 
 }  // namespace
 
-TextBlock::TextBlock(const TextRequest& request) : _font(request.font ? request.font : &DefaultFont()) {
-  _context = pango_font_map_create_context(ThreadFontMap());
-  pango_cairo_context_set_font_options(_context, pango_cairo_context_get_font_options(ThreadContext()));
+TextBlock::TextBlock(const TextRequest& request)
+    : _hold(LockText()), _font(request.font ? request.font : &DefaultFont()) {
+  _context = pango_font_map_create_context(SharedFontMap());
+  pango_cairo_context_set_font_options(_context, pango_cairo_context_get_font_options(SharedContext()));
   pango_cairo_context_set_resolution(_context, 96.0);
   pango_context_set_base_dir(_context, request.rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
 
@@ -104,6 +105,9 @@ TextBlock::TextBlock(const TextRequest& request) : _font(request.font ? request.
 
   if (!request.ellipsis.empty()) {
     if (request.maxLines > 0 && int(pieces.size()) > request.maxLines) {
+      // The last line that shows takes what is left, cut to fit.
+      Piece& last = pieces[request.maxLines - 1];
+      for (size_t i = request.maxLines; i < pieces.size(); ++i) last.text += L" " + pieces[i].text;
       pieces.resize(request.maxLines);
       if (request.fitWidth >= 0)
         CutToFit(pieces.back(), request.fitWidth, request.ellipsis);

@@ -3,6 +3,7 @@
 // whole-pixel line metrics from the font.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ class TextBlock {
   int WidthOf(const Piece& piece) const;
   void CutToFit(Piece& piece, int width, const std::wstring& ellipsis) const;
 
+  std::unique_lock<std::recursive_mutex> _hold;  // Pango is in use for the block's whole life
   const FontSpec* _font;
   PangoContext* _context = nullptr;  // owned: the lines keep its direction
   std::vector<TextLine> _lines;
