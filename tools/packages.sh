@@ -13,12 +13,15 @@ clang
 cmake
 curl
 file
+fonts-dejavu-core
+fonts-noto-cjk
 googletest
 iproute2
 libbenchmark-dev
 libboost-dev
 libboost-system-dev
 libboost-thread-dev
+libcairo2-dev
 libcrypto++-dev
 libcurl4-openssl-dev
 libgmock-dev
@@ -26,6 +29,8 @@ libgtest-dev
 libjsoncpp-dev
 liblnk-utils
 libminizip-dev
+libpango1.0-dev
+libpng-dev
 libsqlite3-dev
 libsystemd-dev
 libssl-dev

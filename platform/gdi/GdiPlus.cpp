@@ -44,7 +44,6 @@ struct GpFont {
   gdi::FontSpec spec;
 };
 
-
 struct GpStringFormat {
   int flags = 0;
   int align = StringAlignmentNear;
@@ -277,9 +276,11 @@ GpStatus GdipDrawString(GpGraphics* graphics, const wchar_t* text, int length, c
 
   // Near is the reading start: the right edge for right-to-left text.
   int align = format->align;
-  if (rtl && align != StringAlignmentCenter) align = align == StringAlignmentNear ? StringAlignmentFar : StringAlignmentNear;
+  if (rtl && align != StringAlignmentCenter)
+    align = align == StringAlignmentNear ? StringAlignmentFar : StringAlignmentNear;
   double top = layout->Y;
-  if (height > 0 && format->lineAlign == StringAlignmentCenter) top += (layout->Height - block.Height()) / 2.0;
+  if (height > 0 && format->lineAlign == StringAlignmentCenter)
+    top += (layout->Height - block.Height()) / 2.0;
   if (height > 0 && format->lineAlign == StringAlignmentFar) top += layout->Height - block.Height();
 
   cairo_t* cr = graphics->cr;

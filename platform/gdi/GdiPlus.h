@@ -30,7 +30,6 @@ enum GpStatus : int {
   FontFamilyNotFound = 14,
 };
 
-
 using ARGB = uint32_t;
 using REAL = float;
 
@@ -99,7 +98,8 @@ GpStatus GdipDeleteCachedBitmap(GpCachedBitmap* cached);
 GpStatus GdipDrawCachedBitmap(GpGraphics* graphics, GpCachedBitmap* cached, int x, int y);
 
 // Any family name is taken: fontconfig finds the nearest installed face.
-GpStatus GdipCreateFontFamilyFromName(const wchar_t* name, GpFontCollection* collection, GpFontFamily** family);
+GpStatus GdipCreateFontFamilyFromName(const wchar_t* name, GpFontCollection* collection,
+                                      GpFontFamily** family);
 GpStatus GdipDeleteFontFamily(GpFontFamily* family);
 GpStatus GdipCreateFont(const GpFontFamily* family, REAL emSize, int style, int unit, GpFont** font);
 GpStatus GdipDeleteFont(GpFont* font);

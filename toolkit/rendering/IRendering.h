@@ -17,11 +17,12 @@ class SRenderingCore;
 class IRendering {
  public:
   virtual ~IRendering() = default;
-  virtual void PaintSurface(SRenderingCore* source, double x, double y, double width, double height, int smooth) = 0;
+  virtual void PaintSurface(SRenderingCore* source, double x, double y, double width, double height,
+                            int smooth) = 0;
   virtual void DrawSurfaceFit(SRenderingCore* source, double x, double y, double width, double height,
                               double sourceWidth, double sourceHeight, int smooth, int pad) = 0;
-  virtual void DrawSurfaceRect(SRenderingCore* source, double x, double y, double width, double height, int smooth,
-                               int replace, int circle, double alpha) = 0;
+  virtual void DrawSurfaceRect(SRenderingCore* source, double x, double y, double width, double height,
+                               int smooth, int replace, int circle, double alpha) = 0;
   virtual void DrawSurface(SRenderingCore* source, double x, double y, int smooth, int replace, int circle,
                            double alpha) = 0;
   virtual void DrawSurfaceScaled(SRenderingCore* source, double x, double y, double width, double height,
@@ -30,12 +31,12 @@ class IRendering {
   virtual void Translate(double offsetX, double offsetY) = 0;
   virtual void Rotate(double degrees) = 0;
   virtual void Scale(double sx, double sy) = 0;
-  virtual void DrawRoundRect(double x, double y, double width, double height, unsigned colour, double lineWidth,
-                             double radius) = 0;
+  virtual void DrawRoundRect(double x, double y, double width, double height, unsigned colour,
+                             double lineWidth, double radius) = 0;
   virtual void FillCircle(double x, double y, double width, double height, unsigned colour) = 0;
   virtual void ClearRect(double x, double y, double width, double height) = 0;
-  virtual void FillGradient(double x, double y, double width, double height, unsigned colour1, unsigned colour2,
-                            int vertical, double radius) = 0;
+  virtual void FillGradient(double x, double y, double width, double height, unsigned colour1,
+                            unsigned colour2, int vertical, double radius) = 0;
   virtual void DrawLine(double x1, double y1, double x2, double y2, double lineWidth, unsigned colour) = 0;
   virtual void FillTriangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned colour) = 0;
   // Before GDI touches the surface through its DC.

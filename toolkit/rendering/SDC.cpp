@@ -14,8 +14,6 @@ namespace {
 std::unique_ptr<SRenderingCore> sharedText;
 
 double Whole(double v) { return std::trunc(v); }
-// The whole part, plus 1 when a fraction remains.
-double WholeUp(double v) { return std::trunc(v) + (v - std::trunc(v) != 0 ? 1 : 0); }
 
 }  // namespace
 
@@ -60,8 +58,7 @@ void SDC::Resize(const SRect* rect, int kind) {
   SRect r = rect ? *rect : SRect();
   SRect l = r;
   l.Scale(_scale);
-  auto up = [](double v) { return std::trunc(v) + (v - std::trunc(v) > 0 ? 1 : 0); };
-  SRect p(Whole(l.left), Whole(l.top), up(l.right), up(l.bottom));
+  SRect p(Whole(l.left), Whole(l.top), std::ceil(l.right), std::ceil(l.bottom));
   CreateSurface(int(p.Width()), int(p.Height()), kind);
   _rect = p;
   _rect.Unscale(_scale);
@@ -140,8 +137,8 @@ void SDC::DrawDC(double x, double y, SDC* source, double offX, double offY, cons
   SRect e = source->ExpandByMargins(r);
   ScrollShift shift(*this, false);
   if (offX > 0 || offY > 0) {
-    SRenderingCore t(_opaque == 1 ? SRenderingCore::kOpaque : SRenderingCore::kAlpha, int(source->_pixelWidth),
-                     int(source->_pixelHeight));
+    SRenderingCore t(_opaque == 1 ? SRenderingCore::kOpaque : SRenderingCore::kAlpha,
+                     int(source->_pixelWidth), int(source->_pixelHeight));
     t.Translate(-offX, -offY);
     t.DrawSurface(source->_core.get(), 0, 0, 0, replace, 0, 1.0);
     _core->DrawSurface(&t, e.left, e.top, 0, replace, 0, alpha);
@@ -195,8 +192,8 @@ void SDC::DrawLine(const SPoint& from, const SPoint& to, double lineWidth, unsig
 void SDC::FillTriangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned colour) {
   if (!_core) return;
   ScrollShift shift(*this, false);
-  _core->FillTriangle(int(MapX(x1)), int(MapY(y1)), int(MapX(x2)), int(MapY(y2)), int(MapX(x3)), int(MapY(y3)),
-                      colour);
+  _core->FillTriangle(int(MapX(x1)), int(MapY(y1)), int(MapX(x2)), int(MapY(y2)), int(MapX(x3)),
+                      int(MapY(y3)), colour);
 }
 
 void SDC::DrawText(const std::wstring& text, const SRect& rect, UINT format, SFont* font, unsigned colour,
@@ -206,7 +203,8 @@ void SDC::DrawText(const std::wstring& text, const SRect& rect, UINT format, SFo
   const double s = _scale;
   SRect d = rect;
   ToDeviceRect(d);
-  const double left = WholeUp(d.left), top = WholeUp(d.top), right = Whole(d.right), bottom = Whole(d.bottom);
+  const double left = std::ceil(d.left), top = std::ceil(d.top), right = Whole(d.right),
+               bottom = Whole(d.bottom);
   const int w = int(right - left), h = int(bottom - top);
   if (w <= 0 || h <= 0) return;
 
@@ -235,7 +233,8 @@ void SDC::DrawText(const std::wstring& text, const SRect& rect, UINT format, SFo
     if (shadow)
       DrawTextOnDC(hdc, text, SRect(s, s, w + s, h + s), format, font, colour == 0xFFFFFF ? 0 : 0xFFFFFF,
                    backgroundMode, backgroundColour, useGdiPlus);
-    DrawTextOnDC(hdc, text, SRect(0, 0, w, h), format, font, colour, backgroundMode, backgroundColour, useGdiPlus);
+    DrawTextOnDC(hdc, text, SRect(0, 0, w, h), format, font, colour, backgroundMode, backgroundColour,
+                 useGdiPlus);
     if (_rightToLeft) win::SetLayout(hdc, 0);
   }
   ScrollShift shift(*this, true);
@@ -277,12 +276,13 @@ void SDC::DrawTextOnDC(HDC hdc, const std::wstring& text, SRect r, UINT format, 
     win::GpMatrix* mirror = nullptr;
     win::GdipCreateFontFamilyFromName(lf.lfFaceName, nullptr, &family);
     win::GdipCreateFont(family, win::REAL(-lf.lfHeight), win::FontStyleRegular, win::UnitPixel, &gpFont);
-    win::GdipCreateSolidFill(0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF),
-                             &brush);
+    win::GdipCreateSolidFill(
+        0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF), &brush);
     win::GdipCreateStringFormat(0, 0, &stringFormat);
-    win::GdipSetStringFormatLineAlign(stringFormat,
-                                      format & win::DT_CENTER ? win::StringAlignmentCenter : win::StringAlignmentNear);
-    if (format & win::DT_WORD_ELLIPSIS) win::GdipSetStringFormatTrimming(stringFormat, win::StringTrimmingEllipsisCharacter);
+    win::GdipSetStringFormatLineAlign(
+        stringFormat, format & win::DT_CENTER ? win::StringAlignmentCenter : win::StringAlignmentNear);
+    if (format & win::DT_WORD_ELLIPSIS)
+      win::GdipSetStringFormatTrimming(stringFormat, win::StringTrimmingEllipsisCharacter);
     win::GdipCreateFromHDC(hdc, &graphics);
     win::GdipSetTextRenderingHint(graphics, win::TextRenderingHintAntiAlias);
     if (_rightToLeft) {
@@ -302,8 +302,8 @@ void SDC::DrawTextOnDC(HDC hdc, const std::wstring& text, SRect r, UINT format, 
   if (previous) win::SelectObject(hdc, previous);
 }
 
-int SDC::DrawImageEx(SImage* image, const SPoint* position, const SSize* size, int rotation, int fit, int snap,
-                     int circle, double diameter) {
+int SDC::DrawImageEx(SImage* image, const SPoint* position, const SSize* size, int rotation, int fit,
+                     int snap, int circle, double diameter) {
   if (!image || !image->GetBitmap()) return win::InvalidParameter;
   if (!_core) return win::InvalidParameter;
   const double s = _scale;

@@ -86,8 +86,9 @@ int SFontTable::AddFonts(int count, const SFontEntry* entries, int skipExisting)
       if (skipExisting == 0) return 0;
       continue;
     }
-    _fonts.emplace(unsigned(e.id), std::make_unique<SFont>(MakeLogFont(_defaultFace.c_str(), e.height,
-                                                                       e.bold ? win::FW_BOLD : win::FW_NORMAL, 0)));
+    _fonts.emplace(unsigned(e.id),
+                   std::make_unique<SFont>(MakeLogFont(_defaultFace.c_str(), e.height,
+                                                       e.bold ? win::FW_BOLD : win::FW_NORMAL, 0)));
   }
   return 1;
 }

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool Exists(const std::wstring& path) { return win::GetFileAttributesW(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+  return win::GetFileAttributesW(path.c_str()) != win::INVALID_FILE_ATTRIBUTES;
+}
 
 // Ids only tell images apart; a counter keeps two made in the same millisecond apart.
 uint64_t NextId(const void* image) {

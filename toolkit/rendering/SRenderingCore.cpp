@@ -38,14 +38,15 @@ void ReportFailedContext(const wchar_t* format, cairo_t* cr, int width, int heig
 }  // namespace
 
 SRenderingCore::SRenderingCore(int kind, int width, int height) : _width(width), _height(height) {
-  cairo_format_t format = kind == kOpaque ? CAIRO_FORMAT_RGB24 : kind == kAlpha ? CAIRO_FORMAT_ARGB32
-                                                                                : CAIRO_FORMAT_INVALID;
+  cairo_format_t format = kind == kOpaque  ? CAIRO_FORMAT_RGB24
+                          : kind == kAlpha ? CAIRO_FORMAT_ARGB32
+                                           : CAIRO_FORMAT_INVALID;
   _surface = format == CAIRO_FORMAT_INVALID ? cairo_image_surface_create(format, 0, 0)
                                             : win::gdi::CreateDibSurface(format, width, height);
   _context = cairo_create(_surface);
   ReportFailedContext(
-      L"----SRenderingCore constructor #2: cairo_create is Fail (return: %d, width: %d, height: %d)----", _context,
-      width, height);
+      L"----SRenderingCore constructor #2: cairo_create is Fail (return: %d, width: %d, height: %d)----",
+      _context, width, height);
 }
 
 SRenderingCore::SRenderingCore(SRenderingCore* other, double x, double y, double width, double height)
@@ -53,8 +54,8 @@ SRenderingCore::SRenderingCore(SRenderingCore* other, double x, double y, double
   _surface = cairo_surface_create_for_rectangle(other->_surface, x, y, width, height);
   _context = cairo_create(_surface);
   ReportFailedContext(
-      L"----SRenderingCore constructor #1: cairo_create is Fail (return: %d, width: %d, height: %d)----", _context,
-      _width, _height);
+      L"----SRenderingCore constructor #1: cairo_create is Fail (return: %d, width: %d, height: %d)----",
+      _context, _width, _height);
 }
 
 SRenderingCore::SRenderingCore(HDC dc) {
@@ -62,7 +63,8 @@ SRenderingCore::SRenderingCore(HDC dc) {
   if (!_surface) _surface = cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
   _context = cairo_create(_surface);
   if (cairo_status(_context) != CAIRO_STATUS_SUCCESS)
-    win::OutputDebugStringW(win::FormatW(L"----cairo_create is Fail (%d)----", int(cairo_status(_context))).c_str());
+    win::OutputDebugStringW(
+        win::FormatW(L"----cairo_create is Fail (%d)----", int(cairo_status(_context))).c_str());
 }
 
 SRenderingCore::~SRenderingCore() {
@@ -70,7 +72,8 @@ SRenderingCore::~SRenderingCore() {
   cairo_surface_destroy(_surface);
 }
 
-void SRenderingCore::PaintSurface(SRenderingCore* source, double, double, double width, double height, int smooth) {
+void SRenderingCore::PaintSurface(SRenderingCore* source, double, double, double width, double height,
+                                  int smooth) {
   cairo_set_operator(_context, CAIRO_OPERATOR_OVER);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source->_surface);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -128,14 +131,15 @@ void SRenderingCore::DrawSurfaceRect(SRenderingCore* source, double x, double y,
   ReapplyClip();
 }
 
-void SRenderingCore::DrawSurface(SRenderingCore* source, double x, double y, int smooth, int replace, int circle,
-                                 double alpha) {
-  DrawSurfaceRect(source, x, y, double(source->_width), double(source->_height), smooth, replace, circle, alpha);
+void SRenderingCore::DrawSurface(SRenderingCore* source, double x, double y, int smooth, int replace,
+                                 int circle, double alpha) {
+  DrawSurfaceRect(source, x, y, double(source->_width), double(source->_height), smooth, replace, circle,
+                  alpha);
 }
 
-void SRenderingCore::DrawSurfaceScaled(SRenderingCore* source, double x, double y, double width, double height,
-                                       double sourceWidth, double sourceHeight, int smooth, int replace, int circle,
-                                       double alpha, double diameter) {
+void SRenderingCore::DrawSurfaceScaled(SRenderingCore* source, double x, double y, double width,
+                                       double height, double sourceWidth, double sourceHeight, int smooth,
+                                       int replace, int circle, double alpha, double diameter) {
   cairo_set_operator(_context, Operator(replace));
   double sx = width / sourceWidth, sy = height / sourceHeight;
   bool scaled = !(sx == 1.0 && sy == 1.0);
@@ -167,7 +171,9 @@ void SRenderingCore::DrawSurfaceScaled(SRenderingCore* source, double x, double 
   ReapplyClip();
 }
 
-void SRenderingCore::Translate(double offsetX, double offsetY) { cairo_translate(_context, offsetX, offsetY); }
+void SRenderingCore::Translate(double offsetX, double offsetY) {
+  cairo_translate(_context, offsetX, offsetY);
+}
 void SRenderingCore::Rotate(double degrees) { cairo_rotate(_context, degrees * kHalfTurn / 180.0); }
 void SRenderingCore::Scale(double sx, double sy) { cairo_scale(_context, sx, sy); }
 
@@ -229,8 +235,10 @@ void SRenderingCore::FillGradient(double x, double y, double width, double heigh
     cairo_pattern_add_color_stop_rgb(pattern, 0.0, Red(colour2), Green(colour2), Blue(colour2));
   } else {
     cairo_set_operator(_context, CAIRO_OPERATOR_OVER);
-    cairo_pattern_add_color_stop_rgba(pattern, 1.0, Red(colour1), Green(colour1), Blue(colour1), Alpha(colour1));
-    cairo_pattern_add_color_stop_rgba(pattern, 0.0, Red(colour2), Green(colour2), Blue(colour2), Alpha(colour2));
+    cairo_pattern_add_color_stop_rgba(pattern, 1.0, Red(colour1), Green(colour1), Blue(colour1),
+                                      Alpha(colour1));
+    cairo_pattern_add_color_stop_rgba(pattern, 0.0, Red(colour2), Green(colour2), Blue(colour2),
+                                      Alpha(colour2));
   }
   RoundRectPath(x, y, width, height, radius);
   cairo_set_source(_context, pattern);
@@ -286,7 +294,8 @@ void SRenderingCore::ReapplyClip() {
 
 HDC SRenderingCore::GetHDC() {
   HDC dc = nullptr;
-  if (_surface && cairo_surface_status(_surface) == CAIRO_STATUS_SUCCESS) dc = win::gdi::DCFromSurface(_surface);
+  if (_surface && cairo_surface_status(_surface) == CAIRO_STATUS_SUCCESS)
+    dc = win::gdi::DCFromSurface(_surface);
   if (!dc) win::OutputDebugStringW(L"SRenderingCore::GetHDC ## hDC is NULL");
   return dc;
 }
@@ -303,8 +312,8 @@ void SRenderingCore::DrawTextAt(const std::wstring& text, HFONT font, double x, 
   cairo_font_face_destroy(face);
 }
 
-void SRenderingCore::CopySurfaceRect(SRenderingCore* source, double x, double y, double sourceX, double sourceY,
-                                     double width, double height) {
+void SRenderingCore::CopySurfaceRect(SRenderingCore* source, double x, double y, double sourceX,
+                                     double sourceY, double width, double height) {
   cairo_set_operator(_context, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(_context, source->_surface, x - sourceX, y - sourceY);
   cairo_pattern_set_filter(cairo_get_source(_context), CAIRO_FILTER_NEAREST);

@@ -26,16 +26,17 @@ class SRenderingCore : public IRendering {
   SRenderingCore(const SRenderingCore&) = delete;
   SRenderingCore& operator=(const SRenderingCore&) = delete;
 
-  void PaintSurface(SRenderingCore* source, double x, double y, double width, double height, int smooth) override;
-  void DrawSurfaceFit(SRenderingCore* source, double x, double y, double width, double height, double sourceWidth,
-                      double sourceHeight, int smooth, int pad) override;
+  void PaintSurface(SRenderingCore* source, double x, double y, double width, double height,
+                    int smooth) override;
+  void DrawSurfaceFit(SRenderingCore* source, double x, double y, double width, double height,
+                      double sourceWidth, double sourceHeight, int smooth, int pad) override;
   void DrawSurfaceRect(SRenderingCore* source, double x, double y, double width, double height, int smooth,
                        int replace, int circle, double alpha) override;
   void DrawSurface(SRenderingCore* source, double x, double y, int smooth, int replace, int circle,
                    double alpha) override;
-  void DrawSurfaceScaled(SRenderingCore* source, double x, double y, double width, double height, double sourceWidth,
-                         double sourceHeight, int smooth, int replace, int circle, double alpha,
-                         double diameter) override;
+  void DrawSurfaceScaled(SRenderingCore* source, double x, double y, double width, double height,
+                         double sourceWidth, double sourceHeight, int smooth, int replace, int circle,
+                         double alpha, double diameter) override;
   void Translate(double offsetX, double offsetY) override;
   void Rotate(double degrees) override;
   void Scale(double sx, double sy) override;
@@ -43,8 +44,8 @@ class SRenderingCore : public IRendering {
                      double radius) override;
   void FillCircle(double x, double y, double width, double height, unsigned colour) override;
   void ClearRect(double x, double y, double width, double height) override;
-  void FillGradient(double x, double y, double width, double height, unsigned colour1, unsigned colour2, int vertical,
-                    double radius) override;
+  void FillGradient(double x, double y, double width, double height, unsigned colour1, unsigned colour2,
+                    int vertical, double radius) override;
   void DrawLine(double x1, double y1, double x2, double y2, double lineWidth, unsigned colour) override;
   void FillTriangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned colour) override;
   void Flush() override;
@@ -54,8 +55,8 @@ class SRenderingCore : public IRendering {
   void ResetClip() override;
   HDC GetHDC() override;
   void DrawTextAt(const std::wstring& text, HFONT font, double x, double y) override;
-  void CopySurfaceRect(SRenderingCore* source, double x, double y, double sourceX, double sourceY, double width,
-                       double height) override;
+  void CopySurfaceRect(SRenderingCore* source, double x, double y, double sourceX, double sourceY,
+                       double width, double height) override;
   void MirrorHorizontally() override;
   void Save() override;
   void Restore() override;

@@ -131,7 +131,8 @@ int FitCharCount(const std::wstring& text, double width, SFont* font) {
   }
 }
 
-void SplitFirstLine(const std::wstring& text, double width, SFont* font, std::wstring& first, std::wstring& rest) {
+void SplitFirstLine(const std::wstring& text, double width, SFont* font, std::wstring& first,
+                    std::wstring& rest) {
   first.clear();
   rest.clear();
   std::vector<std::wstring> fields;
@@ -175,7 +176,9 @@ void DrawWrappedText(SDC* dc, SRect rect, const std::wstring& text, UINT format,
   std::list<std::wstring> pieces;
   WrapTextLine(last, rect, font, pieces);
   const int m = maxLines, n = int(pieces.size());
-  auto lineRect = [&](int k) { return SRect(rect.left, rect.top + k * lineHeight, rect.right, rect.top + (k + 1) * lineHeight); };
+  auto lineRect = [&](int k) {
+    return SRect(rect.left, rect.top + k * lineHeight, rect.right, rect.top + (k + 1) * lineHeight);
+  };
   if (m < 1) return;
   if (m > n) {
     Draw(dc, last, rect, format, font, colour);
@@ -203,7 +206,8 @@ void DrawCaptionTwoLines(SDC* dc, const SRect& rect, const std::wstring& text, U
   Draw(dc, first, SRect(rect.left, rect.top, rect.right, rect.top + lineHeight), format, font, colour);
   if (!rest.empty() && rest[0] == L' ') rest.erase(0, 1);
   double top = rect.top + (secondLine - 1) * lineHeight;
-  Draw(dc, rest, SRect(rect.left, top, rect.right, top + lineHeight),
-       centred ? (win::DT_WORD_ELLIPSIS | win::DT_VCENTER | win::DT_CENTER) : (format | win::DT_WORD_ELLIPSIS), font,
-       colour);
+  Draw(
+      dc, rest, SRect(rect.left, top, rect.right, top + lineHeight),
+      centred ? (win::DT_WORD_ELLIPSIS | win::DT_VCENTER | win::DT_CENTER) : (format | win::DT_WORD_ELLIPSIS),
+      font, colour);
 }

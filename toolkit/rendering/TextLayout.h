@@ -29,7 +29,8 @@ int GetTextLineCount(const std::wstring& text, SFont* font, const SRect& rect);
 // text is narrower.
 int FitCharCount(const std::wstring& text, double width, SFont* font);
 // A caption's first line (whole words where they fit) and the rest.
-void SplitFirstLine(const std::wstring& text, double width, SFont* font, std::wstring& first, std::wstring& rest);
+void SplitFirstLine(const std::wstring& text, double width, SFont* font, std::wstring& first,
+                    std::wstring& rest);
 // At most maxLines lines of lineHeight, the last one cut with "..." when text is left.
 void DrawWrappedText(SDC* dc, SRect rect, const std::wstring& text, UINT format, SFont* font, unsigned colour,
                      int maxLines, int lineHeight);

@@ -54,17 +54,25 @@ struct ButtonLook {
 ButtonLook LookOf(bool blue, char state) {
   if (blue) {
     switch (state) {
-      case 'o': return {{0.33, 0.60, 0.98, 1}, {0.20, 0.49, 0.92, 1}, {0.14, 0.40, 0.80, 1}};
-      case 'p': return {{0.13, 0.38, 0.78, 1}, {0.10, 0.33, 0.70, 1}, {0.08, 0.27, 0.60, 1}};
-      case 'd': return {{0.62, 0.74, 0.90, 1}, {0.57, 0.69, 0.86, 1}, {0.52, 0.63, 0.80, 1}};
-      default: return {{0.24, 0.53, 0.95, 1}, {0.16, 0.44, 0.87, 1}, {0.12, 0.37, 0.76, 1}};
+      case 'o':
+        return {{0.33, 0.60, 0.98, 1}, {0.20, 0.49, 0.92, 1}, {0.14, 0.40, 0.80, 1}};
+      case 'p':
+        return {{0.13, 0.38, 0.78, 1}, {0.10, 0.33, 0.70, 1}, {0.08, 0.27, 0.60, 1}};
+      case 'd':
+        return {{0.62, 0.74, 0.90, 1}, {0.57, 0.69, 0.86, 1}, {0.52, 0.63, 0.80, 1}};
+      default:
+        return {{0.24, 0.53, 0.95, 1}, {0.16, 0.44, 0.87, 1}, {0.12, 0.37, 0.76, 1}};
     }
   }
   switch (state) {
-    case 'o': return {{1.00, 1.00, 1.00, 1}, {0.93, 0.93, 0.94, 1}, {0.66, 0.67, 0.70, 1}};
-    case 'p': return {{0.84, 0.85, 0.87, 1}, {0.90, 0.90, 0.92, 1}, {0.55, 0.56, 0.60, 1}};
-    case 'd': return {{0.96, 0.96, 0.96, 1}, {0.94, 0.94, 0.94, 1}, {0.84, 0.84, 0.85, 1}};
-    default: return {{0.98, 0.98, 0.98, 1}, {0.89, 0.89, 0.90, 1}, {0.74, 0.75, 0.77, 1}};
+    case 'o':
+      return {{1.00, 1.00, 1.00, 1}, {0.93, 0.93, 0.94, 1}, {0.66, 0.67, 0.70, 1}};
+    case 'p':
+      return {{0.84, 0.85, 0.87, 1}, {0.90, 0.90, 0.92, 1}, {0.55, 0.56, 0.60, 1}};
+    case 'd':
+      return {{0.96, 0.96, 0.96, 1}, {0.94, 0.94, 0.94, 1}, {0.84, 0.84, 0.85, 1}};
+    default:
+      return {{0.98, 0.98, 0.98, 1}, {0.89, 0.89, 0.90, 1}, {0.74, 0.75, 0.77, 1}};
   }
 }
 
@@ -108,15 +116,17 @@ bool Button(const std::string& folder, bool blue, char state, int k) {
 enum class Glyph { Close, Minimize };
 
 // A title-bar glyph on a state background: none, a hover tint, a pressed tint.
-bool GlyphButton(const std::string& path, Glyph glyph, int state, int width, int height, int k, bool redClose) {
+bool GlyphButton(const std::string& path, Glyph glyph, int state, int width, int height, int k,
+                 bool redClose) {
   width *= k;
   height *= k;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(s);
   Rgba ink{0.25, 0.25, 0.27, 1};
   if (state > 0) {
-    Rgba back = redClose && glyph == Glyph::Close ? (state == 1 ? Rgba{0.91, 0.07, 0.14, 1} : Rgba{0.75, 0.05, 0.11, 1})
-                                                  : (state == 1 ? Rgba{0, 0, 0, 0.08} : Rgba{0, 0, 0, 0.16});
+    Rgba back = redClose && glyph == Glyph::Close
+                    ? (state == 1 ? Rgba{0.91, 0.07, 0.14, 1} : Rgba{0.75, 0.05, 0.11, 1})
+                    : (state == 1 ? Rgba{0, 0, 0, 0.08} : Rgba{0, 0, 0, 0.16});
     cairo_set_source_rgba(cr, back.r, back.g, back.b, back.a);
     cairo_paint(cr);
     if (redClose && glyph == Glyph::Close) ink = {1, 1, 1, 1};
@@ -151,7 +161,8 @@ bool SpinnerFrame(const std::string& path, int size, int frame, int frames, int 
     double angle = 2 * kPi * i / dots;
     double behind = std::fmod(lead - angle + 4 * kPi, 2 * kPi) / (2 * kPi);  // 0 at the lead
     cairo_set_source_rgba(cr, 0.16, 0.44, 0.87, 0.15 + 0.85 * (1 - behind));
-    cairo_arc(cr, c + ring * std::cos(angle - kPi / 2), c + ring * std::sin(angle - kPi / 2), dot, 0, 2 * kPi);
+    cairo_arc(cr, c + ring * std::cos(angle - kPi / 2), c + ring * std::sin(angle - kPi / 2), dot, 0,
+              2 * kPi);
     cairo_fill(cr);
   }
   cairo_destroy(cr);
@@ -177,13 +188,17 @@ int main(int argc, char** argv) {
     const char* launcherStates[] = {"nor", "over", "press"};
     for (int state = 0; state < 3; ++state) {
       std::string t = image + "/MorvaneKeldaControls/title_ic_";
-      ok = GlyphButton(t + "close_" + titleStates[state] + ".png", Glyph::Close, state, 40, 32, k, true) && ok;
-      ok = GlyphButton(t + "minimize_" + titleStates[state] + ".png", Glyph::Minimize, state, 32, 32, k, false) && ok;
-      std::string l = image + "/Launcher/";
-      ok = GlyphButton(l + "call_icon_close_" + launcherStates[state] + ".png", Glyph::Close, state, 22, 22, k, false) &&
-           ok;
-      ok = GlyphButton(l + "win_btn_minimize_" + launcherStates[state] + ".png", Glyph::Minimize, state, 25, 28, k,
+      ok =
+          GlyphButton(t + "close_" + titleStates[state] + ".png", Glyph::Close, state, 40, 32, k, true) && ok;
+      ok = GlyphButton(t + "minimize_" + titleStates[state] + ".png", Glyph::Minimize, state, 32, 32, k,
                        false) &&
+           ok;
+      std::string l = image + "/Launcher/";
+      ok = GlyphButton(l + "call_icon_close_" + launcherStates[state] + ".png", Glyph::Close, state, 22, 22,
+                       k, false) &&
+           ok;
+      ok = GlyphButton(l + "win_btn_minimize_" + launcherStates[state] + ".png", Glyph::Minimize, state, 25,
+                       28, k, false) &&
            ok;
     }
   }

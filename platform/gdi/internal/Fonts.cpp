@@ -21,7 +21,8 @@ FcConfig* TheConfig() {
     FcConfig* c = FcInitLoadConfig();
     if (!c) return c;
     std::string own = fs::ModuleFolder() + "/resources/fonts/fonts.conf";
-    if (access(own.c_str(), R_OK) == 0) FcConfigParseAndLoad(c, reinterpret_cast<const FcChar8*>(own.c_str()), FcFalse);
+    if (access(own.c_str(), R_OK) == 0)
+      FcConfigParseAndLoad(c, reinterpret_cast<const FcChar8*>(own.c_str()), FcFalse);
     FcConfigBuildFonts(c);
     return c;
   }();
@@ -77,8 +78,8 @@ std::unique_lock<std::recursive_mutex> LockText() { return std::unique_lock(Text
 PangoContext* SharedContext() { return Shared().context; }
 PangoFontMap* SharedFontMap() { return Shared().map; }
 
-void MakeFontSpec(const wchar_t* family, double emPixels, bool bold, bool italic, bool underline, bool strikeOut,
-                  FontSpec& spec) {
+void MakeFontSpec(const wchar_t* family, double emPixels, bool bold, bool italic, bool underline,
+                  bool strikeOut, FontSpec& spec) {
   auto hold = LockText();
   if (spec.description) pango_font_description_free(spec.description);
   spec.description = pango_font_description_new();
@@ -97,8 +98,8 @@ void MakeFontSpec(const LOGFONTW& logFont, FontSpec& spec) {
   std::wstring face(logFont.lfFaceName, wcsnlen(logFont.lfFaceName, LF_FACESIZE));
   // GDI's default height (0) is a readable size, not nothing.
   double em = logFont.lfHeight < 0 ? -double(logFont.lfHeight) : 12.0;
-  MakeFontSpec(face.c_str(), em, false, logFont.lfItalic != 0, logFont.lfUnderline != 0, logFont.lfStrikeOut != 0,
-               spec);
+  MakeFontSpec(face.c_str(), em, false, logFont.lfItalic != 0, logFont.lfUnderline != 0,
+               logFont.lfStrikeOut != 0, spec);
   int weight = logFont.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(logFont.lfWeight, 100, 1000);
   pango_font_description_set_weight(spec.description, PangoWeight(weight));
   if (logFont.lfHeight > 0) {
@@ -106,7 +107,8 @@ void MakeFontSpec(const LOGFONTW& logFont, FontSpec& spec) {
     const double reference = 1000.0;
     pango_font_description_set_absolute_size(spec.description, reference * PANGO_SCALE);
     PangoFontMetrics* metrics = pango_context_get_metrics(SharedContext(), spec.description, nullptr);
-    double cell = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+    double cell = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
+                  PANGO_SCALE;
     pango_font_metrics_unref(metrics);
     em = cell > 0 ? logFont.lfHeight * reference / cell : logFont.lfHeight;
     pango_font_description_set_absolute_size(spec.description, std::max(1.0, em) * PANGO_SCALE);

@@ -24,8 +24,8 @@ PangoFontMap* SharedFontMap();
 // positive height is the cell height, ascent plus descent of the chosen font).
 void MakeFontSpec(const LOGFONTW& logFont, FontSpec& spec);
 // The same for a size in pixels of the em square (GDI+ fonts in pixel units).
-void MakeFontSpec(const wchar_t* family, double emPixels, bool bold, bool italic, bool underline, bool strikeOut,
-                  FontSpec& spec);
+void MakeFontSpec(const wchar_t* family, double emPixels, bool bold, bool italic, bool underline,
+                  bool strikeOut, FontSpec& spec);
 
 // What a DC without a selected font draws with.
 const FontSpec& DefaultFont();

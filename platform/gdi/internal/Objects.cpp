@@ -57,7 +57,8 @@ bool RemoveObject(HGDIOBJ handle) {
   std::lock_guard hold(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
   if (it == t.objects.end()) return false;
-  if (auto* bitmap = dynamic_cast<BitmapObject*>(it->second.get()); bitmap && bitmap->selectedInto) return false;
+  if (auto* bitmap = dynamic_cast<BitmapObject*>(it->second.get()); bitmap && bitmap->selectedInto)
+    return false;
   gone = std::move(it->second);
   t.objects.erase(it);
   return true;

@@ -115,8 +115,9 @@ cairo_surface_t* DecodePng(const std::string& bytes, GpStatus& status) {
     return nullptr;
   }
   // Warnings (unknown chunks, sRGB profiles) are the picture's business, not the log's.
-  png_set_error_fn(d.png, nullptr, [](png_structp png, png_const_charp) { png_longjmp(png, 1); },
-                   [](png_structp, png_const_charp) {});
+  png_set_error_fn(
+      d.png, nullptr, [](png_structp png, png_const_charp) { png_longjmp(png, 1); },
+      [](png_structp, png_const_charp) {});
   d.info = png_create_info_struct(d.png);
   if (!d.info) {
     status = OutOfMemory;

@@ -42,7 +42,8 @@ struct Canvas {
   }
   bool Dark(int x, int y) {
     cairo_surface_flush(surface);
-    const unsigned char* p = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4;
+    const unsigned char* p =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4;
     return p[1] < 128;
   }
   // The columns and rows that hold ink.
@@ -63,7 +64,8 @@ struct Canvas {
     cairo_surface_flush(surface);
     cairo_surface_flush(other.surface);
     size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * cairo_image_surface_get_height(surface);
-    return memcmp(cairo_image_surface_get_data(surface), cairo_image_surface_get_data(other.surface), bytes) == 0;
+    return memcmp(cairo_image_surface_get_data(surface), cairo_image_surface_get_data(other.surface),
+                  bytes) == 0;
   }
   HFONT font;
   cairo_surface_t* surface;

@@ -55,9 +55,22 @@ TEST(Pictures, EveryPngKindDecodesToPremultipliedArgb) {
       {"rgb", PNG_COLOR_TYPE_RGB, 8, {0, 0, 255, 10, 20, 30}, {}, {}, 0xFF0000FF, 0xFF0A141E},
       {"gray", PNG_COLOR_TYPE_GRAY, 8, {0, 200}, {}, {}, 0xFF000000, 0xFFC8C8C8},
       {"gray-alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {255, 0, 100, 255}, {}, {}, 0x00000000, 0xFF646464},
-      {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, {255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}, {}, {},
-       0xFFFF0000, 0x00000000},
-      {"palette", PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{255, 0, 0}, {0, 0, 255}}, {0, 255}, 0x00000000, 0xFF0000FF},
+      {"rgba16",
+       PNG_COLOR_TYPE_RGB_ALPHA,
+       16,
+       {255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0},
+       {},
+       {},
+       0xFFFF0000,
+       0x00000000},
+      {"palette",
+       PNG_COLOR_TYPE_PALETTE,
+       8,
+       {0, 1},
+       {{255, 0, 0}, {0, 0, 255}},
+       {0, 255},
+       0x00000000,
+       0xFF0000FF},
   };
   for (const Case& c : cases) {
     std::string path = TempPath(c.name);
@@ -139,7 +152,8 @@ TEST(Pictures, DrawnThroughAGraphicsOnADcSurface) {
       EXPECT_EQ(GdipDrawImageRectI(g, bitmap, 0, 0, 2, 1), Ok);
     }
     cairo_surface_flush(target);
-    EXPECT_EQ(memcmp(cairo_image_surface_get_data(target), cairo_image_surface_get_data(bitmap->surface), 8), 0);
+    EXPECT_EQ(memcmp(cairo_image_surface_get_data(target), cairo_image_surface_get_data(bitmap->surface), 8),
+              0);
     if (c) GdipDeleteCachedBitmap(c);
     GdipDeleteGraphics(g);
     cairo_surface_destroy(target);

@@ -47,8 +47,8 @@ TEST(SDC, MapsLogicalToDevicePixelsBothWays) {
     dc.SetOrigin(SRect(10, 20, 110, 70));
     SRect r(0, 0, 40, 10);
     dc.ToDeviceRect(r);
-    EXPECT_TRUE(Near(r.left, c.expected.left) && Near(r.top, c.expected.top) && Near(r.right, c.expected.right) &&
-                Near(r.bottom, c.expected.bottom))
+    EXPECT_TRUE(Near(r.left, c.expected.left) && Near(r.top, c.expected.top) &&
+                Near(r.right, c.expected.right) && Near(r.bottom, c.expected.bottom))
         << "rtl " << c.rightToLeft << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     SRect at = dc.ToDeviceRectAt(SPoint(0, 0), SPoint(60, 15));
     EXPECT_TRUE(Near(at.left, c.expected.left) && Near(at.right, c.expected.right));

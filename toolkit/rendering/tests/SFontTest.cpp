@@ -17,16 +17,18 @@ TEST(SFontTable, FaceAndDirectionFollowTheLanguageTag) {
   struct Case {
     const wchar_t* tag;
     const wchar_t* face;
-  } faces[] = {{L"zh-HK", L"SimSun"},        {L"zh-TW", L"SimSun"},    {L"zh-CN", L"SimSun"},
-               {L"ja-JP", L"Meiryo UI"},     {L"ko-KR", L"Malgun Gothic"},
-               {L"lang ko-KR;q=1", L"Malgun Gothic"}, {L"fr-FR", L"Segoe UI"}, {L"", L"Segoe UI"}};
+  } faces[] = {{L"zh-HK", L"SimSun"},        {L"zh-TW", L"SimSun"},
+               {L"zh-CN", L"SimSun"},        {L"ja-JP", L"Meiryo UI"},
+               {L"ko-KR", L"Malgun Gothic"}, {L"lang ko-KR;q=1", L"Malgun Gothic"},
+               {L"fr-FR", L"Segoe UI"},      {L"", L"Segoe UI"}};
   for (const Case& c : faces) EXPECT_EQ(SFontTable::GetFaceName(c.tag), c.face) << c.tag;
 
-  const wchar_t* tags[] = {L"ar-AE", L"bg-BG", L"cs-CZ", L"da-DK", L"de-DE", L"el-GR", L"en-GB", L"en-US", L"es-ES",
-                           L"es-MX", L"et-EE", L"fi-FI", L"fr-CA", L"fr-FR", L"he-IL", L"hi-IN", L"hr-HR", L"hu-HU",
-                           L"id-ID", L"it-IT", L"ja-JP", L"ko-KR", L"lt-LT", L"lv-LV", L"ms-MY", L"nb-NO", L"nl-NL",
-                           L"pl-PL", L"pt-BR", L"pt-PT", L"ro-RO", L"ru-RU", L"sk-SK", L"sl-SI", L"sv-SE", L"th-TH",
-                           L"tr-TR", L"uk-UA", L"vi-VN", L"zh-CN", L"zh-HK", L"zh-TW"};
+  const wchar_t* tags[] = {L"ar-AE", L"bg-BG", L"cs-CZ", L"da-DK", L"de-DE", L"el-GR", L"en-GB",
+                           L"en-US", L"es-ES", L"es-MX", L"et-EE", L"fi-FI", L"fr-CA", L"fr-FR",
+                           L"he-IL", L"hi-IN", L"hr-HR", L"hu-HU", L"id-ID", L"it-IT", L"ja-JP",
+                           L"ko-KR", L"lt-LT", L"lv-LV", L"ms-MY", L"nb-NO", L"nl-NL", L"pl-PL",
+                           L"pt-BR", L"pt-PT", L"ro-RO", L"ru-RU", L"sk-SK", L"sl-SI", L"sv-SE",
+                           L"th-TH", L"tr-TR", L"uk-UA", L"vi-VN", L"zh-CN", L"zh-HK", L"zh-TW"};
   for (const wchar_t* tag : tags) {
     SFontTable::Clear();
     SFontTable::Initialize(tag, 0, nullptr);
@@ -42,7 +44,7 @@ TEST(SFontTable, CallersEntriesComeBeforeTheBuiltInOnes) {
   struct Case {
     unsigned id;
     LONG height, weight;
-  } cases[] = {{501, -13, 400}, {502, -12, 400}, {506, 16, 400}, {507, 16, 700},
+  } cases[] = {{501, -13, 400}, {502, -12, 400}, {506, 16, 400},  {507, 16, 700},
                {509, -20, 700}, {545, -16, 700}, {572, -18, 700}, {577, -12, 700}};
   for (const Case& c : cases) {
     SFont* font = SFontTable::GetFont(c.id);
@@ -99,7 +101,10 @@ TEST(SDisplayValues, ScalesFollowTheScreensDpi) {
   struct Case {
     int x, y;
     double ui, font;
-  } cases[] = {{144, 144, 1.5, 1.125}, {288, 288, 2.5, 1.875}, {96, 120, 1.0, 0.9375}, {96, 96, 1.0, 0.75},
+  } cases[] = {{144, 144, 1.5, 1.125},
+               {288, 288, 2.5, 1.875},
+               {96, 120, 1.0, 0.9375},
+               {96, 96, 1.0, 0.75},
                {240, 240, 2.5, 1.875}};
   for (const Case& c : cases) {
     SetDisplayValuesFromDpi(c.x, c.y);

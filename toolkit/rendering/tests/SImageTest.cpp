@@ -46,7 +46,8 @@ TEST(SkinPath, HighResolutionCopiesAreTakenFromUiScaleOnePointFive) {
       {L"/image/Button/btn_whitesilver_d_01.png", 1.25, L"/image/Button/btn_whitesilver_d_01.png", 1.0},
       {L"/image/Button/btn_whitesilver_d_01.png", 1.5, L"/image/WQXGA/Button/btn_whitesilver_d_01.png", 2.0},
       {L"/image/Button/btn_whitesilver_d_01.png", 2.5, L"/image/WQXGA/Button/btn_whitesilver_d_01.png", 2.0},
-      {L"/image/Launcher/win_btn_minimize_press.png", 1.5, L"/image/Launcher/win_btn_minimize_press.png", 1.0},
+      {L"/image/Launcher/win_btn_minimize_press.png", 1.5, L"/image/Launcher/win_btn_minimize_press.png",
+       1.0},
       {L"/other/plain.png", 2.0, L"/other/plain.png", 1.0},
       {L"/image/Button/missing.png", 1.5, nullptr, 1.0},
       {L"/image/Button/missing.png", 1.0, nullptr, 1.0},
@@ -82,7 +83,8 @@ TEST(SImage, FailedLoadsAreLoggedAndGiveNoImage) {
     EXPECT_EQ(SImage::FromFile(SSkinPath{1.0, win::Utf8ToWide(path)}), nullptr) << path;
   win::test::SetDebugOutputSink({});
   int failures = 0;
-  for (const std::wstring& line : debug) failures += line.find(L"Bitmap loading failed! :(") != std::wstring::npos;
+  for (const std::wstring& line : debug)
+    failures += line.find(L"Bitmap loading failed! :(") != std::wstring::npos;
   EXPECT_EQ(failures, 3);
   EXPECT_EQ(SImage::FromBitmap(nullptr), nullptr);
 }
@@ -129,8 +131,9 @@ TEST(GeneratedSkin, EveryPictureHasItsSizeAtBothResolutions) {
   for (const char* style : {"whitesilver", "blue"})
     for (char state : {'n', 'o', 'p', 'd'})
       for (int part = 1; part <= 3; ++part)
-        cases.push_back({std::string("/Button/btn_") + style + "_" + state + "_0" + std::to_string(part) + ".png",
-                         part == 2 ? 1 : 13, 26});
+        cases.push_back(
+            {std::string("/Button/btn_") + style + "_" + state + "_0" + std::to_string(part) + ".png",
+             part == 2 ? 1 : 13, 26});
   for (const char* s : {"n", "h", "p"}) {
     cases.push_back({std::string("/MorvaneKeldaControls/title_ic_close_") + s + ".png", 40, 32});
     cases.push_back({std::string("/MorvaneKeldaControls/title_ic_minimize_") + s + ".png", 32, 32});

@@ -16,7 +16,8 @@ using kelda_test::Green;
 using kelda_test::PixelAt;
 using kelda_test::Red;
 
-constexpr unsigned kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000, kWhite = 0x00FFFFFF, kBlack = 0;
+constexpr unsigned kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000, kWhite = 0x00FFFFFF,
+                   kBlack = 0;
 
 uint32_t At(SRenderingCore& core, int x, int y) { return PixelAt(core.GetSurface(), x, y); }
 
@@ -155,7 +156,8 @@ TEST(SRenderingCore, AFailedSurfaceIsReportedAndDrawsNothing) {
   EXPECT_EQ(bad.GetHDC(), nullptr);
   win::test::SetDebugOutputSink({});
   ASSERT_GE(debug.size(), 1u);
-  EXPECT_NE(debug[0].find(L"----SRenderingCore constructor #2: cairo_create is Fail (return: "), std::wstring::npos);
+  EXPECT_NE(debug[0].find(L"----SRenderingCore constructor #2: cairo_create is Fail (return: "),
+            std::wstring::npos);
   EXPECT_NE(debug[0].find(L"width: 0, height: 7)----"), std::wstring::npos);
 }
 

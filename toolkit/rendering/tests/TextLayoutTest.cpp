@@ -51,7 +51,8 @@ TEST_F(TextLayout, MeasuresOnePixelMoreThanDrawTextEachWay) {
 }
 
 TEST_F(TextLayout, SplitsWordsAndLines) {
-  EXPECT_EQ(V(SplitTextIntoWords(L"  one\ttwo \n three ")), (std::vector<std::wstring>{L"one", L"two", L"three"}));
+  EXPECT_EQ(V(SplitTextIntoWords(L"  one\ttwo \n three ")),
+            (std::vector<std::wstring>{L"one", L"two", L"three"}));
   EXPECT_EQ(V(SplitTextIntoLines(L"ab\n\ncd\r\n")), (std::vector<std::wstring>{L"ab", L"cd\r"}));
   SRect wide(0, 0, 1000, 100);
   EXPECT_EQ(GetTextLineCount(L"ab\n\ncd", font.get(), wide), 2);
