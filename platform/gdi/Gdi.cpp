@@ -144,36 +144,35 @@ int GetObjectW(HGDIOBJ object, int size, void* buffer) {
   return int(n);
 }
 
-int SetBkMode(HDC dc, int mode) {
+namespace {
+
+// Sets one field of a DC's state and answers what it held, or failure for a dead DC.
+template <typename T>
+T Exchange(HDC dc, T DeviceContext::*field, T value, T failure) {
   DeviceContext* record = FromHDC(dc);
-  if (!record || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  int old = record->bkMode;
-  record->bkMode = mode;
+  if (!record) return failure;
+  T old = record->*field;
+  record->*field = value;
   return old;
+}
+
+}  // namespace
+
+int SetBkMode(HDC dc, int mode) {
+  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+  return Exchange(dc, &DeviceContext::bkMode, mode, 0);
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-  DeviceContext* record = FromHDC(dc);
-  if (!record) return CLR_INVALID;
-  COLORREF old = record->bk;
-  record->bk = color & 0xFFFFFF;
-  return old;
+  return Exchange(dc, &DeviceContext::bk, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-  DeviceContext* record = FromHDC(dc);
-  if (!record) return CLR_INVALID;
-  COLORREF old = record->text;
-  record->text = color & 0xFFFFFF;
-  return old;
+  return Exchange(dc, &DeviceContext::text, color & 0xFFFFFF, CLR_INVALID);
 }
 
 DWORD SetLayout(HDC dc, DWORD layout) {
-  DeviceContext* record = FromHDC(dc);
-  if (!record) return GDI_ERROR;
-  DWORD old = record->layout;
-  record->layout = layout & LAYOUT_RTL;
-  return old;
+  return Exchange(dc, &DeviceContext::layout, layout & LAYOUT_RTL, GDI_ERROR);
 }
 
 namespace gdi {

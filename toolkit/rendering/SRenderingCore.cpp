@@ -107,27 +107,38 @@ void SRenderingCore::DrawSurfaceFit(SRenderingCore* source, double x, double y, 
   cairo_pattern_destroy(pattern);
 }
 
-void SRenderingCore::DrawSurfaceRect(SRenderingCore* source, double x, double y, double width, double height,
-                                     int smooth, int replace, int circle, double alpha) {
-  cairo_set_operator(_context, Operator(replace));
+bool SRenderingCore::ClipPath(double x, double y, double width, double height, int circle, double diameter,
+                              double sx, double sy) {
   if (circle != 0) {
-    cairo_arc(_context, x + width * 0.5, y + height * 0.5, std::min(width, height) * 0.5, 0, kFullTurn);
-  } else {
-    double left = x, top = y, right = x + width, bottom = y + height;
-    if (_hasClip == 1) {
-      left = std::max(x, _clipX);
-      top = std::max(y, _clipY);
-      right = std::min(x + width, _clipX + _clipWidth);
-      bottom = std::min(y + height, _clipY + _clipHeight);
-    }
-    if (left >= right || top >= bottom) return;
-    cairo_rectangle(_context, left, top, right - left, bottom - top);
+    double d = diameter < 0 ? std::min(width, height) : diameter;
+    cairo_arc(_context, x + width * 0.5, y + height * 0.5, d * 0.5, 0, kFullTurn);
+    return true;
   }
+  double left = x, top = y, right = x + width, bottom = y + height;
+  if (_hasClip == 1) {
+    left = std::max(x, _clipX / sx);
+    top = std::max(y, _clipY / sy);
+    right = std::min(x + width, (_clipX + _clipWidth) / sx);
+    bottom = std::min(y + height, (_clipY + _clipHeight) / sy);
+  }
+  if (left >= right || top >= bottom) return false;
+  cairo_rectangle(_context, left, top, right - left, bottom - top);
+  return true;
+}
+
+void SRenderingCore::PaintClipped(SRenderingCore* source, double x, double y, int smooth, double alpha) {
   cairo_clip(_context);
   cairo_set_source_surface(_context, source->_surface, x, y);
   cairo_pattern_set_filter(cairo_get_source(_context), Filter(smooth));
   PaintWithAlpha(_context, alpha);
   cairo_reset_clip(_context);
+}
+
+void SRenderingCore::DrawSurfaceRect(SRenderingCore* source, double x, double y, double width, double height,
+                                     int smooth, int replace, int circle, double alpha) {
+  cairo_set_operator(_context, Operator(replace));
+  if (!ClipPath(x, y, width, height, circle, -1.0, 1.0, 1.0)) return;
+  PaintClipped(source, x, y, smooth, alpha);
   ReapplyClip();
 }
 
@@ -144,29 +155,10 @@ void SRenderingCore::DrawSurfaceScaled(SRenderingCore* source, double x, double 
   double sx = width / sourceWidth, sy = height / sourceHeight;
   bool scaled = !(sx == 1.0 && sy == 1.0);
   if (scaled) Scale(sx, sy);
-  double X = x / sx, Y = y / sy, W = width / sx, H = height / sy;
-  if (circle != 0) {
-    double d = diameter < 0 ? std::min(W, H) : diameter;
-    cairo_arc(_context, X + W * 0.5, Y + H * 0.5, d * 0.5, 0, kFullTurn);
-  } else {
-    double left = X, top = Y, right = X + W, bottom = Y + H;
-    if (_hasClip == 1) {
-      left = std::max(X, _clipX / sx);
-      top = std::max(Y, _clipY / sy);
-      right = std::min(X + W, (_clipX + _clipWidth) / sx);
-      bottom = std::min(Y + H, (_clipY + _clipHeight) / sy);
-    }
-    if (left >= right || top >= bottom) {
-      if (scaled) Scale(1 / sx, 1 / sy);
-      return;
-    }
-    cairo_rectangle(_context, left, top, right - left, bottom - top);
-  }
-  cairo_clip(_context);
-  cairo_set_source_surface(_context, source->_surface, X, Y);
-  cairo_pattern_set_filter(cairo_get_source(_context), Filter(smooth));
-  PaintWithAlpha(_context, alpha);
-  cairo_reset_clip(_context);
+  // In the scaled space; the diameter is in source pixels.
+  double X = x / sx, Y = y / sy;
+  if (ClipPath(X, Y, width / sx, height / sy, circle, diameter, sx, sy))
+    PaintClipped(source, X, Y, smooth, alpha);
   if (scaled) Scale(1 / sx, 1 / sy);
   ReapplyClip();
 }

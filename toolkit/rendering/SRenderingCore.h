@@ -71,6 +71,12 @@ class SRenderingCore : public IRendering {
   void SetSolidSource(unsigned colour);
   void RoundRectPath(double x, double y, double width, double height, double radius);
   void ReapplyClip();
+  // The path a self-clipping draw clips to: a circle (diameter, or the smaller side when
+  // negative), or the rectangle cut by the remembered clip in a space scaled by (sx, sy).
+  // False when that leaves nothing.
+  bool ClipPath(double x, double y, double width, double height, int circle, double diameter, double sx,
+                double sy);
+  void PaintClipped(SRenderingCore* source, double x, double y, int smooth, double alpha);
 
   cairo_t* _context = nullptr;
   cairo_surface_t* _surface = nullptr;

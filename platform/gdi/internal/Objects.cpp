@@ -51,28 +51,26 @@ HGDIOBJ AddObject(std::shared_ptr<GdiObject> object) {
 std::shared_ptr<FontObject> FindFont(HGDIOBJ handle) { return Find<FontObject>(handle); }
 std::shared_ptr<BitmapObject> FindBitmap(HGDIOBJ handle) { return Find<BitmapObject>(handle); }
 
-bool RemoveObject(HGDIOBJ handle) {
+namespace {
+
+bool Remove(HGDIOBJ handle, bool evenSelected) {
   std::shared_ptr<GdiObject> gone;  // freed outside the lock
   Tables& t = TheTables();
   std::lock_guard hold(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
   if (it == t.objects.end()) return false;
-  if (auto* bitmap = dynamic_cast<BitmapObject*>(it->second.get()); bitmap && bitmap->selectedInto)
+  if (auto* bitmap = dynamic_cast<BitmapObject*>(it->second.get());
+      bitmap && bitmap->selectedInto && !evenSelected)
     return false;
   gone = std::move(it->second);
   t.objects.erase(it);
   return true;
 }
 
-void ForgetBitmap(HGDIOBJ handle) {
-  std::shared_ptr<GdiObject> gone;
-  Tables& t = TheTables();
-  std::lock_guard hold(t.lock);
-  auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == t.objects.end()) return;
-  gone = std::move(it->second);
-  t.objects.erase(it);
-}
+}  // namespace
+
+bool RemoveObject(HGDIOBJ handle) { return Remove(handle, false); }
+void ForgetBitmap(HGDIOBJ handle) { Remove(handle, true); }
 
 HDC AddDC(std::unique_ptr<DeviceContext> record) {
   uintptr_t handle = NextHandle();

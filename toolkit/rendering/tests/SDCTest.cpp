@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/text/Convert.h"
+#include "platform/text/DebugOutput.h"
 #include "toolkit/rendering/SFont.h"
 #include "toolkit/rendering/SImage.h"
 #include "toolkit/rendering/tests/Pixels.h"
@@ -89,6 +91,16 @@ TEST_F(SDCText, RectanglesOver4000UnitsAreNotDrawn) {
     auto [first, last] = InkColumns(*dc, 0, 24);
     EXPECT_EQ(first >= 0, width == 4000.0) << width;
   }
+}
+
+TEST_F(SDCText, ARectangleThatSnapsToNoPixelsDrawsNothing) {
+  std::vector<std::wstring> debug;
+  win::test::SetDebugOutputSink([&](const std::wstring& line) { debug.push_back(line); });
+  auto dc = Context(40, 20);
+  dc->DrawText(L"x", SRect(0.2, 0, 0.9, 15), win::DT_SINGLELINE, font.get(), 0, 0, 0xFFFFFF, 0, 0);
+  win::test::SetDebugOutputSink({});
+  EXPECT_TRUE(debug.empty()) << "no surface of no size was made";
+  EXPECT_EQ(InkColumns(*dc, 0, 20).first, -1);
 }
 
 TEST_F(SDCText, ShadowContrastsWithTheTextColour) {
