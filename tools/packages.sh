@@ -14,6 +14,8 @@ cmake
 curl
 ffmpeg
 file
+fonts-dejavu-core
+fonts-noto-cjk
 googletest
 iproute2
 libasound2-dev
@@ -24,6 +26,7 @@ libbenchmark-dev
 libboost-dev
 libboost-system-dev
 libboost-thread-dev
+libcairo2-dev
 libcrypto++-dev
 libcurl4-openssl-dev
 libczmq-dev
@@ -32,6 +35,8 @@ libgtest-dev
 libjsoncpp-dev
 liblnk-utils
 libminizip-dev
+libpango1.0-dev
+libpng-dev
 libsqlite3-dev
 libswresample-dev
 libswscale-dev
