@@ -61,9 +61,10 @@ int main() {
     double sslPlain = bestMicros([&] { BN_mod_exp(orr, oa, oe, om, ctx); });
     double sslConst = bestMicros([&] { BN_mod_exp_mont_consttime(orr, oa, oe, om, ctx, mont); });
     std::string size = std::to_string(bits);
-    rows.push_back({"ModExp2 " + size, bestMicros([&] { QVNT_BN_ModExp2(qr, qa, qe, qm); }), sslPlain});
-    rows.push_back({"secret exponent " + size,
-                    bestMicros([&] { qvnt::bn::modExpSecret(qr, qa, qe, bits, qm); }), sslConst});
+    rows.push_back(
+        {"ModExp2Vartime " + size, bestMicros([&] { QVNT_BN_ModExp2Vartime(qr, qa, qe, qm); }), sslPlain});
+    rows.push_back(
+        {"secret exponent " + size, bestMicros([&] { QVNT_BN_ModExp2(qr, qa, qe, qm); }), sslConst});
     rows.push_back({"ModExp " + size, bestMicros([&] { QVNT_BN_ModExp(qr, qa, qe, qm); }), sslPlain});
 
     BN_MONT_CTX_free(mont);

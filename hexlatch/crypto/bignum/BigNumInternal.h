@@ -56,9 +56,17 @@ class Temp {
   QVNT_BN* _bn;
 };
 
-// r = a^e mod m for a secret exponent e below 2^expBits: fixed windows over every bit up to
-// expBits and table entries read by a full masked scan, so that neither the sequence of
-// products nor the memory touched depends on e. m must be odd; r needs m's word count.
-int32_t modExpSecret(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, uint32_t expBits, const QVNT_BN* m);
+// Calls of the exponentiations since the process started, by kind: the constant-time ones
+// (QVNT_BN_ModExp, QVNT_BN_ModExp2) and the variable-time one (QVNT_BN_ModExp2Vartime). For
+// the tests that pin which kind an operation takes.
+struct ExpCalls {
+  uint64_t constantTime;
+  uint64_t vartime;
+};
+ExpCalls expCalls();
+
+namespace detail {
+void countExp(bool constantTime);
+}  // namespace detail
 
 }  // namespace qvnt::bn

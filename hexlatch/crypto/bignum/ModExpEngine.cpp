@@ -1,7 +1,8 @@
 // The word-level exponentiation engine: Montgomery products with the radix 2^(32w) of a
-// w-word modulus. QVNT_BN_ModExp2 scans the exponent in sliding windows (public exponents
-// and the library's long exponents); modExpSecret runs fixed windows with masked table
-// reads for exponents that must not show through the timing.
+// w-word modulus. QVNT_BN_ModExp2 runs fixed windows with masked table reads, so that a
+// secret exponent does not show through the timing; QVNT_BN_ModExp2Vartime scans the
+// exponent in sliding windows, for public exponents only.
+#include <atomic>
 #include <cstring>
 
 #include "QvntBigNum.h"
@@ -88,7 +89,8 @@ uint32_t slidingWidth(uint32_t expBits) { return expBits < 512 ? 4 : expBits < 1
 
 }  // namespace
 
-int32_t QVNT_BN_ModExp2(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m) {
+int32_t QVNT_BN_ModExp2Vartime(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m) {
+  qvnt::bn::detail::countExp(false);
   if (missing(r) || missing(a) || missing(e) || missing(m)) {
     return QVNT_ERR_NULL;
   }
@@ -159,21 +161,43 @@ int32_t QVNT_BN_ModExp2(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QV
 
 namespace qvnt::bn {
 
-int32_t modExpSecret(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, uint32_t expBits, const QVNT_BN* m) {
+namespace {
+
+std::atomic<uint64_t> g_constantTimeCalls{0};
+std::atomic<uint64_t> g_vartimeCalls{0};
+
+}  // namespace
+
+void detail::countExp(bool constantTime) {
+  (constantTime ? g_constantTimeCalls : g_vartimeCalls).fetch_add(1, std::memory_order_relaxed);
+}
+
+ExpCalls expCalls() {
+  return {g_constantTimeCalls.load(std::memory_order_relaxed),
+          g_vartimeCalls.load(std::memory_order_relaxed)};
+}
+
+}  // namespace qvnt::bn
+
+int32_t QVNT_BN_ModExp2(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m) {
+  qvnt::bn::detail::countExp(true);
   if (missing(r) || missing(a) || missing(e) || missing(m)) {
     return QVNT_ERR_NULL;
   }
-  if (QVNT_BN_BitLen(e) > expBits) {
-    return QVNT_ERR_INVALID;
+  if (r != a && r != e && r != m) {
+    QVNT_BN_Clear(r);
   }
   const uint32_t w = sigLength(m);
+  // Every bit of the exponent's words is scanned: only their count shows, which for a secret
+  // drawn below a public bound is that bound's.
+  const uint32_t expBits = 32 * sigLength(e);
   const uint32_t width = expBits < 512 ? 4 : 5;
   const uint32_t entries = 1u << width;
   const uint32_t windows = (expBits + width - 1) / width;
   const uint32_t expWords = (windows * width + 31) / 32 + 1;
   const size_t tableWords = size_t{entries} * w;
   Engine eng{m->words, w, 0, nullptr};
-  Scratch work(size_t{w} * 3 + expWords + tableWords + mont::scratchWords(w, w) + eng.divideWork());
+  Scratch work(size_t{w} * 3 + expWords + tableWords + qvnt::mont::scratchWords(w, w) + eng.divideWork());
   if (!work.ok()) {
     return QVNT_ERR_NO_MEMORY;
   }
@@ -183,23 +207,15 @@ int32_t modExpSecret(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, uint32_t ex
   uint32_t* exp = pick + w;
   uint32_t* table = exp + expWords;
   eng.scratch = table + tableWords;
-  uint32_t* divWork = eng.scratch + mont::scratchWords(w, w);
+  uint32_t* divWork = eng.scratch + qvnt::mont::scratchWords(w, w);
 
-  // A zero base or exponent still takes the full path: only the modulus and the bound
-  // shape the sequence of operations.
-  if (w == 0 || isNegative(e)) {
-    return QVNT_ERR_INVALID;
-  }
-  if (!isOdd(m)) {
-    return QVNT_ERR_NO_INVERSE;
-  }
-  QVNT_BN view{0, 0, w, base};
-  int32_t rc = QVNT_BN_ModRed(&view, a, m);
-  if (rc != QVNT_OK) {
+  bool done = false;
+  int32_t rc = prepare(r, a, e, m, base, &done);
+  if (rc != QVNT_OK || done) {
     return rc;
   }
   std::memcpy(exp, e->words, size_t{sigLength(e)} * sizeof(uint32_t));
-  eng.minusInverse = words::montgomeryInverse(m->words[0]);
+  eng.minusInverse = qvnt::words::montgomeryInverse(m->words[0]);
 
   // table[k] = base^k in Montgomery form; table[0] is one, 2^(32w) mod m.
   uint32_t* one = table;
@@ -228,7 +244,5 @@ int32_t modExpSecret(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, uint32_t ex
     eng.mul(acc, acc, pick);
   }
   eng.leave(acc, acc);
-  return store(r, acc, w, false);
+  return qvnt::bn::store(r, acc, w, false);
 }
-
-}  // namespace qvnt::bn

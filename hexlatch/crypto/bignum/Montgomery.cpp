@@ -1,5 +1,5 @@
 // The Montgomery context (radix one word above the modulus) and the square-and-multiply
-// exponentiation over it.
+// exponentiation over it, which runs the same products whatever the exponent's bits.
 #include <cstring>
 
 #include "QvntBigNum.h"
@@ -136,6 +136,7 @@ int32_t QVNT_MONT_Mul(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b, const QVNT
 }
 
 int32_t QVNT_BN_ModExp(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m) {
+  qvnt::bn::detail::countExp(true);
   if (missing(r) || missing(a) || missing(e) || missing(m)) {
     return QVNT_ERR_NULL;
   }
@@ -160,7 +161,7 @@ int32_t QVNT_BN_ModExp(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVN
   }
   rc = QVNT_MONT_Set(ctx, m);
   const uint32_t steps = w + 1;
-  Scratch work(3 * size_t{w} + qvnt::mont::scratchWords(w, steps));
+  Scratch work(4 * size_t{w} + qvnt::mont::scratchWords(w, steps));
   if (rc == QVNT_OK && !work.ok()) {
     rc = QVNT_ERR_NO_MEMORY;
   }
@@ -169,7 +170,8 @@ int32_t QVNT_BN_ModExp(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVN
     const uint32_t minv = ctx->minusInverse;
     uint32_t* A = work.get();
     uint32_t* X = A + w;
-    uint32_t* one = X + w;
+    uint32_t* XA = X + w;
+    uint32_t* one = XA + w;
     uint32_t* t = one + w;
     // Entering Montgomery form: A = a·R, X = R (the form of one), both by a product
     // with R^2.
@@ -177,10 +179,13 @@ int32_t QVNT_BN_ModExp(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVN
     one[0] = 1;
     qvnt::mont::multiply(A, A, ctx->rr.words, n, w, steps, minv, t);
     qvnt::mont::multiply(X, one, ctx->rr.words, n, w, steps, minv, t);
-    for (uint32_t i = QVNT_BN_BitLen(e); i-- > 0;) {
+    // Every bit of the exponent's words, the product taken each time and kept by a mask.
+    for (uint32_t i = 32 * sigLength(e); i-- > 0;) {
       qvnt::mont::square(X, X, n, w, steps, minv, t);
-      if ((e->words[i / 32] >> (i % 32)) & 1) {
-        qvnt::mont::multiply(X, X, A, n, w, steps, minv, t);
+      qvnt::mont::multiply(XA, X, A, n, w, steps, minv, t);
+      const uint32_t keep = 0u - ((e->words[i / 32] >> (i % 32)) & 1);
+      for (uint32_t j = 0; j < w; ++j) {
+        X[j] = (XA[j] & keep) | (X[j] & ~keep);
       }
     }
     // Leaving it: one more product with 1.

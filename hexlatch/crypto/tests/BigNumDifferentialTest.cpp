@@ -153,7 +153,7 @@ TEST(BigNumDifferential, Exponentiations) {
         ASSERT_EQ(QVNT_BN_ModExp(r.get(), a.get(), e.get(), m.get()), 0);
         EXPECT_EQ(bnHex(r.get()), expected);
       }
-      ASSERT_EQ(qvnt::bn::modExpSecret(r.get(), a.get(), e.get(), eBits + rnd.below(40), m.get()), 0);
+      ASSERT_EQ(QVNT_BN_ModExp2Vartime(r.get(), a.get(), e.get(), m.get()), 0);
       EXPECT_EQ(bnHex(r.get()), expected);
     }
   }
