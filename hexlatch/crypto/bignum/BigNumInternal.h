@@ -27,6 +27,11 @@ int32_t store(QVNT_BN* r, const uint32_t* w, uint32_t n, bool negative);
 // r = the single word v.
 int32_t setWord(QVNT_BN* r, uint32_t v);
 
+// out[0..na+nb) = a·b (a squaring when a and b are the same array), on 64-bit limbs with
+// Karatsuba for long operands. out must not alias a or b. QVNT_ERR_NO_MEMORY when its
+// working memory cannot be taken.
+int32_t product(uint32_t* out, const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb);
+
 // 1 when a equals the single word v.
 inline bool equalsWord(const QVNT_BN* a, uint32_t v) {
   uint32_t n = sigLength(a);
