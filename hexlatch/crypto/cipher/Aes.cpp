@@ -1,6 +1,7 @@
 #include "cipher/Aes.h"
 
 #include <array>
+#include <cstring>
 
 #include "cipher/AesHw.h"
 #include "cipher/Gf256.h"
@@ -12,6 +13,7 @@ using qvnt::kAesSbox;
 using qvnt::load32be;
 using qvnt::rotr32;
 using qvnt::store32be;
+using qvnt::xorBytes;
 
 namespace {
 
@@ -180,21 +182,73 @@ void crypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
 }  // namespace
 
 void QVNT_AES_Encrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
-#if QVNT_X86_PATHS
-  if (qvnt::cpuPathInUse(qvnt::kCpuAes)) {
-    qvnt::aesHwEncrypt(rk, rounds, in, out);
-    return;
-  }
-#endif
-  crypt<false>(rk, rounds, in, out);
+  qvnt::aesEcb(rk, rounds, false, in, out, 1);
 }
 
 void QVNT_AES_Decrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+  qvnt::aesEcb(rk, rounds, true, in, out, 1);
+}
+
+namespace qvnt {
+
+void aesEcb(const uint32_t* rk, int rounds, bool inverse, const uint8_t* in, uint8_t* out, size_t count) {
 #if QVNT_X86_PATHS
-  if (qvnt::cpuPathInUse(qvnt::kCpuAes)) {
-    qvnt::aesHwDecrypt(rk, rounds, in, out);
+  if (cpuPathInUse(kCpuAes)) {
+    aesHwEcb(rk, rounds, inverse, in, out, count);
     return;
   }
 #endif
-  crypt<true>(rk, rounds, in, out);
+  for (; count > 0; --count, in += 16, out += 16) {
+    inverse ? crypt<true>(rk, rounds, in, out) : crypt<false>(rk, rounds, in, out);
+  }
 }
+
+void aesCbcEncrypt(const uint32_t* rk, int rounds, uint8_t* chain, const uint8_t* in, uint8_t* out,
+                   size_t count) {
+#if QVNT_X86_PATHS
+  if (cpuPathInUse(kCpuAes)) {
+    aesHwCbcEncrypt(rk, rounds, chain, in, out, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, in += 16, out += 16) {
+    xorBytes(chain, chain, in, 16);
+    crypt<false>(rk, rounds, chain, chain);
+    std::memcpy(out, chain, 16);
+  }
+}
+
+void aesCbcDecrypt(const uint32_t* rk, int rounds, uint8_t* chain, const uint8_t* in, uint8_t* out,
+                   size_t count) {
+#if QVNT_X86_PATHS
+  if (cpuPathInUse(kCpuAes)) {
+    aesHwCbcDecrypt(rk, rounds, chain, in, out, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, in += 16, out += 16) {
+    uint8_t saved[16], plain[16];
+    std::memcpy(saved, in, 16);
+    crypt<true>(rk, rounds, in, plain);
+    xorBytes(out, plain, chain, 16);
+    std::memcpy(chain, saved, 16);
+  }
+}
+
+void aesCtr(const uint32_t* rk, int rounds, uint8_t* chain, uint32_t counter, const uint8_t* in, uint8_t* out,
+            size_t count) {
+#if QVNT_X86_PATHS
+  if (cpuPathInUse(kCpuAes)) {
+    aesHwCtr(rk, rounds, chain, counter, in, out, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, ++counter, in += 16, out += 16) {
+    uint8_t stream[16];
+    store32be(chain + 12, counter);
+    crypt<false>(rk, rounds, chain, stream);
+    xorBytes(out, stream, in, 16);
+  }
+}
+
+}  // namespace qvnt
