@@ -103,18 +103,24 @@ size_t splitScratch(uint32_t n, uint32_t threshold) {
   return total;
 }
 
+// Adds column k of a·a (n limbs) to acc: each cross product a[i]·a[k - i], i < k - i,
+// computed once and taken twice, and the square a[k/2]^2 of an even column.
+void addSquareColumn(Column& acc, const Limb* a, uint32_t n, uint32_t k) {
+  Column cross;
+  for (uint32_t i = k + 1 > n ? k + 1 - n : 0; 2 * i < k; ++i) {
+    cross.mac(a[i], a[k - i]);
+  }
+  acc.add(cross);
+  acc.add(cross);
+  if (k % 2 == 0) {
+    acc.mac(a[k / 2], a[k / 2]);
+  }
+}
+
 void squareSchoolbook(Limb* r, const Limb* a, uint32_t n) {
   Column acc;
   for (uint32_t k = 0; k + 1 < 2 * n; ++k) {
-    Column cross;
-    for (uint32_t i = k + 1 > n ? k + 1 - n : 0; 2 * i < k; ++i) {
-      cross.mac(a[i], a[k - i]);
-    }
-    acc.add(cross);
-    acc.add(cross);
-    if (k % 2 == 0) {
-      acc.mac(a[k / 2], a[k / 2]);
-    }
+    addSquareColumn(acc, a, n, k);
     r[k] = acc.take();
   }
   r[2 * n - 1] = acc.take();
@@ -300,15 +306,7 @@ void montSquare(Limb* out, const Limb* a, const Limb* m, uint32_t n, Limb minusI
   Limb* res = scratch + n;
   Column acc;
   for (uint32_t i = 0; i + 1 < 2 * n; ++i) {
-    Column cross;
-    for (uint32_t j = i + 1 > n ? i + 1 - n : 0; 2 * j < i; ++j) {
-      cross.mac(a[j], a[i - j]);
-    }
-    acc.add(cross);
-    acc.add(cross);
-    if (i % 2 == 0) {
-      acc.mac(a[i / 2], a[i / 2]);
-    }
+    addSquareColumn(acc, a, n, i);
     if (i < n) {
       for (uint32_t j = 0; j < i; ++j) {
         acc.mac(q[j], m[i - j]);

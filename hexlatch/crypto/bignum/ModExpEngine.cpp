@@ -159,11 +159,8 @@ int32_t fixedWindows(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_
   const uint32_t w = sigLength(m);
   const uint32_t n = qvnt::limbs::forWords(w);
   Work work(w, size_t{entries + 2} * n, size_t{paddedWords} + w);
-  if (!work.ok()) {
-    return QVNT_ERR_NO_MEMORY;
-  }
   bool done = false;
-  int32_t rc = prepare(r, a, e, m, work.base(), oneAtOnce, &done);
+  int32_t rc = work.ok() ? prepare(r, a, e, m, work.base(), oneAtOnce, &done) : QVNT_ERR_NO_MEMORY;
   if (rc != QVNT_OK || done) {
     return rc;
   }
@@ -224,11 +221,8 @@ int32_t QVNT_BN_ModExp2Vartime(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, c
   const uint32_t n = qvnt::limbs::forWords(w);
   // The square of the base, the accumulator, the odd powers.
   Work work(w, size_t{oddPowers + 2} * n, 0);
-  if (!work.ok()) {
-    return QVNT_ERR_NO_MEMORY;
-  }
   bool done = false;
-  int32_t rc = prepare(r, a, e, m, work.base(), true, &done);
+  int32_t rc = work.ok() ? prepare(r, a, e, m, work.base(), true, &done) : QVNT_ERR_NO_MEMORY;
   if (rc != QVNT_OK || done) {
     return rc;
   }

@@ -95,19 +95,6 @@ int32_t QVNT_CTR(int32_t id, uint8_t* out, const uint8_t* in, const uint32_t* rk
 
 namespace {
 
-int aesRounds(int32_t id) {
-  switch (id) {
-    case ID_AES128:
-      return 10;
-    case ID_AES192:
-      return 12;
-    case ID_AES256:
-      return 14;
-    default:
-      return 0;
-  }
-}
-
 int32_t oneBlock(int32_t id, uint32_t mode, uint8_t* out, const uint8_t* in, const uint32_t* rk,
                  uint8_t* chain, uint32_t* counter) {
   switch (mode) {
@@ -138,7 +125,7 @@ int32_t oneBlock(int32_t id, uint32_t mode, uint8_t* out, const uint8_t* in, con
 
 int32_t qvnt::runBlocks(int32_t id, uint32_t mode, uint8_t* out, const uint8_t* in, size_t count,
                         const uint32_t* rk, uint8_t* chain, uint32_t* counter) {
-  if (int rounds = aesRounds(id); rounds != 0 && count > 0) {
+  if (int rounds = QVNT_AesRoundsById(id); rounds != 0 && count > 0) {
     switch (mode) {
       case MODE_ECB_ENC:
       case MODE_ECB_DEC:
