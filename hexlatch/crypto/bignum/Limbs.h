@@ -1,8 +1,8 @@
 // The 64-bit layer under the long products and the exponentiations: the magnitudes of the
 // word arrays (WordArith.h) two words to a limb, least significant first. A product of limbs
 // takes a quarter of the multiplications of the same product in 32-bit words. Nothing here
-// allocates; nothing here branches on the values, so the time of every operation depends on
-// the lengths alone.
+// allocates, and no product branches on its operands' values: its time depends on the lengths
+// alone.
 #pragma once
 
 #include <cstddef>
