@@ -27,6 +27,7 @@ libjsoncpp-dev
 liblnk-utils
 libminizip-dev
 libsqlite3-dev
+libsystemd-dev
 libssl-dev
 libtinyxml-dev
 libx11-dev
@@ -42,6 +43,7 @@ python3-cryptography
 python3-cryptography-vectors
 rapidjson-dev
 sqlite3
+systemd
 unzip
 xclip
 xdg-utils

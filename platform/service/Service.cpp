@@ -1,6 +1,7 @@
 #include "platform/service/Service.h"
 
 #include <fcntl.h>
+#include <systemd/sd-daemon.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -205,6 +206,14 @@ bool UnitSetting(const std::string& name, const char* section, const char* key, 
   return false;
 }
 
+bool StartedBySystemd() { return std::getenv("INVOCATION_ID") != nullptr; }
+
+// A unit that systemd manages (and not a service started by hand beside it): start, stop and
+// status go through systemctl.
+bool ManagedBySystemd(const std::string& name) {
+  return svc::SystemdRuns() && UnitExists(name) && RunningPid(name) == 0;
+}
+
 std::string UnitValue(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -294,11 +303,8 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wc
     SetLastError(errno == EEXIST ? ERROR_SERVICE_EXISTS : process::ErrorFromErrno(errno));
     return nullptr;
   }
-  std::string unit = "[Unit]\nDescription=" + UnitValue(displayName ? WideToUtf8(displayName) : name) +
-                     "\n\n[Service]\nType=simple\nExecStart=" + UnitWord(WideToUtf8(binaryPathName)) +
-                     "\nEnvironment=" + UnitWord("KELDA_SERVICE_NAME=" + name) + "\n";
-  if (!fs::Root().empty()) unit += "Environment=" + UnitWord("KELDA_ROOT=" + fs::Root()) + "\n";
-  unit += "\n[Install]\nWantedBy=default.target\n";
+  const std::string unit =
+      svc::UnitText(name, displayName ? WideToUtf8(displayName) : name, WideToUtf8(binaryPathName));
   const bool written = write(fd, unit.data(), unit.size()) == ssize_t(unit.size());
   close(fd);
   if (!written) {
@@ -307,7 +313,13 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wc
     return nullptr;
   }
   Systemctl({"daemon-reload"});
-  if (startType == SERVICE_AUTO_START) Systemctl({"enable", name + ".service"});
+  if (startType == SERVICE_AUTO_START && !Systemctl({"enable", name + ".service"})) {
+    // Half an installation helps nobody: the unit goes again, and the caller hears why.
+    unlink(UnitPath(name).c_str());
+    Systemctl({"daemon-reload"});
+    SetLastError(ERROR_SERVICE_DISABLED);
+    return nullptr;
+  }
   auto* h = new SC_HANDLE__;
   h->name = name;
   return h;
@@ -375,6 +387,18 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status) {
     SetLastError(service ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (control == SERVICE_CONTROL_STOP && ManagedBySystemd(service->name)) {
+    if (!Systemctl({"is-active", "--quiet", service->name + ".service"})) {
+      SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+      return FALSE;
+    }
+    if (!Systemctl({"stop", service->name + ".service"})) {
+      SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+      return FALSE;
+    }
+    if (status) *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+    return TRUE;
+  }
   return SendControl(service->name, control, status);
 }
 
@@ -384,7 +408,9 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status) {
     return FALSE;
   }
   if (SendControl(service->name, kControlQuery, status)) return TRUE;
-  *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+  const bool active =
+      ManagedBySystemd(service->name) && Systemctl({"is-active", "--quiet", service->name + ".service"});
+  *status = {SERVICE_WIN32_OWN_PROCESS, active ? SERVICE_RUNNING : SERVICE_STOPPED, 0, 0, 0, 0, 0};
   return TRUE;
 }
 
@@ -459,44 +485,51 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
   }
   const std::string pidPath = RunPath(name, ".pid");
   const std::string socketPath = RunPath(name, ".sock");
+  // Under systemd the manager keeps the service's state and stops it with SIGTERM: the pid
+  // file and the control socket are for services started by hand.
+  const bool ownControl = !StartedBySystemd();
   sockaddr_un address;
   if (!SocketAddress(socketPath, address)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const int pidFile = open(pidPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (pidFile < 0) {
-    SetLastError(process::ErrorFromErrno(errno));
-    return FALSE;
-  }
-  if (flock(pidFile, LOCK_EX | LOCK_NB) != 0) {
-    close(pidFile);
-    SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
-    return FALSE;
-  }
-  const std::string pidText = std::to_string(getpid()) + "\n";
-  if (ftruncate(pidFile, 0) != 0 ||
-      write(pidFile, pidText.data(), pidText.size()) != ssize_t(pidText.size())) {
-    close(pidFile);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  int pidFile = -1;
+  int listener = -1;
+  if (ownControl) {
+    pidFile = open(pidPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (pidFile < 0) {
+      SetLastError(process::ErrorFromErrno(errno));
+      return FALSE;
+    }
+    if (flock(pidFile, LOCK_EX | LOCK_NB) != 0) {
+      close(pidFile);
+      SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+      return FALSE;
+    }
+    const std::string pidText = std::to_string(getpid()) + "\n";
+    if (ftruncate(pidFile, 0) != 0 ||
+        write(pidFile, pidText.data(), pidText.size()) != ssize_t(pidText.size())) {
+      close(pidFile);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
 
-  // Holding the pid file's lock, a socket left by a service that died is ours to replace.
-  unlink(socketPath.c_str());
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const mode_t oldMask = umask(0177);
-  const bool listening = listener >= 0 &&
-                         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                         listen(listener, 8) == 0;
-  umask(oldMask);
-  if (!listening) {
-    const DWORD error = process::ErrorFromErrno(errno);
-    if (listener >= 0) close(listener);
-    unlink(pidPath.c_str());
-    close(pidFile);
-    SetLastError(error);
-    return FALSE;
+    // Holding the pid file's lock, a socket left by a service that died is ours to replace.
+    unlink(socketPath.c_str());
+    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const mode_t oldMask = umask(0177);
+    const bool listening = listener >= 0 &&
+                           bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                           listen(listener, 8) == 0;
+    umask(oldMask);
+    if (!listening) {
+      const DWORD error = process::ErrorFromErrno(errno);
+      if (listener >= 0) close(listener);
+      unlink(pidPath.c_str());
+      close(pidFile);
+      SetLastError(error);
+      return FALSE;
+    }
   }
 
   // Stop signals are taken by the dispatcher alone: every thread started from here on
@@ -527,6 +560,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
   });
 
   for (;;) {
+    // A negative descriptor (no control socket) is left out by poll.
     pollfd fds[3] = {{listener, POLLIN, 0}, {signals, POLLIN, 0}, {mainEnded, POLLIN, 0}};
     if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
@@ -545,10 +579,12 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     std::lock_guard<std::mutex> lock(gDispatcherLock);
     gDispatcher = nullptr;
   }
-  unlink(socketPath.c_str());
-  close(listener);
-  unlink(pidPath.c_str());
-  close(pidFile);
+  if (ownControl) {
+    unlink(socketPath.c_str());
+    close(listener);
+    unlink(pidPath.c_str());
+    close(pidFile);
+  }
   if (signals >= 0) close(signals);
   if (mainEnded >= 0) close(mainEnded);
   pthread_sigmask(SIG_SETMASK, &oldSignals, nullptr);
@@ -575,11 +611,28 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, SERVICE_STATUS* status) {
     return FALSE;
   }
   std::lock_guard<std::mutex> statusLock(gDispatcher->lock);
+  const DWORD before = gDispatcher->status.dwCurrentState;
   gDispatcher->status = *status;
+  // The service manager of systemd hears the same news (nothing is sent without one).
+  if (status->dwCurrentState != before) {
+    if (status->dwCurrentState == SERVICE_RUNNING)
+      sd_notify(0, "READY=1");
+    else if (status->dwCurrentState == SERVICE_STOP_PENDING)
+      sd_notify(0, "STOPPING=1");
+  }
   return TRUE;
 }
 
 namespace svc {
+
+std::string UnitText(const std::string& name, const std::string& displayName, const std::string& binaryPath) {
+  std::string unit = "[Unit]\nDescription=" + UnitValue(displayName) +
+                     "\n\n[Service]\nType=notify\nExecStart=" + UnitWord(binaryPath) +
+                     "\nEnvironment=" + UnitWord("KELDA_SERVICE_NAME=" + name) + "\n";
+  if (!fs::Root().empty()) unit += "Environment=" + UnitWord("KELDA_ROOT=" + fs::Root()) + "\n";
+  unit += "Restart=on-failure\nNoNewPrivileges=yes\n\n[Install]\nWantedBy=default.target\n";
+  return unit;
+}
 
 bool SystemdRuns() {
   struct stat st;
