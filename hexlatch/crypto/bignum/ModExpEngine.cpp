@@ -142,6 +142,16 @@ int32_t prepare(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m
   return QVNT_OK;
 }
 
+// The start that every exponentiation shares once it has asked for its working memory: the
+// checks and the base reduced. False, with the status to return in *rc, when nothing is left
+// to compute.
+bool started(const Work& work, QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m,
+             bool oneAtOnce, int32_t* rc) {
+  bool done = false;
+  *rc = work.ok() ? prepare(r, a, e, m, work.base(), oneAtOnce, &done) : QVNT_ERR_NO_MEMORY;
+  return *rc == QVNT_OK && !done;
+}
+
 // r = a^e mod m by fixed windows of the given width over every bit of e's significant words:
 // each window squares width times and multiplies by the table entry of its bits, picked by
 // reading every entry under a mask. Only the modulus and the count of e's words shape the
@@ -159,9 +169,8 @@ int32_t fixedWindows(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_
   const uint32_t w = sigLength(m);
   const uint32_t n = qvnt::limbs::forWords(w);
   Work work(w, size_t{entries + 2} * n, size_t{paddedWords} + w);
-  bool done = false;
-  int32_t rc = work.ok() ? prepare(r, a, e, m, work.base(), oneAtOnce, &done) : QVNT_ERR_NO_MEMORY;
-  if (rc != QVNT_OK || done) {
+  int32_t rc;
+  if (!started(work, r, a, e, m, oneAtOnce, &rc)) {
     return rc;
   }
   const Engine eng(m, work);
@@ -221,9 +230,8 @@ int32_t QVNT_BN_ModExp2Vartime(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, c
   const uint32_t n = qvnt::limbs::forWords(w);
   // The square of the base, the accumulator, the odd powers.
   Work work(w, size_t{oddPowers + 2} * n, 0);
-  bool done = false;
-  int32_t rc = work.ok() ? prepare(r, a, e, m, work.base(), true, &done) : QVNT_ERR_NO_MEMORY;
-  if (rc != QVNT_OK || done) {
+  int32_t rc;
+  if (!started(work, r, a, e, m, true, &rc)) {
     return rc;
   }
   const Engine eng(m, work);
