@@ -68,7 +68,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;  // added to (or replacing in) the test's environment
   std::string input;                       // written to standard input, then closed
   bool captureOutput = true;               // off for programs that leave a child behind
-  std::chrono::milliseconds timeout{10000};
+  // Only for a child that hangs: generous, so a loaded machine (parallel CTest under the
+  // sanitizers) never cuts short a program that is merely slow to start.
+  std::chrono::milliseconds timeout{60000};
 };
 
 inline std::vector<std::string> Environment(const std::map<std::string, std::string>& extra) {
