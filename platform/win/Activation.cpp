@@ -9,6 +9,7 @@
 #include "platform/win/backend/Backend.h"
 #include "platform/win/core/InputRouter.h"
 #include "platform/win/core/InputState.h"
+#include "platform/win/core/Remote.h"
 #include "platform/win/core/ThreadQueue.h"
 #include "platform/win/core/WindowTable.h"
 
@@ -208,6 +209,7 @@ HWND WindowUnder(POINT screen) {
 }  // namespace core
 
 BOOL SetForegroundWindow(HWND hwnd) {
+  if (ipc::IsRemote(hwnd)) return ipc::RemoteActivate(hwnd);
   if (hwnd == kForeignWindow) {
     Deactivate(hwnd);
     return TRUE;

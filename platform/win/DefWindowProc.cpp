@@ -5,6 +5,7 @@
 #include "platform/win/Queue.h"
 #include "platform/win/Window.h"
 #include "platform/win/backend/Backend.h"
+#include "platform/win/core/Remote.h"
 #include "platform/win/core/SizeLoop.h"
 #include "platform/win/core/WindowOps.h"
 #include "platform/win/core/WindowTable.h"
@@ -16,12 +17,17 @@ using namespace core;
 namespace {
 
 void SetTitle(HWND hwnd, const wchar_t* text) {
-  WindowTable& table = WindowTable::Get();
-  ExclusiveLock lock(table.Lock());
-  if (WindowRecord* r = table.Find(hwnd)) {
-    r->title = text ? text : L"";
-    backend::Windows().ApplyTitle(*r);
+  bool topLevel = false;
+  {
+    WindowTable& table = WindowTable::Get();
+    ExclusiveLock lock(table.Lock());
+    if (WindowRecord* r = table.Find(hwnd)) {
+      r->title = text ? text : L"";
+      topLevel = !(r->style & WS_CHILD);
+      backend::Windows().ApplyTitle(*r);
+    }
   }
+  if (topLevel) ipc::TopLevelsChanged();
 }
 
 std::wstring Title(HWND hwnd) {

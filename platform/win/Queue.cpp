@@ -8,6 +8,7 @@
 #include "platform/win/Window.h"
 #include "platform/win/core/LayerClock.h"
 #include "platform/win/core/Pass.h"
+#include "platform/win/core/Remote.h"
 #include "platform/win/core/ThreadQueue.h"
 #include "platform/win/core/WindowTable.h"
 
@@ -123,6 +124,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
 }
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (ipc::IsRemote(hwnd)) return ipc::RemotePost(hwnd, msg, wParam, lParam);
   MSG m{hwnd, msg, wParam, lParam, DWORD(NowMs()), CursorPoint()};
   if (!hwnd) return Enqueue(CurrentQueueShared(), m) ? TRUE : FALSE;
   WindowOwner owner;
@@ -156,6 +158,11 @@ void PostQuitMessage(int exitCode) {
 namespace {
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, bool* timedOut) {
+  if (ipc::IsRemote(hwnd)) {
+    LRESULT result = 0;
+    if (!ipc::RemoteSend(hwnd, msg, wParam, lParam, timeoutMs, &result) && timedOut) *timedOut = true;
+    return result;
+  }
   WindowOwner owner;
   if (!FindOwner(hwnd, owner)) return 0;
   if (owner.threadId == GetCurrentThreadId())

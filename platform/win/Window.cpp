@@ -10,6 +10,7 @@
 #include "platform/win/Queue.h"
 #include "platform/win/backend/Backend.h"
 #include "platform/win/core/InputState.h"
+#include "platform/win/core/Remote.h"
 #include "platform/win/core/ThreadQueue.h"
 #include "platform/win/core/WindowOps.h"
 #include "platform/win/core/WindowTable.h"
@@ -136,14 +137,17 @@ void SendNcDestroy(HWND hwnd) {
   for (HWND child : children) SendNcDestroy(child);
   KillTimersOf(hwnd);
   SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  bool topLevel = false;
   {
     ExclusiveLock lock(Table().Lock());
     if (WindowRecord* r = Table().Find(hwnd)) {
+      topLevel = !(r->style & WS_CHILD);
       backend::Windows().DestroyNative(*r);
       Table().Remove(hwnd);
     }
   }
   Forget(hwnd);
+  if (topLevel) ipc::TopLevelsChanged();
 }
 
 BOOL DestroyHere(HWND hwnd) {
@@ -545,6 +549,7 @@ HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* win
   if (!IsWindow(hwnd)) return nullptr;
   SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
+  if (!(style & WS_CHILD) && IsWindow(hwnd)) ipc::TopLevelsChanged();
   if ((style & WS_VISIBLE) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
@@ -554,6 +559,7 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
+  if (ipc::IsRemote(hwnd)) return ipc::RemoteIsWindow(hwnd);
   SharedLock lock(Table().Lock());
   return Table().Find(hwnd) ? TRUE : FALSE;
 }
@@ -651,6 +657,7 @@ BOOL SetWindowTextW(HWND hwnd, const wchar_t* text) {
 int GetWindowTextW(HWND hwnd, wchar_t* buffer, int count) {
   if (!buffer || count <= 0) return 0;
   buffer[0] = L'\0';
+  if (ipc::IsRemote(hwnd)) return ipc::RemoteTitle(hwnd, buffer, count);
   // Another thread's window is read from its record, so a reader never waits for a busy owner.
   if (Owned(hwnd)) return int(SendMessageW(hwnd, WM_GETTEXT, WPARAM(count), LPARAM(buffer)));
   std::wstring title;
@@ -864,6 +871,7 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+  if (ipc::IsRemote(hwnd)) return ipc::RemoteThreadProcess(hwnd, processId);
   DWORD thread = 0;
   if (!Read(hwnd, [&](const WindowRecord& r) { thread = r.threadId; })) return 0;
   if (processId) *processId = GetCurrentProcessId();
