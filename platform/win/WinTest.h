@@ -45,6 +45,23 @@ void ActivateForeign();
 // The window of that other program, as GetForegroundWindow answers it.
 HWND ForeignWindow();
 
+// The notification-area icons as the tray would show them, in the order they were added.
+struct TrayIcon {
+  HWND hwnd = nullptr;
+  UINT id = 0;
+  UINT callbackMessage = 0;
+  HICON icon = nullptr;
+  std::wstring tip;
+  std::wstring info;
+  std::wstring infoTitle;
+  DWORD infoFlags = 0;
+};
+std::vector<TrayIcon> TrayIcons();
+// The mouse on an icon: posts its callback message (wParam the id, lParam the mouse message)
+// to its window; FALSE when there is no such icon or it has no callback.
+BOOL ClickTray(HWND hwnd, UINT id, UINT mouseMessage);
+void ResetTray();
+
 // Records the messages that windows receive, in the order they arrive (a message sent from
 // inside a handler comes after the one being handled). Windows of the log's own class are
 // made with Create; an existing window joins with Attach. Any thread; in the sanitizer build
