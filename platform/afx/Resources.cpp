@@ -10,6 +10,8 @@
 
 #include "platform/afx/AfxTest.h"
 #include "platform/fs/Fs.h"
+#include "platform/gdi/Icons.h"
+#include "platform/text/Convert.h"
 
 namespace win {
 
@@ -134,6 +136,57 @@ void* LockResource(HGLOBAL data) {
 DWORD SizeofResource(HMODULE, HRSRC resource) { return resource ? DWORD(resource->bytes.size()) : 0; }
 
 BOOL FreeResource(HGLOBAL) { return FALSE; }
+
+namespace {
+
+// "x y" of a cursor's hot-spot file; the picture's centre (nullopt) when there is none.
+POINT HotSpotOf(const std::string& pictureFile) {
+  const size_t dot = pictureFile.rfind('.');
+  const size_t slash = pictureFile.rfind('/');
+  std::string file = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                         ? pictureFile
+                         : pictureFile.substr(0, dot);
+  std::string text;
+  POINT at{-1, -1};
+  if (fs::ReadWholeFile(file + ".hotspot", text)) {
+    int x = -1, y = -1;
+    if (sscanf(text.c_str(), "%d %d", &x, &y) == 2) at = POINT{x, y};
+  }
+  return at;
+}
+
+}  // namespace
+
+HANDLE LoadImageW(HINSTANCE, const wchar_t* name, UINT type, int width, int height, UINT flags) {
+  if (type != IMAGE_ICON && type != IMAGE_CURSOR) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  std::string file;
+  if (flags & LR_LOADFROMFILE) {
+    if (!name || IS_INTRESOURCE(name)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    file = WideToUtf8(name);
+  } else {
+    file = afx::ResourceFile(name, type == IMAGE_ICON ? RT_ICON : RT_CURSOR);
+    if (file.empty()) return nullptr;
+  }
+  std::string bytes;
+  if (!fs::ReadWholeFile(file, bytes)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  const POINT hotSpot = type == IMAGE_CURSOR ? HotSpotOf(file) : POINT{-1, -1};
+  HICON icon = gdi::IconFromPng(bytes, type == IMAGE_ICON, hotSpot, width, height);
+  if (!icon) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  return icon;
+}
+
+HICON LoadIconW(HINSTANCE instance, const wchar_t* name) {
+  return HICON(LoadImageW(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+}
 
 namespace test {
 void SetResourceFolder(std::string folder) {

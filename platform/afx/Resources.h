@@ -37,6 +37,22 @@ void* LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 BOOL FreeResource(HGLOBAL data);
 
+constexpr UINT IMAGE_BITMAP = 0;
+constexpr UINT IMAGE_ICON = 1;
+constexpr UINT IMAGE_CURSOR = 2;
+constexpr UINT LR_DEFAULTCOLOR = 0x0000;
+constexpr UINT LR_LOADFROMFILE = 0x0010;
+constexpr UINT LR_DEFAULTSIZE = 0x0040;
+constexpr UINT LR_SHARED = 0x8000;
+
+// Icons and cursors from PNG pictures: resources/icon/<id>.png and resources/cursor/<id>.png,
+// a cursor's hot spot in resources/cursor/<id>.hotspot ("x y"; the centre without one), or with
+// LR_LOADFROMFILE the PNG file named (its hot spot beside it, the extension replaced by
+// ".hotspot"). width and height above 0 scale the picture. Bitmaps are not offered
+// (ERROR_NOT_SUPPORTED). Free the result with DestroyIcon or DestroyCursor.
+HANDLE LoadImageW(HINSTANCE instance, const wchar_t* name, UINT type, int width, int height, UINT flags);
+HICON LoadIconW(HINSTANCE instance, const wchar_t* name);
+
 namespace afx {
 // The file of a resource, or empty (with the error set) when there is none.
 std::string ResourceFile(const wchar_t* name, const wchar_t* type);

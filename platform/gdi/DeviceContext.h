@@ -9,6 +9,8 @@
 
 #include <cairo.h>
 
+#include <memory>
+
 #include "platform/gdi/WinGdi.h"
 
 namespace win::gdi {
@@ -25,6 +27,13 @@ struct DeviceContext {
   DWORD layout = 0;
   HBITMAP selected = nullptr;
   DcKind kind = DcKind::Memory;
+  int stretchMode = 1;  // BLACKONWHITE
+  // Window DCs: the surfaces made over the window's backing image (freed with the DC), the
+  // image itself (kept while the DC lives) and the top-level window that shows it.
+  cairo_surface_t* image = nullptr;
+  cairo_surface_t* view = nullptr;
+  std::shared_ptr<void> backing;
+  HWND root = nullptr;
 };
 
 // The record of a live DC, or null. The caller is the one thread using that DC.

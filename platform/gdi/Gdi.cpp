@@ -57,22 +57,6 @@ void ReleaseDibParts(void* data) {
 
 }  // namespace
 
-HDC GetDC(HWND window) {
-  if (window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  auto record = std::make_unique<DeviceContext>();
-  record->kind = DcKind::Screen;
-  return AddDC(std::move(record));
-}
-
-int ReleaseDC(HWND, HDC dc) {
-  DeviceContext* record = FromHDC(dc);
-  if (!record || record->kind == DcKind::Memory) return 0;
-  return RemoveDC(dc) ? 1 : 0;
-}
-
 HDC CreateCompatibleDC(HDC) {
   auto record = std::make_unique<DeviceContext>();
   record->kind = DcKind::Memory;

@@ -11,7 +11,7 @@
 // themselves may come from any thread.
 #pragma once
 
-#include "platform/win/WinDef.h"
+#include "platform/win/WinUser.h"
 
 namespace win {
 
@@ -79,13 +79,12 @@ struct LOGFONTW {
   WCHAR lfFaceName[LF_FACESIZE];
 };
 
-constexpr LONG ERROR_INVALID_WINDOW_HANDLE = 1400;
-
-// NULL gives the screen DC (no pixels; measuring and device caps). The DCs of windows are
-// the window layer's; until it serves them, any other window answers NULL with
-// ERROR_INVALID_WINDOW_HANDLE.
+// NULL gives the screen DC (no pixels; measuring and device caps); a window gives a DC on its
+// backing image (Presentation.h), NULL with ERROR_INVALID_WINDOW_HANDLE for a handle that
+// names no window of this process.
 HDC GetDC(HWND window);
-// 1 when the DC was released, 0 for a DC that GetDC did not hand out.
+// 1 when the DC was released (a window's: and its backing image shown), 0 for a DC that GetDC
+// did not hand out.
 int ReleaseDC(HWND window, HDC dc);
 
 // A memory DC without pixels until a bitmap is selected into it. The reference DC plays

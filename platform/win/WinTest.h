@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win/Surface.h"
 #include "platform/win/WinUser.h"
 
 namespace win::test {
@@ -61,6 +62,11 @@ std::vector<TrayIcon> TrayIcons();
 // to its window; FALSE when there is no such icon or it has no callback.
 BOOL ClickTray(HWND hwnd, UINT id, UINT mouseMessage);
 void ResetTray();
+
+// What a window shows (empty when it has shown nothing yet), and the virtual screen as the
+// visible top-level windows make it, back to front over black, each with its opacity.
+Pixels WindowPixels(HWND hwnd);
+Pixels ScreenPixels();
 
 // Records the messages that windows receive, in the order they arrive (a message sent from
 // inside a handler comes after the one being handled). Windows of the log's own class are

@@ -322,6 +322,11 @@ LONG_PTR SetStyle(HWND hwnd, int index, DWORD value) {
       r.style = change.styleNew;
     else
       r.exStyle = change.styleNew;
+    // A window that stops being layered is an ordinary one again: it paints, fully opaque.
+    if (!(r.exStyle & WS_EX_LAYERED)) {
+      r.layeredByUpdate = false;
+      r.constantAlpha = 255;
+    }
     backend::Windows().ApplyKind(r);
   });
   SendMessageW(hwnd, WM_STYLECHANGED, WPARAM(index), LPARAM(&change));

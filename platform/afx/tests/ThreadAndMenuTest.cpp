@@ -1,5 +1,6 @@
 // Framework threads with thread message maps, a hook installed from one, menus from their
 // resource files, and resources found by number.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include "platform/afx/Menu.h"
 #include "platform/afx/Resources.h"
 #include "platform/afx/WinApp.h"
+#include "platform/gdi/Icons.h"
+#include "platform/text/Convert.h"
 #include "platform/fs/Fs.h"
 #include "platform/input/Hooks.h"
 #include "platform/input/InputTest.h"
@@ -187,6 +190,64 @@ TEST_F(MenuTest, ResourcesAreFoundByNumberInTheirTypesFolder) {
     EXPECT_EQ(nullptr, FindResourceW(nullptr, c.name, c.type));
     EXPECT_EQ(DWORD(c.error), GetLastError());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A square PNG picture of the size in the resources' folder.
+void WritePng(const std::string& path, int size) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, 0.2, 0.4, 0.6, 0.5);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ASSERT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(s);
+}
+
+TEST_F(MenuTest, IconsAndCursorsComeFromPicturesWithTheirHotSpots) {
+  fs::MakeDirectories(_folder + "/cursor");
+  fs::MakeDirectories(_folder + "/icon");
+  WritePng(_folder + "/cursor/340.png", 225);
+  Write("cursor/340.hotspot", "112 112");
+  WritePng(_folder + "/cursor/341.png", 20);  // no hot-spot file
+  WritePng(_folder + "/icon/263.png", 64);
+  Write("icon/264.png", "not a picture");
+  struct Case {
+    const wchar_t* name;
+    UINT type;
+    int size;  // asked for; 0 the picture's own
+    int width;
+    POINT hotSpot;
+  };
+  const Case cases[] = {
+      {MAKEINTRESOURCEW(340), IMAGE_CURSOR, 0, 225, {112, 112}},
+      {MAKEINTRESOURCEW(340), IMAGE_CURSOR, 45, 45, {22, 22}},
+      {MAKEINTRESOURCEW(341), IMAGE_CURSOR, 0, 20, {10, 10}},
+      {MAKEINTRESOURCEW(263), IMAGE_ICON, 32, 32, {16, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(uintptr_t(c.name));
+    HANDLE loaded = LoadImageW(nullptr, c.name, c.type, c.size, c.size, 0);
+    ASSERT_NE(loaded, nullptr);
+    const auto image = gdi::IconPixels(HICON(loaded));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixels.width, c.width);
+    EXPECT_EQ(image->hotSpot.x, c.hotSpot.x);
+    EXPECT_EQ(image->hotSpot.y, c.hotSpot.y);
+    EXPECT_EQ(image->isIcon, c.type == IMAGE_ICON);
+    EXPECT_TRUE(DestroyIcon(HICON(loaded)));
+  }
+  EXPECT_NE(LoadIconW(nullptr, MAKEINTRESOURCEW(263)), nullptr);
+  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(264)), nullptr) << "not a PNG";
+  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(265)), nullptr) << "missing";
+  const std::wstring file = Utf8ToWide(_folder + "/cursor/340.png");
+  HANDLE fromFile = LoadImageW(nullptr, file.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE);
+  ASSERT_NE(fromFile, nullptr);
+  EXPECT_EQ(gdi::IconPixels(HICON(fromFile))->hotSpot.x, 112);
+  DestroyCursor(HCURSOR(fromFile));
 }
 
 }  // namespace

@@ -38,8 +38,14 @@ struct FontObject : GdiObject {
 };
 
 struct BitmapObject : GdiObject {
-  cairo_surface_t* surface = nullptr;  // not owned: the surface owns the bitmap
+  // Not owned where the surface owns the bitmap (CreateDibSurface); a DIB section owns its
+  // surface.
+  cairo_surface_t* surface = nullptr;
+  bool ownsSurface = false;
   HDC selectedInto = nullptr;
+  ~BitmapObject() override {
+    if (ownsSurface && surface) cairo_surface_destroy(surface);
+  }
 };
 
 HGDIOBJ AddObject(std::shared_ptr<GdiObject> object);

@@ -43,6 +43,8 @@ class WindowBackend {
   // The title, or the styles that decide the kind of native window, changed. Owner thread.
   virtual void ApplyTitle(core::WindowRecord& window) = 0;
   virtual void ApplyKind(core::WindowRecord& window) = 0;
+  // The record's shown image changed (its pixels are in record.shown). Any thread.
+  virtual void Present(core::WindowRecord& window) = 0;
   // The record leaves the table. Owner thread.
   virtual void DestroyNative(core::WindowRecord& window) = 0;
   // The pointer's position in screen coordinates. Any thread.

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win/Surface.h"
 #include "platform/win/WinUser.h"
 
 namespace win::core {
@@ -55,6 +56,12 @@ struct WindowRecord {
   bool destroying = false;
   // A layered window presented with UpdateLayeredWindow paints itself: no WM_PAINT.
   bool layeredByUpdate = false;
+  // SetLayeredWindowAttributes' opacity, over the whole window.
+  BYTE constantAlpha = 255;
+  // Opaque windows: the client-size image that window DCs draw on. Every window's last
+  // presented image (layered: as given, constant alpha applied).
+  std::shared_ptr<Pixels> backing;
+  std::shared_ptr<const Pixels> shown;
   bool hasInvalid = false;
   bool erasePending = false;
   RECT invalid{};

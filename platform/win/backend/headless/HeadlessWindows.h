@@ -19,6 +19,7 @@ class HeadlessWindows : public WindowBackend {
   void ApplyTitle(core::WindowRecord&) override {}
   void ApplyKind(core::WindowRecord&) override {}
   void DestroyNative(core::WindowRecord&) override {}
+  void Present(core::WindowRecord&) override {}
   POINT CursorPos() override;
   void WarpCursor(POINT to) override;
   std::vector<MonitorInfo> Monitors() override;
