@@ -1,12 +1,16 @@
 #include "platform/input/Clipboard.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/input/GlobalMemory.h"
 #include "platform/input/backend/ClipboardBackend.h"
+#include "platform/win/Queue.h"
 #include "platform/win/WinTest.h"
+#include "platform/win/Window.h"
 #include "platform/win/backend/Backend.h"
 
 namespace win {
@@ -35,6 +39,10 @@ struct Store {
   std::unique_ptr<ClipboardBackend> backend;
   std::chrono::milliseconds timeout{1000};
 
+  // Who is told of changes: the format listeners and the first window of the viewer chain.
+  std::vector<HWND> listeners;
+  HWND viewer = nullptr;
+
   ~Store() {
     std::unique_ptr<ClipboardBackend> b = std::move(backend);
     b.reset();  // stops the X thread before the blocks go
@@ -60,11 +68,26 @@ struct Store {
     ownCurrent = false;
   }
 
+  // Every change, ours or another program's: a posted WM_CLIPBOARDUPDATE to each listener, and
+  // WM_DRAWCLIPBOARD to the first viewer, which passes it down the chain. Nobody waits for a
+  // window of another thread. Not under m.
+  void Announce() {
+    std::vector<HWND> told;
+    HWND first = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      told = listeners;
+      first = viewer;
+    }
+    for (HWND h : told) PostMessageW(h, WM_CLIPBOARDUPDATE, 0, 0);
+    if (first) SendNotifyMessageW(first, WM_DRAWCLIPBOARD, 0, 0);
+  }
+
   // Under m. The backend is chosen at first use; the store keeps it until a test resets it.
   ClipboardBackend& Backend() {
     if (!backend) {
       if (backend::Chosen() == backend::Kind::X11)
-        backend = input::MakeX11Clipboard([this](uint64_t g) { OnLost(g); }, timeout);
+        backend = input::MakeX11Clipboard([this](uint64_t g) { OnLost(g); }, [this] { Announce(); }, timeout);
       if (!backend) backend = input::MakeHeadlessClipboard();
     }
     return *backend;
@@ -153,6 +176,7 @@ BOOL CloseClipboard() {
   lock.unlock();
   // A content that cannot reach the desktop stays this process's clipboard all the same.
   backend.Publish(generation, std::move(content));
+  s.Announce();
   return TRUE;
 }
 
@@ -238,21 +262,117 @@ BOOL IsClipboardFormatAvailable(UINT format) {
   return FALSE;
 }
 
+BOOL AddClipboardFormatListener(HWND hwnd) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.m);
+  // Windows that went since are dropped here, so the list never grows with dead handles.
+  std::erase_if(s.listeners, [](HWND h) { return !IsWindow(h); });
+  if (std::find(s.listeners.begin(), s.listeners.end(), hwnd) == s.listeners.end())
+    s.listeners.push_back(hwnd);
+  return TRUE;
+}
+
+BOOL RemoveClipboardFormatListener(HWND hwnd) {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.m);
+  auto it = std::find(s.listeners.begin(), s.listeners.end(), hwnd);
+  if (it == s.listeners.end()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  s.listeners.erase(it);
+  return TRUE;
+}
+
+HWND SetClipboardViewer(HWND hwnd) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  Store& s = TheStore();
+  HWND previous = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    previous = std::exchange(s.viewer, hwnd);
+  }
+  // A new viewer is told of what is there now.
+  SendNotifyMessageW(hwnd, WM_DRAWCLIPBOARD, 0, 0);
+  return IsWindow(previous) ? previous : nullptr;
+}
+
+HWND GetClipboardViewer() {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.m);
+  return IsWindow(s.viewer) ? s.viewer : nullptr;
+}
+
+BOOL ChangeClipboardChain(HWND remove, HWND next) {
+  Store& s = TheStore();
+  HWND first = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    if (s.viewer == remove) s.viewer = IsWindow(next) ? next : nullptr;
+    first = s.viewer;
+  }
+  if (first) SendNotifyMessageW(first, WM_CHANGECBCHAIN, WPARAM(remove), LPARAM(next));
+  return TRUE;
+}
+
 namespace input {
-namespace {
+
 class HeadlessClipboard final : public ClipboardBackend {
  public:
-  bool Publish(uint64_t, ClipboardContent) override { return true; }
+  bool Publish(uint64_t, ClipboardContent) override {
+    std::lock_guard<std::mutex> lock(_lock);
+    _foreign.clear();  // ours now
+    return true;
+  }
   void Refresh() override {}
-  std::vector<UINT> Formats() override { return {}; }
-  std::optional<std::string> Data(UINT) override { return std::nullopt; }
+  std::vector<UINT> Formats() override {
+    std::lock_guard<std::mutex> lock(_lock);
+    std::vector<UINT> formats;
+    for (const auto& [format, bytes] : _foreign) formats.push_back(format);
+    return formats;
+  }
+  std::optional<std::string> Data(UINT format) override {
+    std::lock_guard<std::mutex> lock(_lock);
+    auto it = _foreign.find(format);
+    if (it == _foreign.end()) return std::nullopt;
+    return it->second;
+  }
+  void SetForeign(ClipboardContent content) {
+    std::lock_guard<std::mutex> lock(_lock);
+    _foreign = std::move(content);
+  }
+
+ private:
+  std::mutex _lock;
+  ClipboardContent _foreign;
 };
-}  // namespace
 
 std::unique_ptr<ClipboardBackend> MakeHeadlessClipboard() { return std::make_unique<HeadlessClipboard>(); }
 }  // namespace input
 
 namespace test {
+bool SetForeignClipboard(std::map<UINT, std::string> content) {
+  Store& s = TheStore();
+  uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    auto* headless = dynamic_cast<input::HeadlessClipboard*>(&s.Backend());
+    if (!headless) return false;
+    headless->SetForeign(std::move(content));
+    generation = s.generation;
+  }
+  s.OnLost(generation);
+  s.Announce();
+  return true;
+}
+
 void ResetClipboard(std::chrono::milliseconds timeout) {
   Store& s = TheStore();
   std::unique_ptr<ClipboardBackend> backend;
@@ -270,6 +390,8 @@ void ResetClipboard(std::chrono::milliseconds timeout) {
   s.ownCurrent = false;
   s.lostWhileOpen = false;
   s.timeout = timeout;
+  s.listeners.clear();
+  s.viewer = nullptr;
   ForgetBackendChoice();
 }
 }  // namespace test

@@ -17,7 +17,7 @@
 // backend/x11/ClipboardTargets.h.
 #pragma once
 
-#include "platform/win/WinDef.h"
+#include "platform/win/WinIpc.h"  // RegisterClipboardFormatW
 
 namespace win {
 
@@ -43,5 +43,20 @@ HANDLE SetClipboardData(UINT format, HANDLE mem);
 HANDLE GetClipboardData(UINT format);
 // Needs no OpenClipboard.
 BOOL IsClipboardFormatAvailable(UINT format);
+
+// Every change of the clipboard, this process's (at CloseClipboard) or another program's, is
+// announced: WM_CLIPBOARDUPDATE posted to each listener, WM_DRAWCLIPBOARD sent to the first
+// window of the viewer chain, whose procedure passes it to the next viewer (the one that
+// SetClipboardViewer answered it). Messages to another thread's windows are handed over
+// without waiting, so a change made on any thread never waits for a busy window.
+BOOL AddClipboardFormatListener(HWND hwnd);
+BOOL RemoveClipboardFormatListener(HWND hwnd);
+// Puts the window first in the chain and answers the viewer it follows (NULL when none); the
+// window is sent WM_DRAWCLIPBOARD at once.
+HWND SetClipboardViewer(HWND hwnd);
+HWND GetClipboardViewer();
+// Takes `remove` out of the chain (`next` is the viewer after it); WM_CHANGECBCHAIN goes to
+// the first viewer, which passes it on.
+BOOL ChangeClipboardChain(HWND remove, HWND next);
 
 }  // namespace win

@@ -196,6 +196,18 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
   return 1;
 }
 
+BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WindowOwner owner;
+  if (!FindOwner(hwnd, owner)) return FALSE;
+  if (owner.threadId == GetCurrentThreadId()) {
+    if (owner.proc) CallWindowProcW(owner.proc, hwnd, msg, wParam, lParam);
+    return TRUE;
+  }
+  auto message = std::make_shared<SentMessage>();
+  message->msg = MSG{hwnd, msg, wParam, lParam, DWORD(NowMs()), CursorPoint()};
+  return owner.queue && HandOver(owner.queue, message) ? TRUE : FALSE;
+}
+
 BOOL InSendMessage() { return CurrentQueue().handling.empty() ? FALSE : TRUE; }
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,

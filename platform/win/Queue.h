@@ -44,6 +44,10 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // (it may still handle the message later).
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             DWORD_PTR* result);
+// On the window's own thread, a direct call of its procedure; for another thread's window the
+// message is handed over as a sent one (handled in the owner's next message function) and the
+// call returns at once. FALSE for a window that does not exist.
+BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // True while the calling thread handles a message sent from another thread.
 BOOL InSendMessage();
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ void ForgetBackendChoice();
 // the store and forgets the backend choice. The next clipboard call starts afresh; an X11
 // clipboard then waits at most `timeout` for another program to answer a request.
 void ResetClipboard(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+// Without a display: another program puts this content (format -> the block's bytes) on the
+// clipboard, as a change of its own, announced like one. False on a display's clipboard.
+bool SetForeignClipboard(std::map<UINT, std::string> content);
 
 // The window layer's timers, message times and waits read this clock from now on (the
 // process's clock is left alone); each change of it wakes every queue. The clock must

@@ -39,10 +39,17 @@ class ClipboardBackend {
 // content of that generation.
 using ClipboardLost = std::function<void(uint64_t generation)>;
 
-// The clipboard of a process without a display: nobody else owns it.
+// Told, on the backend's own thread, that another program put something on the clipboard
+// (whether or not it took it from us).
+using ClipboardChanged = std::function<void()>;
+
+// The clipboard of a process without a display: nobody else owns it, unless a test plays
+// another program that puts content there (until this process publishes its own).
+class HeadlessClipboard;
 std::unique_ptr<ClipboardBackend> MakeHeadlessClipboard();
 // The desktop's CLIPBOARD selection over a connection and a thread of its own; null when
 // the display cannot be opened. `timeout` bounds each wait for another program.
-std::unique_ptr<ClipboardBackend> MakeX11Clipboard(ClipboardLost lost, std::chrono::milliseconds timeout);
+std::unique_ptr<ClipboardBackend> MakeX11Clipboard(ClipboardLost lost, ClipboardChanged changed,
+                                                   std::chrono::milliseconds timeout);
 
 }  // namespace win::input

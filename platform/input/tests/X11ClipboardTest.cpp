@@ -8,6 +8,9 @@
 #include "platform/input/DropFiles.h"
 #include "platform/input/GlobalMemory.h"
 #include "platform/text/Convert.h"
+#include "platform/win/Queue.h"
+#include "platform/win/WinTest.h"
+#include "platform/win/Window.h"
 #include "tests/support/X11ClipboardFixture.h"
 
 using namespace win;
@@ -126,6 +129,24 @@ TEST_F(X11ClipboardTest, AnotherProgramTakingTheClipboardReplacesOurContent) {
   // And ours again after we place something.
   Place(CF_UNICODETEXT, WideText(L"again"));
   EXPECT_EQ("again", Xclip({"-t", "UTF8_STRING", "-o"}).out);
+}
+
+TEST_F(X11ClipboardTest, AnotherProgramsChangeIsAnnounced) {
+  test::MessageLog log;
+  HWND listener = log.Create(L"listener");
+  ASSERT_TRUE(AddClipboardFormatListener(listener));
+  log.Only({WM_CLIPBOARDUPDATE});
+  log.Clear();
+  IsClipboardFormatAvailable(CF_TEXT);  // the clipboard's connection watches from now on
+  ASSERT_TRUE(ForeignPlaces("UTF8_STRING", "from xclip"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  MSG msg;
+  while (log.Of(WM_CLIPBOARDUPDATE).empty() && std::chrono::steady_clock::now() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  EXPECT_EQ(log.Of(WM_CLIPBOARDUPDATE).size(), 1u);
+  DestroyWindow(listener);
 }
 
 TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersCostsOneTimeout) {

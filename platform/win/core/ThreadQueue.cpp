@@ -175,6 +175,17 @@ void HandleSentMessages(ThreadQueue& queue) {
   }
 }
 
+bool HandOver(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message) {
+  message->from = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(target->lock);
+    if (!target->alive) return false;
+    target->sent.push_back(message);
+  }
+  target->Wake();
+  return true;
+}
+
 LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message,
                      DWORD timeoutMs, bool* timedOut) {
   if (timedOut) *timedOut = false;

@@ -109,6 +109,9 @@ void WakeAllQueues();
 // On a time-out *timedOut is set and 0 answered; the target may still handle it later.
 LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message,
                      DWORD timeoutMs, bool* timedOut);
+// Hands a message or call to the target thread without waiting for it (nobody is woken when it
+// is done). False when the thread has ended.
+bool HandOver(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message);
 // Handles every message and call waiting in the calling thread's queue.
 void HandleSentMessages(ThreadQueue& queue);
 

@@ -131,13 +131,7 @@ bool QueueCall(HWND hwnd, std::function<LRESULT()> f) {
   message->kind = SentMessage::Kind::Call;
   message->msg.hwnd = hwnd;
   message->call = std::move(f);
-  {
-    std::lock_guard<std::mutex> lock(owner.queue->lock);
-    if (!owner.queue->alive) return false;
-    owner.queue->sent.push_back(message);
-  }
-  owner.queue->Wake();
-  return true;
+  return core::HandOver(owner.queue, message);
 }
 
 class Listener {

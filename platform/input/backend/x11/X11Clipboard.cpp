@@ -23,6 +23,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace win::input {
 namespace {
@@ -41,8 +42,9 @@ struct Atoms {
 
 class X11Clipboard final : public ClipboardBackend {
  public:
-  X11Clipboard(Display* display, ClipboardLost lost, std::chrono::milliseconds timeout)
-      : _d(display), _lost(std::move(lost)), _timeout(timeout) {
+  X11Clipboard(Display* display, ClipboardLost lost, ClipboardChanged changed,
+               std::chrono::milliseconds timeout)
+      : _d(display), _lost(std::move(lost)), _changed(std::move(changed)), _timeout(timeout) {
     const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP",  "MULTIPLE",       "INCR",
                            "ATOM_PAIR", "INTEGER", "KELDA_CLIP", "KELDA_CLIP_TIME"};
     Atom atoms[9];
@@ -56,6 +58,12 @@ class X11Clipboard final : public ClipboardBackend {
     long maxRequest = XExtendedMaxRequestSize(_d);
     if (maxRequest == 0) maxRequest = XMaxRequestSize(_d);
     _chunk = std::min(kIncrAbove, size_t(maxRequest) * 4 - 1024);
+    // Every change of the clipboard's owner, so that other programs' changes are announced.
+    int errorBase = 0;
+    if (XFixesQueryExtension(_d, &_fixesEvent, &errorBase))
+      XFixesSelectSelectionInput(_d, DefaultRootWindow(_d), _a.clipboard, XFixesSetSelectionOwnerNotifyMask);
+    else
+      _fixesEvent = -1;
     XFlush(_d);
     _wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     _thread = std::thread([this] { Run(); });
@@ -226,6 +234,13 @@ class X11Clipboard final : public ClipboardBackend {
   }
 
   void Handle(XEvent& e) {
+    if (_fixesEvent >= 0 && e.type == _fixesEvent + XFixesSelectionNotify) {
+      const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+      // Our own ownership is announced where it is committed.
+      if (notice.selection == _a.clipboard && notice.owner != _win && notice.owner != None && _changed)
+        _changed();
+      return;
+    }
     if (e.type == SelectionRequest) {
       Serve(e.xselectionrequest);
     } else if (e.type == SelectionClear && e.xselectionclear.selection == _a.clipboard && _owning) {
@@ -502,7 +517,9 @@ class X11Clipboard final : public ClipboardBackend {
 
   Display* const _d;
   const ClipboardLost _lost;
+  const ClipboardChanged _changed;
   const std::chrono::milliseconds _timeout;
+  int _fixesEvent = -1;
   Atoms _a{};
   Window _win = None;
   size_t _chunk = kIncrAbove;
@@ -520,13 +537,14 @@ class X11Clipboard final : public ClipboardBackend {
 
 }  // namespace
 
-std::unique_ptr<ClipboardBackend> MakeX11Clipboard(ClipboardLost lost, std::chrono::milliseconds timeout) {
+std::unique_ptr<ClipboardBackend> MakeX11Clipboard(ClipboardLost lost, ClipboardChanged changed,
+                                                   std::chrono::milliseconds timeout) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     OutputDebugStringA("clipboard: cannot open the display; the clipboard stays inside this process\n");
     return nullptr;
   }
-  return std::make_unique<X11Clipboard>(d, std::move(lost), timeout);
+  return std::make_unique<X11Clipboard>(d, std::move(lost), std::move(changed), timeout);
 }
 
 }  // namespace win::input
