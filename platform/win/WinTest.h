@@ -67,6 +67,16 @@ std::vector<TrayIcon> TrayIcons();
 BOOL ClickTray(HWND hwnd, UINT id, UINT mouseMessage);
 void ResetTray();
 
+// A drag from another program over the window that registered a drop target (or over its
+// child), carrying this content (format -> block bytes), on the window's thread: enter at a
+// screen point, move, then drop or leave. Each answers the effect the target chose, within
+// those allowed; DROPEFFECT_NONE without a target. A new DragEnter leaves the drag before.
+DWORD DragEnter(HWND hwnd, POINT screen, std::map<UINT, std::string> content, DWORD keyState = MK_LBUTTON,
+                DWORD allowed = 3);
+DWORD DragOver(POINT screen, DWORD keyState = MK_LBUTTON);
+DWORD Drop(POINT screen, DWORD keyState = 0);
+void DragLeave();
+
 // What a window shows (empty when it has shown nothing yet), and the virtual screen as the
 // visible top-level windows make it, back to front over black, each with its opacity.
 Pixels WindowPixels(HWND hwnd);
