@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,17 +198,67 @@ TEST_F(WinIpcTest, TheIndexOfAGoneProcessIsRemoved) {
   if (dead == 0) _exit(0);
   waitpid(dead, nullptr, 0);
   const std::string folder = fs::FolderPath(fs::Folder::Run) + "/win/";
+  ASSERT_TRUE(fs::MakePrivateDirectories(folder));
   const std::string idx = folder + std::to_string(dead) + ".idx";
   const std::string sock = folder + std::to_string(dead) + ".sock";
   std::ofstream(idx) << "10000\t1\tGhostClass\tIpc ghost\n";
   std::ofstream(sock) << "";
+  ASSERT_EQ(access(idx.c_str(), F_OK), 0);
   EXPECT_EQ(FindWindowW(nullptr, L"Ipc ghost"), nullptr);
   EXPECT_NE(access(idx.c_str(), F_OK), 0);
   EXPECT_NE(access(sock.c_str(), F_OK), 0);
 }
 
+TEST_F(WinIpcTest, ASilentProcessCostsASenderItsTimeOutOnly) {
+  // A live process whose socket accepts but never answers.
+  pid_t silent = fork();
+  if (silent == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::string folder = fs::FolderPath(fs::Folder::Run) + "/win/";
+  ASSERT_TRUE(fs::MakePrivateDirectories(folder));
+  const std::string path = folder + std::to_string(silent) + ".sock";
+  std::ofstream(folder + std::to_string(silent) + ".idx") << "10000\t1\tSilentClass\tIpc silent\n";
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0)
+      << strerror(errno) << " " << path;
+  ASSERT_EQ(listen(listener, 4), 0);
+
+  HWND remote = FindWindowW(L"SilentClass", L"Ipc silent");
+  ASSERT_NE(remote, nullptr);
+  EXPECT_TRUE(IsWindow(remote));
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(remote, &pid), 1u);
+  EXPECT_EQ(pid, DWORD(silent));
+  wchar_t title[32];
+  EXPECT_EQ(GetWindowTextW(remote, title, 32), 10);
+  EXPECT_STREQ(title, L"Ipc silent");
+  DWORD_PTR result = 99;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeoutW(remote, WM_APP + 1, 0, 0, 0, 200, &result), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+  EXPECT_TRUE(PostMessageW(remote, WM_APP + 1, 0, 0)) << "a post does not wait for an answer";
+
+  kill(silent, SIGKILL);
+  waitpid(silent, nullptr, 0);
+  close(listener);
+  EXPECT_FALSE(IsWindow(remote)) << "its process is gone";
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
 TEST_F(WinIpcTest, OwnWindowsAreFoundFirstAndByExactStrings) {
   HWND first = Hidden(L"Ipc twin");
+  // Nobody else may enter the run folder or talk to the socket.
+  const std::string folder = fs::FolderPath(fs::Folder::Run) + "/win";
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((folder + "/" + std::to_string(getpid()) + ".sock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   HWND second = Hidden(L"Ipc twin");
   EXPECT_EQ(FindWindowW(nullptr, L"Ipc twin"), first);
   EXPECT_EQ(FindWindowW(_log.ClassName(), L"Ipc twin"), first);
