@@ -19,6 +19,7 @@
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
 #include "platform/text/DebugOutput.h"
+#include "platform/win/Input.h"
 #include "platform/win/Queue.h"
 #include "platform/win/WinIpc.h"
 #include "platform/win/WinTest.h"
@@ -152,6 +153,17 @@ TEST_F(WinIpcTest, CopyDataArrivesWithExactlyTheBytesSent) {
   EXPECT_EQ(dwData, 7u);
   EXPECT_EQ(text, L"+1 (23) 456");
   EXPECT_TRUE(IsWindow(h));
+}
+
+TEST_F(WinIpcTest, TheHandOverBringsOurWindowForward) {
+  HWND h = _log.Create(L"Ipc hand-over target", WS_POPUP | WS_VISIBLE);
+  _windows.push_back(h);
+  test::ActivateForeign();
+  ASSERT_NE(GetForegroundWindow(), h);
+  // What a second start does: find the window, ask for its popup, post, bring it forward.
+  const PeerRun run = RunPeer({"Ipc hand-over target", "popup", "post", "0x806A", "0", "1", "activate"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == h; }));
 }
 
 TEST_F(WinIpcTest, RegisteredNamesGiveOneIdInEveryProcess) {
