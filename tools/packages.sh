@@ -1,6 +1,7 @@
 #!/bin/sh
 # The one list of Debian packages that building, running and testing the system needs, and
-# the step that installs whichever of them are missing.
+# the step that installs whichever of them are missing. A package is here when the build finds
+# it (cmake/KeldaPackages.cmake) or a test runs or reads it; what these bring along is not.
 #
 #   tools/packages.sh            install what is missing (apt-get; sudo when not root)
 #   tools/packages.sh --list     print the list
@@ -11,11 +12,7 @@ build-essential
 ccache
 clang
 cmake
-curl
-file
-googletest
 iproute2
-libbenchmark-dev
 libboost-dev
 libboost-system-dev
 libboost-thread-dev
@@ -30,7 +27,6 @@ libsqlite3-dev
 libssl-dev
 libtinyxml-dev
 libx11-dev
-libxext-dev
 libxfixes-dev
 libxml2-utils
 linux-libc-dev
@@ -41,7 +37,6 @@ python3
 python3-cryptography
 python3-cryptography-vectors
 rapidjson-dev
-sqlite3
 unzip
 xclip
 xdg-utils

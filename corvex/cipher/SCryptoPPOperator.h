@@ -4,7 +4,7 @@
 // the library take it), so it has no lock of its own.
 #pragma once
 
-#include <cryptopp/secblock.h>
+#include <crypto++/secblock.h>
 
 #include <array>
 #include <string>

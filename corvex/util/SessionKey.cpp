@@ -1,9 +1,9 @@
-#include <cryptopp/aes.h>
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
-#include <cryptopp/misc.h>
-#include <cryptopp/modes.h>
+#include <crypto++/aes.h>
+#include <crypto++/base64.h>
+#include <crypto++/filters.h>
+#include <crypto++/hex.h>
+#include <crypto++/misc.h>
+#include <crypto++/modes.h>
 
 #include <array>
 #include <cstring>

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -125,3 +128,5 @@ void SetWirelessSource(std::shared_ptr<WirelessSource> source);
 
 }  // namespace net
 }  // namespace win
+
+PLATFORM_API_END

@@ -14,7 +14,10 @@
 
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -137,3 +140,5 @@ bool WaitForStopped(const std::wstring& serviceName, DWORD timeoutMs);
 }  // namespace svc
 
 }  // namespace win
+
+PLATFORM_API_END

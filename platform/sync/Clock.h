@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -73,3 +76,5 @@ namespace win {
 BOOL QueryPerformanceFrequency(LONGLONG* frequency);
 BOOL QueryPerformanceCounter(LONGLONG* count);
 }  // namespace win
+
+PLATFORM_API_END

@@ -8,7 +8,10 @@
 
 #include <mutex>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -92,3 +95,5 @@ HANDLE Register(WaitObject* object);
 }  // namespace sync
 
 }  // namespace win
+
+PLATFORM_API_END

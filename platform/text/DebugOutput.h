@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
 namespace win {
 
 void OutputDebugStringW(const wchar_t* text);
@@ -19,3 +23,5 @@ void SetDebugOutputSink(std::function<void(const std::wstring&)> sink);
 }  // namespace test
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -4,6 +4,10 @@
 
 #include <chrono>
 
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
 namespace win::test {
 
 // Forgets the backend choice; the next use chooses again from the environment.
@@ -15,3 +19,5 @@ void ForgetBackendChoice();
 void ResetClipboard(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
 
 }  // namespace win::test
+
+PLATFORM_API_END

@@ -68,7 +68,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;  // added to (or replacing in) the test's environment
   std::string input;                       // written to standard input, then closed
   bool captureOutput = true;               // off for programs that leave a child behind
-  std::chrono::milliseconds timeout{10000};
+  // A deadline for a program that hangs, far above what any run takes on a loaded machine.
+  std::chrono::milliseconds timeout{std::chrono::seconds(120)};
+  std::string directory;  // the program's working folder; empty: the test's own
 };
 
 inline std::vector<std::string> Environment(const std::map<std::string, std::string>& extra) {
@@ -100,6 +102,7 @@ inline RunResult Run(const std::vector<std::string>& argv, const RunOptions& opt
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!options.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

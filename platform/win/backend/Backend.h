@@ -5,6 +5,10 @@
 // connection and thread.
 #pragma once
 
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
 namespace win::backend {
 
 enum class Kind { Headless, X11 };
@@ -17,3 +21,5 @@ enum class Kind { Headless, X11 };
 Kind Chosen();
 
 }  // namespace win::backend
+
+PLATFORM_API_END
