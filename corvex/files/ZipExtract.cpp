@@ -11,6 +11,7 @@
 
 #include "corvex/Log.h"
 #include "corvex/files/SafeNames.h"
+#include "platform/base/Io.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
 
@@ -36,17 +37,6 @@ bool MakeFolders(std::string& path, const std::vector<std::wstring>& parts, size
       if (lstat(path.c_str(), &st) != 0) return false;
     }
     if (!S_ISDIR(st.st_mode)) return false;
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= size_t(n);
   }
   return true;
 }
@@ -96,7 +86,7 @@ Outcome ExtractCurrent(unzFile zip, const std::string& base, const std::wstring&
       break;
     }
     total += uint64_t(n);
-    if (!WriteAll(fd, buffer.data(), size_t(n))) {
+    if (!win::base::WriteAll(fd, buffer.data(), size_t(n))) {
       _Log(1, kWhere, __LINE__, L"write failed (errno %d)", errno);
       outcome = Outcome::Failed;
       break;

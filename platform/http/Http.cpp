@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/Ascii.h"
 #include "platform/fs/ReplacingFile.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/Convert.h"
@@ -34,11 +35,6 @@ void InitCurl() {
 }
 
 uint64_t Now() { return GetTickCount64(); }
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string TrimSpace(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -96,9 +92,9 @@ struct Connection : Object {
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 const std::string* FindHeader(const HeaderList& list, const std::string& name) {
-  const std::string wanted = Lower(name);
+  const std::string wanted = base::AsciiToLower(name);
   for (const auto& [n, v] : list)
-    if (Lower(n) == wanted) return &v;
+    if (base::AsciiToLower(n) == wanted) return &v;
   return nullptr;
 }
 
@@ -559,8 +555,7 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, const wchar_t* headers, DWORD hea
     const bool present = FindHeader(r->requestHeaders, name) != nullptr;
     if ((modifiers & HTTP_ADDREQ_FLAG_ADD_IF_NEW) && present) continue;
     if (modifiers & HTTP_ADDREQ_FLAG_REPLACE) {
-      const std::string wanted = Lower(name);
-      std::erase_if(r->requestHeaders, [&](const auto& h) { return Lower(h.first) == wanted; });
+      std::erase_if(r->requestHeaders, [&](const auto& h) { return base::AsciiEqualNoCase(h.first, name); });
     }
     r->requestHeaders.emplace_back(name, value);
   }

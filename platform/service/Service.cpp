@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/Io.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/Process.h"
 #include "platform/text/Convert.h"
@@ -36,7 +38,7 @@ namespace {
 
 // A control that only asks for the last reported status, without reaching the handler.
 constexpr DWORD kControlQuery = 0;
-constexpr int kControlReplyTimeoutMs = 5000;
+constexpr auto kControlReplyTimeout = std::chrono::milliseconds(5000);
 
 std::string RunPath(const std::string& name, const char* suffix) {
   return fs::FolderPath(fs::Folder::Run) + "/" + name + suffix;
@@ -67,14 +69,13 @@ bool Systemctl(const std::vector<std::string>& args) {
 // The pid of the running service, or 0 when none runs: the running service holds its pid
 // file locked.
 pid_t RunningPid(const std::string& name) {
-  const int fd = open(RunPath(name, ".pid").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return 0;
+  const base::UniqueFd fd(open(RunPath(name, ".pid").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return 0;
   pid_t pid = 0;
-  if (flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     char text[32] = {};
-    if (read(fd, text, sizeof(text) - 1) > 0) pid = pid_t(std::atoi(text));
+    if (base::ReadSome(fd.get(), text, sizeof(text) - 1) > 0) pid = pid_t(std::atoi(text));
   }
-  close(fd);
   return pid;
 }
 
@@ -86,34 +87,6 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-bool ReadFully(int fd, void* data, size_t size, int timeoutMs) {
-  auto* p = static_cast<uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    pollfd pfd = {fd, POLLIN, 0};
-    const int ready = poll(&pfd, 1, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    const ssize_t n = read(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
-bool WriteFully(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = send(fd, p + done, size - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
 // Sends one control over the service's socket and reads the status it answers with.
 BOOL SendControl(const std::string& name, DWORD control, SERVICE_STATUS* status) {
   sockaddr_un address;
@@ -121,16 +94,16 @@ BOOL SendControl(const std::string& name, DWORD control, SERVICE_STATUS* status)
     SetLastError(ERROR_SERVICE_NOT_ACTIVE);
     return FALSE;
   }
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  const base::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) {
     SetLastError(process::ErrorFromErrno(errno));
     return FALSE;
   }
   SERVICE_STATUS reply = {};
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                  WriteFully(fd, &control, sizeof(control)) &&
-                  ReadFully(fd, &reply, sizeof(reply), kControlReplyTimeoutMs);
-  close(fd);
+  const auto deadline = std::chrono::steady_clock::now() + kControlReplyTimeout;
+  const bool ok = connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                  base::SendAll(fd.get(), &control, sizeof(control)) &&
+                  base::ReadAllBefore(fd.get(), &reply, sizeof(reply), deadline) == sizeof(reply);
   if (!ok) {
     SetLastError(ERROR_SERVICE_NOT_ACTIVE);
     return FALSE;
@@ -246,19 +219,20 @@ void Deliver(Dispatcher& d, DWORD control) {
 }
 
 void ServeControl(Dispatcher& d, int listener) {
-  const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
+  const base::UniqueFd fd(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  if (!fd) return;
   DWORD control = 0;
-  if (PeerIsOurUser(fd) && ReadFully(fd, &control, sizeof(control), kControlReplyTimeoutMs)) {
+  const auto deadline = std::chrono::steady_clock::now() + kControlReplyTimeout;
+  if (PeerIsOurUser(fd.get()) &&
+      base::ReadAllBefore(fd.get(), &control, sizeof(control), deadline) == sizeof(control)) {
     if (control != kControlQuery) Deliver(d, control);
     SERVICE_STATUS reply;
     {
       std::lock_guard<std::mutex> lock(d.lock);
       reply = d.status;
     }
-    WriteFully(fd, &reply, sizeof(reply));
+    base::SendAll(fd.get(), &reply, sizeof(reply));
   }
-  close(fd);
 }
 
 }  // namespace
@@ -289,8 +263,8 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wc
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  const int fd = open(UnitPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  base::UniqueFd fd(open(UnitPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd) {
     SetLastError(errno == EEXIST ? ERROR_SERVICE_EXISTS : process::ErrorFromErrno(errno));
     return nullptr;
   }
@@ -299,8 +273,7 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wc
                      "\nEnvironment=" + UnitWord("KELDA_SERVICE_NAME=" + name) + "\n";
   if (!fs::Root().empty()) unit += "Environment=" + UnitWord("KELDA_ROOT=" + fs::Root()) + "\n";
   unit += "\n[Install]\nWantedBy=default.target\n";
-  const bool written = write(fd, unit.data(), unit.size()) == ssize_t(unit.size());
-  close(fd);
+  const bool written = base::WriteAll(fd.get(), unit) && fd.reset() == 0;
   if (!written) {
     unlink(UnitPath(name).c_str());
     SetLastError(ERROR_ACCESS_DENIED);
@@ -464,37 +437,31 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const int pidFile = open(pidPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (pidFile < 0) {
+  base::UniqueFd pidFile(open(pidPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!pidFile) {
     SetLastError(process::ErrorFromErrno(errno));
     return FALSE;
   }
-  if (flock(pidFile, LOCK_EX | LOCK_NB) != 0) {
-    close(pidFile);
+  if (flock(pidFile.get(), LOCK_EX | LOCK_NB) != 0) {
     SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
     return FALSE;
   }
-  const std::string pidText = std::to_string(getpid()) + "\n";
-  if (ftruncate(pidFile, 0) != 0 ||
-      write(pidFile, pidText.data(), pidText.size()) != ssize_t(pidText.size())) {
-    close(pidFile);
+  if (ftruncate(pidFile.get(), 0) != 0 || !base::WriteAll(pidFile.get(), std::to_string(getpid()) + "\n")) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
 
   // Holding the pid file's lock, a socket left by a service that died is ours to replace.
   unlink(socketPath.c_str());
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  base::UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const mode_t oldMask = umask(0177);
-  const bool listening = listener >= 0 &&
-                         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                         listen(listener, 8) == 0;
+  const bool listening = listener &&
+                         bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                         listen(listener.get(), 8) == 0;
   umask(oldMask);
   if (!listening) {
     const DWORD error = process::ErrorFromErrno(errno);
-    if (listener >= 0) close(listener);
     unlink(pidPath.c_str());
-    close(pidFile);
     SetLastError(error);
     return FALSE;
   }
@@ -506,8 +473,8 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &oldSignals);
-  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-  const int mainEnded = eventfd(0, EFD_CLOEXEC);
+  const base::UniqueFd signals(signalfd(-1, &stopSignals, SFD_CLOEXEC));
+  const base::UniqueFd mainEnded(eventfd(0, EFD_CLOEXEC));
 
   Dispatcher dispatcher;
   dispatcher.name = name;
@@ -521,13 +488,13 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     wchar_t* argv[] = {argName.data(), nullptr};
     table->lpServiceProc(1, argv);
     const uint64_t one = 1;
-    if (write(mainEnded, &one, sizeof(one)) < 0) {
+    if (!base::WriteAll(mainEnded.get(), &one, sizeof(one))) {
       // The dispatcher then only ends with the process.
     }
   });
 
   for (;;) {
-    pollfd fds[3] = {{listener, POLLIN, 0}, {signals, POLLIN, 0}, {mainEnded, POLLIN, 0}};
+    pollfd fds[3] = {{listener.get(), POLLIN, 0}, {signals.get(), POLLIN, 0}, {mainEnded.get(), POLLIN, 0}};
     if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -535,10 +502,10 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     if (fds[2].revents & POLLIN) break;
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info;
-      if (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info)))
+      if (base::ReadSome(signals.get(), &info, sizeof(info)) == ssize_t(sizeof(info)))
         Deliver(dispatcher, SERVICE_CONTROL_STOP);
     }
-    if (fds[0].revents & POLLIN) ServeControl(dispatcher, listener);
+    if (fds[0].revents & POLLIN) ServeControl(dispatcher, listener.get());
   }
   serviceMain.join();
   {
@@ -546,11 +513,10 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     gDispatcher = nullptr;
   }
   unlink(socketPath.c_str());
-  close(listener);
+  listener.reset();
+  // The pid file goes before its lock does, so that no other start finds it stale meanwhile.
   unlink(pidPath.c_str());
-  close(pidFile);
-  if (signals >= 0) close(signals);
-  if (mainEnded >= 0) close(mainEnded);
+  pidFile.reset();
   pthread_sigmask(SIG_SETMASK, &oldSignals, nullptr);
   return TRUE;
 }
@@ -589,14 +555,13 @@ bool SystemdRuns() {
 bool WaitForStopped(const std::wstring& serviceName, DWORD timeoutMs) {
   const pid_t pid = RunningPid(WideToUtf8(serviceName));
   if (pid == 0) return true;
-  const int fd = int(syscall(SYS_pidfd_open, pid, 0));
-  if (fd < 0) return errno == ESRCH;
-  pollfd pfd = {fd, POLLIN, 0};
+  const base::UniqueFd fd(int(syscall(SYS_pidfd_open, pid, 0)));
+  if (!fd) return errno == ESRCH;
+  pollfd pfd = {fd.get(), POLLIN, 0};
   int ready;
   do {
     ready = poll(&pfd, 1, timeoutMs == INFINITE ? -1 : int(timeoutMs));
   } while (ready < 0 && errno == EINTR);
-  close(fd);
   return ready > 0;
 }
 
