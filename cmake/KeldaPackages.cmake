@@ -13,6 +13,7 @@ find_package(Boost 1.74 REQUIRED COMPONENTS system thread)    # Boost::system, B
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)   # PkgConfig::MINIZIP
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)   # PkgConfig::TINYXML
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)   # PkgConfig::JSONCPP
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)  # PkgConfig::SYSTEMD (sd_notify, the journal)
 # Crypto++ headers are spelled <crypto++/...>, the folder Debian installs them in.
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)  # PkgConfig::CRYPTOPP
 # RapidJSON is headers only; its configuration names the folder.

@@ -24,6 +24,7 @@ libjsoncpp-dev
 liblnk-utils
 libminizip-dev
 libsqlite3-dev
+libsystemd-dev
 libssl-dev
 libtinyxml-dev
 libx11-dev
@@ -37,6 +38,7 @@ python3
 python3-cryptography
 python3-cryptography-vectors
 rapidjson-dev
+systemd
 unzip
 xclip
 xdg-utils

@@ -1,4 +1,4 @@
-#include "corvex/cipher/SCryptoPPOperator.h"
+#include "corvex/SCryptoPPOperator.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <crypto++/aes.h>

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CorvexTestSupport.h"
+#include "corvex/SCryptoPPOperator.h"
 #include "corvex/SUtil.h"
-#include "corvex/cipher/SCryptoPPOperator.h"
 
 using namespace corvex_test;
 

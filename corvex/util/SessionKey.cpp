@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "corvex/Base64.h"
 #include "corvex/Log.h"
+#include "corvex/SCryptoPPOperator.h"
 #include "corvex/SUtil.h"
-#include "corvex/cipher/SCryptoPPOperator.h"
-#include "corvex/codec/Base64.h"
 #include "corvex/digest/CSHA.h"
 #include "platform/text/Convert.h"
 

@@ -26,7 +26,6 @@ namespace win {
 
 // --- Starting and waiting -------------------------------------------------------------------
 constexpr DWORD NORMAL_PRIORITY_CLASS = 0x20;
-constexpr DWORD STILL_ACTIVE = 259;
 constexpr DWORD PROCESS_TERMINATE = 0x0001;
 constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
 constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;

@@ -1,6 +1,7 @@
 #include "platform/service/Service.h"
 
 #include <fcntl.h>
+#include <systemd/sd-daemon.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -178,6 +179,14 @@ bool UnitSetting(const std::string& name, const char* section, const char* key, 
   return false;
 }
 
+bool StartedBySystemd() { return std::getenv("INVOCATION_ID") != nullptr; }
+
+// A unit that systemd manages (and not a service started by hand beside it): start, stop and
+// status go through systemctl.
+bool ManagedBySystemd(const std::string& name) {
+  return svc::SystemdRuns() && UnitExists(name) && RunningPid(name) == 0;
+}
+
 std::string UnitValue(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -268,11 +277,8 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wc
     SetLastError(errno == EEXIST ? ERROR_SERVICE_EXISTS : process::ErrorFromErrno(errno));
     return nullptr;
   }
-  std::string unit = "[Unit]\nDescription=" + UnitValue(displayName ? WideToUtf8(displayName) : name) +
-                     "\n\n[Service]\nType=simple\nExecStart=" + UnitWord(WideToUtf8(binaryPathName)) +
-                     "\nEnvironment=" + UnitWord("KELDA_SERVICE_NAME=" + name) + "\n";
-  if (!fs::Root().empty()) unit += "Environment=" + UnitWord("KELDA_ROOT=" + fs::Root()) + "\n";
-  unit += "\n[Install]\nWantedBy=default.target\n";
+  const std::string unit =
+      svc::UnitText(name, displayName ? WideToUtf8(displayName) : name, WideToUtf8(binaryPathName));
   const bool written = base::WriteAll(fd.get(), unit) && fd.reset() == 0;
   if (!written) {
     unlink(UnitPath(name).c_str());
@@ -280,7 +286,13 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wc
     return nullptr;
   }
   Systemctl({"daemon-reload"});
-  if (startType == SERVICE_AUTO_START) Systemctl({"enable", name + ".service"});
+  if (startType == SERVICE_AUTO_START && !Systemctl({"enable", name + ".service"})) {
+    // Half an installation helps nobody: the unit goes again, and the caller hears why.
+    unlink(UnitPath(name).c_str());
+    Systemctl({"daemon-reload"});
+    SetLastError(ERROR_SERVICE_DISABLED);
+    return nullptr;
+  }
   auto* h = new SC_HANDLE__;
   h->name = name;
   return h;
@@ -348,6 +360,18 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status) {
     SetLastError(service ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (control == SERVICE_CONTROL_STOP && ManagedBySystemd(service->name)) {
+    if (!Systemctl({"is-active", "--quiet", service->name + ".service"})) {
+      SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+      return FALSE;
+    }
+    if (!Systemctl({"stop", service->name + ".service"})) {
+      SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+      return FALSE;
+    }
+    if (status) *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+    return TRUE;
+  }
   return SendControl(service->name, control, status);
 }
 
@@ -357,7 +381,9 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status) {
     return FALSE;
   }
   if (SendControl(service->name, kControlQuery, status)) return TRUE;
-  *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+  const bool active =
+      ManagedBySystemd(service->name) && Systemctl({"is-active", "--quiet", service->name + ".service"});
+  *status = {SERVICE_WIN32_OWN_PROCESS, active ? SERVICE_RUNNING : SERVICE_STOPPED, 0, 0, 0, 0, 0};
   return TRUE;
 }
 
@@ -432,38 +458,45 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
   }
   const std::string pidPath = RunPath(name, ".pid");
   const std::string socketPath = RunPath(name, ".sock");
+  // Under systemd the manager keeps the service's state and stops it with SIGTERM: the pid
+  // file and the control socket are for services started by hand.
+  const bool ownControl = !StartedBySystemd();
   sockaddr_un address;
   if (!SocketAddress(socketPath, address)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  base::UniqueFd pidFile(open(pidPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!pidFile) {
-    SetLastError(process::ErrorFromErrno(errno));
-    return FALSE;
-  }
-  if (flock(pidFile.get(), LOCK_EX | LOCK_NB) != 0) {
-    SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
-    return FALSE;
-  }
-  if (ftruncate(pidFile.get(), 0) != 0 || !base::WriteAll(pidFile.get(), std::to_string(getpid()) + "\n")) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  base::UniqueFd pidFile;
+  base::UniqueFd listener;
+  if (ownControl) {
+    pidFile.reset(open(pidPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!pidFile) {
+      SetLastError(process::ErrorFromErrno(errno));
+      return FALSE;
+    }
+    if (flock(pidFile.get(), LOCK_EX | LOCK_NB) != 0) {
+      SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+      return FALSE;
+    }
+    if (ftruncate(pidFile.get(), 0) != 0 || !base::WriteAll(pidFile.get(), std::to_string(getpid()) + "\n")) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
 
-  // Holding the pid file's lock, a socket left by a service that died is ours to replace.
-  unlink(socketPath.c_str());
-  base::UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const mode_t oldMask = umask(0177);
-  const bool listening = listener &&
-                         bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                         listen(listener.get(), 8) == 0;
-  umask(oldMask);
-  if (!listening) {
-    const DWORD error = process::ErrorFromErrno(errno);
-    unlink(pidPath.c_str());
-    SetLastError(error);
-    return FALSE;
+    // Holding the pid file's lock, a socket left by a service that died is ours to replace.
+    unlink(socketPath.c_str());
+    listener.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const mode_t oldMask = umask(0177);
+    const bool listening =
+        listener && bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        listen(listener.get(), 8) == 0;
+    umask(oldMask);
+    if (!listening) {
+      const DWORD error = process::ErrorFromErrno(errno);
+      unlink(pidPath.c_str());
+      SetLastError(error);
+      return FALSE;
+    }
   }
 
   // Stop signals are taken by the dispatcher alone: every thread started from here on
@@ -494,6 +527,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
   });
 
   for (;;) {
+    // A negative descriptor (no control socket) is left out by poll.
     pollfd fds[3] = {{listener.get(), POLLIN, 0}, {signals.get(), POLLIN, 0}, {mainEnded.get(), POLLIN, 0}};
     if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
@@ -512,11 +546,13 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     std::lock_guard<std::mutex> lock(gDispatcherLock);
     gDispatcher = nullptr;
   }
-  unlink(socketPath.c_str());
-  listener.reset();
-  // The pid file goes before its lock does, so that no other start finds it stale meanwhile.
-  unlink(pidPath.c_str());
-  pidFile.reset();
+  if (ownControl) {
+    unlink(socketPath.c_str());
+    listener.reset();
+    // The pid file goes before its lock does, so that no other start finds it stale meanwhile.
+    unlink(pidPath.c_str());
+    pidFile.reset();
+  }
   pthread_sigmask(SIG_SETMASK, &oldSignals, nullptr);
   return TRUE;
 }
@@ -541,11 +577,28 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, SERVICE_STATUS* status) {
     return FALSE;
   }
   std::lock_guard<std::mutex> statusLock(gDispatcher->lock);
+  const DWORD before = gDispatcher->status.dwCurrentState;
   gDispatcher->status = *status;
+  // The service manager of systemd hears the same news (nothing is sent without one).
+  if (status->dwCurrentState != before) {
+    if (status->dwCurrentState == SERVICE_RUNNING)
+      sd_notify(0, "READY=1");
+    else if (status->dwCurrentState == SERVICE_STOP_PENDING)
+      sd_notify(0, "STOPPING=1");
+  }
   return TRUE;
 }
 
 namespace svc {
+
+std::string UnitText(const std::string& name, const std::string& displayName, const std::string& binaryPath) {
+  std::string unit = "[Unit]\nDescription=" + UnitValue(displayName) +
+                     "\n\n[Service]\nType=notify\nExecStart=" + UnitWord(binaryPath) +
+                     "\nEnvironment=" + UnitWord("KELDA_SERVICE_NAME=" + name) + "\n";
+  if (!fs::Root().empty()) unit += "Environment=" + UnitWord("KELDA_ROOT=" + fs::Root()) + "\n";
+  unit += "Restart=on-failure\nNoNewPrivileges=yes\n\n[Install]\nWantedBy=default.target\n";
+  return unit;
+}
 
 bool SystemdRuns() {
   struct stat st;

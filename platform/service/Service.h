@@ -4,7 +4,10 @@
 // a control socket "<name>.sock" in the run folder; controls (stop, interrogate) reach its
 // control handler through that socket, and only from processes of the same user. A service is
 // installed as a systemd user unit "<name>.service"; where systemd does not run, installing
-// fails with ERROR_NOT_SUPPORTED, and such a service is run by hand instead.
+// fails with ERROR_NOT_SUPPORTED, and such a service is run by hand instead. A service that
+// systemd started has no pid file or control socket: systemctl starts, stops and asks it, and
+// it reports its readiness and its stop to systemd. A failed enable of an automatically
+// started service fails the install with ERROR_SERVICE_DISABLED and leaves no unit.
 //
 // A process runs as a service when its service manager starts it with KELDA_SERVICE_NAME set
 // to the service's name (the unit sets it); StartServiceCtrlDispatcher fails with
@@ -57,6 +60,7 @@ constexpr DWORD SERVICE_CONTROL_POWEREVENT = 0xD;
 
 constexpr LONG ERROR_SERVICE_REQUEST_TIMEOUT = 1053;
 constexpr LONG ERROR_SERVICE_ALREADY_RUNNING = 1056;
+constexpr LONG ERROR_SERVICE_DISABLED = 1058;
 constexpr LONG ERROR_SERVICE_DOES_NOT_EXIST = 1060;
 constexpr LONG ERROR_SERVICE_NOT_ACTIVE = 1062;
 constexpr LONG ERROR_FAILED_SERVICE_CONTROLLER_CONNECT = 1063;
@@ -133,6 +137,10 @@ SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(const wchar_t* serviceName, 
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, SERVICE_STATUS* status);
 
 namespace svc {
+// The user unit that CreateServiceW writes: systemd starts the program and waits for its
+// readiness (SetServiceStatus with SERVICE_RUNNING sends READY=1), restarts it when it fails,
+// and grants it no new privileges; its output goes to the journal.
+std::string UnitText(const std::string& name, const std::string& displayName, const std::string& binaryPath);
 // True where a systemd manager runs, so that units can be installed.
 bool SystemdRuns();
 // Waits at most timeoutMs for the service to stop running; true when it has stopped.

@@ -42,6 +42,13 @@ Clock* Current() {
   return c ? c : &real;
 }
 
+// Forwards to whichever clock is installed at the time of each call.
+class InstalledClock : public Clock {
+ public:
+  uint64_t TickMs() override { return Current()->TickMs(); }
+  uint64_t NowFileTime() override { return Current()->NowFileTime(); }
+};
+
 void ToSystemTime(const struct tm& t, int ms, SYSTEMTIME* st) {
   st->wYear = WORD(t.tm_year + 1900);
   st->wMonth = WORD(t.tm_mon + 1);
@@ -60,6 +67,11 @@ void Split(uint64_t ft, time_t& secs, int& ms) {
 }
 
 }  // namespace
+
+Clock& DefaultClock() {
+  static InstalledClock installed;
+  return installed;
+}
 
 DWORD GetTickCount() { return DWORD(Current()->TickMs() & 0xFFFFFFFFu); }
 ULONGLONG GetTickCount64() { return Current()->TickMs(); }

@@ -23,6 +23,11 @@ class Clock {
   virtual uint64_t NowFileTime() = 0;
 };
 
+// The clock that the calls below read: the real one, or the one a test installed with
+// test::SetClock. A component that takes a clock is given this one unless a test gives it
+// another.
+Clock& DefaultClock();
+
 // GetTickCount wraps at 2^32 ms (about 49.7 days) exactly as on Windows.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
@@ -48,18 +53,29 @@ namespace test {
 // Installs a clock for the whole process; null restores the real one.
 void SetClock(std::shared_ptr<Clock> clock);
 
-// A clock that moves only when told to.
+// Wakes every wait, so that the objects whose readiness depends on time are looked at again.
+void NotifyClockMoved();
+
+// A clock that moves only when told to. Moving it wakes the waits, so a waitable timer on it
+// fires as soon as the clock passes its due time.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(uint64_t tickMs = 0, uint64_t nowFileTime = 133000000000000000ULL)
       : _tick(tickMs), _now(nowFileTime) {}
   uint64_t TickMs() override { return _tick.load(); }
   uint64_t NowFileTime() override { return _now.load(); }
-  void SetTick(uint64_t ms) { _tick = ms; }
-  void SetNow(uint64_t fileTime) { _now = fileTime; }
+  void SetTick(uint64_t ms) {
+    _tick = ms;
+    NotifyClockMoved();
+  }
+  void SetNow(uint64_t fileTime) {
+    _now = fileTime;
+    NotifyClockMoved();
+  }
   void Advance(uint64_t ms) {
     _tick += ms;
     _now += ms * 10000ULL;
+    NotifyClockMoved();
   }
 
  private:

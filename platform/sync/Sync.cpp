@@ -23,6 +23,7 @@ namespace win {
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION*, DWORD) { return TRUE; }
+BOOL InitializeCriticalSectionEx(CRITICAL_SECTION*, DWORD, DWORD) { return TRUE; }
 void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->lock.lock(); }
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) { return cs->lock.try_lock() ? TRUE : FALSE; }
 void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->lock.unlock(); }
@@ -81,6 +82,53 @@ class Semaphore : public WaitObject {
   void Take(DWORD) override { --count; }
   LONG count;
   LONG max;
+};
+
+// Time is counted in 100 ns units on the timer's clock; a clock tells milliseconds, so a timer
+// fires on the first millisecond at or after its due time.
+class Timer : public WaitObject {
+ public:
+  Timer(bool manual, std::shared_ptr<Clock> clock) : manual(manual), clock(std::move(clock)) {}
+  int64_t Now() const { return int64_t(clock ? clock->TickMs() : GetTickCount64()) * 10000; }
+  uint64_t NowFileTime() const {
+    if (clock) return clock->NowFileTime();
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return FileTimeToU64(ft);
+  }
+  // Turns a due time that has passed into the signal; a periodic timer moves on to its next
+  // due time after now, so expiries nobody waited for count once.
+  void Expire() {
+    if (!armed) return;
+    const int64_t now = Now();
+    if (now < due) return;
+    signaled = true;
+    if (period == 0) {
+      armed = false;
+      return;
+    }
+    const int64_t step = int64_t(period) * 10000;
+    due += ((now - due) / step + 1) * step;
+  }
+  bool Ready(DWORD) override {
+    Expire();
+    return signaled;
+  }
+  void Take(DWORD) override {
+    if (!manual) signaled = false;
+  }
+  uint64_t MsUntilReady() override {
+    Expire();
+    if (signaled) return 0;
+    if (!armed) return kNever;
+    return uint64_t((due - Now() + 9999) / 10000);
+  }
+  bool manual;
+  std::shared_ptr<Clock> clock;
+  bool armed = false;
+  bool signaled = false;
+  int64_t due = 0;
+  LONG period = 0;
 };
 
 // Lock files live in the run folder; the name is kept readable and made safe for a path.
@@ -287,7 +335,68 @@ BOOL ReleaseMutex(HANDLE mutex) {
   return TRUE;
 }
 
+HANDLE CreateWaitableTimerW(void*, BOOL manualReset, const wchar_t* name, std::shared_ptr<Clock> clock) {
+  auto lock = LockWaits();
+  bool existed;
+  HANDLE h = CreateNamed<Timer>(
+      name, [&] { return new Timer(manualReset, std::move(clock)); }, existed);
+  SetLastError(h ? (existed ? ERROR_ALREADY_EXISTS : 0) : ERROR_INVALID_HANDLE);
+  return h;
+}
+
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG periodMs, PTIMERAPCROUTINE completion,
+                      void*, BOOL) {
+  auto lock = LockWaits();
+  auto* t = As<Timer>(timer);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!dueTime || periodMs < 0 || completion) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const int64_t now = t->Now();
+  t->due =
+      dueTime->QuadPart < 0 ? now - dueTime->QuadPart : now + (dueTime->QuadPart - int64_t(t->NowFileTime()));
+  t->period = periodMs;
+  t->armed = true;
+  t->signaled = false;
+  NotifyWaiters();
+  return TRUE;
+}
+
+BOOL CancelWaitableTimer(HANDLE timer) {
+  auto lock = LockWaits();
+  auto* t = As<Timer>(timer);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  t->Expire();  // a due time that passed before the cancel has signalled
+  t->armed = false;
+  return TRUE;
+}
+
+namespace {
+
+// Runs the calls queued to this thread, outside the wait lock, when there are any.
+bool RunUserApcs(std::unique_lock<std::mutex>& lock) {
+  std::deque<UserApc> calls = TakeUserApcs();
+  if (calls.empty()) return false;
+  lock.unlock();
+  for (const UserApc& call : calls) call.function(call.data);
+  return true;
+}
+
+}  // namespace
+
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+  return WaitForMultipleObjectsEx(count, handles, waitAll, milliseconds, FALSE);
+}
+
+DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                               BOOL alertable) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -307,6 +416,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     objs.push_back(o);
   }
   for (;;) {
+    if (alertable && RunUserApcs(lock)) return WAIT_IO_COMPLETION;
     if (waitAll) {
       bool all = true;
       for (auto* o : objs) all = all && o->Ready(me);
@@ -328,6 +438,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     // every few milliseconds.
     auto until = milliseconds == INFINITE ? std::chrono::steady_clock::time_point::max() : deadline;
     if (poll) until = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+    // A timer becomes ready by itself; on a fake clock moving the clock wakes the wait anyway.
+    uint64_t soonest = WaitObject::kNever;
+    for (auto* o : objs) soonest = std::min(soonest, o->MsUntilReady());
+    if (soonest != WaitObject::kNever)
+      until = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(soonest));
     if (until == std::chrono::steady_clock::time_point::max()) {
       TheHub().changed.wait(lock);
     } else {
@@ -348,6 +463,35 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return WaitForMultipleObjects(1, &handle, TRUE, milliseconds);
 }
+
+DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL alertable) {
+  return WaitForMultipleObjectsEx(1, &handle, TRUE, milliseconds, alertable);
+}
+
+DWORD SleepEx(DWORD milliseconds, BOOL alertable) {
+  if (!alertable) {
+    Sleep(milliseconds);
+    return 0;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  auto lock = LockWaits();
+  for (;;) {
+    if (RunUserApcs(lock)) return WAIT_IO_COMPLETION;
+    if (milliseconds == INFINITE) {
+      TheHub().changed.wait(lock);
+    } else {
+      if (std::chrono::steady_clock::now() >= deadline) return 0;
+      TheHub().changed.wait_until(lock, deadline);
+    }
+  }
+}
+
+namespace test {
+void NotifyClockMoved() {
+  auto lock = LockWaits();
+  NotifyWaiters();
+}
+}  // namespace test
 
 BOOL CloseHandle(HANDLE handle) {
   WaitObject* dead = nullptr;

@@ -1,14 +1,17 @@
 // Locks and waitable objects: critical sections, events, semaphores, mutexes (named ones
-// across processes) and the waits on them, with the Windows results.
+// across processes), waitable timers and the waits on them, with the Windows results.
 //
 // Named events and semaphores are shared inside one process only: the system names them for
 // its own threads. Named mutexes are also exclusive across processes, as the single-instance
 // check and the hook threads need: each is a lock file in the run folder, held with flock.
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <mutex>
 
 #include "platform/base/Export.h"
+#include "platform/sync/Clock.h"
 #include "platform/win/WinDef.h"
 
 PLATFORM_API_BEGIN
@@ -21,6 +24,8 @@ struct CRITICAL_SECTION {
 
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
 BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* cs, DWORD spinCount);
+// The lock is ready once constructed: spin counts and flags change nothing here.
+BOOL InitializeCriticalSectionEx(CRITICAL_SECTION* cs, DWORD spinCount, DWORD flags);
 void EnterCriticalSection(CRITICAL_SECTION* cs);
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);
 void LeaveCriticalSection(CRITICAL_SECTION* cs);
@@ -40,6 +45,7 @@ class CriticalSectionLock {
 
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_ABANDONED = 0x80;
+constexpr DWORD WAIT_IO_COMPLETION = 0xC0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
@@ -62,10 +68,32 @@ HANDLE CreateMutexW(void* security, BOOL initialOwner, const wchar_t* name);
 HANDLE OpenMutexW(DWORD access, BOOL inherit, const wchar_t* name);
 BOOL ReleaseMutex(HANDLE mutex);
 
+// Waitable timers. Due times are in 100 ns units, negative for "from now", positive for an
+// absolute FILETIME; the period is in milliseconds (0: once). Time is the platform clock's
+// (GetTickCount64), or the clock given at creation, so a test moves the timer with a fake
+// clock. Expiries that nobody waited for fold into one signal. A synchronisation timer
+// (manualReset FALSE) releases one waiter per expiry. No completion routine is supported.
+using PTIMERAPCROUTINE = void (*)(void* argument, DWORD timerLowValue, DWORD timerHighValue);
+HANDLE CreateWaitableTimerW(void* security, BOOL manualReset, const wchar_t* name,
+                            std::shared_ptr<Clock> clock = nullptr);
+// Arms the timer and clears its signal. ERROR_INVALID_PARAMETER for a negative period or a
+// completion routine.
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG periodMs, PTIMERAPCROUTINE completion,
+                      void* argument, BOOL resume);
+// Disarms the timer; a signal it already gave stays.
+BOOL CancelWaitableTimer(HANDLE timer);
+
 // Waits follow their deadline: a spurious wake-up changes nothing. WAIT_FAILED for a handle
 // that is not a waitable object.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+// Alertable forms: the calls queued to this thread with QueueUserAPC (platform/sync/Thread.h)
+// run on it, before anything else is looked at, and the wait then answers WAIT_IO_COMPLETION.
+DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL alertable);
+DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                               BOOL alertable);
+// 0 after the time, WAIT_IO_COMPLETION when queued calls ran (alertable only).
+DWORD SleepEx(DWORD milliseconds, BOOL alertable);
 BOOL CloseHandle(HANDLE handle);
 
 namespace sync {
@@ -85,7 +113,21 @@ class WaitObject {
   // Under the wait lock: undo what Ready() reserved when the object is not taken after all
   // (a wait for all objects found another one not ready).
   virtual void Unreserve() {}
+  // Under the wait lock: the milliseconds after which the object may become ready without
+  // anyone signalling it (a timer), 0 when it may be ready now; kNever for objects that
+  // change only when signalled.
+  static constexpr uint64_t kNever = ~uint64_t(0);
+  virtual uint64_t MsUntilReady() { return kNever; }
 };
+
+// A call queued to a thread with QueueUserAPC.
+struct UserApc {
+  void (*function)(ULONG_PTR);
+  ULONG_PTR data;
+};
+// Under the wait lock: takes the calls queued to the calling thread (none for a thread that
+// the layer did not start).
+std::deque<UserApc> TakeUserApcs();
 
 std::unique_lock<std::mutex> LockWaits();
 // Wakes every waiter; call after changing an object's state under LockWaits().

@@ -1,5 +1,6 @@
 #include "platform/text/DebugOutput.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,9 @@ std::function<void(const std::wstring&)>& Sink() {
   static std::function<void(const std::wstring&)> s;
   return s;
 }
+
+// Read on every trace point without the sink's lock.
+std::atomic<bool> gSinkSet{false};
 
 bool ToStderr() {
   static const bool on = [] {
@@ -53,9 +57,12 @@ void OutputDebugStringA(const char* text) {
   Emit(Utf8ToWide(s), s);
 }
 
+BOOL IsDebuggerPresent() { return ToStderr() || gSinkSet.load(std::memory_order_relaxed); }
+
 namespace test {
 void SetDebugOutputSink(std::function<void(const std::wstring&)> sink) {
   std::lock_guard<std::recursive_mutex> lock(SinkLock());
+  gSinkSet = bool(sink);
   Sink() = std::move(sink);
 }
 }  // namespace test

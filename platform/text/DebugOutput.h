@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/Export.h"
+#include "platform/win/WinDef.h"
 
 PLATFORM_API_BEGIN
 
@@ -14,6 +15,9 @@ namespace win {
 
 void OutputDebugStringW(const wchar_t* text);
 void OutputDebugStringA(const char* text);
+// True while some output takes the debugger lines (stderr with KELDA_DEBUG_OUTPUT=1, or a
+// test's sink), so that a caller can skip forming a line that nobody would see. Any thread.
+BOOL IsDebuggerPresent();
 
 namespace test {
 // Receives every debugger line as wide text (narrow lines converted from UTF-8) while set;

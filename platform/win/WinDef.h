@@ -88,9 +88,20 @@ constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_KEY_DELETED = 1018;
 constexpr LONG ERROR_TIMEOUT = 1460;
 
+// The exit code of a thread or process that has not ended yet.
+constexpr DWORD STILL_ACTIVE = 259;
+
 struct POINT {
   LONG x;
   LONG y;
+};
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  };
+  LONGLONG QuadPart;
 };
 
 struct FILETIME {
@@ -132,6 +143,7 @@ using win::HGLOBAL;
 using win::HKEY;
 using win::HWND;
 using win::INFINITE;
+using win::LARGE_INTEGER;
 using win::LONG;
 using win::LONGLONG;
 using win::LPARAM;

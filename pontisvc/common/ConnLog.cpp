@@ -1,6 +1,8 @@
 #include "pontisvc/common/ConnLog.h"
 
 #include <fcntl.h>
+#include <syslog.h>
+#include <systemd/sd-journal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/Io.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/Convert.h"
@@ -46,6 +50,8 @@ std::mutex gFileLock;  // the file part may also be called on its own
 Settings gSettings;
 Buffer gPool[kPoolSize];
 std::string gCommonFolder;  // asked once, kept for the life of the process
+std::atomic<uint64_t> gFormatted{0};
+std::atomic<bool> gJournal{false};
 
 Buffer* TakeBuffer() {
   for (auto& b : gPool) {
@@ -65,46 +71,43 @@ void CopyInto(Buffer* b, const std::wstring& text) {
   b->text[n] = 0;
 }
 
+using win::base::UniqueFd;
+
 // Opens (creating it private when missing) one folder below parent and checks that it is
 // ours: a real folder, not a link, owned by this user and writable by nobody else.
-int OpenOwnFolder(int parent, const char* name) {
-  if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return -1;
-  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+UniqueFd OpenOwnFolder(int parent, const char* name) {
+  if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return UniqueFd();
+  UniqueFd fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
-    close(fd);
-    return -1;
-  }
+  if (!fd || fstat(fd.get(), &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0)
+    return UniqueFd();
   return fd;
 }
 
-// The log folder as an open descriptor, or -1.
-int OpenLogFolder() {
+// The log folder as an open descriptor, or none.
+UniqueFd OpenLogFolder() {
   if (gCommonFolder.empty()) {
     wchar_t path[MAX_PATH];
     if (win::SHGetFolderPathW(nullptr, win::CSIDL_COMMON_APPDATA | win::CSIDL_FLAG_CREATE, nullptr, 0,
                               path) != win::S_OK)
-      return -1;
+      return UniqueFd();
     gCommonFolder = win::WideToUtf8(path);
   }
-  int fd = open(gCommonFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  UniqueFd fd(open(gCommonFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   std::string folder = gSettings.folder;
   size_t start = 0;
-  while (fd >= 0 && start < folder.size()) {
+  while (fd && start < folder.size()) {
     size_t slash = folder.find('/', start);
     if (slash == std::string::npos) slash = folder.size();
     const std::string part = folder.substr(start, slash - start);
-    const int next = OpenOwnFolder(fd, part.c_str());
-    close(fd);
-    fd = next;
+    fd = OpenOwnFolder(fd.get(), part.c_str());
     start = slash + 1;
   }
   return fd;
 }
 
 struct LogFile {
-  int fd = -1;
+  UniqueFd fd;
   int64_t size = 0;
   uint64_t lastWrite = 0;
 };
@@ -112,12 +115,11 @@ struct LogFile {
 bool OpenNumbered(int folder, int number, bool truncate, LogFile& file) {
   const std::string name = gSettings.baseName + "-" + std::to_string(number) + ".log";
   const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-  file.fd = openat(folder, name.c_str(), flags, 0600);
-  if (file.fd < 0) return false;
+  file.fd.reset(openat(folder, name.c_str(), flags, 0600));
+  if (!file.fd) return false;
   struct stat st;
-  if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(file.fd);
-    file.fd = -1;
+  if (fstat(file.fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    file.fd.reset();
     return false;
   }
   file.size = st.st_size;
@@ -126,18 +128,17 @@ bool OpenNumbered(int folder, int number, bool truncate, LogFile& file) {
 }
 
 // Chooses the file that takes the next line: file 0 while it is below the limit, else file 1
-// while that one is, else the older of the two, emptied. -1 when the chosen file could not
+// while that one is, else the older of the two, emptied. None when the chosen file could not
 // be opened.
-int OpenLogFile() {
+UniqueFd OpenLogFile() {
   Buffer* name = TakeBuffer();  // the name is formed in a pool buffer, as every text here
-  if (!name) return -1;
-  const int folder = OpenLogFolder();
-  int result = -1;
-  if (folder >= 0) {
+  if (!name) return UniqueFd();
+  UniqueFd result;
+  if (const UniqueFd folder = OpenLogFolder()) {
     LogFile files[2];
     bool full[2] = {false, false};
     for (int n = 0; n < 2; ++n) {
-      if (!OpenNumbered(folder, n, false, files[n])) break;
+      if (!OpenNumbered(folder.get(), n, false, files[n])) break;
       full[n] = files[n].size > int64_t(gSettings.sizeLimit);
     }
     int chosen;
@@ -147,30 +148,15 @@ int OpenLogFile() {
       chosen = 1;
     else
       chosen = files[0].lastWrite < files[1].lastWrite ? 0 : 1;
-    const bool recreate = full[0] && full[1];
-    for (int n = 0; n < 2; ++n) {
-      if (files[n].fd >= 0 && (n != chosen || recreate)) {
-        close(files[n].fd);
-        files[n].fd = -1;
-      }
+    if (full[0] && full[1]) {
+      files[chosen].fd.reset();
+      OpenNumbered(folder.get(), chosen, true, files[chosen]);
     }
-    if (recreate) OpenNumbered(folder, chosen, true, files[chosen]);
-    result = files[chosen].fd;
-    if (result >= 0) lseek(result, 0, SEEK_END);
-    close(folder);
+    result = std::move(files[chosen].fd);
+    if (result) lseek(result.get(), 0, SEEK_END);
   }
   GiveBack(name);
   return result;
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += size_t(n);
-  }
 }
 
 }  // namespace
@@ -189,8 +175,11 @@ void ConnLog_Init(const ConnLogIdentity& identity) {
 void ConnLog_Print(uint32_t category, uint32_t level, const char* function, int line, bool toFile,
                    const wchar_t* format, ...) {
   if (!format) return;
+  // Most trace points run with no debugger output taking them: they cost this check only.
+  if (!toFile && !win::IsDebuggerPresent()) return;
   std::lock_guard<std::mutex> lock(gLock);
   if ((category & gSettings.categoryMask) == 0 || level > gSettings.levelThreshold) return;
+  gFormatted.fetch_add(1, std::memory_order_relaxed);
   Buffer* message = TakeBuffer();
   if (!message) return;
   Buffer* full = TakeBuffer();
@@ -208,24 +197,31 @@ void ConnLog_Print(uint32_t category, uint32_t level, const char* function, int 
   CopyInto(full, win::FormatW(L"[%s\t][%S:%d\t] %s", tag, function ? function : "", line, message->text));
   // One debugger line per call: the debugger shows each call as a line of its own.
   win::OutputDebugStringW((std::wstring(full->text) + L"\n").c_str());
-  if (toFile) ConnLog_WriteFile(full->text);
+  if (toFile) {
+    ConnLog_WriteFile(full->text);
+    if (gJournal)
+      sd_journal_print(level <= CONNLOG_LEVEL_ERROR ? LOG_ERR : LOG_INFO, "%s",
+                       win::WideToUtf8(full->text).c_str());
+  }
   GiveBack(full);
   GiveBack(message);
 }
+
+void ConnLog_SetJournal(bool on) { gJournal = on; }
 
 void ConnLog_WriteFile(const wchar_t* line) {
   if (!line) return;
   std::lock_guard<std::mutex> lock(gFileLock);
   Buffer* stamp = TakeBuffer();
   if (!stamp) return;
-  const int fd = OpenLogFile();
-  if (fd >= 0) {
+  if (const UniqueFd fd = OpenLogFile()) {
     SYSTEMTIME t;
     win::GetLocalTime(&t);
     CopyInto(stamp, win::FormatW(L"[%04u/%02u/%02u %02u:%02u:%02u.%04u\t]", t.wYear, t.wMonth, t.wDay,
                                  t.wHour, t.wMinute, t.wSecond, t.wMilliseconds));
-    WriteAll(fd, win::WideToAnsi(stamp->text) + win::WideToAnsi(line) + "\r\n");
-    close(fd);
+    win::base::WriteAll(fd.get(), win::WideToAnsi(stamp->text) + win::WideToAnsi(line) + "\r\n");
   }
   GiveBack(stamp);
 }
+
+uint64_t ConnLog_FormattedLines() { return gFormatted.load(std::memory_order_relaxed); }

@@ -33,11 +33,19 @@ constexpr uint32_t CONNLOG_FILE_SIZE_LIMIT = 0x500000;
 // Sets tag, base name, mask, threshold and size limit, and gives every pool buffer back.
 void ConnLog_Init(const ConnLogIdentity& identity = CONNLOG_SERVICE);
 // Writes one line "[tag\t][function:line\t] text" to the debugger output and, with toFile,
-// to the log file. Never fails towards the caller. Any thread.
+// to the log file; the line is formed only when some output takes it. Never fails towards
+// the caller. Any thread.
 void ConnLog_Print(uint32_t category, uint32_t level, const char* function, int line, bool toFile,
                    const wchar_t* format, ...);
+// With on, every line that goes to the log file also goes to the systemd journal (level 1 as
+// an error): for a service that systemd started. Any thread.
+void ConnLog_SetJournal(bool on);
 // Appends the line with a local time stamp to the current log file.
 void ConnLog_WriteFile(const wchar_t* line);
+// How many lines ConnLog_Print has formatted since the process began: a line that no output
+// takes (below the threshold, outside the mask, or a trace point while no debugger output
+// is taken) is never formatted. For tests.
+uint64_t ConnLog_FormattedLines();
 
 // A line for the log file (and the debugger output).
 #define CONN_LOG(category, level, format, ...) \

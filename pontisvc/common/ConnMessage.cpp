@@ -7,16 +7,31 @@ namespace {
 
 std::atomic<uint32_t> gSequence{1};
 
+using namespace conn;
+
 struct StatusCode {
-  uint32_t status;
-  int32_t result;
+  Status status;
+  Result result;
 };
 
-// Status 1 stands for every internal code without a row of its own, and internal code -20
-// only comes in (status 9): on the way out it becomes 1 like the other unlisted codes.
+// kStatusOther stands for every internal code without a row of its own, and kCodeOfStatus9
+// only comes in: on the way out it becomes kStatusOther like the other unlisted codes.
 constexpr StatusCode kStatusCodes[] = {
-    {0, 0},   {2, -15},  {3, -2},   {4, -10},  {5, -16},  {6, -8},   {7, -7},   {8, -17},
-    {9, -20}, {10, -21}, {11, -22}, {12, -23}, {13, -24}, {14, -25}, {15, -26},
+    {kStatusSuccess, kSuccess},
+    {kStatusCode15, kCodeOfStatus2},
+    {kStatusNoMemory, kNoMemory},
+    {kStatusSocketFailed, kSocketFailed},
+    {kStatusCode16, kCodeOfStatus5},
+    {kStatusUnsupported, kUnsupported},
+    {kStatusTimeout, kTimeout},
+    {kStatusUnknownType, kUnknownType},
+    {kStatusCode20, kCodeOfStatus9},
+    {kStatusListenSocketFailed, kListenSocketFailed},
+    {kStatusSocketOptionFailed, kSocketOptionFailed},
+    {kStatusBindFailed, kBindFailed},
+    {kStatusListenFailed, kListenFailed},
+    {kStatusRuleConflict, kRuleConflict},
+    {kStatusBufferSizeFailed, kBufferSizeFailed},
 };
 
 }  // namespace
@@ -48,15 +63,23 @@ bool ConnMsg_CheckPrefix(const uint8_t* prefix, size_t bytesRead, size_t capacit
   return size >= CONN_MIN_MESSAGE_SIZE && size <= capacity;
 }
 
+ConnFrame ConnMsg_NextFrame(const uint8_t* data, size_t length, size_t capacity) {
+  if (length < CONN_PREFIX_SIZE) return {ConnFrame::kNeedMore, 0};
+  if (!ConnMsg_CheckPrefix(data, CONN_PREFIX_SIZE, capacity)) return {ConnFrame::kBad, 0};
+  const uint32_t size = ConnMsg_GetU32(data + CONN_OFFSET_SIZE);
+  if (size > length) return {ConnFrame::kNeedMore, 0};
+  return {ConnFrame::kWhole, size};
+}
+
 uint32_t ConnMsg_StatusFromResult(int32_t result) {
-  if (result == -20) return 1;
+  if (result == kCodeOfStatus9) return kStatusOther;
   for (const auto& c : kStatusCodes)
     if (c.result == result) return c.status;
-  return 1;
+  return kStatusOther;
 }
 
 int32_t ConnMsg_ResultFromStatus(uint32_t status) {
   for (const auto& c : kStatusCodes)
     if (c.status == status) return c.result;
-  return -1;
+  return kFailure;
 }

@@ -6,8 +6,13 @@
 #include <new>
 
 #include "pontisvc/common/ConnLog.h"
+#include "pontisvc/common/ConnMessage.h"
 
 namespace {
+
+// A clock given by a test moves without waking anybody, so a wait looks at it again after
+// at most this long.
+constexpr uint64_t kClockSliceMs = 10;
 
 // Under the item's lock: the item has left its queue; whoever waits on it wakes.
 void Release(_REQUEST_ITEM& item) {
@@ -64,27 +69,33 @@ void RequestItem_SetCallback(const RequestItemPtr& item,
   item->callback = std::move(callback);
 }
 
-int32_t RequestItem_Wait(const RequestItemPtr& item, _REQUEST_QUEUE* queue, uint32_t timeoutMs) {
-  if (!item || !queue) return -4;
+int32_t RequestItem_Wait(const RequestItemPtr& item, _REQUEST_QUEUE* queue, uint32_t timeoutMs,
+                         win::Clock& clock) {
+  if (!item || !queue) return conn::kInvalidArgument;
   {
     std::lock_guard<std::mutex> lock(queue->lock);
     if (std::find(queue->items.begin(), queue->items.end(), item) == queue->items.end()) {
       CONN_TRACE(CONNLOG_CATEGORY_REQUEST, 1, L"sequence %u is not pending", item->sequence);
-      return -1;
+      return conn::kFailure;
     }
   }
+  const uint64_t start = clock.TickMs();
   std::unique_lock<std::mutex> lock(item->lock);
+  auto woken = [&] { return item->state.load() == _REQUEST_ITEM::ResponseIn || item->removed; };
   if (item->state.exchange(_REQUEST_ITEM::Waiting) != _REQUEST_ITEM::ResponseIn && !item->removed) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    const bool woken = item->wakeUp.wait_until(
-        lock, deadline, [&] { return item->state.load() == _REQUEST_ITEM::ResponseIn || item->removed; });
-    if (!woken) {
-      item->state = _REQUEST_ITEM::Idle;
-      return -7;
+    for (;;) {
+      const uint64_t waited = clock.TickMs() - start;
+      if (waited >= timeoutMs) {
+        if (woken()) break;
+        item->state = _REQUEST_ITEM::Idle;
+        return conn::kTimeout;
+      }
+      const uint64_t slice = std::min<uint64_t>(timeoutMs - waited, kClockSliceMs);
+      if (item->wakeUp.wait_for(lock, std::chrono::milliseconds(slice), woken)) break;
     }
   }
   item->state = _REQUEST_ITEM::Idle;
-  return 0;
+  return conn::kSuccess;
 }
 
 void RequestItem_Complete(const RequestItemPtr& item) {
@@ -95,7 +106,7 @@ void RequestItem_Complete(const RequestItemPtr& item) {
 }
 
 int32_t RequestItem_Remove(const RequestItemPtr& item, _REQUEST_QUEUE* queue) {
-  if (!item || !queue) return -4;
+  if (!item || !queue) return conn::kInvalidArgument;
   {
     std::lock_guard<std::mutex> lock(queue->lock);
     auto it = std::find(queue->items.begin(), queue->items.end(), item);

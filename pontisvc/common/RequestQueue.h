@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/sync/Clock.h"
+
 struct _REQUEST_ITEM {
   enum : uint32_t { Idle = 0, Waiting = 1, ResponseIn = 2 };
 
@@ -39,10 +41,12 @@ RequestItemPtr RequestItem_Find(_REQUEST_QUEUE* queue, uint32_t sequence);
 void RequestItem_SetResponse(const RequestItemPtr& item, const uint8_t* message, uint32_t size);
 void RequestItem_SetCallback(const RequestItemPtr& item,
                              std::function<void(const uint8_t*, uint32_t)> callback);
-// Waits for the response at most timeoutMs milliseconds on the monotonic clock: 0 when it came
-// (also before the wait began, or when the item was removed meanwhile), -7 on time-out, -1 when
-// the item is not in the queue, -4 for a missing argument.
-int32_t RequestItem_Wait(const RequestItemPtr& item, _REQUEST_QUEUE* queue, uint32_t timeoutMs);
+// Waits for the response at most timeoutMs milliseconds of the given clock (the component's
+// own, so that a test moves time for that component alone): 0 when it came (also before the
+// wait began, or when the item was removed meanwhile), -7 on time-out, -1 when the item is not
+// in the queue, -4 for a missing argument.
+int32_t RequestItem_Wait(const RequestItemPtr& item, _REQUEST_QUEUE* queue, uint32_t timeoutMs,
+                         win::Clock& clock = win::DefaultClock());
 void RequestItem_Complete(const RequestItemPtr& item);
 int32_t RequestItem_Remove(const RequestItemPtr& item, _REQUEST_QUEUE* queue);
 void RequestQueue_Clear(_REQUEST_QUEUE* queue);

@@ -1,13 +1,31 @@
 #include "pontisvc/service/Config.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
+#include <algorithm>
 #include <cstring>
 
 #include "pontisvc/common/ConnLog.h"
 #include "pontisvc/common/ServicePort.h"
+
+namespace {
+
+// Descriptors kept for everything but library clients (log files, the control socket, the
+// standard streams, the sanitizers' own) before the rest is halved: one half for the clients,
+// the other for the phones' forwarded sockets.
+constexpr rlim_t kOtherDescriptors = 64;
+
+uint32_t ClientLimit() {
+  rlimit limit = {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1000;
+  if (limit.rlim_cur <= kOtherDescriptors + 2) return 1;
+  return uint32_t(std::min<rlim_t>((limit.rlim_cur - kOtherDescriptors) / 2, 1000));
+}
+
+}  // namespace
 
 _CONNSVC_CONFIG& Connsvc_Config() {
   static _CONNSVC_CONFIG config;
@@ -42,6 +60,9 @@ void Connsvc_Config_SetDefaults() {
   c.windowSizes[3] = 262144;
   c.forwardingLimit = 100;
   c.usbNotificationFlag = 0;
+  c.clientIdleTimeout = 30000;
+  c.clientOutputLimit = 1048576;
+  c.clientLimit = ClientLimit();
 }
 
 int32_t Connsvc_GetHostIdentity(char* hostId, char* computerName) {

@@ -26,6 +26,11 @@ struct _CONNSVC_CONFIG {
   uint32_t windowSizes[4] = {0, 0, 0, 0};
   uint32_t forwardingLimit = 0;
   uint8_t usbNotificationFlag = 0;
+  // Library clients: the idle deadline, the unsent output past which a client is not read,
+  // and how many may be connected at once (below the descriptor limit).
+  uint32_t clientIdleTimeout = 0;
+  uint32_t clientOutputLimit = 0;
+  uint32_t clientLimit = 0;
 };
 
 struct _CONNSVC_HOST_IDENTITY {
@@ -40,7 +45,7 @@ _CONNSVC_CONFIG& Connsvc_Config();
 _CONNSVC_HOST_IDENTITY& Connsvc_HostIdentity();
 
 // Writes every default; the server port comes from the one port setting of service and
-// library (ServicePort.h).
+// library (ServicePort.h), the client limit from the process's descriptor limit.
 void Connsvc_Config_SetDefaults();
 
 // Fills the 64-byte host id (a new random version-4 UUID) and computer name buffers: 0, -4

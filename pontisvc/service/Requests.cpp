@@ -1,126 +1,140 @@
 #include "pontisvc/service/Requests.h"
 
 #include <cstring>
+#include <functional>
 
 #include "pontisvc/common/ConnLog.h"
 #include "pontisvc/common/ConnMessage.h"
+#include "pontisvc/common/ConnRecords.h"
 #include "pontisvc/service/Config.h"
 
 namespace {
 
+using namespace conn;
 constexpr uint32_t kCategory = CONNLOG_CATEGORY_SERVER;
 
-// Connection parameter of CONNECTIONOPEN, at its offsets in the message.
-constexpr size_t kOpenDeviceId = 24;
-constexpr size_t kOpenOperation = 92;
-constexpr size_t kOpenProtocol = 100;
 constexpr uint32_t kProtocolTcp = 6;
 constexpr uint32_t kProtocolUdp = 17;
-constexpr size_t kCloseDeviceId = 20;
 
 const char* YesNo(bool v) { return v ? "true" : "false"; }
 
-// Builds a response of the request's type and sequence with its status and sends it; -2 when
-// no buffer can be had.
-int32_t Answer(const ConnSocketPtr& socket, const uint8_t* request, uint32_t size, uint32_t status,
-               void (*fill)(uint8_t*) = nullptr) {
+// Sends a built response; -2 when no buffer can be had.
+template <typename Record>
+int32_t Answer(_CONNSVC_SERVICE_CONNECTION& client, const Record& response,
+               std::function<void()> written = {}) {
   ConnMessageBuffer buffer = Connsvc_Service_NewBuffer();
   if (!buffer) {
     CONN_TRACE(kCategory, 1, L"no buffer for a response");
-    return -2;
+    return kNoMemory;
   }
-  std::memset(buffer.get(), 0, size);
-  ConnMsg_WriteHeader(buffer.get(), ConnMsg_GetU32(request + CONN_OFFSET_TYPE), size, CONN_KIND_RESPONSE,
-                      ConnMsg_GetU32(request + CONN_OFFSET_SEQUENCE));
-  ConnMsg_PutU32(buffer.get() + CONN_OFFSET_STATUS, status);
-  if (fill) fill(buffer.get());
-  Connsvc_Service_Send(std::move(buffer), size, socket);
-  return 0;
+  const uint32_t size = ConnRecord_Write(buffer.get(), response);
+  client.Send(std::move(buffer), size, std::move(written));
+  return kSuccess;
 }
 
-int32_t ServiceModeRequest(const ConnSocketPtr& socket, const uint8_t* msg, uint32_t size) {
-  auto connection = Connsvc_Service_FindConnection(socket);
-  if (!connection) {
+// A response of the request's type and sequence that carries only its status.
+int32_t AnswerStatus(_CONNSVC_SERVICE_CONNECTION& client, const uint8_t* request, uint32_t status,
+                     std::function<void()> written = {}) {
+  ConnResponseHeader response = {};
+  ConnRecord_AnswerHeader(response, request, sizeof response, status);
+  return Answer(client, response, std::move(written));
+}
+
+bool IsListed(const _CONNSVC_SERVICE_CONNECTION& client) {
+  return client.Owner().FindClient(client.socket) != nullptr;
+}
+
+int32_t ServiceModeRequest(_CONNSVC_SERVICE_CONNECTION& client, const uint8_t* msg, uint32_t size) {
+  if (!IsListed(client)) {
     CONN_TRACE(kCategory, 1, L"SERVICEMODE from a socket that is not a client");
-    return -1;
+    return kFailure;
   }
-  uint32_t status = ConnMsg_StatusFromResult(-4);
-  if (size >= CONN_SIZE_SERVICEMODE_REQ) {
-    const uint32_t mode = ConnMsg_GetU32(msg + CONN_REQUEST_HEADER_SIZE);
+  uint32_t status = ConnMsg_StatusFromResult(kInvalidArgument);
+  ConnServiceModeReq request;
+  if (ConnRecord_Read(msg, size, request)) {
+    const uint32_t mode = request.mode.get();
     if (mode == 1 || mode == 2) {
-      connection->serviceMode = mode;
-      status = CONN_STATUS_SUCCESS;
+      client.serviceMode = mode;
+      status = kStatusSuccess;
     } else {
       CONN_TRACE(kCategory, 1, L"service mode %u refused", mode);
     }
   }
-  return Answer(socket, msg, CONN_SIZE_SERVICEMODE_RSP, status);
+  return AnswerStatus(client, msg, status);
 }
 
-int32_t VersionRequest(const ConnSocketPtr& socket, const uint8_t* msg) {
-  return Answer(socket, msg, CONN_SIZE_VERSION_RSP, CONN_STATUS_SUCCESS, [](uint8_t* rsp) {
-    ConnMsg_PutU32(rsp + 24, 2);
-    ConnMsg_PutU32(rsp + 28, 0);
-    std::memcpy(rsp + 32, Connsvc_HostIdentity().hostDescription, 64);
-  });
+int32_t VersionRequest(_CONNSVC_SERVICE_CONNECTION& client, const uint8_t* msg) {
+  ConnVersionRsp response = {};
+  ConnRecord_AnswerHeader(response.header, msg, sizeof response, kStatusSuccess);
+  response.protocolVersion.set(2);
+  response.reserved.set(0);
+  std::memcpy(response.hostDescription, Connsvc_HostIdentity().hostDescription,
+              sizeof response.hostDescription);
+  return Answer(client, response);
 }
 
-int32_t DeviceListRequest(const ConnSocketPtr& socket, const uint8_t* msg) {
-  Connsvc_Server().noticesEnabled = 1;
-  return Answer(socket, msg, CONN_SIZE_DEVICELIST_RSP, CONN_STATUS_SUCCESS);
+int32_t DeviceListRequest(_CONNSVC_SERVICE_CONNECTION& client, const uint8_t* msg) {
+  client.Owner().EnableNotices();
+  // The device list follows once the response has gone, so that it comes after it.
+  return AnswerStatus(client, msg, kStatusSuccess,
+                      [&client] { Connsvc_Service_SendInitialDeviceList(client); });
 }
 
-int32_t UnsupportedRequest(const ConnSocketPtr& socket, const uint8_t* msg) {
+int32_t UnsupportedRequest(_CONNSVC_SERVICE_CONNECTION& client, const uint8_t* msg) {
   CONN_TRACE(kCategory, 1, L"request type %u is not supported", ConnMsg_GetU32(msg + CONN_OFFSET_TYPE));
-  return Answer(socket, msg, CONN_SIZE_UNSUPPORTED_RSP, CONN_STATUS_UNSUPPORTED_TYPE);
+  return AnswerStatus(client, msg, kStatusUnknownType);
 }
 
 // Opening a forwarding rule for a listed device belongs to the device's forwarding tables,
 // which this service does not keep: no operation can be opened on a device.
-int32_t OpenForwarding(const UsbDevicePtr&, const uint8_t*) { return -8; }
+int32_t OpenForwarding(const UsbDevicePtr&, const ConnConnectionOpenReq&) { return kUnsupported; }
 
-int32_t ConnectionOpenRequest(const ConnSocketPtr& socket, uint8_t* msg, uint32_t size) {
-  int32_t result = 0;
-  if (size < CONN_SIZE_CONNECTIONOPEN_REQ) {
-    result = -4;
-  } else if (!Connsvc_Service_FindConnection(socket)) {
-    result = -12;
+int32_t ConnectionOpenRequest(_CONNSVC_SERVICE_CONNECTION& client, uint8_t* msg, uint32_t size) {
+  int32_t result = kSuccess;
+  ConnConnectionOpenReq request;
+  if (!ConnRecord_Read(msg, size, request)) {
+    result = kInvalidArgument;
+  } else if (!IsListed(client)) {
+    result = kNoSuchForwarding;
   } else {
-    const uint32_t protocol = ConnMsg_GetU32(msg + kOpenProtocol);
-    const uint32_t operation = ConnMsg_GetU32(msg + kOpenOperation);
+    const uint32_t protocol = request.param.protocol.get();
+    const uint32_t operation = request.param.operation.get();
     if (protocol == kProtocolTcp) {
-      if (operation != 1 && operation != 2) result = -8;
+      if (operation != 1 && operation != 2) result = kUnsupported;
     } else if (protocol == kProtocolUdp) {
-      if (operation < 1 || operation > 3) result = -8;
+      if (operation < 1 || operation > 3) result = kUnsupported;
     } else {
-      result = -8;
+      result = kUnsupported;
     }
-    if (result == 0) {
-      msg[kOpenDeviceId + 63] = 0;
-      auto device = Connsvc_USB_FindDeviceBySuid(reinterpret_cast<const char*>(msg + kOpenDeviceId));
-      result = device ? OpenForwarding(device, msg) : -13;
+    if (result == kSuccess) {
+      request.deviceId[sizeof request.deviceId - 1] = 0;
+      auto device = Connsvc_USB_FindDeviceBySuid(request.deviceId);
+      result = device ? OpenForwarding(device, request) : kNoSuchDevice;
     }
   }
   if (result >= 0) return result;
   CONN_TRACE(kCategory, 1, L"CONNECTIONOPEN refused: %d", result);
-  Answer(socket, msg, CONN_SIZE_CONNECTIONOPEN_RSP, ConnMsg_StatusFromResult(result));
+  ConnConnectionOpenRsp response = {};
+  ConnRecord_AnswerHeader(response.header, msg, sizeof response, ConnMsg_StatusFromResult(result));
+  Answer(client, response);
   return result;
 }
 
-int32_t ConnectionCloseRequest(const ConnSocketPtr& socket, uint8_t* msg, uint32_t size) {
+int32_t ConnectionCloseRequest(_CONNSVC_SERVICE_CONNECTION& client, uint8_t* msg, uint32_t size) {
   int32_t result;
-  if (size < CONN_SIZE_CONNECTIONCLOSE_REQ) {
-    result = -4;
-  } else if (!Connsvc_Service_FindConnection(socket)) {
-    result = -12;
+  ConnConnectionCloseReq request;
+  if (!ConnRecord_Read(msg, size, request)) {
+    result = kInvalidArgument;
+  } else if (!IsListed(client)) {
+    result = kNoSuchForwarding;
   } else {
-    msg[kCloseDeviceId + 63] = 0;
-    auto device = Connsvc_USB_FindDeviceBySuid(reinterpret_cast<const char*>(msg + kCloseDeviceId));
+    request.deviceId[sizeof request.deviceId - 1] = 0;
+    auto device = Connsvc_USB_FindDeviceBySuid(request.deviceId);
     // A device without forwarding tables has no rule of that id.
-    result = device ? -12 : -13;
+    result = device ? kNoSuchForwarding : kNoSuchDevice;
   }
   CONN_TRACE(kCategory, 1, L"CONNECTIONCLOSE refused: %d", result);
-  Answer(socket, msg, CONN_SIZE_CONNECTIONCLOSE_RSP, ConnMsg_StatusFromResult(result));
+  AnswerStatus(client, msg, ConnMsg_StatusFromResult(result));
   return result;
 }
 
@@ -145,19 +159,17 @@ void DumpDevices(uint32_t scope) {
   }
 }
 
-void DumpService() {
-  auto& server = Connsvc_Server();
-  {
-    std::lock_guard<std::mutex> lock(server.clientsLock);
-    size_t index = 0;
-    for (const auto& c : server.clients)
-      CONN_TRACE(kCategory, 2, L"[dump] client %zu: service mode %u, connection state %u, socket %p", index++,
-                 c->serviceMode.load(), c->connectionState.load(), c->socket.get());
-  }
+void DumpService(const connsvc::Server& server) {
+  const auto clients = server.Clients();
+  size_t index = 0;
+  for (const auto& c : clients)
+    CONN_TRACE(kCategory, 2,
+               L"[dump] client %zu: service mode %u, connection state %u, socket %p, %zu bytes unread",
+               index++, c->serviceMode.load(), c->connectionState.load(), c->socket.get(), c->QueuedBytes());
   const auto& id = Connsvc_HostIdentity();
   CONN_TRACE(kCategory, 2, L"[dump] host id %hs, computer name %hs, host description %hs", id.hostId,
              id.computerName, id.hostDescription);
-  CONN_TRACE(kCategory, 2, L"[dump] server state %u", server.state.load());
+  CONN_TRACE(kCategory, 2, L"[dump] server state %u", server.State());
   const auto& c = Connsvc_Config();
   CONN_TRACE(kCategory, 2,
              L"[dump] USB device node %hs, server address %hs, server port %u, data address %hs",
@@ -174,23 +186,19 @@ void DumpService() {
              c.windowSizes[2], c.windowSizes[3]);
   CONN_TRACE(kCategory, 2, L"[dump] forwarding limit %u, USB notification flag %u", c.forwardingLimit,
              unsigned(c.usbNotificationFlag));
+  CONN_TRACE(kCategory, 2, L"[dump] client idle time-out %u, client output limit %u, client limit %u",
+             c.clientIdleTimeout, c.clientOutputLimit, c.clientLimit);
   size_t devices;
   {
     auto& list = Connsvc_USB_Devices();
     std::lock_guard<std::mutex> lock(list.lock);
     devices = list.devices.size();
   }
-  size_t clients;
-  {
-    std::lock_guard<std::mutex> lock(server.clientsLock);
-    clients = server.clients.size();
-  }
   CONN_TRACE(kCategory, 2, L"[dump] devices %zu of 20 reserved, clients %zu of 100 reserved", devices,
-             clients);
-  CONN_TRACE(kCategory, 2, L"[dump] acceptor %hs, endpoint %hs:%u",
-             YesNo(server.acceptor && server.acceptor->is_open()),
-             server.endpoint ? server.endpoint->address().to_string().c_str() : "none",
-             server.endpoint ? unsigned(server.endpoint->port()) : 0u);
+             clients.size());
+  const auto endpoint = server.Endpoint();
+  CONN_TRACE(kCategory, 2, L"[dump] acceptor %hs, endpoint %hs:%u", YesNo(server.IsListening()),
+             endpoint.address().to_string().c_str(), unsigned(endpoint.port()));
   CONN_TRACE(kCategory, 2, L"[dump] rule id counter %u, connection id counter %u",
              unsigned(server.ruleIdCounter.load()), unsigned(server.connectionIdCounter.load()));
   CONN_TRACE(kCategory, 2, L"[dump] statistics %u %u %u %u %u", server.statistics[0].load(),
@@ -198,62 +206,76 @@ void DumpService() {
              server.statistics[4].load());
 }
 
-int32_t StateDumpRequest(const uint8_t* msg) {
-  const uint32_t scope = ConnMsg_GetU32(msg + CONN_OFFSET_SEQUENCE);
+int32_t StateDumpRequest(const _CONNSVC_SERVICE_CONNECTION& client, const uint8_t* msg, uint32_t size) {
+  ConnStateDumpReq request;
+  if (!ConnRecord_Read(msg, size, request)) return kInvalidArgument;
+  const uint32_t scope = request.scope.get();
   if (scope > 3) {
     CONN_TRACE(kCategory, 1, L"state dump scope %u is unknown", scope);
-    return 0;
+    return kSuccess;
   }
   DumpDevices(scope);
-  if (scope == 0 || scope == 1) DumpService();
-  return 0;
+  if (scope == 0 || scope == 1) DumpService(client.Owner());
+  return kSuccess;
 }
 
 }  // namespace
 
-int32_t Connsvc_Service_RequestHandler(const ConnSocketPtr& socket, uint8_t* message, uint32_t size) {
-  if (!socket || !message || size == 0) {
-    CONN_TRACE(kCategory, 1, L"request without socket or message");
-    return -4;
+int32_t Connsvc_Service_RequestHandler(_CONNSVC_SERVICE_CONNECTION& client, uint8_t* message, uint32_t size) {
+  if (!message || size == 0) {
+    CONN_TRACE(kCategory, 1, L"request without message");
+    return kInvalidArgument;
   }
   // A request shorter than its header has no sequence that an answer could carry.
   if (size < CONN_REQUEST_HEADER_SIZE) {
     CONN_TRACE(kCategory, 1, L"request of %u bytes dropped", size);
-    return -4;
+    return kInvalidArgument;
   }
   switch (ConnMsg_GetU32(message + CONN_OFFSET_TYPE)) {
     case CONN_TYPE_SERVICEMODE:
-      return ServiceModeRequest(socket, message, size);
+      return ServiceModeRequest(client, message, size);
     case CONN_TYPE_VERSION:
-      return VersionRequest(socket, message);
+      return VersionRequest(client, message);
     case CONN_TYPE_DEVICELIST:
-      return DeviceListRequest(socket, message);
+      return DeviceListRequest(client, message);
     case CONN_TYPE_CONNECTIONOPEN:
-      return ConnectionOpenRequest(socket, message, size);
+      return ConnectionOpenRequest(client, message, size);
     case CONN_TYPE_CONNECTIONCLOSE:
-      return ConnectionCloseRequest(socket, message, size);
+      return ConnectionCloseRequest(client, message, size);
     case CONN_TYPE_STATEDUMP:
-      return StateDumpRequest(message);
+      return StateDumpRequest(client, message, size);
     default:
-      return UnsupportedRequest(socket, message);
+      return UnsupportedRequest(client, message);
   }
 }
 
-int32_t Connsvc_Service_IndicationHandler(const ConnSocketPtr& socket, uint8_t* message, uint32_t size) {
+int32_t Connsvc_Service_IndicationHandler(_CONNSVC_SERVICE_CONNECTION& client, uint8_t* message,
+                                          uint32_t size) {
   const uint32_t type = ConnMsg_GetU32(message + CONN_OFFSET_TYPE);
   if (type == CONN_TYPE_APPATTACH) {
-    Connsvc_Service_AppAttachedIndHandler(socket, message, size);
+    Connsvc_Service_AppAttachedIndHandler(client, message, size);
   } else {
     CONN_TRACE(kCategory, 1, L"indication type %u from a client dropped", type);
   }
-  return 0;
+  return kSuccess;
 }
 
-int32_t Connsvc_Service_AppAttachedIndHandler(const ConnSocketPtr& socket, uint8_t* message, uint32_t size) {
+int32_t Connsvc_Service_AppAttachedIndHandler(const _CONNSVC_SERVICE_CONNECTION& client, uint8_t* message,
+                                              uint32_t size) {
   if (size > CONN_SIZE_APPATTACH_FROM_CLIENT_MAX) {
     CONN_TRACE(kCategory, 1, L"APPATTACH of %u bytes dropped", size);
-    return -4;
+    return kInvalidArgument;
   }
+  // The client's whole message (as many bytes as it sent), then the size, the tag cut to 255
+  // characters and the host id; magic, type and kind stay as the client sent them.
+  ConnAppAttachToPhone forward = {};
+  std::memcpy(&forward, message, size);
+  forward.header.size.set(CONN_SIZE_APPATTACH_TO_PHONE);
+  forward.appTag[sizeof forward.appTag - 1] = 0;
+  std::memcpy(forward.hostId, Connsvc_HostIdentity().hostId, sizeof forward.hostId);
+  uint8_t bytes[CONN_SIZE_APPATTACH_TO_PHONE];
+  ConnRecord_Write(bytes, forward);
+
   auto& list = Connsvc_USB_Devices();
   std::lock_guard<std::mutex> lock(list.lock);
   for (const auto& device : list.devices) {
@@ -262,14 +284,8 @@ int32_t Connsvc_Service_AppAttachedIndHandler(const ConnSocketPtr& socket, uint8
                  device->state.load());
       continue;
     }
-    uint8_t forward[CONN_SIZE_APPATTACH_TO_PHONE] = {};
-    std::memcpy(forward, message, size);
-    ConnMsg_PutU32(forward + CONN_OFFSET_SIZE, CONN_SIZE_APPATTACH_TO_PHONE);
-    forward[271] = 0;
-    std::memcpy(forward + 272, Connsvc_HostIdentity().hostId, 64);
-    const char* tag = reinterpret_cast<const char*>(forward + 16);
     CONN_LOG(kCategory, 2, L"Received APPATTACH Ind for Remote Sending. socket : %p, AppTag : %hs",
-             socket.get(), tag);
+             client.socket.get(), forward.appTag);
     bool started;
     {
       std::lock_guard<std::mutex> readsLock(device->readsLock);
@@ -277,40 +293,38 @@ int32_t Connsvc_Service_AppAttachedIndHandler(const ConnSocketPtr& socket, uint8
     }
     if (!started) {
       CONN_LOG(kCategory, 2, L"Device not active state drop APPATTACH. socket : %p, AppTag : %hs",
-               socket.get(), tag);
+               client.socket.get(), forward.appTag);
     } else if (device->handle) {
-      Connsvc_USB_SendMessage(device, forward, CONN_SIZE_APPATTACH_TO_PHONE);
+      Connsvc_USB_SendMessage(device, bytes, CONN_SIZE_APPATTACH_TO_PHONE);
     }
   }
-  return 0;
+  return kSuccess;
 }
 
-void Connsvc_Service_SendInitialDeviceList(const ConnSocketPtr& socket) {
+void Connsvc_Service_SendInitialDeviceList(const _CONNSVC_SERVICE_CONNECTION& client) {
   auto& list = Connsvc_USB_Devices();
   std::lock_guard<std::mutex> lock(list.lock);
-  for (const auto& device : list.devices) Connsvc_Service_NotificationDeviceArrival(device, socket);
-  Connsvc_Service_NotificationDeviceArrival(nullptr, socket);
+  for (const auto& device : list.devices) client.Owner().NotifyArrival(device, client.socket);
+  client.Owner().NotifyArrival(nullptr, client.socket);
 }
 
-uint32_t Connsvc_Service_BuildDeviceIndication(uint8_t* buffer, uint32_t type,
-                                               const _CONNSVC_USB_DEVICE* device) {
-  const bool large = type == CONN_TYPE_DEVICEADD || type == CONN_TYPE_DEVICEATTACH;
-  const uint32_t size = large ? CONN_SIZE_DEVICEADD_IND : CONN_SIZE_DEVICEREMOVE_IND;
-  std::memset(buffer, 0, size);
-  ConnMsg_WriteHeader(buffer, type, size, CONN_KIND_INDICATION);
-  if (!device) return size;
-  std::memcpy(buffer + 16, device->suid, 64);
-  std::memcpy(buffer + 80, device->modelName, 64);
-  std::memcpy(buffer + 144, device->serialNumber, 64);
-  ConnMsg_PutU16(buffer + 208, device->vendorId);
-  ConnMsg_PutU16(buffer + 210, device->productId);
-  std::memcpy(buffer + 212, device->interfacePath, 256);
-  ConnMsg_PutU32(buffer + 468, device->state == STRUCT_STATE_STABLE ? 1 : 0);
-  ConnMsg_PutU32(buffer + 472, device->deviceId);
-  if (type == CONN_TYPE_DEVICEADD) {
-    ConnMsg_PutU32(buffer + 476, device->usbSpeed);
-    ConnMsg_PutU32(buffer + 480, device->bulkInPacketSize);
-    ConnMsg_PutU32(buffer + 484, device->bulkOutPacketSize);
+void ConnsvcRequests::OnMessage(_CONNSVC_SERVICE_CONNECTION& client, uint8_t* message, uint32_t size) {
+  const uint32_t kind = ConnMsg_GetU32(message + CONN_OFFSET_KIND);
+  const uint32_t type = ConnMsg_GetU32(message + CONN_OFFSET_TYPE);
+  switch (kind) {
+    case CONN_KIND_REQUEST: {
+      const int32_t result = Connsvc_Service_RequestHandler(client, message, size);
+      CONN_TRACE(kCategory, 2, L"request type %u handled: %d", type, result);
+      break;
+    }
+    case CONN_KIND_RESPONSE:
+      CONN_TRACE(kCategory, 2, L"response type %u from a client dropped", type);
+      break;
+    case CONN_KIND_INDICATION:
+      Connsvc_Service_IndicationHandler(client, message, size);
+      break;
+    default:
+      CONN_TRACE(kCategory, 1, L"message of unknown kind %u dropped", kind);
+      break;
   }
-  return size;
 }

@@ -1,19 +1,19 @@
 #include "pontisvc/service/Server.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
-#include <boost/asio/executor_work_guard.hpp>
+#include <array>
 #include <boost/asio/post.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/thread/thread.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <future>
 #include <new>
 
 #include "pontisvc/common/ConnLog.h"
 #include "pontisvc/common/ConnMessage.h"
-#include "pontisvc/service/Config.h"
-#include "pontisvc/service/Requests.h"
+#include "pontisvc/common/ConnRecords.h"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -24,203 +24,199 @@ constexpr uint32_t kCategory = CONNLOG_CATEGORY_SERVER;
 // After an accept error (out of descriptors, a connection reset before it was taken) the
 // next accept is started after this pause, so that a lasting error does not spin.
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+constexpr auto kDeadlinePeriod = std::chrono::seconds(1);
+// How long Stop waits for the I/O thread to close everything.
+constexpr auto kStopWait = std::chrono::seconds(5);
+// Room for several whole messages, so that pipelined requests are taken with one read; what
+// is left of a message not yet whole (less than 4095 bytes) always leaves room for the rest.
+constexpr size_t kReadBufferSize = 16384;
+// The most messages handed to one write (the system's limit of one vectored write).
+constexpr size_t kMostBuffersPerWrite = 64;
 
-using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
-
-// Owned by start and stop, which run on one thread.
-std::unique_ptr<WorkGuard> gWork;
-std::unique_ptr<boost::thread_group> gThreads;
-std::shared_ptr<asio::steady_timer> gAcceptRetry;
-
-void StartAccept();
-void StartRead(const ServiceConnectionPtr& connection);
-
-bool IsNoticeClient(const _CONNSVC_SERVICE_CONNECTION& c) {
-  return c.connectionState == _CONNSVC_SERVICE_CONNECTION::StateReading && c.serviceMode == 1;
+bool OutOfDescriptors(const boost::system::error_code& e) {
+  return e == asio::error::no_descriptors || e.value() == ENFILE;
 }
 
-// Takes the record out of the list and closes its socket. I/O thread.
-void CloseClient(const ServiceConnectionPtr& connection) {
-  auto& server = Connsvc_Server();
-  connection->readBuffer.reset();
-  std::lock_guard<std::mutex> lock(server.clientsLock);
-  auto it = std::find(server.clients.begin(), server.clients.end(), connection);
-  if (it != server.clients.end()) server.clients.erase(it);
-  connection->connectionState = _CONNSVC_SERVICE_CONNECTION::StateNew;
-  boost::system::error_code ignored;
-  connection->socket->close(ignored);
-}
-
-void Dispatch(const ServiceConnectionPtr& connection, uint32_t size) {
-  uint8_t* msg = connection->readBuffer.get();
-  const uint32_t kind = ConnMsg_GetU32(msg + CONN_OFFSET_KIND);
-  const uint32_t type = ConnMsg_GetU32(msg + CONN_OFFSET_TYPE);
-  switch (kind) {
-    case CONN_KIND_REQUEST: {
-      const int32_t result = Connsvc_Service_RequestHandler(connection->socket, msg, size);
-      CONN_TRACE(kCategory, 2, L"request type %u handled: %d", type, result);
-      break;
-    }
-    case CONN_KIND_RESPONSE:
-      CONN_TRACE(kCategory, 2, L"response type %u from a client dropped", type);
-      break;
-    case CONN_KIND_INDICATION:
-      Connsvc_Service_IndicationHandler(connection->socket, msg, size);
-      break;
-    default:
-      CONN_TRACE(kCategory, 1, L"message of unknown kind %u dropped", kind);
-      break;
-  }
-}
-
-void OnBody(const ServiceConnectionPtr& connection, const boost::system::error_code& error, size_t bytes,
-            uint32_t size) {
-  if (error || bytes != size - CONN_PREFIX_SIZE || !connection->readBuffer) {
-    CONN_TRACE(kCategory, 2, L"client read ended: %S", error.message().c_str());
-    CloseClient(connection);
-    return;
-  }
-  Dispatch(connection, size);
-  StartRead(connection);
-}
-
-void OnPrefix(const ServiceConnectionPtr& connection, const boost::system::error_code& error, size_t bytes) {
-  if (error || !connection->readBuffer) {
-    CONN_TRACE(kCategory, 2, L"client read ended: %S", error.message().c_str());
-    CloseClient(connection);
-    return;
-  }
-  uint8_t* msg = connection->readBuffer.get();
-  if (!ConnMsg_CheckPrefix(msg, bytes, CONNSVC_MESSAGE_BUFFER_SIZE)) {
-    CONN_TRACE(kCategory, 1, L"bad message header (magic %08x, size %u): client closed",
-               ConnMsg_GetU32(msg + CONN_OFFSET_MAGIC), ConnMsg_GetU32(msg + CONN_OFFSET_SIZE));
-    CloseClient(connection);
-    return;
-  }
-  const uint32_t size = ConnMsg_GetU32(msg + CONN_OFFSET_SIZE);
-  asio::async_read(
-      *connection->socket, asio::buffer(msg + CONN_PREFIX_SIZE, size - CONN_PREFIX_SIZE),
-      [connection, size](const boost::system::error_code& e, size_t n) { OnBody(connection, e, n, size); });
-}
-
-void StartRead(const ServiceConnectionPtr& connection) {
-  asio::async_read(
-      *connection->socket, asio::buffer(connection->readBuffer.get(), CONN_PREFIX_SIZE),
-      [connection](const boost::system::error_code& e, size_t n) { OnPrefix(connection, e, n); });
-}
-
-void RetryAccept() {
-  auto& server = Connsvc_Server();
-  gAcceptRetry = std::make_shared<asio::steady_timer>(server.io, kAcceptRetryDelay);
-  gAcceptRetry->async_wait([](const boost::system::error_code& e) {
-    if (!e && Connsvc_Server().state == _CONNSVC_SERVER::Started) StartAccept();
-  });
-}
-
-void OnAccept(const ServiceConnectionPtr& connection, const boost::system::error_code& error) {
-  auto& server = Connsvc_Server();
-  if (error) {
-    if (error == asio::error::operation_aborted) {
-      CONN_TRACE(kCategory, 2, L"accept cancelled");
-    } else {
-      CONN_LOG(kCategory, 1, L"Accept failed: %S (%d)", error.message().c_str(), error.value());
-    }
-    CloseClient(connection);
-    if (error != asio::error::operation_aborted && server.state == _CONNSVC_SERVER::Started) RetryAccept();
-    return;
-  }
-  if (server.state != _CONNSVC_SERVER::Started && server.state != _CONNSVC_SERVER::Starting) {
-    CloseClient(connection);
-    return;
-  }
-  connection->readBuffer = Connsvc_Service_NewBuffer();
-  if (!connection->readBuffer) {
-    CONN_TRACE(kCategory, 1, L"no read buffer for a new client");
-    CloseClient(connection);
-  } else {
-    connection->connectionState = _CONNSVC_SERVICE_CONNECTION::StateReading;
-    StartRead(connection);
-  }
-  StartAccept();
-}
-
-// Makes the record of the next client and starts accepting into it; 2 while an accept is
-// pending, -2 when the record cannot be made.
-int32_t Accept() {
-  auto& server = Connsvc_Server();
-  ServiceConnectionPtr connection(new (std::nothrow) _CONNSVC_SERVICE_CONNECTION,
-                                  ConnSvc_Service_Connection_Deleter());
-  if (!connection) return -2;
-  connection->socket = std::make_shared<tcp::socket>(server.io);
-  {
-    std::lock_guard<std::mutex> lock(server.clientsLock);
-    server.clients.push_back(connection);
-  }
-  server.acceptor->async_accept(
-      *connection->socket, [connection](const boost::system::error_code& e) { OnAccept(connection, e); });
-  return 2;
-}
-
-void StartAccept() {
-  auto& server = Connsvc_Server();
-  if (!server.acceptor || !server.acceptor->is_open()) return;
-  if (Accept() < 0) {
-    CONN_LOG(kCategory, 1, L"Accept failed: no memory for a client");
-    RetryAccept();
-  }
-}
-
-void StartWrite(const ServiceConnectionPtr& connection);
-
-void OnWritten(const ServiceConnectionPtr& connection, const boost::system::error_code& error) {
-  auto& done = connection->writes.front();
-  const uint8_t* msg = done.buffer.get();
-  const uint32_t type = ConnMsg_GetU32(msg + CONN_OFFSET_TYPE);
-  const uint32_t kind = ConnMsg_GetU32(msg + CONN_OFFSET_KIND);
-  if (error) {
-    CONN_TRACE(kCategory, 1, L"write of type %u failed: %S", type, error.message().c_str());
-  } else {
-    CONN_TRACE(kCategory, 2, L"type %u written", type);
-  }
-  connection->writes.pop_front();
-  if (!error && type == CONN_TYPE_DEVICELIST && kind == CONN_KIND_RESPONSE)
-    Connsvc_Service_SendInitialDeviceList(connection->socket);
-  if (!connection->writes.empty()) StartWrite(connection);
-}
-
-void StartWrite(const ServiceConnectionPtr& connection) {
-  auto& next = connection->writes.front();
-  if (!connection->socket->is_open()) {
-    CONN_TRACE(kCategory, 2, L"socket closed: %zu messages dropped", connection->writes.size());
-    connection->writes.clear();
-    return;
-  }
-  asio::async_write(*connection->socket, asio::buffer(next.buffer.get(), next.size),
-                    [connection](const boost::system::error_code& e, size_t) { OnWritten(connection, e); });
-}
-
-// Builds one notice for every notice client and sends it. Any thread.
-void Broadcast(const UsbDevicePtr& device, uint32_t type, const wchar_t* logFormat) {
-  auto& server = Connsvc_Server();
-  if (!server.noticesEnabled) {
-    CONN_TRACE(kCategory, 2, L"notice type %u not sent: no client asked for the device list", type);
-    return;
-  }
-  std::lock_guard<std::mutex> lock(server.clientsLock);
-  for (const auto& client : server.clients) {
-    if (!IsNoticeClient(*client)) continue;
-    ConnMessageBuffer buffer = Connsvc_Service_NewBuffer();
-    if (!buffer) {
-      CONN_TRACE(kCategory, 1, L"notice allocation failed: remaining clients get no notice");
-      return;
-    }
-    const uint32_t size = Connsvc_Service_BuildDeviceIndication(buffer.get(), type, device.get());
-    if (logFormat) CONN_LOG(kCategory, 2, logFormat, device ? device->interfacePath : "");
-    Connsvc_Service_Send(std::move(buffer), size, client->socket);
-  }
-}
+win::base::UniqueFd OpenReserve() { return win::base::UniqueFd(open("/dev/null", O_RDONLY | O_CLOEXEC)); }
 
 }  // namespace
+
+// --- Session ----------------------------------------------------------------------------------------
+
+_CONNSVC_SERVICE_CONNECTION::_CONNSVC_SERVICE_CONNECTION(connsvc::Server& server, ConnSocketPtr s)
+    : socket(std::move(s)), _server(server) {}
+
+bool _CONNSVC_SERVICE_CONNECTION::IsNoticeClient() const {
+  return connectionState == StateReading && serviceMode == 1;
+}
+
+void _CONNSVC_SERVICE_CONNECTION::Send(ConnMessageBuffer buffer, uint32_t size,
+                                       std::function<void()> written) {
+  if (!buffer || size < CONN_MIN_MESSAGE_SIZE || size > CONNSVC_MESSAGE_BUFFER_SIZE) return;
+  Outgoing outgoing{std::move(buffer), size, std::move(written)};
+  if (_server._executor.running_in_this_thread()) {
+    Enqueue(std::move(outgoing));
+    return;
+  }
+  // Posted handlers must be copyable: the message rides in a shared holder.
+  auto held = std::make_shared<Outgoing>(std::move(outgoing));
+  asio::post(_server._executor, [self = shared_from_this(), held] { self->Enqueue(std::move(*held)); });
+}
+
+void _CONNSVC_SERVICE_CONNECTION::Begin() {
+  _read.reset(new (std::nothrow) uint8_t[kReadBufferSize]);
+  if (!_read) {
+    CONN_TRACE(kCategory, 1, L"no read buffer for a new client");
+    Close();
+    return;
+  }
+  _lastWhole = _server._clock.TickMs();
+  StartRead();
+}
+
+void _CONNSVC_SERVICE_CONNECTION::Close() {
+  if (_closed) return;
+  _closed = true;
+  _server.Remove(this);
+  boost::system::error_code ignored;
+  socket->close(ignored);
+  _writes.clear();
+  _queuedBytes = 0;
+  _writeOffset = 0;
+}
+
+const wchar_t* _CONNSVC_SERVICE_CONNECTION::PastDeadline(uint64_t now) const {
+  if (_closed || connectionState != StateReading) return nullptr;
+  const uint64_t limit = _server._limits.idleTimeoutMs;
+  // The library's own connections (modes 1 and 2) stay open without traffic for as long as
+  // it runs, and it never opens them again: only a client that has not said what it is must
+  // keep sending.
+  if (serviceMode == 0 && now - _lastWhole >= limit) return L"no whole message within the deadline";
+  // While reading waits for the output to drain, what is buffered waits for the service, not
+  // for the client.
+  if (_filled > 0 && !_readPaused && now - _partialSince >= limit) return L"a message begun and not finished";
+  if (_queuedBytes > 0 && now - _lastProgress >= limit) return L"it reads none of its answers";
+  return nullptr;
+}
+
+void _CONNSVC_SERVICE_CONNECTION::StartRead() {
+  socket->async_read_some(
+      asio::buffer(_read.get() + _filled, kReadBufferSize - _filled),
+      [self = shared_from_this()](const boost::system::error_code& e, size_t n) { self->OnRead(e, n); });
+}
+
+void _CONNSVC_SERVICE_CONNECTION::OnRead(const boost::system::error_code& error, size_t bytes) {
+  if (_closed) return;
+  if (error) {
+    CONN_TRACE(kCategory, 2, L"client read ended: %S", error.message().c_str());
+    Close();
+    return;
+  }
+  if (_filled == 0) _partialSince = _server._clock.TickMs();
+  _filled += bytes;
+  ProcessBuffered();
+}
+
+void _CONNSVC_SERVICE_CONNECTION::ProcessBuffered() {
+  _inBatch = true;
+  size_t offset = 0;
+  bool pause = false;
+  for (;;) {
+    if (_queuedBytes >= _server._limits.outputLimit) {
+      pause = true;
+      break;
+    }
+    const ConnFrame frame =
+        ConnMsg_NextFrame(_read.get() + offset, _filled - offset, CONNSVC_MESSAGE_BUFFER_SIZE);
+    if (frame.kind == ConnFrame::kBad) {
+      const uint8_t* msg = _read.get() + offset;
+      CONN_TRACE(kCategory, 1, L"bad message header (magic %08x, size %u): client closed",
+                 ConnMsg_GetU32(msg + CONN_OFFSET_MAGIC), ConnMsg_GetU32(msg + CONN_OFFSET_SIZE));
+      _inBatch = false;
+      Close();
+      return;
+    }
+    if (frame.kind == ConnFrame::kNeedMore) break;
+    _lastWhole = _server._clock.TickMs();
+    _server._handler.OnMessage(*this, _read.get() + offset, frame.size);
+    offset += frame.size;
+  }
+  if (offset > 0) {
+    std::memmove(_read.get(), _read.get() + offset, _filled - offset);
+    _filled -= offset;
+    if (_filled > 0) _partialSince = _server._clock.TickMs();
+  }
+  _inBatch = false;
+  StartWrite();
+  if (pause) {
+    _readPaused = true;
+    CONN_TRACE(kCategory, 2, L"client %p: %zu bytes unread by it, reading paused", socket.get(),
+               _queuedBytes);
+    return;
+  }
+  StartRead();
+}
+
+void _CONNSVC_SERVICE_CONNECTION::Enqueue(Outgoing outgoing) {
+  if (_closed || !socket->is_open()) {
+    CONN_TRACE(kCategory, 2, L"message type %u to a closed socket dropped",
+               ConnMsg_GetU32(outgoing.buffer.get() + CONN_OFFSET_TYPE));
+    return;
+  }
+  if (_queuedBytes == 0) _lastProgress = _server._clock.TickMs();
+  _queuedBytes += outgoing.size;
+  _writes.push_back(std::move(outgoing));
+  if (!_inBatch) StartWrite();
+}
+
+void _CONNSVC_SERVICE_CONNECTION::StartWrite() {
+  if (_writing || _writes.empty() || _closed) return;
+  std::array<asio::const_buffer, kMostBuffersPerWrite> buffers;
+  size_t n = 0;
+  for (auto it = _writes.begin(); it != _writes.end() && n < buffers.size(); ++it, ++n) {
+    const size_t skip = n == 0 ? _writeOffset : 0;
+    buffers[n] = asio::buffer(it->buffer.get() + skip, it->size - skip);
+  }
+  _writing = true;
+  socket->async_write_some(buffers, [self = shared_from_this()](const boost::system::error_code& e,
+                                                                size_t bytes) { self->OnWritten(e, bytes); });
+}
+
+void _CONNSVC_SERVICE_CONNECTION::OnWritten(const boost::system::error_code& error, size_t bytes) {
+  _writing = false;
+  if (_closed) return;
+  if (error) {
+    // The client is not closed for it: its next read fails if the connection is gone.
+    CONN_TRACE(kCategory, 1, L"write failed: %S; %zu messages dropped", error.message().c_str(),
+               _writes.size());
+    _writes.clear();
+    _queuedBytes = 0;
+    _writeOffset = 0;
+  } else {
+    _lastProgress = _server._clock.TickMs();
+    _queuedBytes -= bytes;
+    std::vector<std::function<void()>> written;
+    while (bytes > 0) {
+      Outgoing& front = _writes.front();
+      const size_t left = front.size - _writeOffset;
+      if (bytes < left) {
+        _writeOffset += bytes;
+        break;
+      }
+      bytes -= left;
+      _writeOffset = 0;
+      if (front.written) written.push_back(std::move(front.written));
+      _writes.pop_front();
+    }
+    for (auto& f : written) f();
+    StartWrite();
+  }
+  if (_readPaused && _queuedBytes <= _server._limits.outputLimit / 2) {
+    _readPaused = false;
+    _partialSince = _server._clock.TickMs();
+    ProcessBuffered();
+  }
+}
 
 void ConnSvc_Service_Connection_Deleter::operator()(_CONNSVC_SERVICE_CONNECTION* connection) const {
   if (connection && connection->socket) {
@@ -230,178 +226,283 @@ void ConnSvc_Service_Connection_Deleter::operator()(_CONNSVC_SERVICE_CONNECTION*
   delete connection;
 }
 
-ConnMessageBuffer Connsvc_Service_NewBuffer() {
-  return ConnMessageBuffer(new (std::nothrow) uint8_t[CONNSVC_MESSAGE_BUFFER_SIZE]);
+// --- Server ------------------------------------------------------------------------------------------
+
+namespace connsvc {
+
+Server::Server(Executor executor, win::Clock& clock, tcp::endpoint endpoint, MessageHandler& handler,
+               ServerLimits limits)
+    : _executor(executor),
+      _clock(clock),
+      _configured(endpoint),
+      _handler(handler),
+      _limits(limits),
+      _acceptRetry(executor),
+      _deadlineTimer(executor) {}
+
+Server::~Server() {
+  if (_state != Stopped) Stop();
 }
 
-_CONNSVC_SERVER& Connsvc_Server() {
-  // Lives until exit: completions and notices may still reach it from other threads while
-  // static destructors run.
-  static auto* server = new _CONNSVC_SERVER();
-  return *server;
-}
+int32_t Server::Start() {
+  _state = Starting;
+  ruleIdCounter = 1000;
+  connectionIdCounter = 1000;
+  _noticesEnabled = 0;
+  for (auto& s : statistics) s = 0;
+  _startError.clear();
 
-int32_t Connsvc_Service_Start() {
-  auto& server = Connsvc_Server();
-  server.state = _CONNSVC_SERVER::Starting;
-  server.ruleIdCounter = 1000;
-  server.connectionIdCounter = 1000;
-  server.noticesEnabled = 0;
-  server.acceptor.reset();
-  server.endpoint.reset();
-  for (auto& s : server.statistics) s = 0;
-
-  auto fail = [&](int32_t result) {
-    server.state = _CONNSVC_SERVER::Stopped;
-    if (server.acceptor && server.acceptor->is_open()) {
-      boost::system::error_code ignored;
-      server.acceptor->cancel(ignored);
-      server.acceptor->close(ignored);
-    }
-    server.acceptor.reset();
-    server.endpoint.reset();
-    gWork.reset();
+  auto acceptor = std::make_shared<tcp::acceptor>(_executor);
+  auto fail = [&](int32_t result, const wchar_t* what) {
+    CONN_TRACE(kCategory, 1, L"%s %S:%u: %S", what, _configured.address().to_string().c_str(),
+               unsigned(_configured.port()), _startError.message().c_str());
+    boost::system::error_code ignored;
+    acceptor->close(ignored);
+    _state = Stopped;
     return result;
   };
-
-  const auto& config = Connsvc_Config();
-  boost::system::error_code error;
-  const auto address = asio::ip::make_address(config.serverAddress, error);
-  if (error) return fail(-2);
-  server.endpoint = std::make_shared<tcp::endpoint>(address, uint16_t(config.serverPort));
-  server.acceptor = std::make_shared<tcp::acceptor>(server.io);
-  server.io.restart();
-
-  if (server.acceptor->open(server.endpoint->protocol(), error)) {
-    CONN_TRACE(kCategory, 1, L"listening socket: %S", error.message().c_str());
-    return fail(-21);
-  }
-  if (server.acceptor->set_option(tcp::acceptor::reuse_address(true), error)) {
-    CONN_TRACE(kCategory, 1, L"address reuse: %S", error.message().c_str());
-    return fail(-22);
-  }
-  if (server.acceptor->bind(*server.endpoint, error)) {
-    CONN_TRACE(kCategory, 1, L"bind to %S:%u: %S", config.serverAddress.c_str(), config.serverPort,
-               error.message().c_str());
-    return fail(-23);
-  }
-  if (server.acceptor->listen(asio::socket_base::max_listen_connections, error)) {
-    CONN_TRACE(kCategory, 1, L"listen: %S", error.message().c_str());
-    return fail(-24);
-  }
-  const int32_t accepting = Accept();
-  if (accepting < 0) return fail(accepting);
-
-  gWork = std::make_unique<WorkGuard>(server.io.get_executor());
-  gThreads = std::make_unique<boost::thread_group>();
-  boost::thread* thread = nullptr;
-  try {
-    thread = gThreads->create_thread([&server] { server.io.run(); });
-  } catch (const std::exception& e) {
-    CONN_TRACE(kCategory, 1, L"I/O thread: %S", e.what());
-  }
-  if (!thread || !gThreads->is_thread_in(thread)) return fail(-2);
-  server.state = _CONNSVC_SERVER::Started;
-  return 0;
+  if (acceptor->open(_configured.protocol(), _startError)) return fail(conn::kListenSocketFailed, L"socket");
+  if (acceptor->set_option(tcp::acceptor::reuse_address(true), _startError))
+    return fail(conn::kSocketOptionFailed, L"address reuse");
+  if (acceptor->bind(_configured, _startError)) return fail(conn::kBindFailed, L"bind to");
+  if (acceptor->listen(asio::socket_base::max_listen_connections, _startError))
+    return fail(conn::kListenFailed, L"listen on");
+  boost::system::error_code ignored;
+  _bound = acceptor->local_endpoint(ignored);
+  _acceptor = std::move(acceptor);
+  _reserve = OpenReserve();
+  _state = Started;
+  asio::post(_executor, [this] {
+    StartAccept();
+    StartDeadlineTimer();
+  });
+  return conn::kSuccess;
 }
 
-void Connsvc_Service_Stop() {
-  auto& server = Connsvc_Server();
-  server.state = _CONNSVC_SERVER::Stopping;
-  // Sockets are only ever touched on the I/O thread.
-  auto closeAll = [&server] {
-    boost::system::error_code ignored;
-    if (gAcceptRetry) gAcceptRetry->cancel();
-    if (server.acceptor && server.acceptor->is_open()) {
-      server.acceptor->cancel(ignored);
-      server.acceptor->close(ignored);
-    }
-    std::lock_guard<std::mutex> lock(server.clientsLock);
-    while (!server.clients.empty()) {
-      auto client = server.clients.front();
-      server.clients.erase(server.clients.begin());
-      client->connectionState = _CONNSVC_SERVICE_CONNECTION::StateNew;
-      client->socket->close(ignored);
-    }
-  };
-  if (gThreads) {
-    std::promise<void> closed;
-    asio::post(server.io, [&] {
-      closeAll();
-      closed.set_value();
-    });
-    closed.get_future().wait();
-    server.io.stop();
-    gThreads->join_all();
-    gThreads.reset();
+void Server::Stop() {
+  if (_state == Stopped) return;
+  _state = Stopping;
+  if (_executor.running_in_this_thread() || _executor.context().stopped()) {
+    CloseAll();
   } else {
-    closeAll();
+    // Sockets are only ever touched on the I/O thread. Should no thread run it, the closing
+    // happens here, and the posted one finds it claimed.
+    auto claimed = std::make_shared<std::atomic<bool>>(false);
+    auto closed = std::make_shared<std::promise<void>>();
+    auto done = closed->get_future();
+    asio::post(_executor, [this, claimed, closed] {
+      if (claimed->exchange(true)) return;
+      CloseAll();
+      closed->set_value();
+    });
+    if (done.wait_for(kStopWait) != std::future_status::ready && !claimed->exchange(true)) CloseAll();
   }
-  gWork.reset();
-  // The completions of the closed sockets (all aborted) still hold their records: run them
-  // here, now that no I/O thread runs, so that nothing is left for the next start.
-  server.io.restart();
-  server.io.poll();
-  gAcceptRetry.reset();
-  server.acceptor.reset();
-  server.endpoint.reset();
+  _state = Stopped;
 }
 
-ServiceConnectionPtr Connsvc_Service_FindConnection(const ConnSocketPtr& socket) {
-  auto& server = Connsvc_Server();
-  std::lock_guard<std::mutex> lock(server.clientsLock);
-  for (const auto& c : server.clients)
+tcp::endpoint Server::Endpoint() const { return _bound; }
+
+bool Server::IsListening() const { return _acceptor && _acceptor->is_open(); }
+
+void Server::CloseAll() {
+  boost::system::error_code ignored;
+  _acceptRetry.cancel();
+  _deadlineTimer.cancel();
+  if (_acceptor && _acceptor->is_open()) {
+    _acceptor->cancel(ignored);
+    _acceptor->close(ignored);
+  }
+  std::vector<ServiceConnectionPtr> clients;
+  {
+    std::lock_guard<std::mutex> lock(_clientsLock);
+    clients.swap(_clients);
+  }
+  for (const auto& client : clients) {
+    client->connectionState = _CONNSVC_SERVICE_CONNECTION::StateNew;
+    client->Close();
+  }
+  _reserve.reset();
+}
+
+std::vector<ServiceConnectionPtr> Server::Clients() const {
+  std::lock_guard<std::mutex> lock(_clientsLock);
+  return _clients;
+}
+
+ServiceConnectionPtr Server::FindClient(const ConnSocketPtr& socket) const {
+  std::lock_guard<std::mutex> lock(_clientsLock);
+  for (const auto& c : _clients)
     if (c->socket == socket) return c;
   return nullptr;
 }
 
-void Connsvc_Service_Send(ConnMessageBuffer buffer, uint32_t size, const ConnSocketPtr& socket) {
-  if (!buffer || !socket || size < CONN_MIN_MESSAGE_SIZE || size > CONNSVC_MESSAGE_BUFFER_SIZE) return;
-  auto& server = Connsvc_Server();
-  // The buffer rides in a shared holder because posted handlers must be copyable.
-  auto held = std::make_shared<ConnMessageBuffer>(std::move(buffer));
-  asio::post(server.io, [held, size, socket] {
-    auto connection = Connsvc_Service_FindConnection(socket);
-    if (!connection || !socket->is_open()) {
-      CONN_TRACE(kCategory, 2, L"message type %u to a closed socket dropped",
-                 ConnMsg_GetU32(held->get() + CONN_OFFSET_TYPE));
-      return;
-    }
-    connection->writes.push_back({std::move(*held), size});
-    if (connection->writes.size() == 1) StartWrite(connection);
+void Server::Remove(const _CONNSVC_SERVICE_CONNECTION* connection) {
+  std::lock_guard<std::mutex> lock(_clientsLock);
+  auto it =
+      std::find_if(_clients.begin(), _clients.end(), [&](const auto& c) { return c.get() == connection; });
+  if (it != _clients.end()) {
+    (*it)->connectionState = _CONNSVC_SERVICE_CONNECTION::StateNew;
+    _clients.erase(it);
+  }
+}
+
+size_t Server::ReadingClients() const {
+  std::lock_guard<std::mutex> lock(_clientsLock);
+  return size_t(std::count_if(_clients.begin(), _clients.end(), [](const auto& c) {
+    return c->connectionState == _CONNSVC_SERVICE_CONNECTION::StateReading;
+  }));
+}
+
+int32_t Server::Accept() {
+  ServiceConnectionPtr connection(
+      new (std::nothrow) _CONNSVC_SERVICE_CONNECTION(*this, std::make_shared<tcp::socket>(_executor)),
+      ConnSvc_Service_Connection_Deleter());
+  if (!connection) return conn::kNoMemory;
+  {
+    std::lock_guard<std::mutex> lock(_clientsLock);
+    _clients.push_back(connection);
+  }
+  _acceptor->async_accept(*connection->socket, [this, connection](const boost::system::error_code& e) {
+    OnAccept(connection, e);
+  });
+  return 2;
+}
+
+void Server::StartAccept() {
+  if (_state != Started || !_acceptor || !_acceptor->is_open()) return;
+  if (Accept() < 0) {
+    CONN_LOG(kCategory, 1, L"Accept failed: no memory for a client");
+    RetryAccept();
+  }
+}
+
+void Server::RetryAccept() {
+  _acceptRetry.expires_after(kAcceptRetryDelay);
+  _acceptRetry.async_wait([this](const boost::system::error_code& e) {
+    if (!e && _state == Started) StartAccept();
   });
 }
 
-void Connsvc_Service_NotificationDeviceArrival(const UsbDevicePtr& device) {
-  Broadcast(device, CONN_TYPE_DEVICEADD, L"Send DEVICEADD Ind. devicePath %hs");
+void Server::OnAccept(const ServiceConnectionPtr& connection, const boost::system::error_code& error) {
+  if (error) {
+    Remove(connection.get());
+    boost::system::error_code ignored;
+    connection->socket->close(ignored);
+    if (error == asio::error::operation_aborted) {
+      CONN_TRACE(kCategory, 2, L"accept cancelled");
+      return;
+    }
+    CONN_LOG(kCategory, 1, L"Accept failed: %S (%d)", error.message().c_str(), error.value());
+    if (_state != Started) return;
+    if (OutOfDescriptors(error)) ShedWithReserve();
+    RetryAccept();
+    return;
+  }
+  if (_state != Started) {
+    Remove(connection.get());
+    connection->Close();
+    return;
+  }
+  Admit(connection);
+  StartAccept();
 }
 
-void Connsvc_Service_NotificationDeviceAttach(const UsbDevicePtr& device) {
-  Broadcast(device, CONN_TYPE_DEVICEATTACH, nullptr);
+void Server::Admit(const ServiceConnectionPtr& connection) {
+  if (ReadingClients() >= _limits.clientLimit) {
+    CONN_TRACE(kCategory, 1, L"%zu clients already: a new one is closed at once", _limits.clientLimit);
+    connection->Close();
+    return;
+  }
+  boost::system::error_code ignored;
+  // Requests and answers are small and pipelined: none may wait for the previous one's ACK.
+  connection->socket->set_option(tcp::no_delay(true), ignored);
+  connection->connectionState = _CONNSVC_SERVICE_CONNECTION::StateReading;
+  connection->Begin();
 }
 
-void Connsvc_Service_NotificationDeviceRemoved(const UsbDevicePtr& device) {
-  Broadcast(device, CONN_TYPE_DEVICEREMOVE, L"Send DEVICEREMOVE Ind. devicePath %hs");
+void Server::ShedWithReserve() {
+  _reserve.reset();
+  auto socket = std::make_shared<tcp::socket>(_executor);
+  boost::system::error_code error;
+  _acceptor->non_blocking(true, error);
+  _acceptor->accept(*socket, error);
+  boost::system::error_code ignored;
+  _acceptor->non_blocking(false, ignored);
+  _reserve = OpenReserve();
+  if (error) {
+    if (error != asio::error::would_block)
+      CONN_LOG(kCategory, 1, L"Accept failed: %S (%d)", error.message().c_str(), error.value());
+    return;
+  }
+  if (!_reserve) {
+    // No descriptor is left for the reserve: the waiting client is told at once rather than
+    // left to wait, and the reserve takes its descriptor back.
+    CONN_TRACE(kCategory, 1, L"out of descriptors: a new client is closed at once");
+    socket->close(ignored);
+    _reserve = OpenReserve();
+    return;
+  }
+  ServiceConnectionPtr connection(new (std::nothrow) _CONNSVC_SERVICE_CONNECTION(*this, socket),
+                                  ConnSvc_Service_Connection_Deleter());
+  if (!connection) return;
+  {
+    std::lock_guard<std::mutex> lock(_clientsLock);
+    _clients.push_back(connection);
+  }
+  Admit(connection);
 }
 
-void Connsvc_Service_NotificationDeviceHandleClosed(const UsbDevicePtr& device) {
-  Broadcast(device, CONN_TYPE_DEVICEHANDLECLOSED, L"Send DEVICEHANDLECLOSED Ind. devicePath %hs");
+void Server::StartDeadlineTimer() {
+  _deadlineTimer.expires_after(kDeadlinePeriod);
+  _deadlineTimer.async_wait([this](const boost::system::error_code& e) {
+    if (e || _state != Started) return;
+    CheckDeadlines();
+    StartDeadlineTimer();
+  });
 }
 
-void Connsvc_Service_NotificationDeviceArrival(const UsbDevicePtr& device, const ConnSocketPtr& socket) {
-  auto& server = Connsvc_Server();
-  if (!server.noticesEnabled) {
+void Server::CheckDeadlines() {
+  const uint64_t now = _clock.TickMs();
+  for (const auto& client : Clients()) {
+    if (const wchar_t* why = client->PastDeadline(now)) {
+      CONN_TRACE(kCategory, 1, L"client %p closed: %s", client->socket.get(), why);
+      client->Close();
+    }
+  }
+}
+
+void Server::Broadcast(uint32_t type, const UsbDevicePtr& device, const wchar_t* logFormat) {
+  if (!NoticesEnabled()) {
+    CONN_TRACE(kCategory, 2, L"notice type %u not sent: no client asked for the device list", type);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(_clientsLock);
+  for (const auto& client : _clients) {
+    if (!client->IsNoticeClient()) continue;
+    ConnMessageBuffer buffer = Connsvc_Service_NewBuffer();
+    if (!buffer) {
+      CONN_TRACE(kCategory, 1, L"notice allocation failed: remaining clients get no notice");
+      return;
+    }
+    const uint32_t size = Connsvc_Service_BuildDeviceIndication(buffer.get(), type, device.get());
+    if (logFormat) CONN_LOG(kCategory, 2, logFormat, device ? device->interfacePath : "");
+    client->Send(std::move(buffer), size);
+  }
+}
+
+void Server::NotifyArrival(const UsbDevicePtr& device, const ConnSocketPtr& socket) {
+  if (!NoticesEnabled()) {
     CONN_TRACE(kCategory, 2, L"device list not sent: notices are not enabled");
     return;
   }
-  std::lock_guard<std::mutex> lock(server.clientsLock);
-  if (server.clients.empty()) {
+  std::lock_guard<std::mutex> lock(_clientsLock);
+  if (_clients.empty()) {
     CONN_LOG(kCategory, 2, L"ServiceConnectionList is empty.");
     return;
   }
-  for (const auto& client : server.clients) {
+  for (const auto& client : _clients) {
     if (client->socket != socket) continue;
-    if (!IsNoticeClient(*client)) {
+    if (!client->IsNoticeClient()) {
       CONN_LOG(kCategory, 2, L"ConnectionState : %d, ServiceMode : %d", int(client->connectionState.load()),
                int(client->serviceMode.load()));
       continue;
@@ -415,6 +516,38 @@ void Connsvc_Service_NotificationDeviceArrival(const UsbDevicePtr& device, const
     const uint32_t size =
         Connsvc_Service_BuildDeviceIndication(buffer.get(), CONN_TYPE_DEVICEADD, device.get());
     CONN_LOG(kCategory, 2, L"Send DEVICEADD Ind. devicePath %hs", device ? device->interfacePath : "");
-    Connsvc_Service_Send(std::move(buffer), size, client->socket);
+    client->Send(std::move(buffer), size);
   }
+}
+
+}  // namespace connsvc
+
+uint32_t Connsvc_Service_BuildDeviceIndication(uint8_t* buffer, uint32_t type,
+                                               const _CONNSVC_USB_DEVICE* device) {
+  ConnDeviceFields fields = {};
+  if (device) {
+    std::memcpy(fields.suid, device->suid, sizeof fields.suid);
+    std::memcpy(fields.modelName, device->modelName, sizeof fields.modelName);
+    std::memcpy(fields.serialNumber, device->serialNumber, sizeof fields.serialNumber);
+    fields.vendorId.set(device->vendorId);
+    fields.productId.set(device->productId);
+    std::memcpy(fields.interfacePath, device->interfacePath, sizeof fields.interfacePath);
+    fields.online.set(device->state == STRUCT_STATE_STABLE ? 1 : 0);
+    fields.deviceId.set(device->deviceId);
+  }
+  if (type == CONN_TYPE_DEVICEADD || type == CONN_TYPE_DEVICEATTACH) {
+    ConnDeviceAddInd ind = {};
+    ConnRecord_IndicationHeader(ind, type);
+    ind.device = fields;
+    if (device && type == CONN_TYPE_DEVICEADD) {
+      ind.usbSpeed.set(device->usbSpeed);
+      ind.bulkInPacketSize.set(device->bulkInPacketSize);
+      ind.bulkOutPacketSize.set(device->bulkOutPacketSize);
+    }
+    return ConnRecord_Write(buffer, ind);
+  }
+  ConnDeviceRemoveInd ind = {};
+  ConnRecord_IndicationHeader(ind, type);
+  ind.device = fields;
+  return ConnRecord_Write(buffer, ind);
 }

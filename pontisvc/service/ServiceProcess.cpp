@@ -1,20 +1,30 @@
 #include "pontisvc/service/ServiceProcess.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "platform/base/Ascii.h"
+#include "platform/base/Io.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/Process.h"
 #include "platform/service/Service.h"
 #include "platform/text/Convert.h"
 #include "platform/text/Format.h"
 #include "pontisvc/common/ConnLog.h"
+#include "pontisvc/common/ConnMessage.h"
 #include "pontisvc/common/SignalEvent.h"
 #include "pontisvc/service/Config.h"
-#include "pontisvc/service/Server.h"
+#include "pontisvc/service/LibraryServer.h"
 #include "pontisvc/usb/UsbTransport.h"
 
 namespace {
@@ -49,7 +59,37 @@ void Print(const std::wstring& text) {
   std::fflush(stdout);
 }
 
-bool SameNoCase(const std::wstring& a, const wchar_t* b) { return win::FoldCase(a) == win::FoldCase(b); }
+// Why an operation failed, for a person: on stderr, beside the codes that the system's own
+// messages give on stdout.
+void Complain(const std::string& text) { std::fprintf(stderr, "pontisvc: %s\n", text.c_str()); }
+
+std::string Reason(DWORD error) {
+  switch (error) {
+    case win::ERROR_NOT_SUPPORTED:
+      return "no systemd user manager runs here; run the service with \"pontisvc -console\"";
+    case win::ERROR_SERVICE_EXISTS:
+      return "it is installed already (\"pontisvc -service -uninstall\" removes it)";
+    case win::ERROR_SERVICE_DISABLED:
+      return "\"systemctl --user enable pontisvc.service\" failed";
+    case win::ERROR_SERVICE_DOES_NOT_EXIST:
+      return "it is not installed";
+    case win::ERROR_ACCESS_DENIED:
+      return "its unit file cannot be written or removed";
+    default:
+      return "error " + std::to_string(error);
+  }
+}
+
+// Why the library server could not start.
+std::string StartFailure(int32_t result) {
+  const auto error = Connsvc_Service_StartError();
+  if (result == conn::kBindFailed && error == boost::asio::error::address_in_use)
+    return "port " + std::to_string(Connsvc_Config().serverPort) + " is in use";
+  return "the service could not start: " + (error ? error.message() + " " : std::string()) + "(" +
+         std::to_string(result) + ")";
+}
+
+bool SameNoCase(const std::wstring& a, const wchar_t* b) { return win::base::AsciiEqualNoCase(a, b); }
 
 void ReportStatus(DWORD state, DWORD exitCode = 0, DWORD specificCode = 0) {
   win::SERVICE_STATUS status = {
@@ -91,6 +131,7 @@ void ServiceMain(DWORD, wchar_t**) {
     CONN_TRACE(kCategory, 1, L"control handler not registered: %u", win::GetLastError());
   } else if ((result = Connsvc_Start()) < 0) {
     CONN_TRACE(kCategory, 1, L"start failed: %d", result);
+    Complain(StartFailure(result));
   } else {
     win::SERVICE_STATUS running = {
         win::SERVICE_WIN32_OWN_PROCESS, win::SERVICE_RUNNING, kAcceptedControls, 0, 0, 0, 0};
@@ -112,27 +153,101 @@ void ServiceMain(DWORD, wchar_t**) {
 
 int RunService() {
   const win::SERVICE_TABLE_ENTRYW table[] = {{kServiceName, ServiceMain}, {nullptr, nullptr}};
+  // A service that systemd started also tells its journal what it writes to its files.
+  ConnLog_SetJournal(std::getenv("INVOCATION_ID") != nullptr);
   if (!win::StartServiceCtrlDispatcherW(table)) {
     const DWORD error = win::GetLastError();
     CONN_TRACE(kCategory, 1, L"service dispatcher: %u", error);
+    if (error == DWORD(win::ERROR_FAILED_SERVICE_CONTROLLER_CONNECT))
+      Complain("not started by the service manager: run \"pontisvc -console\", or see \"pontisvc --help\"");
+    else if (error == DWORD(win::ERROR_SERVICE_ALREADY_RUNNING))
+      Complain("the service runs already");
+    else
+      Complain("the service could not start: error " + std::to_string(error));
     return int(error);
   }
   return gServiceStartResult < 0 ? 1 : 0;
 }
 
+// Stop signals become a stop like "exit": SIGINT as Ctrl-C at the terminal sends it, SIGTERM
+// as a script or a session's end does. Blocked before the service's threads start, so that
+// they inherit the mask and the console alone takes the signals.
+win::base::UniqueFd TakeStopSignals() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  // A program started in the background by a shell script begins with SIGINT ignored, and an
+  // ignored signal never reaches the descriptor.
+  signal(SIGINT, SIG_DFL);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  return win::base::UniqueFd(signalfd(-1, &stop, SFD_CLOEXEC));
+}
+
+// Lines of the standard input, read whole; a stop signal ends the reading as a failed input.
+class ConsoleInput {
+ public:
+  explicit ConsoleInput(int signals) : _signals(signals) {}
+  // False at the end of the input, on a read error or on a stop signal.
+  bool ReadLine(std::string& line) {
+    for (;;) {
+      const size_t end = _pending.find('\n');
+      if (end != std::string::npos) {
+        line = _pending.substr(0, end);
+        _pending.erase(0, end + 1);
+        return true;
+      }
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {_signals, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (fds[1].revents & POLLIN) {
+        signalfd_siginfo info;
+        if (win::base::ReadSome(_signals, &info, sizeof info) == ssize_t(sizeof info)) {
+          CONN_TRACE(kCategory, 2, L"signal %u: stopping", info.ssi_signo);
+          _signalled = true;
+          return false;
+        }
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[4096];
+        const ssize_t n = win::base::ReadSome(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+          // The last line may lack its line end.
+          if (_pending.empty()) return false;
+          line.swap(_pending);
+          _pending.clear();
+          return true;
+        }
+        _pending.append(buffer, size_t(n));
+      }
+    }
+  }
+  bool Signalled() const { return _signalled; }
+
+ private:
+  int _signals;
+  std::string _pending;
+  bool _signalled = false;
+};
+
 int RunConsole() {
   gRunMode = ConnsvcRunMode::Console;
+  const win::base::UniqueFd signals = TakeStopSignals();
   const int32_t result = Connsvc_Start();
   if (result < 0) {
     CONN_TRACE(kCategory, 1, L"start failed: %d", result);
-    std::fprintf(stderr, "pontisvc: the service could not start (%d)\n", int(result));
+    Complain(StartFailure(result));
     return 1;
   }
   Print(L"type \"exit\" for exit the program\n");
+  ConsoleInput input(signals.get());
   std::string line;
   for (;;) {
     // A line that would not fit the 128-character buffer counts as a failed input.
-    if (!std::getline(std::cin, line) || win::Utf8ToWide(line).size() >= kConsoleLineChars) {
+    if (!input.ReadLine(line) || win::Utf8ToWide(line).size() >= kConsoleLineChars) {
+      if (input.Signalled()) Print(L"Close client program \n");
       Connsvc_Stop();
       return 0;
     }
@@ -161,6 +276,7 @@ int Install() {
     if (error == DWORD(win::ERROR_NOT_SUPPORTED))
       Print(
           L"No systemd service manager runs on this machine: run the service with \"pontisvc -console\".\n");
+    Complain("cannot install the service: " + Reason(error));
   }
   win::CloseServiceHandle(manager);
   return int(error);
@@ -178,12 +294,14 @@ int Uninstall() {
   if (!service) {
     error = win::GetLastError();
     Print(win::FormatW(L"OpenService Failed %08x\n", error));
+    Complain("cannot uninstall the service: " + Reason(error));
   } else {
     if (win::DeleteService(service)) {
       Print(L"DeleteService Succeed\n");
     } else {
       error = win::GetLastError();
       Print(win::FormatW(L"DeleteService Failed %08x\n", error));
+      Complain("cannot uninstall the service: " + Reason(error));
     }
     win::CloseServiceHandle(service);
   }
@@ -192,15 +310,18 @@ int Uninstall() {
 }
 
 // "net start" / "net stop" with the service's name, as one argument each: no shell parses them.
+// A start or stop that fails has said why on stderr; its exit code is this one's.
 int RunNet(const char* verb) {
   DWORD exitCode = 0;
   const DWORD error = win::process::RunAndWait(win::fs::ModuleFolder() + "/" + kNetProgram,
                                                {verb, win::WideToUtf8(kServiceName)}, exitCode);
   if (error != win::ERROR_SUCCESS) {
     Print(win::FormatW(L"Start Failed %08x\n", error));
+    Complain(std::string("cannot ") + verb + " the service: " + kNetProgram + " could not be run (error " +
+             std::to_string(error) + ")");
     return int(error);
   }
-  return 0;
+  return int(exitCode);
 }
 
 int RunOption(const std::wstring& option) {
@@ -225,11 +346,6 @@ int32_t Connsvc_Start() {
     std::lock_guard<std::mutex> lock(devices.lock);
     devices.devices.reserve(20);
   }
-  {
-    auto& server = Connsvc_Server();
-    std::lock_guard<std::mutex> lock(server.clientsLock);
-    server.clients.reserve(100);
-  }
   CONN_TRACE(kCategory, 2, L"version %hs", CONNSVC_VERSION);
   int32_t result = Connsvc_USB_Startup();
   if (result < 0) return result;
@@ -252,6 +368,15 @@ int Connsvc_Main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) args.push_back(win::Utf8ToWide(argv[i]));
   if (args.size() < 2) return RunService();
   const std::wstring& mode = args[1];
+  // The usual switches of a Linux program, beside the system's own.
+  if (mode == L"--help") {
+    Print(win::FormatW(L"%s", kUsage));
+    return 0;
+  }
+  if (mode == L"--version") {
+    Print(win::FormatW(L"pontisvc version : %hs\n", CONNSVC_VERSION));
+    return 0;
+  }
   if (SameNoCase(mode, L"-console")) return RunConsole();
   if (SameNoCase(mode, L"-service")) {
     if (args.size() < 3) {

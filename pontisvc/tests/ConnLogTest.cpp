@@ -153,3 +153,39 @@ TEST_F(ConnLogTest, FolderWritableByOthersIsNotUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line that no output takes is never formed: trace points cost nothing while no debugger
+// output is taken, and lines above the threshold nothing at all.
+TEST(ConnLogFormatting, OnlyLinesThatSomeOutputTakesAreFormatted) {
+  ConnLog_Init();
+  std::vector<std::wstring> seen;
+  struct Case {
+    const char* name;
+    bool debugger;  // a sink takes the debugger output
+    bool toFile;
+    uint32_t level;
+    bool formatted;
+  } cases[] = {
+      {"trace point, no debugger output", false, false, 2, false},
+      {"failure trace point, no debugger output", false, false, 1, false},
+      {"file line, no debugger output", false, true, 2, true},
+      {"trace point, debugger output taken", true, false, 2, true},
+      {"trace point above the threshold", true, false, 3, false},
+      {"file line above the threshold", false, true, 3, false},
+  };
+  for (const auto& c : cases) {
+    if (c.debugger)
+      win::test::SetDebugOutputSink([&](const std::wstring& line) { seen.push_back(line); });
+    else
+      win::test::SetDebugOutputSink(nullptr);
+    const uint64_t before = ConnLog_FormattedLines();
+    ConnLog_Print(CONNLOG_CATEGORY_SERVER, c.level, "Case", 1, c.toFile, L"%hs", c.name);
+    EXPECT_EQ(c.formatted ? 1u : 0u, ConnLog_FormattedLines() - before) << c.name;
+  }
+  win::test::SetDebugOutputSink(nullptr);
+  EXPECT_EQ(1u, seen.size());
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pontisvc/common/ConnMessage.h"
 
 namespace {
@@ -85,6 +87,50 @@ TEST(ConnMessageTest, TextFieldsAreCutAndZeroPadded) {
   ConnMsg_PutText(field, sizeof(field), "ab");
   const uint8_t want[8] = {'a', 'b', 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, memcmp(want, field, 8));
+}
+
+}  // namespace
+
+namespace {
+
+// The reader's framing over a buffer that holds several messages, a part of one, or a header
+// no message may have.
+TEST(ConnMessageTest, FramesAreFoundWholeOrAskForMoreOrAreRefused) {
+  auto header = [](const char* magic, uint32_t size) {
+    std::vector<uint8_t> m(size < 12 ? 12 : size, 0);
+    memcpy(m.data(), magic, 4);
+    ConnMsg_PutU32(m.data() + 8, size);
+    return m;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t length;  // how many of them have come
+    ConnFrame::Kind kind;
+    uint32_t size;
+  } cases[] = {
+      {"nothing yet", header("CONN", 20), 0, ConnFrame::kNeedMore, 0},
+      {"eleven bytes", header("CONN", 20), 11, ConnFrame::kNeedMore, 0},
+      {"a header without its body", header("CONN", 20), 19, ConnFrame::kNeedMore, 0},
+      {"a whole message", header("CONN", 20), 20, ConnFrame::kWhole, 20},
+      {"the largest message", header("CONN", 4095), 4095, ConnFrame::kWhole, 4095},
+      {"one byte too large", header("CONN", 4096), 12, ConnFrame::kBad, 0},
+      {"smaller than a header", header("CONN", 15), 12, ConnFrame::kBad, 0},
+      {"another magic", header("CONX", 20), 12, ConnFrame::kBad, 0},
+  };
+  for (const auto& c : cases) {
+    const ConnFrame f = ConnMsg_NextFrame(c.bytes.data(), c.length, 4095);
+    EXPECT_EQ(c.kind, f.kind) << c.name;
+    if (c.kind == ConnFrame::kWhole) EXPECT_EQ(c.size, f.size) << c.name;
+  }
+  // Two messages back to back: the first is found by its own size.
+  std::vector<uint8_t> two = header("CONN", 24);
+  const auto second = header("CONN", 20);
+  two.insert(two.end(), second.begin(), second.end());
+  const ConnFrame first = ConnMsg_NextFrame(two.data(), two.size(), 4095);
+  ASSERT_EQ(ConnFrame::kWhole, first.kind);
+  EXPECT_EQ(24u, first.size);
+  EXPECT_EQ(ConnFrame::kWhole, ConnMsg_NextFrame(two.data() + 24, two.size() - 24, 4095).kind);
 }
 
 }  // namespace

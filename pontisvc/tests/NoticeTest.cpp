@@ -2,11 +2,6 @@
 // device list by the test. The client side reads the bytes by their offsets.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,85 +10,18 @@
 #include <vector>
 
 #include "platform/fs/Fs.h"
-#include "pontisvc/service/Server.h"
+#include "pontisvc/common/ConnRecords.h"
+#include "pontisvc/common/ServicePort.h"
+#include "pontisvc/service/LibraryServer.h"
 #include "pontisvc/service/ServiceProcess.h"
+#include "pontisvc/tests/TestClient.h"
 #include "pontisvc/usb/UsbTransport.h"
 
 namespace {
 
-uint32_t U32(const std::vector<uint8_t>& m, size_t at) {
-  return uint32_t(m[at]) | uint32_t(m[at + 1]) << 8 | uint32_t(m[at + 2]) << 16 | uint32_t(m[at + 3]) << 24;
-}
-
-std::vector<uint8_t> Request(uint32_t type, uint32_t seq, std::vector<uint32_t> words = {}) {
-  std::vector<uint32_t> all = {0x4E4E4F43, type, uint32_t(20 + 4 * words.size()), 1, seq};
-  all.insert(all.end(), words.begin(), words.end());
-  std::vector<uint8_t> bytes(all.size() * 4);
-  for (size_t i = 0; i < all.size(); ++i)
-    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = uint8_t(all[i] >> (8 * b));
-  return bytes;
-}
-
-class Client {
- public:
-  explicit Client(uint16_t port) {
-    _fd = socket(AF_INET, SOCK_STREAM, 0);
-    timeval tv = {20, 0};
-    setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(0, connect(_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
-  }
-  ~Client() { close(_fd); }
-  void Send(const std::vector<uint8_t>& m) { ASSERT_EQ(ssize_t(m.size()), send(_fd, m.data(), m.size(), 0)); }
-  std::vector<uint8_t> Message() {
-    std::vector<uint8_t> m = Exact(12);
-    if (m.size() < 12) return m;
-    std::vector<uint8_t> rest = Exact(U32(m, 8) - 12);
-    m.insert(m.end(), rest.begin(), rest.end());
-    return m;
-  }
-  // Answered in order: what the next message is shows that nothing else was queued before it.
-  void ExpectNothingQueued(uint32_t seq) {
-    Send(Request(2, seq));
-    auto m = Message();
-    ASSERT_EQ(96u, m.size());
-    EXPECT_EQ(2u, U32(m, 4)) << "a notice came before the VERSION response";
-    EXPECT_EQ(seq, U32(m, 16));
-  }
-  void SetMode(uint32_t mode) {
-    Send(Request(1, 100 + mode, {mode}));
-    EXPECT_EQ(0u, U32(Message(), 20));
-  }
-
- private:
-  std::vector<uint8_t> Exact(size_t n) {
-    std::vector<uint8_t> m(n);
-    size_t done = 0;
-    while (done < n) {
-      const ssize_t r = recv(_fd, m.data() + done, n - done, 0);
-      if (r <= 0) break;
-      done += size_t(r);
-    }
-    m.resize(done);
-    return m;
-  }
-  int _fd;
-};
-
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t len = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+using conntest::Client;
+using conntest::Request;
+using conntest::U32;
 
 UsbDevicePtr Phone(uint32_t id, const char* suid, uint32_t state) {
   auto d = std::make_shared<_CONNSVC_USB_DEVICE>();
@@ -111,15 +39,18 @@ UsbDevicePtr Phone(uint32_t id, const char* suid, uint32_t state) {
   return d;
 }
 
+// Read through the notice records, whose offsets their static_asserts pin.
 void ExpectDeviceFields(const std::vector<uint8_t>& m, const _CONNSVC_USB_DEVICE& d, bool online) {
-  EXPECT_EQ(std::string(d.suid), std::string(reinterpret_cast<const char*>(&m[16])));
-  EXPECT_EQ("Model X", std::string(reinterpret_cast<const char*>(&m[80])));
-  EXPECT_EQ("SER123", std::string(reinterpret_cast<const char*>(&m[144])));
-  EXPECT_EQ(0x04E8u, U32(m, 208) & 0xFFFF);
-  EXPECT_EQ(0x6860u, U32(m, 208) >> 16);
-  EXPECT_EQ(std::string(d.interfacePath), std::string(reinterpret_cast<const char*>(&m[212])));
-  EXPECT_EQ(online ? 1u : 0u, U32(m, 468));
-  EXPECT_EQ(d.deviceId, U32(m, 472));
+  ConnDeviceRemoveInd ind;
+  ASSERT_TRUE(ConnRecord_Read(m.data(), uint32_t(m.size()), ind));
+  EXPECT_EQ(std::string(d.suid), std::string(ind.device.suid));
+  EXPECT_EQ("Model X", std::string(ind.device.modelName));
+  EXPECT_EQ("SER123", std::string(ind.device.serialNumber));
+  EXPECT_EQ(0x04E8u, ind.device.vendorId.get());
+  EXPECT_EQ(0x6860u, ind.device.productId.get());
+  EXPECT_EQ(std::string(d.interfacePath), std::string(ind.device.interfacePath));
+  EXPECT_EQ(online ? 1u : 0u, ind.device.online.get());
+  EXPECT_EQ(d.deviceId, ind.device.deviceId.get());
 }
 
 std::string LogText() {
@@ -132,9 +63,10 @@ std::string LogText() {
 class NoticeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    _port = FreePort();
-    setenv("KELDA_PONTIS_PORT", std::to_string(_port).c_str(), 1);
+    setenv("KELDA_PONTIS_PORT", "0", 1);
     ASSERT_EQ(0, Connsvc_Start());
+    _port = ConnPort_ReadPublished();
+    ASSERT_NE(0, _port) << "the bound port is published";
   }
   void TearDown() override { Connsvc_Stop(); }
   void List(std::vector<UsbDevicePtr> devices) {
@@ -161,9 +93,11 @@ TEST_F(NoticeTest, InitialDeviceListSendsEveryDeviceThenTheMarker) {
     EXPECT_EQ(7u, U32(m, 4));
     EXPECT_EQ(3u, U32(m, 12));
     ExpectDeviceFields(m, *d, d == stable);
-    EXPECT_EQ(3u, U32(m, 476));
-    EXPECT_EQ(512u, U32(m, 480));
-    EXPECT_EQ(1024u, U32(m, 484));
+    ConnDeviceAddInd add;
+    ASSERT_TRUE(ConnRecord_Read(m.data(), uint32_t(m.size()), add));
+    EXPECT_EQ(3u, add.usbSpeed.get());
+    EXPECT_EQ(512u, add.bulkInPacketSize.get());
+    EXPECT_EQ(1024u, add.bulkOutPacketSize.get());
   }
   auto marker = c.Message();
   ASSERT_EQ(488u, marker.size());
@@ -216,9 +150,12 @@ TEST_F(NoticeTest, NoticesGoToNotificationClientsOnceADeviceListWasAsked) {
   }
 }
 
-TEST_F(NoticeTest, ServerStartsAgainAfterStop) {
+TEST_F(NoticeTest, ServerStartsAgainAfterStopAndPublishesOnlyWhileItRuns) {
+  EXPECT_EQ(_port, Connsvc_Service_Server()->Endpoint().port());
   Connsvc_Stop();
+  EXPECT_EQ(0, ConnPort_ReadPublished()) << "a stopped service leaves no port behind";
   ASSERT_EQ(0, Connsvc_Start());
+  _port = ConnPort_ReadPublished();
   Client c(_port);
   c.ExpectNothingQueued(5);
 }

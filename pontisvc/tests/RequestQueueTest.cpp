@@ -3,9 +3,30 @@
 #include <future>
 #include <thread>
 
+#include "platform/sync/Clock.h"
 #include "pontisvc/common/RequestQueue.h"
 
 namespace {
+
+// A fake clock that counts how often it is read, so a test knows the waiter has looked at
+// the time it set.
+class WatchedClock : public win::test::FakeClock {
+ public:
+  using FakeClock::FakeClock;
+  uint64_t TickMs() override {
+    ++_reads;
+    return FakeClock::TickMs();
+  }
+  // Waits until the clock has been read again after now.
+  void AwaitRead() {
+    const uint64_t seen = _reads;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (_reads <= seen + 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  }
+
+ private:
+  std::atomic<uint64_t> _reads{0};
+};
 
 constexpr uint32_t kLong = 10000;  // a wait that must end long before this
 
@@ -50,6 +71,23 @@ TEST(RequestQueueTest, WaitEndsWithTimeOutAndLateResponseFindsNoWaiter) {
   RequestItem_Remove(item, &queue);
   EXPECT_FALSE(RequestItem_Find(&queue, 3)) << "a late response is dropped";
   EXPECT_FALSE(RequestItem_Find(&queue, 99)) << "an unknown sequence matches nothing";
+}
+
+// A phone that never answers: the wait on the clock given to it ends at exactly 5000 ms of
+// that clock, and the clock of the rest of the process is not touched.
+TEST(RequestQueueTest, WaitEndsAtTheTimeOutOfTheClockItWasGiven) {
+  _REQUEST_QUEUE queue;
+  auto item = RequestItem_New(&queue, 8);
+  WatchedClock clock(70000);
+  auto wait = std::async(std::launch::async, [&] { return RequestItem_Wait(item, &queue, 5000, clock); });
+  clock.AwaitRead();
+  clock.Advance(4999);
+  clock.AwaitRead();
+  EXPECT_EQ(std::future_status::timeout, wait.wait_for(std::chrono::milliseconds(0)));
+  clock.Advance(1);
+  ASSERT_EQ(std::future_status::ready, wait.wait_for(std::chrono::seconds(20)));
+  EXPECT_EQ(-7, wait.get());
+  EXPECT_EQ(_REQUEST_ITEM::Idle, item->state.load());
 }
 
 TEST(RequestQueueTest, ArgumentsAndMembershipAreChecked) {

@@ -4,12 +4,13 @@ service control, and the loopback "CONN" protocol, with messages built here from
 layout (little-endian, no padding) and nothing of the program's own code.
 
     pontisvc_program_test.py --binary PATH --accept-fault LIBRARY SUITE
-        SUITE: Protocol, Framing, CommandLine, ServiceMode; LIBRARY makes accept() fail when preloaded
+        SUITE: Protocol, Framing, CommandLine, ServiceMode, Run; LIBRARY makes accept() fail when preloaded
 
 Runs under tests/isolate.sh: KELDA_ROOT is a fresh folder for this run.
 """
 import argparse
 import os
+import pty
 import select
 import shutil
 import signal
@@ -22,6 +23,7 @@ import time
 import unittest
 
 BINARY = None
+RUN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "run.sh")
 ACCEPT_FAULT = None  # the library that makes accept() fail, preloaded by one test
 DEADLINE = 20.0  # seconds for anything that must happen; a pass takes milliseconds
 
@@ -47,18 +49,37 @@ def connection_open(seq, suid, operation, protocol, remote_port=15000):
     return request(CONNECTIONOPEN, seq, struct.pack("<I", 0) + suid.ljust(64, b"\0")[:64] + param)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def log_folder():
     return os.path.join(os.environ["KELDA_ROOT"], "ProgramData", "Morvane", "Relaxis")
 
 
 def run_folder():
     return os.path.join(os.environ["KELDA_ROOT"], "run")
+
+
+def published_port():
+    """The port that the running service listens on, as it published it, or None."""
+    try:
+        with open(os.path.join(run_folder(), "pontisvc.port")) as f:
+            text = f.read()
+    except FileNotFoundError:
+        return None
+    assert text.endswith("\n") and text[:-1].isdigit(), text
+    return int(text)
+
+
+def read_until(stream, out, text):
+    """Reads the pipe until text is in what came so far (out); returns all that came."""
+    end = time.monotonic() + DEADLINE
+    while text not in out:
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            raise AssertionError("no %r in %r" % (text, out))
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            raise AssertionError("output ended without %r: %r" % (text, out))
+        out += chunk
+    return out
 
 
 class Client:
@@ -98,28 +119,28 @@ class Client:
 
 class Program:
     """pontisvc started as a process, with stdin and stdout as pipes and the debugger output
-    (KELDA_DEBUG_OUTPUT=1) on stderr in a file."""
+    (KELDA_DEBUG_OUTPUT=1) on stderr in a file. Without a port it listens on one that the
+    system chooses, which it publishes once it listens."""
 
     def __init__(self, args, port=None, env=None, argv0=None):
-        self.port = port or free_port()
-        self.env = dict(os.environ, KELDA_PONTIS_PORT=str(self.port), KELDA_DEBUG_OUTPUT="1")
-        self.env.pop("KELDA_SERVICE_NAME", None)
+        self.port = port
+        self.env = dict(os.environ, KELDA_PONTIS_PORT=str(port or 0), KELDA_DEBUG_OUTPUT="1")
+        for name in SERVICE_MANAGER_VARIABLES:
+            self.env.pop(name, None)
         self.env.update(env or {})
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([argv0 or BINARY] + args, executable=BINARY, env=self.env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.stderr)
         self.out = b""
 
+    def started(self):
+        """Waits for the console's prompt; the service then listens and has published its port."""
+        self.read_until(b'type "exit" for exit the program\n')
+        self.port = self.port or published_port()
+        return self
+
     def read_until(self, text):
-        end = time.monotonic() + DEADLINE
-        while text not in self.out:
-            left = end - time.monotonic()
-            if left <= 0 or not select.select([self.proc.stdout], [], [], left)[0]:
-                raise AssertionError("no %r in %r" % (text, self.out))
-            chunk = os.read(self.proc.stdout.fileno(), 4096)
-            if not chunk:
-                raise AssertionError("output ended without %r: %r" % (text, self.out))
-            self.out += chunk
+        self.out = read_until(self.proc.stdout, self.out, text)
 
     def input(self, data):
         self.proc.stdin.write(data)
@@ -143,19 +164,29 @@ class Program:
         return self.stderr.read().decode(errors="replace")
 
     def wait_listening(self):
+        """Waits for the published port (there is no prompt in service mode) and connects."""
         end = time.monotonic() + DEADLINE
         while True:
-            try:
-                return Client(self.port)
-            except ConnectionRefusedError:
-                if time.monotonic() > end or self.proc.poll() is not None:
-                    raise
-                time.sleep(0.01)
+            port = self.port or published_port()
+            if port:
+                try:
+                    self.port = port
+                    return Client(port)
+                except ConnectionRefusedError:
+                    pass
+            if time.monotonic() > end or self.proc.poll() is not None:
+                raise AssertionError("the service never listened")
+            time.sleep(0.01)
+
+
+# What a service manager hands its services; a test that wants one sets it itself.
+SERVICE_MANAGER_VARIABLES = ["KELDA_SERVICE_NAME", "NOTIFY_SOCKET", "INVOCATION_ID", "JOURNAL_STREAM"]
 
 
 def run(args, argv0=None, env=None):
     full_env = dict(os.environ)
-    full_env.pop("KELDA_SERVICE_NAME", None)
+    for name in SERVICE_MANAGER_VARIABLES:
+        full_env.pop(name, None)
     full_env.update(env or {})
     p = subprocess.run([argv0 or BINARY] + args, executable=BINARY, env=full_env, capture_output=True,
                        timeout=DEADLINE, stdin=subprocess.DEVNULL)
@@ -167,8 +198,7 @@ class ConsoleService(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.program = Program(["-console"])
-        cls.program.read_until(b'type "exit" for exit the program\n')
+        cls.program = Program(["-console"]).started()
 
     @classmethod
     def tearDownClass(cls):
@@ -269,7 +299,9 @@ class Protocol(ConsoleService):
             c.send(struct.pack("<4sIIII", b"CONN", STATEDUMP, 20, KIND_REQUEST, scope))
         self.expect_alive(c)
         dump = self.program.debug_output()
-        self.assertIn("server address 127.0.0.1, server port %d" % self.program.port, dump)
+        # the configured port 0, and the endpoint as bound
+        self.assertIn("server address 127.0.0.1, server port 0,", dump)
+        self.assertIn("endpoint 127.0.0.1:%d" % self.program.port, dump)
         self.assertIn("USB transfer sizes 262080 65520", dump)
         self.assertIn("window sizes 524288 262144 524288 262144", dump)
         self.assertIn("rule id counter 1000, connection id counter 1000", dump)
@@ -289,6 +321,12 @@ class Protocol(ConsoleService):
         for name, msg in cases:
             c.send(msg)
             self.expect_alive(c, seq=len(name))
+
+
+    def test_the_bound_port_is_logged_and_published(self):
+        self.assertEqual(self.program.port, published_port())
+        with open(os.path.join(log_folder(), "ptsvc2-0.log"), encoding="utf-8") as f:
+            self.assertIn("Listening on 127.0.0.1 port %d" % self.program.port, f.read())
 
 
 class Framing(ConsoleService):
@@ -327,7 +365,7 @@ class Framing(ConsoleService):
         program = Program(["-console"], env={"LD_PRELOAD": ACCEPT_FAULT, "KELDA_TEST_ACCEPT_FAILURES": "3",
                                              "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"})
         self.addCleanup(program.close)
-        program.read_until(b'type "exit" for exit the program\n')
+        program.started()
         c = Client(program.port)
         self.addCleanup(c.close)
         c.send(request(VERSION, 95))
@@ -337,8 +375,7 @@ class Framing(ConsoleService):
         self.assertEqual(0, program.finish()[0])
 
     def test_stop_closes_every_client(self):
-        program = Program(["-console"])
-        program.read_until(b'type "exit" for exit the program\n')
+        program = Program(["-console"]).started()
         clients = [Client(program.port) for _ in range(3)]
         clients[0].send(request(SERVICEMODE, 90, struct.pack("<I", 1)))
         clients[0].message()
@@ -389,9 +426,10 @@ class CommandLine(unittest.TestCase):
             self.assertEqual((2, "Start Failed 00000002\n"), (p.returncode, p.stdout.decode()), option)
 
     def test_stop_of_a_service_that_does_not_run(self):
+        # the starter's failure is this program's, with its reason on stderr
         code, out, err = run(["-service", "-STOP"])
-        self.assertEqual((0, ""), (code, out))
-        self.assertIn("kelda-net: stop pontisvc failed", err)
+        self.assertEqual((2, ""), (code, out))
+        self.assertIn("kelda-net: stop pontisvc failed: no such service is installed or running", err)
 
     def test_console_ends_on_a_line_that_contains_exit(self):
         program = Program(["-CONSOLE"])
@@ -405,6 +443,28 @@ class CommandLine(unittest.TestCase):
             program.read_until(b'type "exit" for exit the program\n')
             program.input(data)
             self.assertEqual((0, 'type "exit" for exit the program\n'), program.finish(), data[:10])
+
+    def test_exit_codes_and_streams(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen(1)
+            port = taken.getsockname()[1]
+            cases = [
+                ("no argument, outside a service manager", [], {}, 1063 & 0xFF, "",
+                 "pontisvc: not started by the service manager"),
+                ("--help", ["--help"], {}, 0, USAGE, ""),
+                ("--version", ["--version"], {}, 0, "pontisvc version : 2.17.17.0\n", ""),
+                ("an unknown switch prints the usage text as the system always did", ["--bogus"], {}, 0, USAGE, ""),
+                ("a taken port", ["-console"], {"KELDA_PONTIS_PORT": str(port)}, 1, "",
+                 "pontisvc: port %d is in use\n" % port),
+            ]
+            for name, args, env, code, out, err in cases:
+                got = run(args, env=env)
+                self.assertEqual((code, out), got[:2], name)
+                if err:
+                    self.assertIn(err, got[2], name)
+                else:
+                    self.assertEqual("", got[2], name)
 
     def test_failed_start_exits_non_zero(self):
         with socket.socket() as taken:
@@ -451,13 +511,87 @@ class ServiceMode(unittest.TestCase):
             self.assertTrue(0 <= start < stop < end, log)
             self.assertIn("[PTSVC\t][", log)
 
+    def test_readiness_and_stop_reach_the_service_manager(self):
+        # systemd's notification socket, played by the test
+        path = os.path.join(os.environ["KELDA_ROOT"], "notify.sock")
+        with socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM) as notify:
+            notify.bind(path)
+            notify.settimeout(DEADLINE)
+            program = Program([], env={"KELDA_SERVICE_NAME": "pontisvc", "NOTIFY_SOCKET": path})
+            self.addCleanup(program.close)
+            self.assertEqual(b"READY=1", notify.recv(4096))
+            # ready means listening: the port is published and answers
+            c = Client(published_port())
+            self.addCleanup(c.close)
+            c.send(request(VERSION, 3))
+            self.assertEqual(VERSION, c.message()[0])
+            program.proc.send_signal(signal.SIGTERM)
+            self.assertEqual(b"STOPPING=1", notify.recv(4096))
+            self.assertEqual(0, program.proc.wait(timeout=DEADLINE))
+
     def test_second_service_instance_is_refused(self):
         program, _ = self.start_service()
-        code, _, _ = run([], env={"KELDA_SERVICE_NAME": "pontisvc",
-                                  "KELDA_PONTIS_PORT": str(free_port())})
+        code, _, _ = run([], env={"KELDA_SERVICE_NAME": "pontisvc", "KELDA_PONTIS_PORT": "0"})
         self.assertEqual(1056 & 0xFF, code)  # ERROR_SERVICE_ALREADY_RUNNING
         self.assertEqual((0, "The pontisvc service was stopped.\n"), run(["-service", "-stop"])[:2])
         self.assertEqual(0, program.proc.wait(timeout=DEADLINE))
+
+
+class Run(unittest.TestCase):
+    """tools/run.sh, what `make run` starts, on the build folder of the program under test."""
+
+    def start(self, stdin):
+        env = dict(os.environ, KELDA_PONTIS_PORT="0")
+        for name in SERVICE_MANAGER_VARIABLES:
+            env.pop(name, None)
+        proc = subprocess.Popen(["/bin/sh", RUN_SCRIPT, os.path.dirname(os.path.dirname(BINARY))], stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, start_new_session=True)
+        self.addCleanup(self.end, proc)
+        self.out = b""
+        self.read_until(proc, b"Ctrl-C stops them all.\n")
+        self.assertIn(b"Started: pontisvc, the connectivity service, in console mode (pid ", self.out)
+        pid = int(self.out.split(b"in console mode (pid ")[1].split(b")")[0])
+        end = time.monotonic() + DEADLINE
+        while not published_port():
+            self.assertLess(time.monotonic(), end, "the service never listened")
+            time.sleep(0.01)
+        c = Client(published_port())
+        c.send(request(VERSION, 1))
+        self.assertEqual(VERSION, c.message()[0])
+        c.close()
+        return proc, pid
+
+    def end(self, proc):
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        proc.stdout.close()
+
+    def read_until(self, proc, text):
+        self.out = read_until(proc.stdout, self.out, text)
+
+    def assert_gone(self, pid):
+        with self.assertRaises(ProcessLookupError):
+            os.kill(pid, 0)
+        self.assertIsNone(published_port(), "the service stopped cleanly")
+
+    def test_ctrl_c_stops_everything_and_exits_0(self):
+        proc, pid = self.start(subprocess.DEVNULL)
+        os.killpg(proc.pid, signal.SIGINT)  # what the terminal does on Ctrl-C
+        self.assertEqual(0, proc.wait(timeout=DEADLINE))
+        self.read_until(proc, b"Stopped.\n")
+        self.assert_gone(pid)
+
+    def test_exit_typed_at_the_terminal_stops_the_service(self):
+        terminal, slave = pty.openpty()
+        self.addCleanup(os.close, terminal)
+        proc, pid = self.start(slave)
+        os.close(slave)
+        os.write(terminal, b"exit\n")
+        self.assertEqual(0, proc.wait(timeout=DEADLINE))
+        self.read_until(proc, b"Every program has ended.\n")
+        self.assertIn(b"Close client program \n", self.out)
+        self.assert_gone(pid)
 
 
 def main():

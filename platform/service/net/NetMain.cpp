@@ -18,8 +18,27 @@ namespace {
 
 constexpr DWORD kStopTimeoutMs = 30000;
 
+const char* Reason(DWORD error) {
+  switch (error) {
+    case ERROR_SERVICE_NOT_ACTIVE:
+      return "the service is not running";
+    case ERROR_SERVICE_ALREADY_RUNNING:
+      return "the service is running already";
+    case ERROR_SERVICE_DOES_NOT_EXIST:
+      return "no such service is installed or running";
+    case ERROR_NOT_SUPPORTED:
+      return "no systemd user manager runs here";
+    case ERROR_SERVICE_REQUEST_TIMEOUT:
+      return "the service manager did not do it";
+    default:
+      return nullptr;
+  }
+}
+
 int Fail(const std::string& name, const char* what, DWORD error) {
-  std::fprintf(stderr, "kelda-net: %s %s failed: error %u\n", what, name.c_str(), unsigned(error));
+  const char* reason = Reason(error);
+  std::fprintf(stderr, "kelda-net: %s %s failed: %s (error %u)\n", what, name.c_str(),
+               reason ? reason : "the system refused it", unsigned(error));
   return 2;
 }
 

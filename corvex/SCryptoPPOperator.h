@@ -9,6 +9,8 @@
 #include <array>
 #include <string>
 
+#include "corvex/CorvexApi.h"
+
 class SCryptoPPOperator {
  public:
   // Created on the first call (thread-safe); its key is wiped when the process ends.
@@ -25,8 +27,8 @@ class SCryptoPPOperator {
   // blocks decrypted before it.
   std::string AESDec(const CryptoPP::byte* data, size_t length);
 
-  // The 16 bytes of the fixed initialisation vector.
-  static std::array<CryptoPP::byte, 16> FixedIv();
+  // The 16 bytes of the fixed initialisation vector, which the main channel's cipher shares.
+  CORVEX_API static std::array<CryptoPP::byte, 16> FixedIv();
 
  private:
   SCryptoPPOperator() = default;
