@@ -5,8 +5,8 @@
 # private: only the library's own sources, its own tests and its own benchmarks include them.
 # No target has the whole tree as an include root; a target sees its own folders and the
 # interfaces of what it links. Every symbol is hidden unless its header exports it
-# (PLATFORM_API, LINDRA_API, CORVEX_API): what a shared library does not export, no program
-# can come to depend on.
+# (PLATFORM_API_BEGIN/END, LINDRA_API, CORVEX_API): what a shared library does not export, no
+# program can come to depend on.
 #
 #   kelda_library(<name> SHARED|STATIC|INTERFACE
 #                 [FOLDERS <dir>...]       the library's folders (default: the calling folder)

@@ -144,16 +144,15 @@ inline std::string TestFolder(const std::string& name) {
   return path;
 }
 
-// Reference tools (sha1sum, unzip, openssl, python3 ...) run from an argument vector, with no
-// shell between.
-using kelda_test::Run;
+// Reference tools (sha1sum, unzip, openssl, python3 ...) run through kelda_test::Run, from an
+// argument vector with no shell between.
 using kelda_test::RunOptions;
 using kelda_test::RunResult;
 
 // Runs the probe program and answers what it printed (without the final line feed).
 inline std::string Probe(std::vector<std::string> args) {
   args.insert(args.begin(), std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe");
-  std::string out = Run(args).out;
+  std::string out = kelda_test::Run(args).out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

@@ -104,7 +104,7 @@ TEST(DigestTest, ShaFamilyAgreesWithTheShaSumToolsOnRandomData) {
     const std::string path = dir + "/data";
     WriteBytes(path, data);
     for (const auto& t : tools) {
-      const RunResult r = Run({t.tool, path});
+      const RunResult r = kelda_test::Run({t.tool, path});
       ASSERT_EQ(0, r.exitCode);
       EXPECT_EQ(r.out.substr(0, r.out.find(' ')), Sha(t.algorithm, data, 33)) << t.tool << " " << length;
     }
@@ -186,7 +186,7 @@ TEST(DigestTest, Md5GivesTheRfcDigestsAndAgreesWithMd5sum) {
   for (size_t length : {55u, 56u, 64u, 1000u, 70000u}) {
     const std::string data = RandomBytes(length, unsigned(length) + 1);
     WriteBytes(path, data);
-    const RunResult r = Run({"md5sum", path});
+    const RunResult r = kelda_test::Run({"md5sum", path});
     ASSERT_EQ(0, r.exitCode);
     // Fed in uneven pieces through the update step.
     corvex::MD5_CTX context;

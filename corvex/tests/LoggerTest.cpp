@@ -128,7 +128,7 @@ TEST_F(LoggerTest, LoadTimeThresholdFiltersTheFirstLine) {
 TEST_F(LoggerTest, LineLoggedWhileTheLoggerIsBuiltDoesNotStopTheProcess) {
   RunOptions deadline;
   deadline.timeout = std::chrono::seconds(20);
-  const RunResult r = Run(
+  const RunResult r = kelda_test::Run(
       {std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe", "log-while-building", "outer-line"}, deadline);
   ASSERT_EQ(0, r.exitCode) << "the probe did not end by itself";
   std::string path = r.out;

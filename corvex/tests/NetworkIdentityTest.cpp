@@ -39,7 +39,7 @@ Interface Adapter(const char* name, UINT type, std::vector<BYTE> mac,
 std::string Md5Of(const std::string& text) {
   RunOptions options;
   options.input = text;
-  return Run({"md5sum"}, options).out.substr(0, 32);
+  return kelda_test::Run({"md5sum"}, options).out.substr(0, 32);
 }
 
 class IdentityTest : public ::testing::Test {
@@ -242,7 +242,7 @@ TEST_F(IdentityTest, HostNameAndItsAddress) {
   EXPECT_EQ(W(name), SUtil::GetHostName());
   const CString address = SUtil::GetLocalIPAddr();
   // The first address of getent's first line.
-  const std::string expected = Run({"getent", "ahostsv4", name}).out;
+  const std::string expected = kelda_test::Run({"getent", "ahostsv4", name}).out;
   EXPECT_EQ(W(expected.substr(0, expected.find_first_of(" \n"))), address);
 }
 

@@ -29,8 +29,8 @@ class SSettingTest : public ::testing::Test {
   // well-formed XML.
   static std::string XPath(const std::string& file, const std::string& expression) {
     if (kelda_test::FindProgram("xmllint").empty()) return "<no xmllint>";
-    if (Run({"xmllint", "--noout", file}).exitCode != 0) return "<invalid>";
-    std::string out = Run({"xmllint", "--xpath", expression, file}).out;
+    if (kelda_test::Run({"xmllint", "--noout", file}).exitCode != 0) return "<invalid>";
+    std::string out = kelda_test::Run({"xmllint", "--xpath", expression, file}).out;
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }

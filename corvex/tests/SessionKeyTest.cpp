@@ -26,7 +26,7 @@ std::string Hex(const std::string& bytes, bool upper = false) {
 std::string Md5Hex(const std::string& text) {
   const std::string folder = TestFolder("md5");
   WriteBytes(folder + "/in", text);
-  return Run({"md5sum", folder + "/in"}).out.substr(0, 32);
+  return kelda_test::Run({"md5sum", folder + "/in"}).out.substr(0, 32);
 }
 
 // What `openssl enc` makes of plain with the given cipher, key and vector: Base64 in lines of
@@ -38,7 +38,7 @@ std::string OpenSslEncrypt(const std::string& cipher, const std::string& key, co
   std::vector<std::string> argv{"openssl", "enc", "-" + cipher};
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.insert(argv.end(), {"-K", Hex(key), "-iv", ivHex, "-in", folder + "/plain"});
-  const RunResult r = Run(argv);
+  const RunResult r = kelda_test::Run(argv);
   EXPECT_EQ(0, r.exitCode) << cipher;
   return r.out;
 }
@@ -48,7 +48,7 @@ std::string OpenSslDecrypt(const std::string& key, const std::string& base64) {
   RunOptions options;
   for (char c : base64)
     if (c != '\r') options.input += c;
-  const RunResult r = Run(
+  const RunResult r = kelda_test::Run(
       {"openssl", "enc", "-d", "-aes-256-cbc", "-a", "-K", Hex(key), "-iv", std::string(32, '0')}, options);
   EXPECT_EQ(0, r.exitCode);
   return r.out;
@@ -250,7 +250,7 @@ TEST(WideBase64Test, MatchesTheReferenceToolBothWays) {
   const std::wstring text = L"Grüße, 世界 \U0001F600";
   const std::string folder = TestFolder("b64");
   WriteBytes(folder + "/in", win::WideToUtf8(text));
-  const std::string reference = Run({"base64", "-w0", folder + "/in"}).out;
+  const std::string reference = kelda_test::Run({"base64", "-w0", folder + "/in"}).out;
   EXPECT_EQ(win::Utf8ToWide(reference), Wide(SUtil::Base64Encode(CString(text))));
   EXPECT_EQ(text, Wide(SUtil::Base64Decode(CString(win::Utf8ToWide(reference)))));
 }
@@ -266,8 +266,8 @@ TEST(HashShaTest, IsTheBase64OfSha1OfTheFirstTwentyCharacters) {
   const std::string folder = TestFolder("sha");
   WriteBytes(folder + "/in", mac);
   RunOptions digest;
-  digest.input = Run({"openssl", "dgst", "-sha1", "-binary", folder + "/in"}).out;
-  std::string reference = Run({"base64", "-w0"}, digest).out;
+  digest.input = kelda_test::Run({"openssl", "dgst", "-sha1", "-binary", folder + "/in"}).out;
+  std::string reference = kelda_test::Run({"base64", "-w0"}, digest).out;
   const CString hashed = SUtil::HashSHA(CString(win::Utf8ToWide(mac)));
   EXPECT_EQ(win::Utf8ToWide(reference), Wide(hashed));
 

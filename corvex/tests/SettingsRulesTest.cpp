@@ -28,7 +28,7 @@ const wchar_t* const kDesktop = L"Control Panel\\Desktop";
 std::string Printed(const std::vector<std::string>& argv, const std::string& input) {
   RunOptions options;
   options.input = input;
-  std::string out = Run(argv, options).out;
+  std::string out = kelda_test::Run(argv, options).out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

@@ -32,8 +32,10 @@ class SignatureTest : public ::testing::Test {
     const std::string key = folder + "/" + name;
     options.insert(options.begin(), {"openssl", "genpkey"});
     options.insert(options.end(), {"-out", key + ".key"});
-    ASSERT_EQ(0, Run(options).exitCode);
-    ASSERT_EQ(0, Run({"openssl", "pkey", "-in", key + ".key", "-pubout", "-out", key + ".pem"}).exitCode);
+    ASSERT_EQ(0, kelda_test::Run(options).exitCode);
+    ASSERT_EQ(
+        0,
+        kelda_test::Run({"openssl", "pkey", "-in", key + ".key", "-pubout", "-out", key + ".pem"}).exitCode);
   }
 
   void TrustKey(const std::string& name) {
@@ -50,8 +52,8 @@ class SignatureTest : public ::testing::Test {
   }
 
   void Sign(const std::string& path, const std::string& signer) {
-    ASSERT_EQ(0, Run({"openssl", "dgst", "-sha256", "-sign", folder + "/" + signer + ".key", "-out",
-                      path + ".sig", path})
+    ASSERT_EQ(0, kelda_test::Run({"openssl", "dgst", "-sha256", "-sign", folder + "/" + signer + ".key",
+                                  "-out", path + ".sig", path})
                      .exitCode);
   }
 
@@ -130,7 +132,7 @@ TEST_F(SignatureTest, OnlyTheMachineWideSettingNamesTheKey) {
   // The key shipped in the install folder's resources is the one asked.
   EXPECT_EQ(corvex::TRUST_E_BAD_DIGEST, SUtil::GetVerifySignature(W(path)));
   const std::string shipped = std::string(KELDA_BINARY_DIR) + "/bin/resources/keys/release-signing.pem";
-  EXPECT_EQ(0, Run({"openssl", "pkey", "-pubin", "-noout", "-in", shipped}).exitCode);
+  EXPECT_EQ(0, kelda_test::Run({"openssl", "pkey", "-pubin", "-noout", "-in", shipped}).exitCode);
 }
 
 TEST_F(SignatureTest, TheCheckedFileIsTheOneThatStaysOpen) {

@@ -231,7 +231,8 @@ TEST(ShortcutTest, TargetsAndTheStagesOfFailure) {
   auto made = [&](const std::string& kind) {
     const std::string path = folder + "/" + kind + ".lnk";
     EXPECT_EQ(
-        0, Run({"python3", std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py", path, kind})
+        0, kelda_test::Run(
+               {"python3", std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py", path, kind})
                .exitCode);
     return path;
   };
