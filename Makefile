@@ -4,8 +4,11 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 TEST_BUILD ?= build-test
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs for in `make fuzz`.
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test tsan deps build build-test bench clean
+.PHONY: run test tsan deps build build-test bench fuzz clean
 
 deps:
 	@tools/packages.sh
@@ -40,5 +43,13 @@ bench: deps
 	cmake --build $(BUILD) -j $(JOBS)
 	tools/bench.sh $(BUILD)
 
+# Every fuzz target of tests/fuzz built with clang and libFuzzer, each run for FUZZ_SECONDS;
+# fails when a run found a crash (tests/fuzz/CMakeLists.txt says more).
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+		-DCMAKE_CXX_COMPILER=clang++ -DKELDA_SANITIZE=ON -DKELDA_BUILD_TESTS=OFF -DKELDA_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kelda_fuzz_targets
+	tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -27,13 +27,16 @@ DWORD RegistryManager::GetValue(CString keyPath, CString valueName, void* buffer
   HKEY root = (currentUser != 0 && machine != 1) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-  // Read into a copy so that a failed read leaves the caller's buffer as it was.
-  std::vector<BYTE> data(bufferSize);
+  // Read into a copy so that a failed read leaves the caller's buffer as it was; the texts and
+  // numbers of the settings fit the one on the stack.
+  BYTE small[264];
+  std::vector<BYTE> large(bufferSize > sizeof(small) ? bufferSize : 0);
+  BYTE* data = large.empty() ? small : large.data();
   DWORD size = bufferSize;
-  const LONG rc = RegQueryValueExW(key, valueName, nullptr, nullptr, data.data(), &size);
+  const LONG rc = RegQueryValueExW(key, valueName, nullptr, nullptr, data, &size);
   RegCloseKey(key);
   if (rc == ERROR_SUCCESS) {
-    if (size) std::memcpy(buffer, data.data(), size);
+    if (size) std::memcpy(buffer, data, size);
     return size;
   }
   if (rc == ERROR_FILE_NOT_FOUND && noWriteBack == 0 && IsProductKey(keyPath))

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
@@ -54,6 +55,26 @@ std::string Utf8Value(const CString& value) {
   std::string out = utf8 ? utf8 : "";
   SUtil::freeReource(utf8);
   return out;
+}
+
+// The file's text as the parser is handed it: line ends made "\n" (as the parser's own file
+// reading does) and the end padded with zeros. The parser steps over a multi-byte UTF-8 lead
+// byte by the length it announces, also when the text ends inside that character, so a
+// damaged file would otherwise have it read past the buffer.
+std::string ParserText(std::string text) {
+  constexpr size_t kPadding = 8;  // more than the longest UTF-8 step
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      text[out++] = '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      text[out++] = text[i];
+    }
+  }
+  text.resize(out);
+  text.append(kPadding, '\0');
+  return text;
 }
 
 std::unique_ptr<SSetting>& Instance() {
@@ -148,13 +169,17 @@ int SSetting::Load(const wchar_t* path, int which) {
   if (!path) return 0;
   if (!win::PathFileExistsW(path)) CreatXMLFile(path, which);
   _path = path;
+  std::string text;
+  if (!win::fs::ReadWholeFile(win::WideToAnsi(path), text)) {
+    _Log(1, L"SSetting::Load", __LINE__, L"cannot read %s", path);
+    return 0;
+  }
   TiXmlDocument doc;
-  bool parsed;
   {
     KeepWhiteSpace keep;
-    parsed = doc.LoadFile(win::WideToAnsi(path).c_str());
+    doc.Parse(ParserText(std::move(text)).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   }
-  const TiXmlElement* root = parsed ? doc.RootElement() : nullptr;
+  const TiXmlElement* root = doc.Error() ? nullptr : doc.RootElement();
   if (!root) {
     _Log(1, L"SSetting::Load", __LINE__, L"cannot parse %s: %S", path, doc.ErrorDesc());
     return 0;

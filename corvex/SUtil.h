@@ -199,8 +199,9 @@ class CORVEX_API SUtil {
   // 1 on success, 0 (logged) at the first failure.
   static int MakeZipFile(CStringList& files, CString archive);
   // Extracts below folder. Entries that would leave it, links, and whatever passes the
-  // library's cap on the bytes written are refused.
-  static void UnCompressToFolder(CString archive, CString folder);
+  // library's cap on the bytes written are refused; a damaged entry leaves no file. 1 when
+  // every entry was extracted whole, 0 otherwise (the whole entries stay).
+  static int UnCompressToFolder(CString archive, CString folder);
 
   // --- Processes, windows and other installed products --------------------------------------
   // Hands the file to the desktop's program for its type: 1 when one is registered. Without

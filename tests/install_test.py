@@ -91,7 +91,8 @@ class Interfaces(unittest.TestCase):
         for header in ["corvex/EnvironVar.h", "corvex/Log.h", "lindra/Lindra.h", "platform/text/CString.h",
                        "platform/registry/Registry.h", "platform/base/Export.h", "CryptoCoreContainer.h"]:
             self.assertTrue(os.path.isfile(os.path.join(include, header)), header)
-        for private in ["corvex/log", "corvex/settings", "platform/input/backend", "bignum", "app", "pontisvc"]:
+        for private in ["corvex/log", "corvex/settings", "platform/input/backend", "platform/gdi/internal",
+                        "pontis/core", "peerweave/core", "bignum", "app", "pontisvc"]:
             self.assertFalse(os.path.exists(os.path.join(include, private)), private)
 
     def test_every_installed_header_compiles_on_its_own(self):
@@ -101,8 +102,11 @@ class Interfaces(unittest.TestCase):
         self.assertTrue(headers)
         compiler = os.environ.get("CXX", "c++")
 
+        # The drawing layer's interface hands out cairo surfaces: its users compile with cairo's flags.
+        packages = run(["pkg-config", "--cflags", "cairo"]).stdout.split()
+
         def compile_one(header):
-            done = run([compiler, "-std=c++20", "-fsyntax-only", "-I", include, "-x", "c++", "-"],
+            done = run([compiler, "-std=c++20", "-fsyntax-only", "-I", include] + packages + ["-x", "c++", "-"],
                        input='#include "%s"\n' % header)
             return header, done.returncode, done.stderr
 
@@ -122,6 +126,11 @@ class Interfaces(unittest.TestCase):
         self.assertFalse([n for n in registry if "sqlite3_" in n])
         lindra = exported(path("lib/kelda/liblindra.so"))
         self.assertTrue(any(n.startswith("AfxGetStrRes(") for n in lindra))
+        # The two C libraries for other programs export their C interface and nothing else.
+        for library, prefixes in [("libpontis.so", ("Connlib",)), ("libpeerweave.so", ("Lattix", "RSAOnly_"))]:
+            names = exported(path("lib/kelda", library))
+            self.assertTrue(names, library)
+            self.assertEqual([], [n for n in names if not n.startswith(prefixes)], library)
 
 
 if __name__ == "__main__":

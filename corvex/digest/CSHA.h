@@ -26,6 +26,8 @@ class CSHA : public IMessageDigest {
   int BlockLength() const { return _algorithm >= SHA384 ? 128 : 64; }
   size_t Buffered() const;
   void Count(uint64_t bytes);
+  // count consecutive blocks into the state.
+  void Compress(const unsigned char* blocks, size_t count);
 
   int _algorithm;
   uint32_t _state32[8];

@@ -27,7 +27,33 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t length) {
   return ok;
 }
 
-std::string DumpFolder() { return win::fs::FolderPath(win::fs::Folder::Temp) + "/MorvaneKeldaDumpFile"; }
+namespace {
+using win::fs::Folder;
+
+// The product's folder in a base folder: where Windows keeps it under a platform root, where
+// Linux keeps that kind of file otherwise.
+std::string ProductFolder(Folder windows, Folder linux, const char* below, bool create = true,
+                          bool* existed = nullptr) {
+  const bool rooted = !win::fs::Root().empty();
+  const std::string path = win::fs::FolderPath(rooted ? windows : linux) + below;
+  if (existed) *existed = win::fs::IsDirectory(path);
+  if (create) win::fs::MakePrivateDirectories(path);
+  return path;
+}
+}  // namespace
+
+std::string LogFolder(bool create, bool* existed) {
+  return ProductFolder(Folder::RoamingAppData, Folder::State, "/Morvane/Morvane Kelda", create, existed);
+}
+
+std::string DumpFolder() { return ProductFolder(Folder::Temp, Folder::State, "/MorvaneKeldaDumpFile"); }
+
+std::string TempFilesFolder() {
+  return win::fs::Root().empty() ? ProductFolder(Folder::Cache, Folder::Cache, "/TempFiles") + "/"
+                                 : ProductFolder(Folder::RoamingAppData, Folder::RoamingAppData,
+                                                 "/Morvane/Morvane Kelda/TempFiles") +
+                                       "/";
+}
 
 bool IsFileInsideFolder(const std::string& path, const std::string& folder) {
   char resolvedPath[PATH_MAX];

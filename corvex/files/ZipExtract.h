@@ -1,6 +1,8 @@
 // Extraction of ZIP archives that may come from anywhere. Every entry stays inside the target
 // folder: names that would leave it, link entries, and entries whose way down meets a link
-// or a file already on disk are refused, and the bytes written are capped in total.
+// or a file already on disk are refused, and the bytes written are capped in total. An entry
+// appears under its name only once it is whole: its size is the declared one and its CRC
+// matches (ZIP64 sizes included); a damaged, short or overlong entry leaves no file.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +18,11 @@ struct ZipExtractResult {
   bool opened = false;  // the archive could be read at all
   int extracted = 0;    // entries written whole (folders included)
   int refused = 0;      // entries skipped for their name, kind or place
-  int failed = 0;       // entries cut short by a damaged archive or a failed write
-  bool capped = false;  // extraction stopped at the cap; the entry being written was removed
+  int failed = 0;       // entries damaged, short, overlong or not written; a damaged directory
+  bool capped = false;  // extraction stopped at the entry that would pass the cap (not written)
+
+  // Every entry of the archive is in the folder, whole.
+  bool Whole() const { return opened && refused == 0 && failed == 0 && !capped; }
 };
 
 // Missing folders on the way are created inside folder. Runs on the caller's thread.

@@ -1,6 +1,8 @@
 #include "corvex/log/FileLogger.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
@@ -15,10 +17,6 @@
 namespace {
 
 const wchar_t kLoggerSource[] = L"corvex/log/FileLogger.cpp";
-
-std::string LogFolder() {
-  return win::fs::FolderPath(win::fs::Folder::RoamingAppData) + "/Morvane/Morvane Kelda";
-}
 
 // Text-mode output of the original file: every line feed becomes CR LF.
 std::string FileBytes(const std::wstring& line) {
@@ -77,15 +75,14 @@ void FileLogger::shutdown() {
 
 int64_t FileLogger::getFileSize() {
   win::CriticalSectionLock lock(&_lock);
-  if (_path.empty()) return -1;
-  return win::fs::FileSize(_path);
+  return _stream.is_open() ? _size : -1;
 }
 
 void FileLogger::write(std::wstring line) {
   win::CriticalSectionLock lock(&_lock);
   if (_shutDown || _inside) return;
   _inside = true;
-  if (getFileSize() > kRotateBytes) {
+  if (_stream.is_open() && _size > kRotateBytes) {
     _stream.close();
     _stream.clear();
     _closedPath = _path;
@@ -96,6 +93,7 @@ void FileLogger::write(std::wstring line) {
   if (_stream.is_open()) {
     const std::string bytes = FileBytes(line);
     _stream.write(bytes.data(), std::streamsize(bytes.size()));
+    _size += int64_t(bytes.size());
   }
   _inside = false;
 }
@@ -106,10 +104,9 @@ std::string FileLogger::buildNewPath() {
   const std::string time = win::FormatA("%04d_%02d_%02d_%02d%02d%02d", st.wYear, st.wMonth, st.wDay, st.wHour,
                                         st.wMinute, st.wSecond);
   const std::string version = win::WideToUtf8(EnvironVar::GetMorvaneKeldaVersion().str());
-  const std::string roaming = win::fs::FolderPath(win::fs::Folder::RoamingAppData);
-  mkdir((roaming + "/Morvane").c_str(), 0755);
-  const std::string folder = roaming + "/Morvane/Morvane Kelda";
-  if (mkdir(folder.c_str(), 0755) != 0) win::OutputDebugStringA("Already exists Log Path");
+  bool existed = false;
+  const std::string folder = corvex::LogFolder(true, &existed);
+  if (existed) win::OutputDebugStringA("Already exists Log Path");
 
   const std::string stem = win::FormatA("%s/MorvaneKeldaLog_%s_%d_%s", folder.c_str(), time.c_str(),
                                         int(win::GetCurrentProcessId()), version.c_str());
@@ -127,8 +124,20 @@ void FileLogger::createNewFile() {
     --attempts;
     try {
       _path = buildNewPath();
+      // Made here, so that a new file is the owner's alone; the stream appends to it. Its size
+      // now is where the count starts.
+      const int fd = ::open(_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+      struct stat st;
+      if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        continue;
+      }
+      ::close(fd);
       _stream.open(_path, std::ios::out | std::ios::app | std::ios::binary);
-      if (_stream.is_open()) _stream.clear();
+      if (_stream.is_open()) {
+        _stream.clear();
+        _size = int64_t(st.st_size);
+      }
     } catch (...) {
       const std::wstring text =
           win::FormatW(L"[MorvaneKelda] %s %s Error: Failed to create file. Will try %d more time\r\n",
@@ -144,7 +153,7 @@ void FileLogger::removeOldFiles() {
   win::GetSystemTimeAsFileTime(&nowFt);
   const uint64_t now = FileTimeToU64(nowFt);
   const std::wstring folders[] = {
-      win::Utf8ToWide(LogFolder()),
+      win::Utf8ToWide(corvex::LogFolder(false)),
       win::Utf8ToWide(corvex::DumpFolder()),
   };
   const wchar_t* patterns[] = {L"MorvaneKeldaLog_*.log", L"*.dmp"};

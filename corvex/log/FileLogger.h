@@ -1,5 +1,7 @@
 // The process's log file: one per process, a new one once the current file passes 10 MiB,
-// and day-old log files and crash dumps deleted at start and at each new file.
+// and day-old log files and crash dumps deleted at start and at each new file. The size is
+// counted as lines are written (the file is looked at only when it is opened), so a line costs
+// no look at the disk. Files are made readable by their owner only.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,8 @@ class CORVEX_API FileLogger {
   void write(std::wstring line);
   // Makes sure a file is open: up to five attempts.
   void createNewFile();
-  // Size of the current file on disk, or -1.
+  // Size of the current file: what it held when it was opened and every byte written to it
+  // since (bytes still in the stream's buffer included), or -1 without a file.
   int64_t getFileSize();
   // Deletes log files and crash dumps last written more than 24 hours ago.
   void removeOldFiles();
@@ -44,6 +47,7 @@ class CORVEX_API FileLogger {
   win::CRITICAL_SECTION _lock;
   std::string _path;
   std::string _closedPath;
+  int64_t _size = -1;  // of the open file, counted
   bool _shutDown = false;
   bool _inside = false;  // guards against a line logged while the logger itself opens a file
 };

@@ -232,6 +232,53 @@ z.close()
   EXPECT_EQ("3", Slurp(dir + "/whole/after"));
 }
 
+// Damaged, short and overlong entries leave no file and the call says so; ZIP64 sizes are
+// read whole, from the local header and from the central directory, and a declared size past
+// the cap stops extraction before a byte of it is written.
+TEST(CompressionTest, OnlyWholeEntriesAppearAndZip64SizesAreRead) {
+  const std::string dir = TestFolder("zip-cases");
+  ASSERT_EQ(
+      0,
+      Shell("python3 " + std::string(KELDA_SOURCE_DIR) + "/corvex/tests/zip_cases.py " + Quoted(dir)).status);
+  const std::string data = Shell(
+                               "python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import zip_cases; "
+                               "sys.stdout.buffer.write(zip_cases.DATA)' " +
+                               Quoted(std::string(KELDA_SOURCE_DIR) + "/corvex/tests"))
+                               .out;
+  ASSERT_FALSE(data.empty());
+  struct {
+    const char* archive;
+    bool whole;           // what SUtil::UnCompressToFolder answers
+    const char* listing;  // everything in the folder afterwards
+    int extracted, failed;
+    bool capped;
+  } cases[] = {
+      {"damaged.zip", false, "good.txt\n", 1, 1, false},
+      {"longer.zip", false, "", 0, 1, false},
+      {"shorter.zip", false, "", 0, 1, false},
+      {"badcrc.zip", false, "", 0, 1, false},
+      {"zip64-local.zip", true, "data.txt\n", 1, 0, false},
+      {"zip64-central.zip", true, "data.txt\n", 1, 0, false},
+      {"zip64-bomb.zip", false, "", 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    const std::string out = dir + "/out-" + c.archive, again = dir + "/again-" + c.archive;
+    EXPECT_EQ(c.whole ? 1 : 0, SUtil::UnCompressToFolder(W(dir + "/" + c.archive), W(out))) << c.archive;
+    if (c.whole) {
+      EXPECT_EQ(data, Slurp(out + "/data.txt")) << c.archive;
+    }
+    const corvex::ZipExtractResult r =
+        corvex::ExtractZip(W(dir + "/" + c.archive), W(again), corvex::kMaxExtractedBytes);
+    EXPECT_EQ(c.extracted, r.extracted) << c.archive;
+    EXPECT_EQ(c.failed, r.failed) << c.archive;
+    EXPECT_EQ(c.capped, r.capped) << c.archive;
+    // Nothing half-written stays beside the entries, under any name.
+    for (const std::string& folder : {out, again})
+      EXPECT_EQ(c.listing, Shell("ls -A " + Quoted(folder)).out) << c.archive;
+  }
+  EXPECT_EQ("whole before the damage\n", Slurp(dir + "/out-damaged.zip/good.txt"));
+}
+
 TEST(CompressionTest, RoundTripThroughOurOwnArchive) {
   const std::string dir = TestFolder("zip-round");
   const std::string data = RandomBytes(40000, 21);
@@ -239,7 +286,7 @@ TEST(CompressionTest, RoundTripThroughOurOwnArchive) {
   CStringList files;
   files.AddTail(W(dir + "/data.bin"));
   ASSERT_EQ(1, SUtil::MakeZipFile(files, W(dir + "/r.zip")));
-  SUtil::UnCompressToFolder(W(dir + "/r.zip"), W(dir + "/out/"));
+  EXPECT_EQ(1, SUtil::UnCompressToFolder(W(dir + "/r.zip"), W(dir + "/out/")));
   EXPECT_EQ(data, Slurp(dir + "/out/data.bin"));
   // Not an archive at all: nothing is written and nothing breaks.
   const corvex::ZipExtractResult r = corvex::ExtractZip(W(dir + "/data.bin"), W(dir + "/none"), 100);

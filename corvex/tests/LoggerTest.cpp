@@ -166,12 +166,15 @@ TEST_F(LoggerTest, NewFilesWithinOneSecondGetDistinctNames) {
   auto clock = std::make_shared<win::test::FakeClock>(0, FileTimeToU64(now));
   win::test::SetClock(clock);
   FileLogger& logger = FileLogger::getInstance();
+  const std::wstring chunk(8000, L'f');
   std::vector<std::string> paths;
   for (const char* text : {"line one", "line two", "line three"}) {
     _Log(1, L"T::Second", 1, L"%S", text);
     paths.push_back(logger.currentPath());
-    // Full on disk, as far as the size check can tell.
-    ASSERT_EQ(0, truncate(paths.back().c_str(), FileLogger::kRotateBytes + 1)) << paths.back();
+    // Full, as far as the logger's count goes.
+    for (int lines = 0; logger.getFileSize() <= FileLogger::kRotateBytes && lines < 2000; ++lines)
+      _Log(1, L"T::Fill", 1, L"%s", chunk.c_str());
+    ASSERT_GT(logger.getFileSize(), FileLogger::kRotateBytes) << paths.back();
   }
   const std::string last = paths.back();
   logger.shutdown();

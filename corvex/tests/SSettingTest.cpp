@@ -270,6 +270,36 @@ TEST_F(SSettingTest, FailuresLeaveMemoryAndFilesAsTheyWere) {
   }
 }
 
+// Files that end inside a UTF-8 character of a document read as UTF-8: the parser steps over
+// the whole character, past the end of the text. Each is refused with its log line, and what
+// was loaded before stays.
+TEST_F(SSettingTest, DamagedUtf8FilesAreRefusedWithoutReadingPastTheirEnd) {
+  const std::string damaged[] = {
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Setting>\n<MusicPlayer>\n<VolumeValue>\xf0",
+      "\xef\xbb\xbf<Setting a=\"\xf0",
+      "\xef\xbb\xbf<Setting><BnR>&\xf4",
+  };
+  int n = 0;
+  for (const std::string& bytes : damaged) {
+    const std::string path = File("Damaged" + std::to_string(n++) + ".xml");
+    WriteBytes(path, bytes);
+    SSetting s;
+    ASSERT_EQ(1, s.Load(W(File("Good.xml")), 1));
+    DebugCapture log;
+    EXPECT_EQ(0, s.Load(W(path), 1)) << path;
+    EXPECT_TRUE(log.Saw(L"cannot parse", W(path).str())) << path;
+    EXPECT_NE(nullptr, s.GetSettingChild(L"BnR"));
+    EXPECT_EQ(bytes, Slurp(path));
+  }
+  // Line ends of any kind come back as one line feed, as the parser's own file reading gives them.
+  const std::string crlf = File("Crlf.xml");
+  WriteBytes(crlf, "<Setting>\r\n<A>\r\n<k>one\r\ntwo\rthree</k>\r\n</A>\r\n</Setting>\r\n");
+  SSetting t;
+  ASSERT_EQ(1, t.Load(W(crlf), 1));
+  ASSERT_NE(nullptr, t.GetSettingChild(L"A"));
+  EXPECT_EQ(L"one\ntwo\nthree", t.GetSettingChild(L"A")->GetValue(L"k").str());
+}
+
 TEST_F(SSettingTest, NamesAreOrderedByTheirUtf16Units) {
   SettingNameOrder less;
   struct Case {

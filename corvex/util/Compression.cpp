@@ -167,6 +167,6 @@ int SUtil::MakeZipFile(CStringList& files, CString archive) {
   return 1;
 }
 
-void SUtil::UnCompressToFolder(CString archive, CString folder) {
-  corvex::ExtractZip(archive, folder, corvex::kMaxExtractedBytes);
+int SUtil::UnCompressToFolder(CString archive, CString folder) {
+  return corvex::ExtractZip(archive, folder, corvex::kMaxExtractedBytes).Whole() ? 1 : 0;
 }

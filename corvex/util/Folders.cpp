@@ -3,6 +3,7 @@
 
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
+#include "corvex/files/FileIo.h"
 #include "corvex/files/SafeNames.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
@@ -11,7 +12,6 @@
 namespace {
 
 const wchar_t kProductFolder[] = L"/Morvane/Morvane Kelda";
-const wchar_t kTempFiles[] = L"/TempFiles/";
 
 CString AppDataFolder() {
   wchar_t path[MAX_PATH] = {};
@@ -101,9 +101,9 @@ int SUtil::UserFolderExist() {
 }
 
 CString SUtil::GetUserTempFolder(CString sub) {
-  const CString appData = AppDataFolder();
-  if (appData.IsEmpty()) return CString();
-  CString folder = appData + kProductFolder + kTempFiles;
+  // Pictures from the phone are a cache: where Linux keeps caches, unless a platform root
+  // keeps the Windows layout.
+  CString folder(win::Utf8ToWide(corvex::TempFilesFolder()));
   if (!sub.IsEmpty() && !corvex::JoinUnderFolder(folder, sub, folder)) {
     _Log(1 | LOG_PRIVATE, L"SUtil::GetUserTempFolder", __LINE__, L"refused sub-folder name %s",
          sub.GetString());

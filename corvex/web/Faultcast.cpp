@@ -10,6 +10,7 @@
 #include "corvex/SWebApi.h"
 #include "corvex/files/FileIo.h"
 #include "corvex/web/HttpClient.h"
+#include "corvex/web/ServiceReplies.h"
 #include "platform/text/Convert.h"
 
 namespace {
@@ -44,6 +45,31 @@ std::string CrashText(const _BUGREPORT& r) {
 }  // namespace
 
 std::string SWebApi::GetCrashData() { return _report ? CrashText(*_report) : std::string(); }
+
+namespace corvex {
+
+WEBAPI_ERROR ErrorReportOutcome(const std::string& reply) {
+  constexpr const wchar_t* kFunction = L"SWebApi::Callback_SendFaultcast";
+  Json::CharReaderBuilder builder;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  WEBAPI_ERROR outcome = WEBAPI_ERROR_REFUSED;
+  if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) || !root.isObject()) {
+    _Log(1, kFunction, __LINE__, L"Error - the reply is not a JSON object");
+  } else if (!root.isMember("RC")) {
+    outcome = WEBAPI_ERROR_NONE;
+  } else if (!root["RC"].isUInt()) {
+    _Log(1, kFunction, __LINE__, L"Error - RC is not a number");
+  } else if (const unsigned rc = root["RC"].asUInt(); rc != 0) {
+    _Log(1, kFunction, __LINE__, L"Error - %d", int(rc));
+  } else {
+    outcome = WEBAPI_ERROR_NONE;
+  }
+  return outcome;
+}
+
+}  // namespace corvex
 
 void SWebApi::SendFaultcast(const CString& url, _BUGREPORT& report) {
   _url = url;
@@ -97,23 +123,7 @@ void SWebApi::Callback_SendFaultcast(CString url, _BUGREPORT* report) {
     Unregister(&client);
     return;
   }
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  const std::string& reply = client._replyBuffer;
-  WEBAPI_ERROR outcome = WEBAPI_ERROR_REFUSED;
-  if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) || !root.isObject()) {
-    _Log(1, kFunction, __LINE__, L"Error - the reply is not a JSON object");
-  } else if (!root.isMember("RC")) {
-    outcome = WEBAPI_ERROR_NONE;
-  } else if (!root["RC"].isUInt()) {
-    _Log(1, kFunction, __LINE__, L"Error - RC is not a number");
-  } else if (const unsigned rc = root["RC"].asUInt(); rc != 0) {
-    _Log(1, kFunction, __LINE__, L"Error - %d", int(rc));
-  } else {
-    outcome = WEBAPI_ERROR_NONE;
-  }
+  const WEBAPI_ERROR outcome = corvex::ErrorReportOutcome(client._replyBuffer);
   if (outcome == WEBAPI_ERROR_NONE) _Log(1, kFunction, __LINE__, L"Completed");
   CallData(WEBAPI_RES_END, outcome);
   Unregister(&client);

@@ -107,14 +107,22 @@ int32_t QVNT_MONT_Red(QVNT_BN* r, const QVNT_BN* a, const QVNT_MONT* ctx);
 // r = a * b * R^-1 mod N.
 int32_t QVNT_MONT_Mul(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b, const QVNT_MONT* ctx);
 
-// r = a^e mod m by square-and-multiply over a Montgomery context built for the call.
+// r = a^e mod m by square-and-multiply over a Montgomery context built for the call. Each bit
+// of e's significant words takes one squaring and one product, the product kept or dropped by
+// a mask, so that the exponent may be secret. QVNT_ERR_INVALID for a zero modulus or a
+// negative exponent; QVNT_ERR_NO_INVERSE for an even modulus.
+int32_t QVNT_BN_ModExp(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m);
+// r = a^e mod m by fixed windows over Montgomery products of word arrays, every table entry
+// read for each window: the sequence of products and the memory touched depend on the modulus
+// and on the count of e's significant words only, so this is the form for secret exponents
+// (private keys, Diffie-Hellman values, nonces). r needs m's word count of capacity.
 // QVNT_ERR_INVALID for a zero modulus or a negative exponent; QVNT_ERR_NO_INVERSE for an even
 // modulus.
-int32_t QVNT_BN_ModExp(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m);
-// r = a^e mod m by sliding windows over Montgomery products of word arrays: the fast form
-// for long exponents. r needs m's word count of capacity. QVNT_ERR_INVALID for a zero modulus
-// or a negative exponent; QVNT_ERR_NO_INVERSE for an even modulus.
 int32_t QVNT_BN_ModExp2(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m);
+// The same result by sliding windows, faster, but the products it runs follow the bits of e:
+// use it only where e is public (a public key's exponent, the exponents of a signature check,
+// values derived from public parameters). Errors as QVNT_BN_ModExp2.
+int32_t QVNT_BN_ModExp2Vartime(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m);
 
 // Probabilistic primality test: trial division by a fixed table, then rounds of
 // Miller-Rabin with random bases. 0 when n passes; QVNT_ERR_INVALID when n is zero, even,

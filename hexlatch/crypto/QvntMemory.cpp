@@ -1,5 +1,7 @@
 #include "QvntMemory.h"
 
+#include <string.h>
+
 #include <cstdlib>
 
 void* QVNT_Malloc(size_t size) {
@@ -21,10 +23,8 @@ void QVNT_GetUint32BE(const uint8_t* in, uint32_t* value) {
 }
 
 void QVNT_Wipe(void* block, size_t size) {
-  volatile uint8_t* p = static_cast<volatile uint8_t*>(block);
-  while (size--) {
-    *p++ = 0;
-  }
+  // Word-wide, and kept by the compiler although nothing reads the block again.
+  explicit_bzero(block, size);
 }
 
 int QVNT_MemEqualCT(const void* a, const void* b, size_t len) {

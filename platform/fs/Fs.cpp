@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,19 @@ std::string Env(const char* name) {
 
 std::string Home() {
   std::string h = Env("HOME");
-  return h.empty() ? std::string("/tmp") : h;
+  if (!h.empty()) return h;
+  // No shared folder stands in for a missing home: another user could take a name in it first.
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+  return std::string("/nonexistent");
+}
+
+// An XDG base folder: the variable's value when it is an absolute path, else the default
+// below the home folder.
+std::string XdgBase(const char* variable, const char* underHome) {
+  std::string v = Env(variable);
+  if (v.empty() || v[0] != '/') return Home() + "/" + underHome;
+  while (v.size() > 1 && v.back() == '/') v.pop_back();
+  return v;
 }
 
 // XDG user folder (Desktop, Documents, Download) from user-dirs.dirs, else $HOME/<fallback>.
@@ -46,25 +59,23 @@ std::string XdgUserDir(const char* key, const char* fallback) {
   return Home() + "/" + fallback;
 }
 
+// Where Linux keeps each folder of a user: the program's own folder below each XDG base
+// (settings and roaming data in the configuration one, local data in the data one, logs,
+// dumps and the service's data in the state one, caches and temporary files in the cache one).
+// None of them is in a folder that other users share.
 std::string XdgPath(Folder folder) {
   switch (folder) {
-    case Folder::RoamingAppData: {
-      std::string v = Env("XDG_CONFIG_HOME");
-      return v.empty() ? Home() + "/.config" : v;
-    }
-    case Folder::LocalAppData: {
-      std::string v = Env("XDG_DATA_HOME");
-      return v.empty() ? Home() + "/.local/share" : v;
-    }
-    case Folder::CommonAppData: {
-      std::string v = Env("XDG_DATA_HOME");
-      return (v.empty() ? Home() + "/.local/share" : v) + "/kelda-common";
-    }
-    case Folder::Temp: {
-      std::string v = Env("TMPDIR");
-      if (!v.empty() && v.back() == '/') v.pop_back();
-      return v.empty() ? std::string("/tmp") : v;
-    }
+    case Folder::RoamingAppData:
+      return XdgBase("XDG_CONFIG_HOME", ".config") + "/kelda";
+    case Folder::LocalAppData:
+      return XdgBase("XDG_DATA_HOME", ".local/share") + "/kelda";
+    case Folder::CommonAppData:
+    case Folder::State:
+      return XdgBase("XDG_STATE_HOME", ".local/state") + "/kelda";
+    case Folder::Cache:
+      return XdgBase("XDG_CACHE_HOME", ".cache") + "/kelda";
+    case Folder::Temp:
+      return XdgBase("XDG_CACHE_HOME", ".cache") + "/kelda/Temp";
     case Folder::Desktop:
       return XdgUserDir("XDG_DESKTOP_DIR", "Desktop");
     case Folder::Documents:
@@ -74,11 +85,17 @@ std::string XdgPath(Folder folder) {
     case Folder::Program:
       return ModuleFolder();
     case Folder::Run: {
-      std::string v = Env("XDG_RUNTIME_DIR");
-      return v.empty() ? "/tmp/kelda-" + std::to_string(getuid()) : v + "/kelda";
+      const std::string v = Env("XDG_RUNTIME_DIR");
+      return v.empty() || v[0] != '/' ? XdgBase("XDG_CACHE_HOME", ".cache") + "/kelda/run" : v + "/kelda";
     }
   }
   return std::string();
+}
+
+// The folders that hold only what this program keeps for its user.
+bool IsPrivate(Folder folder) {
+  return folder != Folder::Desktop && folder != Folder::Documents && folder != Folder::Downloads &&
+         folder != Folder::Program;
 }
 
 const char* RootName(Folder folder) {
@@ -101,6 +118,10 @@ const char* RootName(Folder folder) {
       return "Program";
     case Folder::Run:
       return "run";
+    case Folder::State:
+      return "State";
+    case Folder::Cache:
+      return "Cache";
   }
   return "";
 }
@@ -136,32 +157,49 @@ bool FolderFromCsidl(int csidl, Folder& folder) {
 
 std::string Root() { return Env("KELDA_ROOT"); }
 
-std::string FolderPath(Folder folder) {
+namespace {
+std::string TrimmedRoot() {
   std::string root = Root();
-  std::string path;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+}  // namespace
+
+std::string FolderPath(Folder folder) {
+  const std::string root = TrimmedRoot();
   if (!root.empty()) {
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    path = root + "/" + RootName(folder);
-  } else {
-    path = XdgPath(folder);
+    const std::string path = root + "/" + RootName(folder);
+    MakeDirectories(path);
+    if (folder == Folder::Run || folder == Folder::State || folder == Folder::Cache)
+      chmod(path.c_str(), 0700);
+    return path;
   }
-  MakeDirectories(path);
-  if (folder == Folder::Run) chmod(path.c_str(), 0700);
+  const std::string path = XdgPath(folder);
+  if (IsPrivate(folder)) {
+    MakePrivateDirectories(path);
+  } else {
+    MakeDirectories(path);
+  }
   return path;
 }
 
 std::wstring FolderPathW(Folder folder) { return Utf8ToWide(FolderPath(folder)); }
 
 std::string RegistryFile() {
-  std::string root = Root();
+  const std::string root = TrimmedRoot();
   if (!root.empty()) {
     MakeDirectories(root);
     return root + "/registry.db";
   }
-  std::string dir = XdgPath(Folder::RoamingAppData) + "/kelda";
-  MakeDirectories(dir);
-  return dir + "/registry.db";
+  return FolderPath(Folder::RoamingAppData) + "/registry.db";
 }
+
+std::string MachineRegistryFolder() {
+  const std::string root = TrimmedRoot();
+  return root.empty() ? std::string("/etc/kelda") : root + "/machine";
+}
+
+std::string MachineRegistryFile() { return MachineRegistryFolder() + "/registry.db"; }
 
 std::string ModulePath() {
   char buf[4096];
@@ -176,15 +214,27 @@ std::string ModuleFolder() {
   return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
 }
 
-bool MakeDirectories(const std::string& path) {
+namespace {
+bool MakeDirectoriesWithMode(const std::string& path, mode_t mode) {
   if (path.empty()) return false;
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
-  if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
+  if (slash != std::string::npos && slash > 0) MakeDirectoriesWithMode(path.substr(0, slash), mode);
+  if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   return false;
+}
+}  // namespace
+
+bool MakeDirectories(const std::string& path) { return MakeDirectoriesWithMode(path, 0755); }
+
+bool MakePrivateDirectories(const std::string& path) {
+  if (!MakeDirectoriesWithMode(path, 0700)) return false;
+  // The last folder must be this user's own real folder, closed to others, whoever made it.
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+  return (st.st_mode & 077) == 0 || chmod(path.c_str(), 0700) == 0;
 }
 
 uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {

@@ -1,9 +1,13 @@
 // Files and the known folders of a Windows user, on Linux.
 //
 // One root holds everything a Windows machine would: KELDA_ROOT when it is set (registry.db,
-// AppData/Roaming, AppData/Local, Temp, Desktop, Documents, Downloads, Program, run), the XDG
-// locations otherwise. Folders under the root are created on first use. Paths use '/': a path
-// that the system builds with backslashes is built from the same parts with '/'.
+// machine/registry.db, AppData/Roaming, AppData/Local, ProgramData, Temp, Desktop, Documents,
+// Downloads, Program, run, State, Cache), the XDG locations otherwise: the program's folder
+// "kelda" below $XDG_CONFIG_HOME (the registry, roaming data), $XDG_DATA_HOME (local data),
+// $XDG_STATE_HOME (the common data, logs and dumps) and $XDG_CACHE_HOME (caches, the temporary
+// folder, and the run folder when $XDG_RUNTIME_DIR is not set), each created 0700; the
+// machine-wide registry is /etc/kelda/registry.db. Folders are created on first use. Paths use
+// '/': a path that the system builds with backslashes is built from the same parts with '/'.
 #pragma once
 
 #include <string>
@@ -108,7 +112,9 @@ enum class Folder {
   Documents,
   Downloads,
   Program,
-  Run
+  Run,
+  State,  // logs and dumps where Linux keeps them (KELDA_ROOT: <root>/State, not used by its layout)
+  Cache   // caches and downloaded pictures where Linux keeps them (KELDA_ROOT: <root>/Cache)
 };
 
 // KELDA_ROOT, or empty when the XDG locations are in use.
@@ -118,12 +124,19 @@ std::string FolderPath(Folder folder);
 std::wstring FolderPathW(Folder folder);
 // The registry file of this user.
 std::string RegistryFile();
+// The machine-wide registry (HKEY_LOCAL_MACHINE) and its folder: written by the installer as
+// root, read-only to the user's programs. Neither is created here.
+std::string MachineRegistryFolder();
+std::string MachineRegistryFile();
 // The running program's executable and its folder (the install folder).
 std::string ModulePath();
 std::string ModuleFolder();
 
 // mkdir -p; true when the folder exists afterwards.
 bool MakeDirectories(const std::string& path);
+// mkdir -p with mode 0700 for what it creates; true when the folder exists afterwards and is a
+// real folder of this user that nobody else may enter (its mode is set to 0700 when wider).
+bool MakePrivateDirectories(const std::string& path);
 // FILETIME (100 ns since 1601, UTC) of a POSIX time.
 uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
 void UnixFromFileTime(uint64_t fileTime, int64_t& seconds, int64_t& nanoseconds);

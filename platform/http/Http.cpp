@@ -15,6 +15,7 @@
 
 #include "platform/base/Ascii.h"
 #include "platform/fs/ReplacingFile.h"
+#include "platform/http/HeadLines.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/Convert.h"
 
@@ -35,12 +36,6 @@ void InitCurl() {
 }
 
 uint64_t Now() { return GetTickCount64(); }
-
-std::string TrimSpace(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 struct Timeouts {
   DWORD connect = kDefaultConnectMs;
@@ -89,14 +84,10 @@ struct Connection : Object {
   INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER;
 };
 
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-const std::string* FindHeader(const HeaderList& list, const std::string& name) {
-  const std::string wanted = base::AsciiToLower(name);
-  for (const auto& [n, v] : list)
-    if (base::AsciiToLower(n) == wanted) return &v;
-  return nullptr;
-}
+using http::FindHeader;
+using http::HeaderList;
+using http::ParseHeaderLines;
+using http::TrimSpace;
 
 struct Request : Object {
   explicit Request(std::shared_ptr<Object> from) : Object(Kind::Request, std::move(from)) {}
@@ -206,24 +197,6 @@ std::string Narrow(const wchar_t* text, DWORD length) {
   return WideToUtf8(std::wstring_view(text, length));
 }
 
-// "Name: value" lines separated by CR LF; false for a line without a name.
-bool ParseHeaderLines(const std::string& text, HeaderList& out) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = TrimSpace(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty()) continue;
-    const size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string::npos) return false;
-    const std::string name = TrimSpace(line.substr(0, colon));
-    if (name.empty() || name.find_first_of(" \t") != std::string::npos) return false;
-    out.emplace_back(name, TrimSpace(line.substr(colon + 1)));
-  }
-  return true;
-}
-
 // The first entry of a WinINet proxy list ("host:port", "http=host:port https=...").
 std::string FirstProxy(const std::string& list) {
   const size_t start = list.find_first_not_of(" ;");
@@ -243,29 +216,19 @@ bool IsFollowedRedirect(long status) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Request*>(user);
   const size_t length = size * count;
-  const std::string line(data, length);
   r->lastActivity = Now();
-  if (line.rfind("HTTP/", 0) == 0) {
-    // A new answer: a redirect's target, or the final answer after "100 Continue".
-    r->headers.clear();
-    r->headersDone = false;
-    const size_t space = line.find(' ');
-    r->status = space == std::string::npos ? 0 : std::strtol(line.c_str() + space + 1, nullptr, 10);
-    return length;
+  switch (http::ReadHeadLine(std::string_view(data, length), r->status, r->headers)) {
+    case http::HeadLine::Status:
+      r->headersDone = false;
+      break;
+    case http::HeadLine::End:
+      if (r->status >= 200 &&
+          !(r->follow && IsFollowedRedirect(r->status) && FindHeader(r->headers, "Location")))
+        r->headersDone = true;
+      break;
+    default:
+      break;
   }
-  if (line == "\r\n" || line == "\n") {
-    if (r->status >= 200 &&
-        !(r->follow && IsFollowedRedirect(r->status) && FindHeader(r->headers, "Location")))
-      r->headersDone = true;
-    return length;
-  }
-  if ((line[0] == ' ' || line[0] == '\t') && !r->headers.empty()) {
-    r->headers.back().second += " " + TrimSpace(line);
-    return length;
-  }
-  const size_t colon = line.find(':');
-  if (colon != std::string::npos)
-    r->headers.emplace_back(TrimSpace(line.substr(0, colon)), TrimSpace(line.substr(colon + 1)));
   return length;
 }
 

@@ -106,7 +106,11 @@ std::string LocalPath(std::string_view uri) {
   }
   if (rest.empty() || rest[0] != '/') return {};
   const size_t end = rest.find_first_of("?#");
-  return PercentDecode(rest.substr(0, end));
+  std::string path = PercentDecode(rest.substr(0, end));
+  // A decoded zero would end the path early in a file-drop block, and what follows it
+  // would be read as a path of its own: such an entry names no file.
+  if (path.find('\0') != std::string::npos) return {};
+  return path;
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ std::string BuildWide(const std::vector<std::wstring>& paths);
 // percent-encoded outside the unreserved characters and '/', each line closed by CR LF.
 // Paths that are not absolute have no file URI and are left out.
 std::string ToUriList(const std::vector<std::wstring>& paths);
-// The local paths of a uri-list: comment lines and URIs of other schemes or other hosts
-// are skipped; LF alone also ends a line.
+// The local paths of a uri-list: comment lines, URIs of other schemes or other hosts and
+// URIs whose path decodes to a zero byte (%00) are skipped; LF alone also ends a line.
 std::vector<std::wstring> FromUriList(std::string_view text);
 
 }  // namespace dropfiles

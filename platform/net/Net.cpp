@@ -31,11 +31,15 @@ namespace {
 std::mutex gSourceLock;
 std::shared_ptr<Source> gSource;
 
+}  // namespace
+
 std::shared_ptr<Source> CurrentSource() {
   std::lock_guard<std::mutex> lock(gSourceLock);
   if (!gSource) gSource = SystemSource();
   return gSource;
 }
+
+namespace {
 
 bool PathExists(const std::string& path) {
   struct stat st;
@@ -67,6 +71,7 @@ class SystemTables : public Source {
         i.index = if_nametoindex(a->ifa_name);
       }
       i.up = (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
+      i.broadcast = (a->ifa_flags & IFF_BROADCAST) != 0;
       if (a->ifa_flags & IFF_LOOPBACK) i.type = MIB_IF_TYPE_LOOPBACK;
       if (!a->ifa_addr) continue;
       switch (a->ifa_addr->sa_family) {

@@ -104,6 +104,7 @@ struct Interface {
   DWORD index = 0;
   UINT type = MIB_IF_TYPE_OTHER;  // one of the adapter types above
   bool up = false;                // administratively up and carrier present
+  bool broadcast = false;         // the link can send to a broadcast address (IFF_BROADCAST)
   std::vector<BYTE> hardwareAddress;
   std::vector<Ipv4Address> ipv4;
   std::vector<std::string> ipv6;  // textual form
@@ -129,6 +130,9 @@ class Source {
 // The machine's own tables; the two folders stand for /sys/class/net and /proc/net.
 std::shared_ptr<Source> SystemSource(std::string sysClassNet = "/sys/class/net",
                                      std::string procNet = "/proc/net");
+
+// The source in use: the one a test installed, else the machine's own tables.
+std::shared_ptr<Source> CurrentSource();
 
 // The text of /proc/net/route and /proc/net/ipv6_route as routes (up and not reject only).
 std::vector<Route> ParseIpv4Routes(std::string_view text);

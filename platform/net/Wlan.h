@@ -21,13 +21,6 @@ PLATFORM_API_BEGIN
 
 namespace win {
 
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-};
-
 enum WLAN_INTERFACE_STATE : int {
   wlan_interface_state_not_ready = 0,
   wlan_interface_state_connected = 1,

@@ -1,6 +1,9 @@
 #include "platform/registry/Registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -42,16 +45,47 @@ class Db {
     if (_db) sqlite3_close(_db);
   }
 
+  // The user's store: made when missing (readable by its owner only), in WAL mode, since
+  // every program of the user reads and writes it all the time.
   bool Open(const std::string& path) {
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+      ::close(fd);
     if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
       return false;
     sqlite3_busy_timeout(_db, 10000);
     sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-    if (!Exec("BEGIN IMMEDIATE")) return false;
-    const bool ok = sqlite3_exec(_db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
-    return Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+    return MakeSchema();
   }
+
+  // The machine's store, which the installer writes as root. A user opens it for reading when
+  // its file or folder is not theirs to write; when it is not there at all, it is made only by
+  // a process that writes to it (create) and may create it there. It keeps a rollback journal:
+  // a reader of a WAL file would need to write beside it.
+  bool OpenMachine(const std::string& folder, const std::string& path, bool create) {
+    const bool exists = ::access(path.c_str(), F_OK) == 0;
+    if (!exists && !(create && fs::MakeDirectories(folder) && ::access(folder.c_str(), W_OK) == 0))
+      return false;
+    if (!exists) {
+      // Every user reads the machine's settings.
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        fchmod(fd, 0644);
+        ::close(fd);
+      }
+    }
+    const bool writable =
+        ::access(folder.c_str(), W_OK) == 0 && (!exists || ::access(path.c_str(), W_OK) == 0);
+    const int mode = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    if (sqlite3_open_v2(path.c_str(), &_db, mode | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) return false;
+    sqlite3_busy_timeout(_db, 10000);
+    _readOnly = !writable;
+    if (_readOnly) return true;
+    if (!exists) Exec("PRAGMA journal_mode=DELETE");
+    return MakeSchema();
+  }
+
+  bool ReadOnly() const { return _readOnly; }
 
   bool Exec(const char* sql) { return sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -68,11 +102,28 @@ class Db {
 
   sqlite3* Handle() const { return _db; }
 
-  // Ids of keys found by this connection, by "<hive>:<folded path>".
+  bool MakeSchema() {
+    if (!Exec("BEGIN IMMEDIATE")) return false;
+    const bool ok = sqlite3_exec(_db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+  }
+
+  // Ids of keys found by this connection, by "<hive>:<folded path>". An id may have gone
+  // stale (its key deleted by another connection): whoever uses one checks it.
   std::unordered_map<std::string, int64_t> keyIds;
+
+  // How a key path as a caller writes it resolves: its stored (mapped, folded) path and its
+  // components. Only text is remembered here, so nothing of it can go stale.
+  struct Path {
+    std::string fold;
+    std::string memo;  // its key in keyIds
+    std::shared_ptr<const std::vector<std::wstring>> logical;
+  };
+  std::unordered_map<std::wstring, Path> paths;
 
  private:
   sqlite3* _db = nullptr;
+  bool _readOnly = false;
   std::unordered_map<const char*, sqlite3_stmt*> _stmts;
 };
 
@@ -95,6 +146,11 @@ class Query {
     sqlite3_bind_text(_stmt, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  // For text that outlives the statement's step and reset: SQLite takes no copy.
+  Query& BindKept(int i, const std::string& s) {
+    sqlite3_bind_text(_stmt, i, s.data(), int(s.size()), SQLITE_STATIC);
+    return *this;
+  }
   Query& BindBlob(int i, const void* p, size_t n) {
     sqlite3_bind_blob(_stmt, i, n ? p : "", int(n), SQLITE_TRANSIENT);
     return *this;
@@ -114,27 +170,55 @@ class Query {
   sqlite3_stmt* _stmt;
 };
 
+// The two stores: the user's (HKEY_CURRENT_USER and HKEY_CLASSES_ROOT) and the machine's
+// (HKEY_LOCAL_MACHINE), each with one connection per thread.
 struct ThreadDb {
   std::string root, xdg;
-  std::unique_ptr<Db> db;
+  std::unique_ptr<Db> user;
+  std::unique_ptr<Db> machine;  // null until opened; it may not exist
 };
 thread_local ThreadDb tDb;
 
 bool SameText(const std::string& kept, const char* now) { return kept == (now ? now : ""); }
 
-// The registry file follows the platform root; a test that moves the root gets a new
-// connection on its next call.
-Db* Connection() {
+constexpr int kMachineHive = 2;
+
+// The connection to the store of a hive. The stores follow the platform root; a test that
+// moves the root gets new connections on its next call. For a write, a missing machine store
+// is made where the process may make it; a machine store that cannot be written answers
+// ERROR_ACCESS_DENIED, as the machine's keys do to a user on Windows.
+Db* Connection(int hive, bool write, LONG& error) {
   const char* root = std::getenv("KELDA_ROOT");
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (tDb.db && SameText(tDb.root, root) && SameText(tDb.xdg, xdg)) return tDb.db.get();
-  tDb.db.reset();
-  auto db = std::make_unique<Db>();
-  if (!db->Open(fs::RegistryFile())) return nullptr;
-  tDb.db = std::move(db);
-  tDb.root = root ? root : "";
-  tDb.xdg = xdg ? xdg : "";
-  return tDb.db.get();
+  if (!SameText(tDb.root, root) || !SameText(tDb.xdg, xdg)) {
+    tDb.user.reset();
+    tDb.machine.reset();
+    tDb.root = root ? root : "";
+    tDb.xdg = xdg ? xdg : "";
+  }
+  error = ERROR_REGISTRY_IO_FAILED;
+  if (hive != kMachineHive) {
+    if (!tDb.user) {
+      auto db = std::make_unique<Db>();
+      if (!db->Open(fs::RegistryFile())) return nullptr;
+      tDb.user = std::move(db);
+    }
+    return tDb.user.get();
+  }
+  if (!tDb.machine || (write && tDb.machine->ReadOnly())) {
+    auto db = std::make_unique<Db>();
+    if (db->OpenMachine(fs::MachineRegistryFolder(), fs::MachineRegistryFile(), write)) {
+      tDb.machine = std::move(db);
+    } else if (!write) {
+      error = ERROR_FILE_NOT_FOUND;  // no machine store: none of its keys exist
+      return nullptr;
+    }
+  }
+  if (write && (!tDb.machine || tDb.machine->ReadOnly())) {
+    error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  return tDb.machine.get();
 }
 
 class Transaction {
@@ -180,6 +264,14 @@ int HiveOf(HKEY key) {
   if (key == HKEY_CURRENT_USER) return 1;
   if (key == HKEY_LOCAL_MACHINE) return 2;
   return -1;
+}
+
+// The hive that a key argument names, itself or through an open handle; -1 for neither.
+int HiveOfKey(HKEY key) {
+  if (const int hive = HiveOf(key); hive >= 0) return hive;
+  std::lock_guard<std::mutex> lock(gHandleLock);
+  auto* h = reinterpret_cast<KeyHandle*>(key);
+  return gHandles.count(h) && h->magic == kHandleMagic ? h->hive : -1;
 }
 
 // Where a key argument points: a predefined hive or an open handle.
@@ -258,8 +350,9 @@ std::string FoldName(const wchar_t* name) {
   return WideToUtf8(FoldCase(name ? std::wstring_view(name) : L""));
 }
 
-bool FindKey(Db& db, int hive, const std::string& fold, int64_t& id) {
-  const std::string memo = std::to_string(hive) + ':' + fold;
+std::string MemoKey(int hive, const std::string& fold) { return std::to_string(hive) + ':' + fold; }
+
+bool FindKey(Db& db, int hive, const std::string& fold, const std::string& memo, int64_t& id) {
   if (auto it = db.keyIds.find(memo); it != db.keyIds.end()) {
     id = it->second;
     return true;
@@ -274,10 +367,15 @@ bool FindKey(Db& db, int hive, const std::string& fold, int64_t& id) {
   return true;
 }
 
+bool FindKey(Db& db, int hive, const std::string& fold, int64_t& id) {
+  return FindKey(db, hive, fold, MemoKey(hive, fold), id);
+}
+
 // Looks a key up in the file, bypassing (and refreshing) the connection's memory.
 bool FindKeyFresh(Db& db, int hive, const std::string& fold, int64_t& id) {
-  db.keyIds.erase(std::to_string(hive) + ':' + fold);
-  return FindKey(db, hive, fold, id);
+  const std::string memo = MemoKey(hive, fold);
+  db.keyIds.erase(memo);
+  return FindKey(db, hive, fold, memo, id);
 }
 
 // Whether the key of that id is still the one at that path: a deleted key's id goes to the
@@ -334,6 +432,29 @@ struct Resolved {
   bool remembered = false;
 };
 
+// The stored path of base\subKey in that view, worked out once per connection: a settings
+// call names the same few paths again and again.
+const Db::Path& Resolve(Db& db, const Base& base, const wchar_t* subKey, REGSAM view) {
+  std::wstring text;
+  text.reserve(64);
+  text.push_back(wchar_t(L'0' + base.hive));
+  text.push_back((view & KEY_WOW64_64KEY) ? L'6' : L'3');
+  for (const char c : base.fold) text.push_back(wchar_t(static_cast<unsigned char>(c)));
+  text.push_back(L'\x01');
+  text += subKey;
+  if (auto it = db.paths.find(text); it != db.paths.end()) return it->second;
+  if (db.paths.size() >= 4096) db.paths.clear();
+  auto logical = base.logical ? *base.logical : std::vector<std::wstring>();
+  auto sub = Split(subKey);
+  logical.insert(logical.end(), sub.begin(), sub.end());
+  const auto mapped = Mapped(base.hive, logical, view);
+  Db::Path path;
+  path.fold = FoldPath(mapped, mapped.size());
+  path.memo = MemoKey(base.hive, path.fold);
+  path.logical = std::make_shared<const std::vector<std::wstring>>(std::move(logical));
+  return db.paths.emplace(std::move(text), std::move(path)).first->second;
+}
+
 LONG Target(HKEY key, const wchar_t* subKey, REGSAM desired, Db& db, Base& base, Resolved& out) {
   if (!ResolveBase(key, base)) return ERROR_INVALID_HANDLE;
   if (IsEmptyPath(subKey)) {
@@ -349,17 +470,14 @@ LONG Target(HKEY key, const wchar_t* subKey, REGSAM desired, Db& db, Base& base,
     base.id = out.id;
     return ERROR_SUCCESS;
   }
-  auto logical = base.logical ? *base.logical : std::vector<std::wstring>();
-  auto sub = Split(subKey);
-  logical.insert(logical.end(), sub.begin(), sub.end());
   // Without a view flag of its own, a call goes on in the view of the handle it starts from.
   const REGSAM view = (desired & (KEY_WOW64_64KEY | KEY_WOW64_32KEY)) ? desired : base.access;
-  const auto mapped = Mapped(base.hive, logical, view);
-  out.fold = FoldPath(mapped, mapped.size());
-  const bool known = db.keyIds.count(std::to_string(base.hive) + ':' + out.fold) != 0;
-  if (!FindKey(db, base.hive, out.fold, out.id)) return ERROR_FILE_NOT_FOUND;
+  const Db::Path& path = Resolve(db, base, subKey, view);
+  out.fold = path.fold;
+  out.logical = path.logical;
+  const bool known = db.keyIds.count(path.memo) != 0;
+  if (!FindKey(db, base.hive, out.fold, path.memo, out.id)) return ERROR_FILE_NOT_FOUND;
   out.remembered = known;
-  out.logical = std::make_shared<const std::vector<std::wstring>>(std::move(logical));
   return ERROR_SUCCESS;
 }
 
@@ -398,6 +516,19 @@ bool DeleteBelow(Db& db, int hive, const std::string& fold, int64_t selfId, bool
   return true;
 }
 
+// The start of every call on an open key itself (no sub-key): its hive's connection, the
+// key, the access the call needs (none: 0) and, with `confirm`, that the key still stands; a
+// call whose own statement finds out whether the key went passes `confirm` false.
+LONG OpenedKey(HKEY key, bool write, REGSAM needed, bool confirm, Db*& db, Base& base) {
+  LONG error = ERROR_SUCCESS;
+  db = Connection(HiveOfKey(key), write, error);
+  if (!db) return error;
+  Resolved r;
+  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
+  if (needed && !(base.access & needed)) return ERROR_ACCESS_DENIED;
+  return confirm ? Checked(*db, base) : ERROR_SUCCESS;
+}
+
 LONG CopyName(const std::wstring& name, wchar_t* out, DWORD* chars) {
   if (!out || !chars) return ERROR_INVALID_PARAMETER;
   if (name.size() + 1 > *chars) return ERROR_MORE_DATA;
@@ -427,8 +558,9 @@ LONG CopyData(const void* p, size_t n, BYTE* data, DWORD* size) {
 
 LONG RegOpenKeyExW(HKEY key, const wchar_t* subKey, DWORD, REGSAM desired, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  LONG error = ERROR_SUCCESS;
+  Db* db = Connection(HiveOfKey(key), false, error);
+  if (!db) return error;
   Base base;
   Resolved r;
   if (LONG rc = Target(key, subKey, desired, *db, base, r); rc != ERROR_SUCCESS) return rc;
@@ -444,8 +576,10 @@ LONG RegOpenKeyExW(HKEY key, const wchar_t* subKey, DWORD, REGSAM desired, HKEY*
 LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, REGSAM desired, void*,
                      HKEY* result, DWORD* disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  LONG error = ERROR_SUCCESS;
+  // A machine store that is not there yet has no key to open; one is made below if it may be.
+  Db* db = Connection(HiveOfKey(key), false, error);
+  if (!db && error != ERROR_FILE_NOT_FOUND) return error;
   Base base;
   if (!ResolveBase(key, base)) return ERROR_INVALID_HANDLE;
   if (base.handle && !(base.access & KEY_CREATE_SUB_KEY) && !IsEmptyPath(subKey)) return ERROR_ACCESS_DENIED;
@@ -455,6 +589,26 @@ LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD, wchar_t*, DWORD, RE
   const REGSAM view = (desired & (KEY_WOW64_64KEY | KEY_WOW64_32KEY)) ? desired : base.access;
   const auto mapped = Mapped(base.hive, logical, view);
 
+  // A key that exists is opened without a write transaction: a settings write is then the
+  // value's one statement. An id the connection remembers is checked first.
+  if (db) {
+    const std::string fold = FoldPath(mapped, mapped.size());
+    const std::string memo = MemoKey(base.hive, fold);
+    const bool known = db->keyIds.count(memo) != 0;
+    int64_t id = 0;
+    if (FindKey(*db, base.hive, fold, memo, id) &&
+        (!known || KeyExists(*db, id, base.hive, fold) || FindKeyFresh(*db, base.hive, fold, id))) {
+      if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+      *result =
+          NewHandle(base.hive, id, std::make_shared<const std::vector<std::wstring>>(std::move(logical)),
+                    fold, desired, false);
+      return ERROR_SUCCESS;
+    }
+  }
+
+  // Creating a key writes: on the machine's store only where this process may.
+  db = Connection(base.hive, true, error);
+  if (!db) return error;
   Transaction tx(*db);
   if (!tx.Ok()) return ERROR_REGISTRY_IO_FAILED;
   int64_t parent = 0;
@@ -501,12 +655,9 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = OpenedKey(key, false, KEY_QUERY_VALUE, false, db, base); rc != ERROR_SUCCESS) return rc;
   // The key row and the value in one statement: no row means the key itself has gone.
   static const char* const sql =
       "SELECT v.type, v.data FROM keys k LEFT JOIN vals v ON v.key = k.id AND v.fold = ?2 "
@@ -515,7 +666,7 @@ LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, B
   for (int attempt = 0;; ++attempt) {
     Query q(*db, sql);
     if (!q) return ERROR_REGISTRY_IO_FAILED;
-    q.Bind(1, base.id).Bind(2, name).Bind(3, base.hive).Bind(4, base.fold);
+    q.Bind(1, base.id).BindKept(2, name).Bind(3, base.hive).BindKept(4, base.fold);
     const int rc = q.Step();
     if (rc == SQLITE_DONE) {
       if (attempt == 0 && base.handle && Refresh(*db, base)) continue;
@@ -529,12 +680,9 @@ LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, B
 }
 
 LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = OpenedKey(key, true, KEY_SET_VALUE, false, db, base); rc != ERROR_SUCCESS) return rc;
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
   // One statement: insert or replace the data, keeping the first name and position; nothing
   // happens when the key has been deleted meanwhile.
@@ -561,13 +709,9 @@ LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const
 }
 
 LONG RegDeleteValueW(HKEY key, const wchar_t* valueName) {
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = OpenedKey(key, true, KEY_SET_VALUE, true, db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql = "DELETE FROM vals WHERE key=?1 AND fold=?2";
   Query q(*db, sql);
   if (!q || q.Bind(1, base.id).Bind(2, FoldName(valueName)).Step() != SQLITE_DONE)
@@ -577,8 +721,9 @@ LONG RegDeleteValueW(HKEY key, const wchar_t* valueName) {
 
 LONG RegDeleteKeyExW(HKEY key, const wchar_t* subKey, REGSAM desired, DWORD) {
   if (IsEmptyPath(subKey)) return ERROR_INVALID_PARAMETER;
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  LONG error = ERROR_SUCCESS;
+  Db* db = Connection(HiveOfKey(key), true, error);
+  if (!db) return error;
   Transaction tx(*db);
   if (!tx.Ok()) return ERROR_REGISTRY_IO_FAILED;
   db->keyIds.clear();  // inside the transaction every look-up comes from the file
@@ -598,8 +743,9 @@ LONG RegDeleteKeyExW(HKEY key, const wchar_t* subKey, REGSAM desired, DWORD) {
 LONG RegDeleteKeyW(HKEY key, const wchar_t* subKey) { return RegDeleteKeyExW(key, subKey, 0, 0); }
 
 LONG RegDeleteTreeW(HKEY key, const wchar_t* subKey) {
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  LONG error = ERROR_SUCCESS;
+  Db* db = Connection(HiveOfKey(key), true, error);
+  if (!db) return error;
   Transaction tx(*db);
   if (!tx.Ok()) return ERROR_REGISTRY_IO_FAILED;
   db->keyIds.clear();
@@ -618,13 +764,9 @@ LONG RegDeleteTreeW(HKEY key, const wchar_t* subKey) {
 
 LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameChars, DWORD*, DWORD* type,
                    BYTE* data, DWORD* dataSize) {
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = OpenedKey(key, false, KEY_QUERY_VALUE, true, db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql =
       "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY seq LIMIT 1 OFFSET ?2";
   Query q(*db, sql);
@@ -639,13 +781,9 @@ LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameCh
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD*, wchar_t* cls,
                    DWORD* clsChars, FILETIME* lastWrite) {
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = OpenedKey(key, false, KEY_ENUMERATE_SUB_KEYS, true, db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql =
       "SELECT name FROM keys WHERE parent=?1 AND id<>?1 ORDER BY id LIMIT 1 OFFSET ?2";
   Query q(*db, sql);
@@ -663,12 +801,9 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD
 LONG RegQueryInfoKeyW(HKEY key, wchar_t* cls, DWORD* clsChars, DWORD*, DWORD* subKeys, DWORD* maxSubKeyLen,
                       DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen, DWORD* maxValueLen,
                       DWORD* securityDescriptor, FILETIME* lastWrite) {
-  Db* db = Connection();
-  if (!db) return ERROR_REGISTRY_IO_FAILED;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = OpenedKey(key, false, 0, true, db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const keySql = "SELECT name FROM keys WHERE parent=?1 AND id<>?1";
   static const char* const valSql = "SELECT name, length(data) FROM vals WHERE key=?1";
   DWORD nKeys = 0, maxKey = 0, nVals = 0, maxName = 0, maxData = 0;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -204,6 +205,9 @@ struct Dispatcher {
   SERVICE_STATUS status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, 0, 0, 0, 0};
   LPHANDLER_FUNCTION_EX handler = nullptr;
   void* context = nullptr;
+  // Device events wait here for the dispatcher's thread, which hands them to the handler.
+  std::deque<std::pair<DWORD, std::vector<uint8_t>>> deviceEvents;
+  base::UniqueFd deviceEventsReady;  // an eventfd
 };
 
 std::mutex gDispatcherLock;
@@ -225,6 +229,27 @@ void Deliver(Dispatcher& d, DWORD control) {
     context = d.context;
   }
   if (handler) handler(control, 0, nullptr, context);
+}
+
+void DeliverDeviceEvents(Dispatcher& d) {
+  uint64_t count;
+  if (read(d.deviceEventsReady.get(), &count, sizeof(count)) < 0) {
+    // Nothing was pending: the queue below tells.
+  }
+  for (;;) {
+    std::pair<DWORD, std::vector<uint8_t>> event;
+    LPHANDLER_FUNCTION_EX handler;
+    void* context;
+    {
+      std::lock_guard<std::mutex> lock(d.lock);
+      if (d.deviceEvents.empty()) return;
+      event = std::move(d.deviceEvents.front());
+      d.deviceEvents.pop_front();
+      handler = d.handler;
+      context = d.context;
+    }
+    if (handler) handler(SERVICE_CONTROL_DEVICEEVENT, event.first, event.second.data(), context);
+  }
 }
 
 void ServeControl(Dispatcher& d, int listener) {
@@ -511,6 +536,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
 
   Dispatcher dispatcher;
   dispatcher.name = name;
+  dispatcher.deviceEventsReady.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   {
     std::lock_guard<std::mutex> lock(gDispatcherLock);
     gDispatcher = &dispatcher;
@@ -528,8 +554,11 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
 
   for (;;) {
     // A negative descriptor (no control socket) is left out by poll.
-    pollfd fds[3] = {{listener.get(), POLLIN, 0}, {signals.get(), POLLIN, 0}, {mainEnded.get(), POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    pollfd fds[4] = {{listener.get(), POLLIN, 0},
+                     {signals.get(), POLLIN, 0},
+                     {mainEnded.get(), POLLIN, 0},
+                     {dispatcher.deviceEventsReady.get(), POLLIN, 0}};
+    if (poll(fds, 4, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -540,6 +569,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
         Deliver(dispatcher, SERVICE_CONTROL_STOP);
     }
     if (fds[0].revents & POLLIN) ServeControl(dispatcher, listener.get());
+    if (fds[3].revents & POLLIN) DeliverDeviceEvents(dispatcher);
   }
   serviceMain.join();
   {
@@ -590,6 +620,23 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, SERVICE_STATUS* status) {
 }
 
 namespace svc {
+
+BOOL QueueDeviceEvent(SERVICE_STATUS_HANDLE handle, DWORD eventType, std::vector<uint8_t> data) {
+  std::lock_guard<std::mutex> lock(gDispatcherLock);
+  if (!handle || reinterpret_cast<Dispatcher*>(handle) != gDispatcher) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> statusLock(gDispatcher->lock);
+    gDispatcher->deviceEvents.emplace_back(eventType, std::move(data));
+  }
+  const uint64_t one = 1;
+  if (write(gDispatcher->deviceEventsReady.get(), &one, sizeof(one)) < 0) {
+    // The counter is full only with events pending, which the dispatcher is about to take.
+  }
+  return TRUE;
+}
 
 std::string UnitText(const std::string& name, const std::string& displayName, const std::string& binaryPath) {
   std::string unit = "[Unit]\nDescription=" + UnitValue(displayName) +

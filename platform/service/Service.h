@@ -15,7 +15,9 @@
 // The manager stopping the service (SIGTERM) and Ctrl-C (SIGINT) arrive as SERVICE_CONTROL_STOP.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
@@ -137,6 +139,10 @@ SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(const wchar_t* serviceName, 
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, SERVICE_STATUS* status);
 
 namespace svc {
+// Queues a device event for the running service's control handler, which gets it on the
+// dispatcher's thread as SERVICE_CONTROL_DEVICEEVENT with the event type and the data (kept
+// until the handler returns). For the device notifications; any thread.
+BOOL QueueDeviceEvent(SERVICE_STATUS_HANDLE handle, DWORD eventType, std::vector<uint8_t> data);
 // The user unit that CreateServiceW writes: systemd starts the program and waits for its
 // readiness (SetServiceStatus with SERVICE_RUNNING sends READY=1), restarts it when it fails,
 // and grants it no new privileges; its output goes to the journal.

@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
@@ -57,7 +61,8 @@ void SetClock(std::shared_ptr<Clock> clock);
 void NotifyClockMoved();
 
 // A clock that moves only when told to. Moving it wakes the waits, so a waitable timer on it
-// fires as soon as the clock passes its due time.
+// fires as soon as the clock passes its due time; a component that waits on deadlines of its
+// own (the window layer's queues) subscribes to hear of each change.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(uint64_t tickMs = 0, uint64_t nowFileTime = 133000000000000000ULL)
@@ -66,21 +71,46 @@ class FakeClock : public Clock {
   uint64_t NowFileTime() override { return _now.load(); }
   void SetTick(uint64_t ms) {
     _tick = ms;
-    NotifyClockMoved();
+    Changed();
   }
   void SetNow(uint64_t fileTime) {
     _now = fileTime;
-    NotifyClockMoved();
+    Changed();
   }
   void Advance(uint64_t ms) {
     _tick += ms;
     _now += ms * 10000ULL;
-    NotifyClockMoved();
+    Changed();
+  }
+
+  // The listener runs on the thread that changes the time, after the change. Answers an id
+  // for Unsubscribe.
+  int Subscribe(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(_listenersLock);
+    _listeners.emplace_back(++_lastId, std::move(listener));
+    return _lastId;
+  }
+  void Unsubscribe(int id) {
+    std::lock_guard<std::mutex> lock(_listenersLock);
+    std::erase_if(_listeners, [id](const auto& entry) { return entry.first == id; });
   }
 
  private:
+  void Changed() {
+    NotifyClockMoved();
+    std::vector<std::function<void()>> listeners;
+    {
+      std::lock_guard<std::mutex> lock(_listenersLock);
+      for (const auto& entry : _listeners) listeners.push_back(entry.second);
+    }
+    for (const auto& listener : listeners) listener();
+  }
+
   std::atomic<uint64_t> _tick;
   std::atomic<uint64_t> _now;
+  std::mutex _listenersLock;
+  std::vector<std::pair<int, std::function<void()>>> _listeners;
+  int _lastId = 0;
 };
 }  // namespace test
 

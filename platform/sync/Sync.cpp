@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -38,6 +39,8 @@ struct Hub {
   // Live handles and the reference count each holds on its object.
   std::unordered_map<WaitObject*, int> refs;
   std::map<std::wstring, WaitObject*> names;
+  // Descriptors that every signal writes (AddSignalFd).
+  std::vector<int> signalFds;
 };
 
 Hub& TheHub() {
@@ -48,7 +51,27 @@ Hub& TheHub() {
 }  // namespace
 
 std::unique_lock<std::mutex> LockWaits() { return std::unique_lock<std::mutex>(TheHub().lock); }
-void NotifyWaiters() { TheHub().changed.notify_all(); }
+void NotifyWaiters() {
+  Hub& hub = TheHub();
+  hub.changed.notify_all();
+  const uint64_t one = 1;
+  for (int fd : hub.signalFds) {
+    // A full counter already wakes the poller; nothing is lost by a failed write.
+    [[maybe_unused]] ssize_t written = write(fd, &one, sizeof(one));
+  }
+}
+
+void AddSignalFd(int eventFd) {
+  auto lock = LockWaits();
+  TheHub().signalFds.push_back(eventFd);
+}
+
+void RemoveSignalFd(int eventFd) {
+  auto lock = LockWaits();
+  auto& fds = TheHub().signalFds;
+  auto it = std::find(fds.begin(), fds.end(), eventFd);
+  if (it != fds.end()) fds.erase(it);
+}
 
 HANDLE Register(WaitObject* object) {
   auto lock = LockWaits();
@@ -199,6 +222,21 @@ class Mutex : public WaitObject {
   base::UniqueFd refFile;
   bool heldFile = false;
 };
+
+}  // namespace
+
+uint64_t LookAgainWithinMs(DWORD count, const HANDLE* handles) {
+  auto lock = LockWaits();
+  uint64_t within = WaitObject::kNever;
+  for (DWORD i = 0; i < count && handles; ++i) {
+    WaitObject* o = Lookup(handles[i]);
+    if (!o) continue;
+    within = std::min(within, o->NeedsPolling() ? uint64_t(5) : o->MsUntilReady());
+  }
+  return within;
+}
+
+namespace {
 
 template <typename T>
 T* As(HANDLE h) {

@@ -134,6 +134,17 @@ std::unique_lock<std::mutex> LockWaits();
 void NotifyWaiters();
 // Registers an object and returns its handle (the handle holds one reference).
 HANDLE Register(WaitObject* object);
+
+// A wait that also watches descriptors of its own (a thread's message queue) registers an
+// eventfd here: every NotifyWaiters adds 1 to it, so that one poll() covers both the objects
+// and the descriptors. Any thread.
+void AddSignalFd(int eventFd);
+void RemoveSignalFd(int eventFd);
+// How long a wait on the handles may sleep before it looks at them again although nobody
+// signalled: a few milliseconds for an object held by another process, the time until a
+// timer falls due, WaitObject::kNever when only a signal can change them. Invalid handles
+// are left out (the wait itself fails on them).
+uint64_t LookAgainWithinMs(DWORD count, const HANDLE* handles);
 }  // namespace sync
 
 }  // namespace win

@@ -32,23 +32,29 @@ bool ToStderr() {
   return on;
 }
 
+void ToSink(const std::wstring& text) {
+  std::lock_guard<std::recursive_mutex> lock(SinkLock());
+  if (Sink()) Sink()(text);
+}
+
+void WriteStderr(const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  std::fflush(stderr);
+}
+
 void Emit(const std::wstring& text, const std::string& utf8) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(SinkLock());
-    if (Sink()) Sink()(text);
-  }
-  if (ToStderr()) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-    std::fflush(stderr);
-  }
+  ToSink(text);
+  if (ToStderr()) WriteStderr(utf8);
 }
 
 }  // namespace
 
 void OutputDebugStringW(const wchar_t* text) {
   if (!text) return;
+  // Every log line comes through here; its UTF-8 form is made only when stderr takes it.
   std::wstring w(text);
-  Emit(w, WideToUtf8(w));
+  ToSink(w);
+  if (ToStderr()) WriteStderr(WideToUtf8(w));
 }
 
 void OutputDebugStringA(const char* text) {

@@ -46,6 +46,7 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using UINT_PTR = uintptr_t;
 using INT_PTR = intptr_t;
+using LONG_PTR = intptr_t;
 using DWORD_PTR = uintptr_t;
 using ULONG_PTR = uintptr_t;
 using SIZE_T = size_t;
@@ -61,6 +62,28 @@ struct HWND__;
 using HWND = HWND__*;
 using HGLOBAL = void*;
 using HDROP = HGLOBAL;
+using ATOM = WORD;
+// Handles of the window layer: opaque, never dereferenced.
+struct HMENU__;
+using HMENU = HMENU__*;
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+struct HHOOK__;
+using HHOOK = HHOOK__*;
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HDC__;
+using HDC = HDC__*;
+
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+};
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -94,6 +117,18 @@ constexpr DWORD STILL_ACTIVE = 259;
 struct POINT {
   LONG x;
   LONG y;
+};
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
 };
 
 union LARGE_INTEGER {
@@ -131,6 +166,7 @@ void SetLastError(DWORD error);
 }  // namespace win
 
 // The system's code uses these names unqualified, as it would on Windows.
+using win::ATOM;
 using win::BOOL;
 using win::BYTE;
 using win::DWORD;
@@ -138,9 +174,15 @@ using win::DWORD64;
 using win::FALSE;
 using win::FILETIME;
 using win::HANDLE;
+using win::HCURSOR;
+using win::HDC;
 using win::HDROP;
 using win::HGLOBAL;
+using win::HHOOK;
+using win::HICON;
 using win::HKEY;
+using win::HMENU;
+using win::HMONITOR;
 using win::HWND;
 using win::INFINITE;
 using win::LARGE_INTEGER;
@@ -154,6 +196,8 @@ using win::LPWSTR;
 using win::LRESULT;
 using win::MAX_PATH;
 using win::POINT;
+using win::RECT;
+using win::SIZE;
 using win::SIZE_T;
 using win::SYSTEMTIME;
 using win::TRUE;

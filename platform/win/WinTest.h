@@ -1,14 +1,24 @@
 // Hooks of the window layer for tests only: they reset process-wide state that a program
-// never resets, so that one test process can try both the headless and the X11 machinery.
+// never resets, drive the layer's clock, and record what windows receive.
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win/WinUser.h"
 
 #include "platform/base/Export.h"
 
 PLATFORM_API_BEGIN
 
 namespace win::test {
+
+class FakeClock;
 
 // Forgets the backend choice; the next use chooses again from the environment.
 void ForgetBackendChoice();
@@ -17,6 +27,84 @@ void ForgetBackendChoice();
 // the store and forgets the backend choice. The next clipboard call starts afresh; an X11
 // clipboard then waits at most `timeout` for another program to answer a request.
 void ResetClipboard(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+
+// The window layer's timers, message times and waits read this clock from now on (the
+// process's clock is left alone); each change of it wakes every queue. The clock must
+// outlive its use; UseRealClock goes back to the platform clock.
+void UseFakeClock(FakeClock& clock);
+void UseRealClock();
+
+// The headless monitor layout ("x,y,width,height;...", primary first, as
+// KELDA_HEADLESS_MONITORS), with the taskbar's height taken off the primary's work area;
+// false (nothing changed) when it does not parse. And the screen's DPI.
+bool SetMonitors(const char* layout, int workAreaBottom = 40);
+void SetDpi(int dpi);
+
+// Forgets activation, focus, capture, leave tracking, the keys' state and the last click, and
+// puts the cursor at (0, 0), without any message: a test starts from a quiet desktop.
+void ResetInput();
+
+// Another program takes the foreground: our active window and our process are deactivated.
+void ActivateForeign();
+// The window of that other program, as GetForegroundWindow answers it.
+HWND ForeignWindow();
+
+// Records the messages that windows receive, in the order they arrive (a message sent from
+// inside a handler comes after the one being handled). Windows of the log's own class are
+// made with Create; an existing window joins with Attach. Any thread; in the sanitizer build
+// a log is made before the windows it watches and outlives them.
+class MessageLog {
+ public:
+  struct Entry {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  // What a window of the log does with a message; nullopt leaves it to the window's own
+  // procedure (DefWindowProc for the log's class).
+  using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
+
+  MessageLog();
+  ~MessageLog();
+  MessageLog(const MessageLog&) = delete;
+  MessageLog& operator=(const MessageLog&) = delete;
+
+  const wchar_t* ClassName() const { return _className.c_str(); }
+  HWND Create(const wchar_t* title = L"", DWORD style = WS_POPUP, RECT rect = RECT{0, 0, 100, 100},
+              HWND parent = nullptr, DWORD exStyle = 0);
+  void Attach(HWND hwnd);
+
+  // One handler per message, for every window of the log. Set before the messages come.
+  void On(UINT msg, Handler handler);
+  // Records only these messages from now on (empty: every message).
+  void Only(std::vector<UINT> messages);
+
+  std::vector<Entry> Entries() const;
+  // The ids recorded, of one window or (NULL) of all.
+  std::vector<UINT> Messages(HWND hwnd = nullptr) const;
+  // The entries of one message id.
+  std::vector<Entry> Of(UINT msg) const;
+  void Clear();
+
+  // The procedure of the log's windows.
+  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, WNDPROC next, bool attached = true);
+
+ public:
+  // For the procedure: the messages of a window of this log's class.
+  LRESULT HandleAsClass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  std::wstring _className;
+  mutable std::mutex _lock;
+  std::vector<Entry> _entries;
+  std::vector<UINT> _only;
+  std::unordered_map<UINT, Handler> _handlers;
+  std::unordered_map<HWND, WNDPROC> _attached;
+};
 
 }  // namespace win::test
 

@@ -78,13 +78,21 @@ constexpr uint32_t CONN_KIND_INDICATION = 3;
 
 constexpr uint32_t CONN_TYPE_SERVICEMODE = 1;
 constexpr uint32_t CONN_TYPE_VERSION = 2;
+constexpr uint32_t CONN_TYPE_TCPCONNECT = 3;     // phone link
+constexpr uint32_t CONN_TYPE_TCPDISCONNECT = 4;  // phone link
+constexpr uint32_t CONN_TYPE_DATA = 5;           // phone link
 constexpr uint32_t CONN_TYPE_DEVICELIST = 6;
 constexpr uint32_t CONN_TYPE_DEVICEADD = 7;
 constexpr uint32_t CONN_TYPE_DEVICEREMOVE = 8;
+constexpr uint32_t CONN_TYPE_DEVICEINFO = 9;  // phone link
+constexpr uint32_t CONN_TYPE_KEEPALIVE = 10;  // phone link
+constexpr uint32_t CONN_TYPE_LINKSTART = 11;  // phone link
 constexpr uint32_t CONN_TYPE_APPATTACH = 12;
 constexpr uint32_t CONN_TYPE_DEVICEATTACH = 13;
 constexpr uint32_t CONN_TYPE_CONNECTIONOPEN = 20;
 constexpr uint32_t CONN_TYPE_CONNECTIONCLOSE = 21;
+constexpr uint32_t CONN_TYPE_LINKCONFIG = 22;      // phone link
+constexpr uint32_t CONN_TYPE_LINKCONFIGDONE = 23;  // phone link
 constexpr uint32_t CONN_TYPE_DEVICEHANDLECLOSED = 24;
 constexpr uint32_t CONN_TYPE_STATEDUMP = 100;
 

@@ -128,3 +128,45 @@ void RequestQueue_Clear(_REQUEST_QUEUE* queue) {
     Release(*item);
   }
 }
+
+void RequestItem_SetDeadline(const RequestItemPtr& item, uint64_t deadline, std::function<void()> expired) {
+  if (!item) return;
+  std::lock_guard<std::mutex> lock(item->lock);
+  item->deadline = deadline;
+  item->expired = std::move(expired);
+}
+
+bool RequestItem_Claim(const RequestItemPtr& item) { return item && !item->claimed.exchange(true); }
+
+size_t RequestQueue_Sweep(_REQUEST_QUEUE* queue, uint64_t now) {
+  if (!queue) return 0;
+  std::vector<RequestItemPtr> due;
+  {
+    std::lock_guard<std::mutex> lock(queue->lock);
+    for (auto it = queue->items.begin(); it != queue->items.end();) {
+      RequestItemPtr& item = *it;
+      bool past;
+      {
+        std::lock_guard<std::mutex> itemLock(item->lock);
+        past = item->expired && item->deadline != 0 && now >= item->deadline;
+      }
+      if (past && RequestItem_Claim(item)) {
+        due.push_back(item);
+        it = queue->items.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const auto& item : due) {
+    CONN_TRACE(CONNLOG_CATEGORY_REQUEST, 1, L"sequence %u unanswered at its deadline", item->sequence);
+    std::function<void()> expired;
+    {
+      std::lock_guard<std::mutex> lock(item->lock);
+      expired = std::move(item->expired);
+    }
+    Release(*item);
+    if (expired) expired();
+  }
+  return due.size();
+}

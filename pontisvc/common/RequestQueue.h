@@ -26,6 +26,11 @@ struct _REQUEST_ITEM {
   std::atomic<uint32_t> state{Idle};
   // Set when the item leaves its queue: a waiter woken for that ends its wait as woken.
   bool removed = false;
+  // A callback item may carry a deadline on some clock: past it, a sweep takes the item out
+  // and runs expired instead of the callback. Whichever of the two claims the item runs.
+  uint64_t deadline = 0;
+  std::function<void()> expired;
+  std::atomic<bool> claimed{false};
 };
 using RequestItemPtr = std::shared_ptr<_REQUEST_ITEM>;
 
@@ -50,3 +55,13 @@ int32_t RequestItem_Wait(const RequestItemPtr& item, _REQUEST_QUEUE* queue, uint
 void RequestItem_Complete(const RequestItemPtr& item);
 int32_t RequestItem_Remove(const RequestItemPtr& item, _REQUEST_QUEUE* queue);
 void RequestQueue_Clear(_REQUEST_QUEUE* queue);
+
+// Gives a callback item its deadline (milliseconds of the sweeping clock) and what runs when
+// it passes unanswered.
+void RequestItem_SetDeadline(const RequestItemPtr& item, uint64_t deadline, std::function<void()> expired);
+// The one that claims the item first runs: the receiver of the response (its callback) or the
+// sweep (expired). True for the caller that got it.
+bool RequestItem_Claim(const RequestItemPtr& item);
+// Takes out every item whose deadline has passed at now and that nobody claimed, and runs
+// their expired functions (outside the queue's lock). Returns how many.
+size_t RequestQueue_Sweep(_REQUEST_QUEUE* queue, uint64_t now);

@@ -6,7 +6,9 @@
 #include "pontisvc/common/ConnLog.h"
 #include "pontisvc/common/ConnMessage.h"
 #include "pontisvc/common/ConnRecords.h"
+#include "pontisvc/data/Forwarding.h"
 #include "pontisvc/service/Config.h"
+#include "pontisvc/usb/UsbChannel.h"
 
 namespace {
 
@@ -85,9 +87,115 @@ int32_t UnsupportedRequest(_CONNSVC_SERVICE_CONNECTION& client, const uint8_t* m
   return AnswerStatus(client, msg, kStatusUnknownType);
 }
 
-// Opening a forwarding rule for a listed device belongs to the device's forwarding tables,
-// which this service does not keep: no operation can be opened on a device.
-int32_t OpenForwarding(const UsbDevicePtr&, const ConnConnectionOpenReq&) { return kUnsupported; }
+// The 36-byte answer to a client's CONNECTIONOPEN.
+void AnswerOpen(const ServiceConnectionPtr& client, const std::vector<uint8_t>& request, int32_t result,
+                uint32_t ruleId, uint32_t localPort, uint32_t clientPort) {
+  ConnConnectionOpenRsp response = {};
+  ConnRecord_AnswerHeader(response.header, request.data(), sizeof response, ConnMsg_StatusFromResult(result));
+  response.serviceConnectionId.set(ruleId);
+  response.localPort.set(localPort);
+  response.clientPort.set(clientPort);
+  Answer(*client, response);
+}
+
+void CloseRule(const UsbDevicePtr& device, uint32_t protocol, uint16_t id) {
+  if (protocol == kProtocolTcp)
+    Connsvc_Data_Tcp_ConfigClose(device, id);
+  else
+    Connsvc_Data_Udp_ConfigClose(device, id);
+}
+
+// The phone's answer to a CONNECTIONOPEN relayed for a client: the rule goes live, and the
+// client hears its ports.
+int32_t PhoneOpened(const UsbDevicePtr& device, const ConnConnectionOpenReq& request, uint16_t id,
+                    const uint8_t* msg, uint32_t size, uint32_t& localPort, uint32_t& clientPort) {
+  ConnConnectionOpenRsp answer;
+  if (!ConnRecord_Read(msg, size, answer)) return kInvalidArgument;
+  if (answer.header.status.get() != 0) return ConnMsg_ResultFromStatus(answer.header.status.get());
+  if (request.param.protocol.get() == kProtocolTcp) {
+    TcpRulePtr rule = Connsvc_Data_Tcp_ConfigFindById(device, id);
+    if (!rule) return kNoSuchForwarding;
+    if (rule->mode == CONN_RULE_LISTEN) {
+      const int32_t result = Connsvc_Data_Tcp_Accept(rule);
+      if (result != 0) return result;
+    } else if (rule->mode == CONN_RULE_PHONE) {
+      rule->localPort = answer.localPort.get();
+    }
+    localPort = rule->localPort;
+    return kSuccess;
+  }
+  UdpRulePtr rule = Connsvc_Data_Udp_ConfigFindById(device, id);
+  if (!rule) return kNoSuchForwarding;
+  UdpConnectionPtr first;
+  if (rule->mode != CONN_RULE_PHONE) {
+    first = Connsvc_Data_Udp_ConnectionFind(rule, uint16_t(request.param.remotePort.get()));
+    if (!first) return kNoSuchForwarding;
+  }
+  rule->localPort = rule->mode == CONN_RULE_PHONE ? answer.localPort.get() : first->port;
+  rule->clientPort = rule->mode == CONN_RULE_BOTH ? answer.clientPort.get() : 0;
+  localPort = rule->localPort;
+  clientPort = rule->clientPort;
+  return first ? Connsvc_Data_Udp_StartReceiving(first) : kSuccess;
+}
+
+int32_t OpenForwarding(_CONNSVC_SERVICE_CONNECTION& client, const UsbDevicePtr& device,
+                       const ConnConnectionOpenReq& request, const uint8_t* msg, uint32_t size) {
+  const ConnConnectionParam& param = request.param;
+  const uint32_t protocol = param.protocol.get(), operation = param.operation.get();
+  uint16_t id;
+  if (protocol == kProtocolTcp) {
+    if (Connsvc_Data_Tcp_ConfigConflicts(device, param)) return kRuleConflict;
+    TcpRulePtr rule;
+    const int32_t result = Connsvc_Data_Tcp_ConfigOpen(
+        &param, operation == 2 ? CONN_RULE_LISTEN : CONN_RULE_PHONE, 0, device, rule);
+    if (result != 0) return result;
+    Connsvc_Data_Tcp_ConfigAdd(rule);
+    id = uint16_t(rule->id);
+  } else {
+    if (Connsvc_Data_Udp_ConfigConflicts(device, param)) return kRuleConflict;
+    static constexpr uint32_t kModes[] = {0, CONN_RULE_PHONE, CONN_RULE_LISTEN, CONN_RULE_BOTH};
+    UdpRulePtr rule;
+    int32_t result = Connsvc_Data_Udp_ConfigOpen(&param, kModes[operation], 0, device, rule);
+    if (result != 0) return result;
+    if (rule->mode != CONN_RULE_PHONE) {
+      UdpConnectionPtr first;
+      result = Connsvc_Data_Udp_ConnectionNew(device, rule, uint16_t(param.remotePort.get()), first);
+      if (result != 0) return result;
+      Connsvc_Data_Udp_ConnectionAdd(first);
+    }
+    Connsvc_Data_Udp_ConfigAdd(rule);
+    id = uint16_t(rule->id);
+  }
+  Connsvc_Data_NoteClientOpened(device, protocol, param.remotePort.get());
+
+  ConnConnectionOpenReq forward = request;
+  uint8_t head[CONN_REQUEST_HEADER_SIZE];
+  ConnMsg_WriteHeader(head, CONN_TYPE_CONNECTIONOPEN, sizeof forward, CONN_KIND_REQUEST);
+  std::memcpy(&forward.header, head, sizeof head);
+  forward.serviceConnectionId.set(id);
+  uint8_t bytes[sizeof forward];
+  ConnRecord_Write(bytes, forward);
+  auto self = std::static_pointer_cast<_CONNSVC_SERVICE_CONNECTION>(client.shared_from_this());
+  auto copy = std::make_shared<std::vector<uint8_t>>(msg, msg + size);
+  // A rule whose opening failed goes again: nothing would ever use it.
+  const int32_t sent = Connsvc_Data_SendWithCallback(
+      device, bytes, sizeof bytes,
+      [self, copy, device, request, id, protocol](const uint8_t* answer, uint32_t length) {
+        uint32_t localPort = 0, clientPort = 0;
+        const int32_t result = PhoneOpened(device, request, id, answer, length, localPort, clientPort);
+        if (result != 0) CloseRule(device, protocol, id);
+        AnswerOpen(self, *copy, result, result == 0 ? id : 0, localPort, clientPort);
+      },
+      [self, copy, device, id, protocol] {
+        CloseRule(device, protocol, id);
+        AnswerOpen(self, *copy, kTimeout, 0, 0, 0);
+      });
+  if (sent != 0) {
+    CloseRule(device, protocol, id);
+    return kNoMemory;
+  }
+  return kSuccess;
+}
 
 int32_t ConnectionOpenRequest(_CONNSVC_SERVICE_CONNECTION& client, uint8_t* msg, uint32_t size) {
   int32_t result = kSuccess;
@@ -109,7 +217,7 @@ int32_t ConnectionOpenRequest(_CONNSVC_SERVICE_CONNECTION& client, uint8_t* msg,
     if (result == kSuccess) {
       request.deviceId[sizeof request.deviceId - 1] = 0;
       auto device = Connsvc_USB_FindDeviceBySuid(request.deviceId);
-      result = device ? OpenForwarding(device, request) : kNoSuchDevice;
+      result = device ? OpenForwarding(client, device, request, msg, size) : kNoSuchDevice;
     }
   }
   if (result >= 0) return result;
@@ -121,17 +229,45 @@ int32_t ConnectionOpenRequest(_CONNSVC_SERVICE_CONNECTION& client, uint8_t* msg,
 }
 
 int32_t ConnectionCloseRequest(_CONNSVC_SERVICE_CONNECTION& client, uint8_t* msg, uint32_t size) {
-  int32_t result;
+  int32_t result = kSuccess;
   ConnConnectionCloseReq request;
+  UsbDevicePtr device;
   if (!ConnRecord_Read(msg, size, request)) {
     result = kInvalidArgument;
   } else if (!IsListed(client)) {
     result = kNoSuchForwarding;
   } else {
     request.deviceId[sizeof request.deviceId - 1] = 0;
-    auto device = Connsvc_USB_FindDeviceBySuid(request.deviceId);
-    // A device without forwarding tables has no rule of that id.
-    result = device ? kNoSuchForwarding : kNoSuchDevice;
+    device = Connsvc_USB_FindDeviceBySuid(request.deviceId);
+    const uint16_t id = uint16_t(request.serviceConnectionId.get());
+    if (!device) {
+      result = kNoSuchDevice;
+    } else if (Connsvc_Data_Tcp_ConfigFindById(device, id)) {
+      Connsvc_Data_Tcp_ConfigClose(device, id);
+    } else if (Connsvc_Data_Udp_ConfigFindById(device, id)) {
+      Connsvc_Data_Udp_ConfigClose(device, id);
+    } else {
+      result = kNoSuchForwarding;
+    }
+  }
+  if (result == kSuccess) {
+    ConnConnectionCloseReq forward = {};
+    uint8_t head[CONN_REQUEST_HEADER_SIZE];
+    ConnMsg_WriteHeader(head, CONN_TYPE_CONNECTIONCLOSE, sizeof forward, CONN_KIND_REQUEST);
+    std::memcpy(&forward.header, head, sizeof head);
+    std::memcpy(forward.deviceId, device->suid, sizeof forward.deviceId - 1);
+    forward.serviceConnectionId.set(request.serviceConnectionId.get());
+    uint8_t bytes[sizeof forward];
+    ConnRecord_Write(bytes, forward);
+    auto self = std::static_pointer_cast<_CONNSVC_SERVICE_CONNECTION>(client.shared_from_this());
+    auto copy = std::make_shared<std::vector<uint8_t>>(msg, msg + size);
+    // The phone's own status is not looked at: the local forwarding is closed either way.
+    result = Connsvc_Data_SendWithCallback(
+        device, bytes, sizeof bytes,
+        [self, copy](const uint8_t*, uint32_t) { AnswerStatus(*self, copy->data(), kStatusSuccess); },
+        [self, copy] { AnswerStatus(*self, copy->data(), kStatusTimeout); });
+    if (result == kSuccess) return result;
+    result = kNoMemory;
   }
   CONN_TRACE(kCategory, 1, L"CONNECTIONCLOSE refused: %d", result);
   AnswerStatus(client, msg, ConnMsg_StatusFromResult(result));
@@ -156,6 +292,40 @@ void DumpDevices(uint32_t scope) {
                index++, d->suid, d->modelName, d->thirdText, d->interfacePath, YesNo(d->handle != nullptr),
                d->state.load(), d->deviceId, d->vendorId, d->productId, d->usbSpeed, d->bulkInPacketSize,
                d->bulkOutPacketSize, YesNo(reads != 0));
+    CONN_TRACE(
+        kCategory, 2,
+        L"[dump]   keep-alive answered %hs, I/O seen %hs, activity %hs, rings %zu/%zu, in flight %d/%d, "
+        L"pending requests %zu of 1000",
+        YesNo(d->keepAliveAnswered), YesNo(d->ioSeen), YesNo(d->activity), d->sendRing.held,
+        d->receiveRing.held, d->writesInFlight.load(), d->readsInFlight.load(), d->requests.items.size());
+  }
+  if (scope != 0 && scope != 2) return;
+  for (const auto& d : list.devices) {
+    std::lock_guard<std::mutex> tcpLock(d->tcpRulesLock);
+    for (const auto& r : d->tcpRules) {
+      std::lock_guard<std::mutex> lock(r->connectionsLock);
+      CONN_TRACE(kCategory, 2,
+                 L"[dump] TCP rule %u: mode %u, operation %u, family %u, remote port %u, local port %u, "
+                 L"%zu of 100 connections",
+                 r->id, r->mode, r->param.operation.get(), r->param.addressFamily.get(),
+                 r->param.remotePort.get(), r->localPort.load(), r->connections.size());
+      for (const auto& c : r->connections)
+        CONN_TRACE(kCategory, 2,
+                   L"[dump]   connection %u: state %u, phone %hs:%u, in flight %d, unwritten %d",
+                   unsigned(c->id), c->state.load(), c->phoneSide.address, c->phoneSide.port,
+                   c->inFlightBytes.load(), c->pendingWriteBytes.load());
+    }
+    std::lock_guard<std::mutex> udpLock(d->udpRulesLock);
+    for (const auto& r : d->udpRules) {
+      std::lock_guard<std::mutex> lock(r->connectionsLock);
+      CONN_TRACE(kCategory, 2,
+                 L"[dump] UDP rule %u: mode %u, remote port %u, local port %u, client port %u, %zu sockets",
+                 r->id, r->mode, r->param.remotePort.get(), r->localPort.load(), r->clientPort.load(),
+                 r->connections.size());
+      for (const auto& c : r->connections)
+        CONN_TRACE(kCategory, 2, L"[dump]   socket %u: port %u, local port %u, in flight %d", unsigned(c->id),
+                   c->port, c->localPort, c->inFlightBytes.load());
+    }
   }
 }
 

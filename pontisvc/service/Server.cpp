@@ -14,6 +14,7 @@
 #include "pontisvc/common/ConnLog.h"
 #include "pontisvc/common/ConnMessage.h"
 #include "pontisvc/common/ConnRecords.h"
+#include "pontisvc/service/PeerUser.h"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -410,6 +411,12 @@ void Server::OnAccept(const ServiceConnectionPtr& connection, const boost::syste
 void Server::Admit(const ServiceConnectionPtr& connection) {
   if (ReadingClients() >= _limits.clientLimit) {
     CONN_TRACE(kCategory, 1, L"%zu clients already: a new one is closed at once", _limits.clientLimit);
+    connection->Close();
+    return;
+  }
+  // The service acts for its own user: another user's program reaches nothing through it.
+  if (!Connsvc_PeerIsOwnUser(*connection->socket)) {
+    CONN_LOG(kCategory, 1, L"Client of another user (uid %ld) closed", Connsvc_PeerUid(*connection->socket));
     connection->Close();
     return;
   }

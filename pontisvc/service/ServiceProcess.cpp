@@ -336,6 +336,8 @@ int RunOption(const std::wstring& option) {
 
 ConnsvcRunMode Connsvc_RunMode() { return gRunMode; }
 
+void* Connsvc_StatusHandle() { return gStatusHandle.load(); }
+
 int32_t Connsvc_Start() {
   Connsvc_Config_SetDefaults();
   ConnLog_Init();

@@ -1,5 +1,6 @@
 // The driver of a fuzz target built without libFuzzer: each argument is a file, or a folder
-// whose files are fed one by one.
+// whose files are fed one by one. Arguments that start with '-' are libFuzzer's options and
+// are skipped, so both kinds of build take the same command line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,10 +30,11 @@ int main(int argc, char** argv) {
   int failures = 0;
   size_t count = 0;
   for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') continue;
     const std::filesystem::path path(argv[i]);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error)) {
         if (!entry.is_regular_file()) continue;
         failures += Replay(entry.path());
         ++count;

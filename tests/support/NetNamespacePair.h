@@ -75,6 +75,10 @@ class NetNamespacePair {
   }
 
   std::string PcLink() const { return _pcLink; }
+  std::string PhoneLink() const { return _phoneLink; }
+  // The namespaces' names, as "ip netns exec" takes them.
+  std::string PcNamespace() const { return _pc; }
+  std::string PhoneNamespace() const { return _phone; }
 
   // The hardware address of the phone side, as its namespace reports it.
   std::string PhoneHardwareAddress() const {

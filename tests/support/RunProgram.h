@@ -68,7 +68,8 @@ struct RunOptions {
   std::map<std::string, std::string> env;  // added to (or replacing in) the test's environment
   std::string input;                       // written to standard input, then closed
   bool captureOutput = true;               // off for programs that leave a child behind
-  // A deadline for a program that hangs, far above what any run takes on a loaded machine.
+  // Only for a child that hangs: generous, so a loaded machine (parallel CTest under the
+  // sanitizers) never cuts short a program that is merely slow to start.
   std::chrono::milliseconds timeout{std::chrono::seconds(120)};
   std::string directory;  // the program's working folder; empty: the test's own
 };

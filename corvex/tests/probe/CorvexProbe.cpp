@@ -6,6 +6,10 @@
 //                                               logs another; prints the log file's path
 //   corvex_probe file-formats <path>            what the media-format table answers for the
 //                                               path before anything initialised it
+//   corvex_probe folders <text>                 logs one line and prints, one a line, the log
+//                                               file, the dump folder, the folder of downloaded
+//                                               pictures, the temporary and run folders and the
+//                                               registry file
 //   corvex_probe clipboard-files <type>         reads the clipboard's file list of that media
 //                                               type: prints result|extra|file|file...
 #include <cstdio>
@@ -17,6 +21,8 @@
 #include "corvex/CFileFormat.h"
 #include "corvex/ClipboardManager.h"
 #include "corvex/Log.h"
+#include "corvex/SUtil.h"
+#include "corvex/files/FileIo.h"
 #include "corvex/log/FileLogger.h"
 #include "corvex/settings/SettingShapes.h"
 #include "platform/fs/Fs.h"
@@ -54,6 +60,14 @@ int main(int argc, char** argv) {
     _Log(1, L"Probe::Log", 9, L"%s", name.GetString());
     win::test::SetDebugOutputSink(nullptr);
     std::printf("%s\n", FileLogger::getInstance().currentPath().c_str());
+    return 0;
+  }
+  if (cmd == "folders" && argc == 3) {
+    _Log(1, L"Probe::Folders", 7, L"%s", name.GetString());
+    std::printf("%s\n%s\n%s\n%s\n%s\n%s\n", FileLogger::getInstance().currentPath().c_str(),
+                corvex::DumpFolder().c_str(), CStringA(SUtil::GetUserTempFolder(L"Avatar")).GetString(),
+                win::fs::FolderPath(win::fs::Folder::Temp).c_str(),
+                win::fs::FolderPath(win::fs::Folder::Run).c_str(), win::fs::RegistryFile().c_str());
     return 0;
   }
   if (cmd == "file-formats" && argc == 3) {

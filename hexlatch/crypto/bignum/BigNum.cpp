@@ -5,6 +5,8 @@
 #include "QvntMemory.h"
 #include "QvntRandom.h"
 #include "bignum/BigNumInternal.h"
+#include "bignum/Limbs.h"
+#include "core/HeapBuffer.h"
 #include "bignum/WordArith.h"
 
 using qvnt::bn::isNegative;
@@ -34,6 +36,27 @@ int32_t store(QVNT_BN* r, const uint32_t* w, uint32_t n, bool negative) {
 }
 
 int32_t setWord(QVNT_BN* r, uint32_t v) { return store(r, &v, 1, false); }
+
+int32_t product(uint32_t* out, const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb) {
+  const uint32_t la = limbs::forWords(na), lb = limbs::forWords(nb);
+  const bool same = a == b && na == nb;
+  HeapBuffer<limbs::Limb> t(2 * (size_t{la} + lb) + limbs::mulScratch(la > lb ? la : lb));
+  if (!t.ok()) {
+    return QVNT_ERR_NO_MEMORY;
+  }
+  limbs::Limb* x = t.get();
+  limbs::Limb* y = x + la;
+  limbs::Limb* p = y + lb;
+  limbs::fromWords(x, la, a, na);
+  limbs::fromWords(y, lb, b, nb);
+  if (same) {
+    limbs::square(p, x, la, p + la + lb);
+  } else {
+    limbs::mul(p, x, la, y, lb, p + la + lb);
+  }
+  limbs::toWords(out, na + nb, p);
+  return QVNT_OK;
+}
 
 }  // namespace qvnt::bn
 
@@ -165,12 +188,8 @@ int32_t QVNT_BN_Mul(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b) {
   if (!t.ok()) {
     return QVNT_ERR_NO_MEMORY;
   }
-  if (a == b) {
-    qvnt::words::square(t.get(), a->words, na);
-  } else {
-    qvnt::words::mul(t.get(), a->words, na, b->words, nb);
-  }
-  return store(r, t.get(), na + nb, isNegative(a) != isNegative(b));
+  int32_t rc = qvnt::bn::product(t.get(), a->words, na, b->words, nb);
+  return rc != QVNT_OK ? rc : store(r, t.get(), na + nb, isNegative(a) != isNegative(b));
 }
 
 int32_t QVNT_BN_Div(QVNT_BN* q, QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b) {
@@ -365,12 +384,10 @@ int32_t QVNT_BN_ModMul(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b, const QVN
   }
   uint32_t* product = t.get();
   uint32_t* out = product + na + nb;
-  if (a == b) {
-    qvnt::words::square(product, a->words, na);
-  } else {
-    qvnt::words::mul(product, a->words, na, b->words, nb);
+  int32_t rc = qvnt::bn::product(product, a->words, na, b->words, nb);
+  if (rc == QVNT_OK) {
+    rc = residue(out, product, na + nb, isNegative(a) != isNegative(b), m->words, nm);
   }
-  int32_t rc = residue(out, product, na + nb, isNegative(a) != isNegative(b), m->words, nm);
   return rc != QVNT_OK ? rc : store(r, out, nm, false);
 }
 

@@ -27,6 +27,11 @@ int32_t store(QVNT_BN* r, const uint32_t* w, uint32_t n, bool negative);
 // r = the single word v.
 int32_t setWord(QVNT_BN* r, uint32_t v);
 
+// out[0..na+nb) = a·b (a squaring when a and b are the same array), on 64-bit limbs with
+// Karatsuba for long operands. out must not alias a or b. QVNT_ERR_NO_MEMORY when its
+// working memory cannot be taken.
+int32_t product(uint32_t* out, const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb);
+
 // 1 when a equals the single word v.
 inline bool equalsWord(const QVNT_BN* a, uint32_t v) {
   uint32_t n = sigLength(a);
@@ -56,9 +61,17 @@ class Temp {
   QVNT_BN* _bn;
 };
 
-// r = a^e mod m for a secret exponent e below 2^expBits: fixed windows over every bit up to
-// expBits and table entries read by a full masked scan, so that neither the sequence of
-// products nor the memory touched depends on e. m must be odd; r needs m's word count.
-int32_t modExpSecret(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, uint32_t expBits, const QVNT_BN* m);
+// Calls of the exponentiations since the process started, by kind: the constant-time ones
+// (QVNT_BN_ModExp, QVNT_BN_ModExp2) and the variable-time one (QVNT_BN_ModExp2Vartime). For
+// the tests that pin which kind an operation takes.
+struct ExpCalls {
+  uint64_t constantTime;
+  uint64_t vartime;
+};
+ExpCalls expCalls();
+
+namespace detail {
+void countExp(bool constantTime);
+}  // namespace detail
 
 }  // namespace qvnt::bn

@@ -1,5 +1,5 @@
-// The Montgomery context (radix one word above the modulus) and the square-and-multiply
-// exponentiation over it.
+// The Montgomery context (radix one word above the modulus): reduction and products of
+// numbers.
 #include <cstring>
 
 #include "QvntBigNum.h"
@@ -126,68 +126,13 @@ int32_t QVNT_MONT_Mul(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* b, const QVNT
   }
   uint32_t* product = t.get();
   uint32_t* out = product + na + nb;
-  qvnt::words::mul(product, a->words, na, b->words, nb);
-  int32_t rc = reduceAny(out, product, na + nb, ctx);
+  int32_t rc = qvnt::bn::product(product, a->words, na, b->words, nb);
+  if (rc == QVNT_OK) {
+    rc = reduceAny(out, product, na + nb, ctx);
+  }
   if (rc != QVNT_OK) {
     return rc;
   }
   bool negative = (isNegative(a) != isNegative(b)) != (ctx->modulus.sign != 0);
   return qvnt::bn::store(r, out, w, negative);
-}
-
-int32_t QVNT_BN_ModExp(QVNT_BN* r, const QVNT_BN* a, const QVNT_BN* e, const QVNT_BN* m) {
-  if (missing(r) || missing(a) || missing(e) || missing(m)) {
-    return QVNT_ERR_NULL;
-  }
-  const uint32_t w = sigLength(m);
-  if (w == 0 || isNegative(e)) {
-    return QVNT_ERR_INVALID;
-  }
-  qvnt::bn::Temp base(w);
-  if (!base.ok()) {
-    return QVNT_ERR_NO_MEMORY;
-  }
-  int32_t rc = QVNT_BN_ModRed(base, a, m);
-  if (rc != QVNT_OK) {
-    return rc;
-  }
-  if (qvnt::bn::isZero(base)) {
-    return qvnt::bn::setWord(r, 0);
-  }
-  QVNT_MONT* ctx = QVNT_MONT_Alloc(w + 1);
-  if (ctx == nullptr) {
-    return QVNT_ERR_NO_MEMORY;
-  }
-  rc = QVNT_MONT_Set(ctx, m);
-  const uint32_t steps = w + 1;
-  Scratch work(3 * size_t{w} + qvnt::mont::scratchWords(w, steps));
-  if (rc == QVNT_OK && !work.ok()) {
-    rc = QVNT_ERR_NO_MEMORY;
-  }
-  if (rc == QVNT_OK) {
-    const uint32_t* n = ctx->modulus.words;
-    const uint32_t minv = ctx->minusInverse;
-    uint32_t* A = work.get();
-    uint32_t* X = A + w;
-    uint32_t* one = X + w;
-    uint32_t* t = one + w;
-    // Entering Montgomery form: A = a·R, X = R (the form of one), both by a product
-    // with R^2.
-    std::memcpy(A, base->words, size_t{base->length} * sizeof(uint32_t));
-    one[0] = 1;
-    qvnt::mont::multiply(A, A, ctx->rr.words, n, w, steps, minv, t);
-    qvnt::mont::multiply(X, one, ctx->rr.words, n, w, steps, minv, t);
-    for (uint32_t i = QVNT_BN_BitLen(e); i-- > 0;) {
-      qvnt::mont::square(X, X, n, w, steps, minv, t);
-      if ((e->words[i / 32] >> (i % 32)) & 1) {
-        qvnt::mont::multiply(X, X, A, n, w, steps, minv, t);
-      }
-    }
-    // Leaving it: one more product with 1.
-    qvnt::mont::multiply(X, X, one, n, w, steps, minv, t);
-    rc = qvnt::bn::store(r, X, w, false);
-  }
-  QVNT_Wipe(ctx, sizeof(QVNT_MONT) + 2 * size_t{w + 1} * sizeof(uint32_t));
-  QVNT_Free(ctx);
-  return rc;
 }

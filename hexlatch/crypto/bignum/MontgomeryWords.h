@@ -1,5 +1,6 @@
-// Montgomery products on word arrays: the inner loops shared by the Montgomery context, both
-// exponentiations and the elliptic-curve field.
+// Montgomery products on 32-bit word arrays with a radix of any word count: the reduction of
+// the Montgomery context and the products of the elliptic-curve field, whose radix lies one
+// word above the modulus. The exponentiations work on 64-bit limbs instead (bignum/Limbs.h).
 #pragma once
 
 #include <cstdint>

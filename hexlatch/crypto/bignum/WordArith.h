@@ -33,7 +33,8 @@ uint32_t mulAddWord(uint32_t* r, const uint32_t* a, uint32_t n, uint32_t w);
 // r[0..n) -= a[0..n) * w; returns the borrow word.
 uint32_t mulSubWord(uint32_t* r, const uint32_t* a, uint32_t n, uint32_t w);
 
-// r[0..na+nb) = a * b, schoolbook; r must not alias a or b.
+// r[0..na+nb) = a * b, schoolbook, for the short operands of the curves; long ones go through
+// bn::product on 64-bit limbs. r must not alias a or b.
 void mul(uint32_t* r, const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb);
 // r[0..2n) = a * a, each cross product computed once and doubled; r must not alias a.
 void square(uint32_t* r, const uint32_t* a, uint32_t n);

@@ -7,17 +7,10 @@
 
 namespace {
 
+// 128, 192 or 256 for the AES ids (Nr = key words + 6), 0 for another id.
 int aesKeyBits(int32_t id) {
-  switch (id) {
-    case ID_AES128:
-      return 128;
-    case ID_AES192:
-      return 192;
-    case ID_AES256:
-      return 256;
-    default:
-      return 0;
-  }
+  int rounds = QVNT_AesRoundsById(id);
+  return rounds == 0 ? 0 : 32 * (rounds - 6);
 }
 
 int32_t setKeyById(int32_t id, const uint8_t* key, uint32_t* rk, bool encrypt) {

@@ -34,23 +34,31 @@ inline uint32_t QVNT_BlockLengthById(int32_t id) {
   }
 }
 
+// The AES round count of the id (10, 12 or 14), 0 for an id of another cipher.
+inline int QVNT_AesRoundsById(int32_t id) {
+  switch (id) {
+    case ID_AES128:
+      return 10;
+    case ID_AES192:
+      return 12;
+    case ID_AES256:
+      return 14;
+    default:
+      return 0;
+  }
+}
+
 // One block through the id's cipher with a schedule of QVNT_SetEncKeyById or
 // QVNT_SetDecKeyById; inverse picks the AES inverse cipher (DES runs in the direction of its
 // schedule). in and out may be the same. 0, or QVNT_ERR_INVALID for another id. Inline: the
 // mode steps call it for every block.
 inline int32_t QVNT_CryptBlockById(int32_t id, const uint32_t* roundKeys, const uint8_t* in, uint8_t* out,
                                    bool inverse) {
-  int rounds;
+  if (int rounds = QVNT_AesRoundsById(id); rounds != 0) {
+    (inverse ? QVNT_AES_Decrypt : QVNT_AES_Encrypt)(roundKeys, rounds, in, out);
+    return QVNT_OK;
+  }
   switch (id) {
-    case ID_AES128:
-      rounds = 10;
-      break;
-    case ID_AES192:
-      rounds = 12;
-      break;
-    case ID_AES256:
-      rounds = 14;
-      break;
     case ID_DES:
       QVNT_DES_Crypt(roundKeys, in, out);
       return QVNT_OK;
@@ -61,8 +69,6 @@ inline int32_t QVNT_CryptBlockById(int32_t id, const uint32_t* roundKeys, const 
     default:
       return QVNT_ERR_INVALID;
   }
-  (inverse ? QVNT_AES_Decrypt : QVNT_AES_Encrypt)(roundKeys, rounds, in, out);
-  return QVNT_OK;
 }
 
 // One block with a raw key: the schedule lives in a local buffer only. Each returns 0, or

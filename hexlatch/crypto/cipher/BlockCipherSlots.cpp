@@ -81,29 +81,13 @@ struct SlotCall {
   int32_t rc = QVNT_OK;
 };
 
+// count whole blocks through the state's mode.
+int32_t run(int32_t id, BlockCipherState* st, uint8_t* out, const uint8_t* in, size_t count) {
+  return qvnt::runBlocks(id, st->mode, out, in, count, st->roundKeys, st->chain, &st->counter);
+}
+
 int32_t step(int32_t id, BlockCipherState* st, uint8_t* out, const uint8_t* in) {
-  switch (st->mode) {
-    case MODE_ECB_ENC:
-      return QVNT_ECB_Enc(id, out, in, st->roundKeys);
-    case MODE_ECB_DEC:
-      return QVNT_ECB_Dec(id, out, in, st->roundKeys);
-    case MODE_CBC_ENC:
-      return QVNT_CBC_Enc(id, out, in, st->roundKeys, st->chain);
-    case MODE_CBC_DEC:
-      return QVNT_CBC_Dec(id, out, in, st->roundKeys, st->chain);
-    case MODE_CFB_ENC:
-      return QVNT_CFB_Enc(id, out, in, st->roundKeys, st->chain);
-    case MODE_CFB_DEC:
-      return QVNT_CFB_Dec(id, out, in, st->roundKeys, st->chain);
-    case MODE_OFB_ENC:
-    case MODE_OFB_DEC:
-      return QVNT_OFB(id, out, in, st->roundKeys, st->chain);
-    case MODE_CTR_ENC:
-    case MODE_CTR_DEC:
-      return QVNT_CTR(id, out, in, st->roundKeys, st->chain, st->counter++);
-    default:
-      return QVNT_ERR_INVALID;
-  }
+  return run(id, st, out, in, 1);
 }
 
 int32_t blockSetup(CryptoCoreContainer* c, int32_t mode, int32_t padding, const uint8_t* key, uint32_t keyLen,
@@ -173,11 +157,15 @@ int32_t updateBlocks(CryptoCoreContainer* c, BlockCipherState* st, const uint8_t
     inLen -= fill;
     written = b;
   }
-  for (; inLen >= b; in += b, inLen -= b, written += b) {
-    int32_t rc = step(c->id, st, out + written, in);
+  if (inLen >= b) {
+    const uint32_t whole = inLen / b;
+    int32_t rc = run(c->id, st, out + written, in, whole);
     if (rc != QVNT_OK) {
       return rc;
     }
+    in += whole * b;
+    inLen -= whole * b;
+    written += whole * b;
   }
   std::memcpy(st->pending, in, inLen);
   st->pendingCount = static_cast<int32_t>(inLen);

@@ -92,3 +92,66 @@ int32_t QVNT_CTR(int32_t id, uint8_t* out, const uint8_t* in, const uint32_t* rk
   qvnt::xorBytes(out, x, in, b);
   return QVNT_OK;
 }
+
+namespace {
+
+int32_t oneBlock(int32_t id, uint32_t mode, uint8_t* out, const uint8_t* in, const uint32_t* rk,
+                 uint8_t* chain, uint32_t* counter) {
+  switch (mode) {
+    case MODE_ECB_ENC:
+      return QVNT_ECB_Enc(id, out, in, rk);
+    case MODE_ECB_DEC:
+      return QVNT_ECB_Dec(id, out, in, rk);
+    case MODE_CBC_ENC:
+      return QVNT_CBC_Enc(id, out, in, rk, chain);
+    case MODE_CBC_DEC:
+      return QVNT_CBC_Dec(id, out, in, rk, chain);
+    case MODE_CFB_ENC:
+      return QVNT_CFB_Enc(id, out, in, rk, chain);
+    case MODE_CFB_DEC:
+      return QVNT_CFB_Dec(id, out, in, rk, chain);
+    case MODE_OFB_ENC:
+    case MODE_OFB_DEC:
+      return QVNT_OFB(id, out, in, rk, chain);
+    case MODE_CTR_ENC:
+    case MODE_CTR_DEC:
+      return QVNT_CTR(id, out, in, rk, chain, (*counter)++);
+    default:
+      return QVNT_ERR_INVALID;
+  }
+}
+
+}  // namespace
+
+int32_t qvnt::runBlocks(int32_t id, uint32_t mode, uint8_t* out, const uint8_t* in, size_t count,
+                        const uint32_t* rk, uint8_t* chain, uint32_t* counter) {
+  if (int rounds = QVNT_AesRoundsById(id); rounds != 0 && count > 0) {
+    switch (mode) {
+      case MODE_ECB_ENC:
+      case MODE_ECB_DEC:
+        aesEcb(rk, rounds, mode == MODE_ECB_DEC, in, out, count);
+        return QVNT_OK;
+      case MODE_CBC_ENC:
+        aesCbcEncrypt(rk, rounds, chain, in, out, count);
+        return QVNT_OK;
+      case MODE_CBC_DEC:
+        aesCbcDecrypt(rk, rounds, chain, in, out, count);
+        return QVNT_OK;
+      case MODE_CTR_ENC:
+      case MODE_CTR_DEC:
+        aesCtr(rk, rounds, chain, *counter, in, out, count);
+        *counter += static_cast<uint32_t>(count);
+        return QVNT_OK;
+      default:
+        break;
+    }
+  }
+  const uint32_t b = blockLength(id);
+  for (size_t i = 0; i < count; ++i) {
+    int32_t rc = oneBlock(id, mode, out + i * b, in + i * b, rk, chain, counter);
+    if (rc != QVNT_OK) {
+      return rc;
+    }
+  }
+  return QVNT_OK;
+}

@@ -5,6 +5,7 @@
 // and output may be the same buffer. Each returns 0, or QVNT_ERR_INVALID for another id.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 int32_t QVNT_ECB_Enc(int32_t id, uint8_t* out, const uint8_t* in, const uint32_t* roundKeys);
@@ -23,3 +24,15 @@ int32_t QVNT_OFB(int32_t id, uint8_t* out, const uint8_t* in, const uint32_t* ro
 // (both directions).
 int32_t QVNT_CTR(int32_t id, uint8_t* out, const uint8_t* in, const uint32_t* roundKeys, uint8_t* chain,
                  uint32_t counter);
+
+namespace qvnt {
+
+// count whole blocks of in through the step of mode (MODE_ECB_ENC ... MODE_CTR_DEC), out
+// possibly in itself: what count calls of the one-block steps above do, with the CTR counter
+// taken from *counter and advanced by count. AES in ECB, CBC and CTR runs them as one batch;
+// the other modes and ciphers go one block after the other. 0, or QVNT_ERR_INVALID for another
+// id or mode.
+int32_t runBlocks(int32_t id, uint32_t mode, uint8_t* out, const uint8_t* in, size_t count,
+                  const uint32_t* roundKeys, uint8_t* chain, uint32_t* counter);
+
+}  // namespace qvnt

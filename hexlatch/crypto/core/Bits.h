@@ -62,8 +62,17 @@ inline void store64be(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
+// out = a ^ b over n bytes, eight at a time; any of the three may be the same buffer.
 inline void xorBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    x ^= y;
+    std::memcpy(out + i, &x, 8);
+  }
+  for (; i < n; ++i) {
     out[i] = a[i] ^ b[i];
   }
 }

@@ -37,13 +37,16 @@ QVNT_SHA_TARGET inline __m128i load(const uint8_t* p) {
 namespace {
 
 // One block, its words in m0..m3 (four each, the first in the top lane), on the state in
-// abcd and in the top lane of e (whose other lanes stay zero).
-QVNT_SHA_TARGET inline void sha1Block(__m128i& abcd, __m128i& e, __m128i m0, __m128i m1, __m128i m2,
+// state (A..D) and in the top lane of stateE (whose other lanes stay zero). The state is
+// worked on in locals and written back once: behind the references every round would store
+// it and load it back on its critical path.
+QVNT_SHA_TARGET inline void sha1Block(__m128i& state, __m128i& stateE, __m128i m0, __m128i m1, __m128i m2,
                                       __m128i m3) {
-  const __m128i abcdStart = abcd;
-  const __m128i eStart = e;
+  const __m128i abcdStart = state;
+  const __m128i eStart = stateE;
+  __m128i abcd = abcdStart;
   __m128i before = abcd;
-  e = _mm_add_epi32(eStart, m0);
+  __m128i e = _mm_add_epi32(eStart, m0);
   abcd = _mm_sha1rnds4_epu32(abcd, e, 0);  // rounds 0-3
   SHA1_ROUNDS(0, m1);
   SHA1_ROUNDS(0, m2);
@@ -66,8 +69,8 @@ QVNT_SHA_TARGET inline void sha1Block(__m128i& abcd, __m128i& e, __m128i m0, __m
   SHA1_NEXT_ROUNDS(3, m3, m0, m1, m2);  // rounds 76-79
 
   // The final E is A of four rounds back, rotated, plus the E the block started with.
-  e = _mm_sha1nexte_epu32(before, eStart);
-  abcd = _mm_add_epi32(abcd, abcdStart);
+  stateE = _mm_sha1nexte_epu32(before, eStart);
+  state = _mm_add_epi32(abcd, abcdStart);
 }
 
 QVNT_SHA_TARGET inline void sha1LoadState(const uint32_t state[5], __m128i& abcd, __m128i& e) {

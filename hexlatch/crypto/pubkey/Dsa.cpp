@@ -154,7 +154,7 @@ int32_t dsaGenerateParams(CryptoCoreContainer* c, int32_t sizeIndex, uint8_t* p,
     if (QVNT_BN_BitLen(h) < 2 || QVNT_BN_Cmp(h, pMinus1) >= 0) {
       continue;
     }
-    if ((rc = QVNT_BN_ModExp2(&st->g, h, e, &st->p)) == QVNT_OK && !qvnt::bn::equalsWord(&st->g, 1)) {
+    if ((rc = QVNT_BN_ModExp2Vartime(&st->g, h, e, &st->p)) == QVNT_OK && !qvnt::bn::equalsWord(&st->g, 1)) {
       break;
     }
   }
@@ -228,11 +228,10 @@ int32_t dsaSign(CryptoCoreContainer* c, const uint8_t* digest, uint32_t len, uin
     return QVNT_ERR_NO_MEMORY;
   }
   int32_t rc = digestNumber(m, digest, len);
-  const uint32_t qBits = QVNT_BN_BitLen(&st->q);
   // r or s of zero would make a signature that verifies nothing: draw k again.
   while (rc == QVNT_OK) {
     if ((rc = qvnt::pk::randomBelow(k, &st->q, 1)) != QVNT_OK ||
-        (rc = qvnt::bn::modExpSecret(gk, &st->g, k, qBits, &st->p)) != QVNT_OK ||
+        (rc = QVNT_BN_ModExp2(gk, &st->g, k, &st->p)) != QVNT_OK ||
         (rc = QVNT_BN_ModRed(r, gk, &st->q)) != QVNT_OK || (rc = QVNT_BN_ModInv(w, k, &st->q)) != QVNT_OK ||
         (rc = QVNT_BN_ModMul(s, &st->x, r, &st->q)) != QVNT_OK ||
         (rc = QVNT_BN_ModAdd(s, s, m, &st->q)) != QVNT_OK ||
@@ -279,8 +278,8 @@ int32_t dsaVerify(CryptoCoreContainer* c, const uint8_t* digest, uint32_t len, c
   if ((rc = digestNumber(m, digest, len)) != QVNT_OK || (rc = QVNT_BN_ModInv(w, s, &st->q)) != QVNT_OK ||
       (rc = QVNT_BN_ModMul(u1, m, w, &st->q)) != QVNT_OK ||
       (rc = QVNT_BN_ModMul(u2, r, w, &st->q)) != QVNT_OK ||
-      (rc = QVNT_BN_ModExp2(a, &st->g, u1, &st->p)) != QVNT_OK ||
-      (rc = QVNT_BN_ModExp2(b, &st->y, u2, &st->p)) != QVNT_OK ||
+      (rc = QVNT_BN_ModExp2Vartime(a, &st->g, u1, &st->p)) != QVNT_OK ||
+      (rc = QVNT_BN_ModExp2Vartime(b, &st->y, u2, &st->p)) != QVNT_OK ||
       (rc = QVNT_BN_ModMul(a, a, b, &st->p)) != QVNT_OK || (rc = QVNT_BN_ModRed(a, a, &st->q)) != QVNT_OK) {
     return rc;
   }

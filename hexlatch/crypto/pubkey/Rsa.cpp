@@ -299,10 +299,12 @@ int32_t rawRepresentative(const RsaRecord* st, QVNT_BN* m, const uint8_t* in, ui
   return rc;
 }
 
-// c = m^exponent mod n, written as L bytes.
-int32_t exponentiate(const RsaRecord* st, QVNT_BN* work, const QVNT_BN* m, const QVNT_BN* exponent,
-                     uint8_t* out, uint32_t* outLen) {
-  int32_t rc = QVNT_BN_ModExp2(work, m, exponent, &st->n);
+// c = m^d mod n (secret d, the constant-time form) or m^e mod n (public e), written as L
+// bytes.
+int32_t exponentiate(const RsaRecord* st, QVNT_BN* work, const QVNT_BN* m, bool withPrivate, uint8_t* out,
+                     uint32_t* outLen) {
+  int32_t rc = withPrivate ? QVNT_BN_ModExp2(work, m, &st->d, &st->n)
+                           : QVNT_BN_ModExp2Vartime(work, m, &st->e, &st->n);
   return rc != QVNT_OK ? rc : writeKey(st, work, out, outLen);
 }
 
@@ -385,13 +387,11 @@ int32_t rsaPrivateDecryptCRT(CryptoCoreContainer* c, const uint8_t* in, uint32_t
   if (rc != QVNT_OK) {
     return rc;
   }
-  // m1 = c^dP mod p, m2 = c^dQ mod q, m = m2 + q·(qInv·(m1 - m2) mod p). The exponents are
-  // secret: the fixed-window form takes the same steps whatever their bits.
-  if (qvnt::bn::modExpSecret(m1, ct, &st->dP, QVNT_BN_BitLen(&st->p), &st->p) != QVNT_OK ||
-      qvnt::bn::modExpSecret(m2, ct, &st->dQ, QVNT_BN_BitLen(&st->q), &st->q) != QVNT_OK ||
-      QVNT_BN_ModSub(h, m1, m2, &st->p) != QVNT_OK || QVNT_BN_ModMul(h, h, &st->qInv, &st->p) != QVNT_OK ||
-      QVNT_BN_Mul(m1, h, &st->q) != QVNT_OK || QVNT_BN_Add(m1, m1, m2) != QVNT_OK ||
-      QVNT_BN_Cmp(m1, &st->n) >= 0) {
+  // m1 = c^dP mod p, m2 = c^dQ mod q, m = m2 + q·(qInv·(m1 - m2) mod p).
+  if (QVNT_BN_ModExp2(m1, ct, &st->dP, &st->p) != QVNT_OK ||
+      QVNT_BN_ModExp2(m2, ct, &st->dQ, &st->q) != QVNT_OK || QVNT_BN_ModSub(h, m1, m2, &st->p) != QVNT_OK ||
+      QVNT_BN_ModMul(h, h, &st->qInv, &st->p) != QVNT_OK || QVNT_BN_Mul(m1, h, &st->q) != QVNT_OK ||
+      QVNT_BN_Add(m1, m1, m2) != QVNT_OK || QVNT_BN_Cmp(m1, &st->n) >= 0) {
     return QVNT_ERR_INVALID;
   }
   return decodeMessage(st, m1, out, outLen);
@@ -467,7 +467,7 @@ int32_t encodeAndExponentiate(CryptoCoreContainer* c, const uint8_t* in, uint32_
     return QVNT_ERR_NO_MEMORY;
   }
   int32_t rc = represent(st, in, inLen, em.get(), m);
-  return rc != QVNT_OK ? rc : exponentiate(st, r, m, withPrivate ? &st->d : &st->e, out, outLen);
+  return rc != QVNT_OK ? rc : exponentiate(st, r, m, withPrivate, out, outLen);
 }
 
 int32_t rsaPublicEncrypt(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, uint8_t* out,
@@ -511,7 +511,7 @@ int32_t rsaVerify(CryptoCoreContainer* c, const uint8_t* in, uint32_t inLen, con
   if (rc != QVNT_OK || QVNT_BN_Cmp(s, &st->n) >= 0) {
     return rc;
   }
-  if ((rc = QVNT_BN_ModExp2(m, s, &st->e, &st->n)) != QVNT_OK) {
+  if ((rc = QVNT_BN_ModExp2Vartime(m, s, &st->e, &st->n)) != QVNT_OK) {
     return rc;
   }
   const uint32_t bits = QVNT_BN_BitLen(&st->n);

@@ -153,8 +153,33 @@ TEST(BigNumDifferential, Exponentiations) {
         ASSERT_EQ(QVNT_BN_ModExp(r.get(), a.get(), e.get(), m.get()), 0);
         EXPECT_EQ(bnHex(r.get()), expected);
       }
-      ASSERT_EQ(qvnt::bn::modExpSecret(r.get(), a.get(), e.get(), eBits + rnd.below(40), m.get()), 0);
+      ASSERT_EQ(QVNT_BN_ModExp2Vartime(r.get(), a.get(), e.get(), m.get()), 0);
       EXPECT_EQ(bnHex(r.get()), expected);
+    }
+  }
+}
+
+// Moduli whose words are all ones, or all zeros but the ends: every carry of the Montgomery
+// products runs the full length, and odd word counts leave half a limb on top.
+TEST(BigNumDifferential, ExponentiationsModuloExtremeValues) {
+  TestRandom rnd(0xb19a0004);
+  Ctx c;
+  for (uint32_t bits : {96u, 512u, 1056u, 2048u}) {
+    std::string ones(bits / 4, 'f');
+    std::string sparse = "1" + std::string(bits / 4 - 1, '0');
+    sparse.back() = '1';
+    for (const std::string& mh : {ones, sparse}) {
+      std::string ah = operand(rnd, bits, false), eh = randomHex(rnd, bits);
+      BnPtr m = bnFromHex(mh, kCapacity), a = bnFromHex(ah, kCapacity), e = bnFromHex(eh, kCapacity);
+      OsslBn om = osslFromHex(mh), oa = osslFromHex(ah), oe = osslFromHex(eh), orr(BN_new());
+      BN_mod_exp(orr.get(), oa.get(), oe.get(), om.get(), c.ctx);
+      SCOPED_TRACE("m = " + mh + "\na = " + ah + "\ne = " + eh);
+      using Exp = int32_t (*)(QVNT_BN*, const QVNT_BN*, const QVNT_BN*, const QVNT_BN*);
+      for (Exp exp : {QVNT_BN_ModExp, QVNT_BN_ModExp2, QVNT_BN_ModExp2Vartime}) {
+        BnPtr r = bnAlloc(kCapacity);
+        ASSERT_EQ(exp(r.get(), a.get(), e.get(), m.get()), 0);
+        EXPECT_EQ(bnHex(r.get()), osslHex(orr.get()));
+      }
     }
   }
 }

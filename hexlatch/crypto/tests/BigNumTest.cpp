@@ -273,7 +273,7 @@ TEST(ModExp, EdgeCases) {
     ASSERT_EQ(QVNT_BN_Sub(mMinus1.get(), m.get(), one.get()), 0);
     BnPtr base = bnFromHex("1234567"), zero = bnFromHex("0"), odd = bnFromHex("10001");
     using Exp = int32_t (*)(QVNT_BN*, const QVNT_BN*, const QVNT_BN*, const QVNT_BN*);
-    for (Exp exp : {QVNT_BN_ModExp, QVNT_BN_ModExp2}) {
+    for (Exp exp : {QVNT_BN_ModExp, QVNT_BN_ModExp2, QVNT_BN_ModExp2Vartime}) {
       ASSERT_EQ(exp(r.get(), base.get(), zero.get(), m.get()), 0);
       EXPECT_EQ(bnHex(r.get()), "1");
       BnPtr multiple = bnAlloc(64);

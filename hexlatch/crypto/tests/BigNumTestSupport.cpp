@@ -1,12 +1,12 @@
 #include "BigNumTestSupport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include <openssl/crypto.h>
 
 #include "QvntMemory.h"
+#include "platform/base/Ascii.h"
 
 namespace cryptotest {
 
@@ -54,9 +54,8 @@ OsslBn toOssl(const QVNT_BN* a) { return osslFromHex(bnHex(a)); }
 
 std::string osslHex(const BIGNUM* a) {
   char* text = BN_bn2hex(a);
-  std::string hex(text);
+  std::string hex = win::base::AsciiToLower(text);
   OPENSSL_free(text);
-  std::transform(hex.begin(), hex.end(), hex.begin(), [](unsigned char c) { return std::tolower(c); });
   bool negative = !hex.empty() && hex[0] == '-';
   std::string digits = negative ? hex.substr(1) : hex;
   digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));

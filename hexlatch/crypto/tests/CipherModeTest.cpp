@@ -155,17 +155,23 @@ struct Cipher {
 const Cipher kCiphers[] = {{ID_AES128, 16}, {ID_AES192, 24}, {ID_AES256, 32},
                            {ID_DES, 8},     {ID_TDES, 16},   {ID_TDES, 24}};
 
+// One call runs the blocks of a message as batches (21 blocks: two of eight and five more);
+// pieces of up to two blocks run them one by one. An IV whose counter wraps within the first
+// batch checks that the batch counts as the steps do.
 TEST_P(CipherModes, PiecesGiveTheOneCallOutput) {
   TestRandom rnd(31);
   for (const Cipher& ci : kCiphers) {
-    Bytes key = rnd.bytes(ci.keyLen), iv = rnd.bytes(16), data = rnd.bytes(16 * 21);
-    for (const ModeName& mode : kModes) {
-      for (int32_t m : {mode.encrypt, mode.decrypt}) {
-        CryptRun whole = crypt(ci.id, m, PAD_NONE, key, &iv, data);
-        ASSERT_EQ(whole.status, 0);
-        for (uint32_t piece : {1u, 7u, 15u, 16u, 17u, 33u}) {
-          CryptRun pieces = crypt(ci.id, m, PAD_NONE, key, &iv, data, piece);
-          EXPECT_EQ(toHex(pieces.out), toHex(whole.out)) << ci.id << " mode " << m << " piece " << piece;
+    Bytes key = rnd.bytes(ci.keyLen), data = rnd.bytes(16 * 21);
+    for (const Bytes& iv : {rnd.bytes(16), fromHex("00112233445566778899aabbfffffffa")}) {
+      for (const ModeName& mode : kModes) {
+        for (int32_t m : {mode.encrypt, mode.decrypt}) {
+          CryptRun whole = crypt(ci.id, m, PAD_NONE, key, &iv, data);
+          ASSERT_EQ(whole.status, 0);
+          for (uint32_t piece : {1u, 7u, 15u, 16u, 17u, 33u}) {
+            CryptRun pieces = crypt(ci.id, m, PAD_NONE, key, &iv, data, piece);
+            EXPECT_EQ(toHex(pieces.out), toHex(whole.out))
+                << ci.id << " mode " << m << " piece " << piece << " iv " << toHex(iv);
+          }
         }
       }
     }

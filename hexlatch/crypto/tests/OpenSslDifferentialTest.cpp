@@ -233,7 +233,8 @@ TEST_P(OpenSslDifferential, CipherModesInPieces) {
       }
       Bytes data = rnd.bytes(len);
       Bytes ct = opensslCipher(p.cipher(), refKey, iv, data, true, p.pkcs7);
-      for (uint32_t piece : {1u, 7u, 15u, 16u, 17u, 33u}) {
+      // Up to two blocks at a time, and the whole message in one call.
+      for (uint32_t piece : {1u, 7u, 15u, 16u, 17u, 33u, 4096u}) {
         int32_t padding = p.pkcs7 ? PAD_PKCS7 : PAD_NONE;
         ASSERT_EQ(toHex(oursInPieces(p.id, p.encrypt, padding, key, iv, data, piece, false)), toHex(ct))
             << p.id << " mode " << p.encrypt << " length " << len << " piece " << piece;

@@ -250,6 +250,9 @@ TEST(DropFilesTest, UriListBothWays) {
       {"file://otherhost/x\r\nhttp://example.org/z\r\nfile:relative\r\n", {}},
       {"file:///bad%zz%4\r\n", {L"/bad%zz%4"}},
       {"file:///q?x=1#frag\r\n", {L"/q"}},
+      // A decoded zero would split the path in two when the list becomes a file-drop block.
+      {"file:///tmp/a%00/etc/passwd\r\nfile:///tmp/b\r\n", {L"/tmp/b"}},
+      {"file:///tmp/a%00\r\nfile:///%00\r\n", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.paths, dropfiles::FromUriList(c.list)) << c.list;
 }

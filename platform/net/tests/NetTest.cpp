@@ -211,7 +211,13 @@ TEST(NetSystemTest, MachineTablesReadWithoutTheLoopbackAdapter) {
   std::vector<Interface> interfaces;
   ASSERT_TRUE(win::net::SystemSource()->ReadInterfaces(interfaces));
   bool sawLoopback = false;
-  for (const Interface& i : interfaces) sawLoopback |= i.type == win::MIB_IF_TYPE_LOOPBACK;
+  for (const Interface& i : interfaces) {
+    sawLoopback |= i.type == win::MIB_IF_TYPE_LOOPBACK;
+    // The loopback link has no broadcast address; the kernel's flag says so.
+    if (i.type == win::MIB_IF_TYPE_LOOPBACK) {
+      EXPECT_FALSE(i.broadcast) << i.name;
+    }
+  }
   EXPECT_TRUE(sawLoopback);
 
   ULONG size = 0;

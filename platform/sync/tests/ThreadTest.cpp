@@ -163,4 +163,47 @@ TEST(ThreadTest, AlertableSleepWithNothingQueuedRunsItsTime) {
   EXPECT_EQ(0u, SleepEx(5, TRUE));
 }
 
+TEST(ThreadTest, SuspendedThreadStartsOnResume) {
+  static std::atomic<bool> ran{false};
+  DWORD id = 0;
+  HANDLE t = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD {
+        ran = true;
+        return 5;
+      },
+      nullptr, CREATE_SUSPENDED, &id);
+  ASSERT_NE(nullptr, t);
+  EXPECT_NE(0u, id);  // known before the thread runs
+  EXPECT_EQ(id, GetThreadId(t));
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(t, 20));
+  EXPECT_FALSE(ran.load());
+  EXPECT_EQ(1u, ResumeThread(t));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 60000));
+  EXPECT_TRUE(ran.load());
+  DWORD code = 0;
+  GetExitCodeThread(t, &code);
+  EXPECT_EQ(5u, code);
+  EXPECT_EQ(0u, ResumeThread(t));
+  CloseHandle(t);
+}
+
+TEST(ThreadTest, PrioritiesAreKeptAndOtherHandlesRefused) {
+  std::function<unsigned()> body = [] { return 0u; };
+  HANDLE t = Start(&body);
+  EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_ABOVE_NORMAL));
+  EXPECT_EQ(THREAD_PRIORITY_ABOVE_NORMAL, GetThreadPriority(t));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 60000));
+  CloseHandle(t);
+  HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  DWORD code = 0;
+  EXPECT_FALSE(GetExitCodeThread(e, &code));
+  EXPECT_EQ(DWORD(-1), ResumeThread(e));
+  EXPECT_FALSE(SetThreadPriority(e, THREAD_PRIORITY_LOWEST));
+  CloseHandle(e);
+  EXPECT_EQ(nullptr, CreateThread(
+                         nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0x10000, nullptr));
+  EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
 }  // namespace

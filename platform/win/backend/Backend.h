@@ -5,7 +5,14 @@
 // connection and thread.
 #pragma once
 
+#include <vector>
+
 #include "platform/base/Export.h"
+#include "platform/win/WinDef.h"
+
+namespace win::core {
+struct WindowRecord;
+}
 
 PLATFORM_API_BEGIN
 
@@ -19,6 +26,39 @@ enum class Kind { Headless, X11 };
 // that goes away mid-transfer (a destroyed requestor window) costs a logged error instead of
 // the process. Any thread.
 Kind Chosen();
+
+// One monitor: its rectangle and its work area in virtual-screen coordinates.
+struct MonitorInfo {
+  RECT monitor;
+  RECT work;
+  bool primary;
+};
+
+// What stands behind the window records: the native side of each window. The window layer
+// changes a record first (and sends its messages), then tells the backend. Records are
+// passed under the window table's lock; a backend never calls back into the layer from these.
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+  // The window's rectangle (screen coordinates) or its visibility changed. Owner thread.
+  virtual void ApplyGeometry(core::WindowRecord& window, const RECT& screenRect) = 0;
+  virtual void ApplyVisibility(core::WindowRecord& window, bool visible) = 0;
+  // The title, or the styles that decide the kind of native window, changed. Owner thread.
+  virtual void ApplyTitle(core::WindowRecord& window) = 0;
+  virtual void ApplyKind(core::WindowRecord& window) = 0;
+  // The record leaves the table. Owner thread.
+  virtual void DestroyNative(core::WindowRecord& window) = 0;
+  // The pointer's position in screen coordinates. Any thread.
+  virtual POINT CursorPos() = 0;
+  virtual void WarpCursor(POINT to) = 0;
+  // The monitors, primary first, and the screen's DPI. Any thread.
+  virtual std::vector<MonitorInfo> Monitors() = 0;
+  virtual int Dpi() = 0;
+};
+
+// The windows' backend of this process. Until top-level windows exist on X11 as well,
+// every process keeps its windows in the headless models.
+WindowBackend& Windows();
 
 }  // namespace win::backend
 

@@ -1,0 +1,26 @@
+// The keyboard and the mouse of tests: events that enter the input road as the hardware's
+// would (without the injected flag), through the low-level hooks to the windows. Tests only.
+#pragma once
+
+#include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
+namespace win::test {
+
+// The hooks see `to` as it is; the cursor stays inside the virtual screen.
+void MouseMove(POINT to);
+void MouseMoveBy(int dx, int dy);
+// VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1 or VK_XBUTTON2, at the cursor.
+void MouseDown(UINT button = VK_LBUTTON);
+void MouseUp(UINT button = VK_LBUTTON);
+void Click(POINT at, UINT button = VK_LBUTTON);
+void Wheel(short delta, bool horizontal = false);
+// The scan code and E0 flag come from the key table (a generic modifier is its left key).
+void Key(UINT vk, bool down);
+void KeyPress(UINT vk);
+
+}  // namespace win::test
+
+PLATFORM_API_END

@@ -1,0 +1,82 @@
+#include "toolkit/rendering/SImage.h"
+
+#include "corvex/Log.h"
+#include "platform/fs/Fs.h"
+#include "platform/sync/Clock.h"
+#include "platform/text/Convert.h"
+#include "toolkit/rendering/SDisplayValues.h"
+
+namespace {
+
+bool Exists(const std::wstring& path) {
+  return win::GetFileAttributesW(path.c_str()) != win::INVALID_FILE_ATTRIBUTES;
+}
+
+// Ids only tell images apart; a counter keeps two made in the same millisecond apart.
+uint64_t NextId(const void* image) {
+  static unsigned counter = 0;
+  counter = (counter + 1) % 10000;
+  uint32_t sum = uint32_t(win::GetTickCount()) + counter + uint32_t(reinterpret_cast<uintptr_t>(image));
+  return sum;
+}
+
+}  // namespace
+
+SSkinPath GetSkinImagePath(void* module, const wchar_t* relative) {
+  std::wstring base = module ? L"" : win::Utf8ToWide(win::fs::ModuleFolder());
+  return ResolveSkinPath(base, relative, GetDisplayValues().uiScale);
+}
+
+SSkinPath ResolveSkinPath(const std::wstring& base, const wchar_t* relative, double uiScale) {
+  static const std::wstring kImage = L"/image";
+  SSkinPath record;
+  std::wstring rel = relative ? relative : L"";
+  if (uiScale >= 1.5 && rel.compare(0, kImage.size(), kImage) == 0) {
+    std::wstring candidate = base + kImage + L"/WQXGA" + rel.substr(kImage.size());
+    if (Exists(candidate)) {
+      record.path = candidate;
+      record.scale = 2.0;
+      return record;
+    }
+  }
+  if (Exists(base + rel)) record.path = base + rel;
+  return record;
+}
+
+SImage::SImage(win::GpBitmap* bitmap, double scale) : _bitmap(bitmap), _scale(scale) { _id = NextId(this); }
+
+SImage::~SImage() {
+  if (_cachedBitmap) win::GdipDeleteCachedBitmap(_cachedBitmap);
+  if (_bitmap) win::GdipDisposeImage(_bitmap);
+}
+
+std::unique_ptr<SImage> SImage::FromFile(const SSkinPath& path) {
+  win::GpBitmap* bitmap = nullptr;
+  if (path.path.empty() || win::GdipCreateBitmapFromFile(path.path.c_str(), &bitmap) != win::Ok || !bitmap) {
+    _Log(1, L"SImage::FromFile", __LINE__, L"Bitmap loading failed! :(");
+    return nullptr;
+  }
+  return std::unique_ptr<SImage>(new SImage(bitmap, path.scale));
+}
+
+std::unique_ptr<SImage> SImage::FromBitmap(win::GpBitmap* bitmap) {
+  if (!bitmap) return nullptr;
+  return std::unique_ptr<SImage>(new SImage(bitmap, 1.0));
+}
+
+win::GpCachedBitmap* SImage::GetCachedBitmap(win::GpGraphics* graphics) {
+  if (!_cachedBitmap) win::GdipCreateCachedBitmap(_bitmap, graphics, &_cachedBitmap);
+  return _cachedBitmap;
+}
+
+int SImage::GetPixelWidth() const {
+  win::UINT w = 0;
+  win::GdipGetImageWidth(_bitmap, &w);
+  return int(w);
+}
+
+int SImage::GetPixelHeight() const {
+  win::UINT h = 0;
+  win::GdipGetImageHeight(_bitmap, &h);
+  return int(h);
+}

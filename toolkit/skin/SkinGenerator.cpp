@@ -1,0 +1,211 @@
+// Draws the toolkit's skin into a program folder: the pictures below image/ (each also at
+// twice the size below image/WQXGA/) and the loading animation's frames below
+// resources/png/. Every picture is our own drawing, made with cairo at build time.
+//
+//   kelda-skin <program folder>
+#include <cairo.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+struct Rgba {
+  double r, g, b, a;
+};
+
+bool MakeDirs(const std::string& path) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/') continue;
+    std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool Write(cairo_surface_t* surface, const std::string& path) {
+  if (!MakeDirs(path.substr(0, path.rfind('/')))) return false;
+  if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+    fprintf(stderr, "kelda-skin: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+  cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+  cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+}
+
+// A button face: a rounded, lightly shaded body with a one-pixel border.
+struct ButtonLook {
+  Rgba top, bottom, border;
+};
+
+ButtonLook LookOf(bool blue, char state) {
+  if (blue) {
+    switch (state) {
+      case 'o':
+        return {{0.33, 0.60, 0.98, 1}, {0.20, 0.49, 0.92, 1}, {0.14, 0.40, 0.80, 1}};
+      case 'p':
+        return {{0.13, 0.38, 0.78, 1}, {0.10, 0.33, 0.70, 1}, {0.08, 0.27, 0.60, 1}};
+      case 'd':
+        return {{0.62, 0.74, 0.90, 1}, {0.57, 0.69, 0.86, 1}, {0.52, 0.63, 0.80, 1}};
+      default:
+        return {{0.24, 0.53, 0.95, 1}, {0.16, 0.44, 0.87, 1}, {0.12, 0.37, 0.76, 1}};
+    }
+  }
+  switch (state) {
+    case 'o':
+      return {{1.00, 1.00, 1.00, 1}, {0.93, 0.93, 0.94, 1}, {0.66, 0.67, 0.70, 1}};
+    case 'p':
+      return {{0.84, 0.85, 0.87, 1}, {0.90, 0.90, 0.92, 1}, {0.55, 0.56, 0.60, 1}};
+    case 'd':
+      return {{0.96, 0.96, 0.96, 1}, {0.94, 0.94, 0.94, 1}, {0.84, 0.84, 0.85, 1}};
+    default:
+      return {{0.98, 0.98, 0.98, 1}, {0.89, 0.89, 0.90, 1}, {0.74, 0.75, 0.77, 1}};
+  }
+}
+
+// Left cap, a middle of one pixel (stretched by the button) and right cap, at a size factor.
+bool Button(const std::string& folder, bool blue, char state, int k) {
+  const int cap = 13 * k, middle = k, height = 26 * k, width = 2 * cap + middle;
+  ButtonLook look = LookOf(blue, state);
+  cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(whole);
+  cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, height);
+  cairo_pattern_add_color_stop_rgba(shade, 0, look.top.r, look.top.g, look.top.b, look.top.a);
+  cairo_pattern_add_color_stop_rgba(shade, 1, look.bottom.r, look.bottom.g, look.bottom.b, look.bottom.a);
+  RoundedRect(cr, 0.5 * k, 0.5 * k, width - k, height - k, 4.0 * k);
+  cairo_set_source(cr, shade);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgba(cr, look.border.r, look.border.g, look.border.b, look.border.a);
+  cairo_set_line_width(cr, k);
+  cairo_stroke(cr);
+  cairo_pattern_destroy(shade);
+  cairo_destroy(cr);
+
+  const char* style = blue ? "blue" : "whitesilver";
+  const int offsets[3] = {0, cap, cap + middle}, widths[3] = {cap, middle, cap};
+  bool ok = true;
+  for (int part = 0; part < 3; ++part) {
+    cairo_surface_t* piece = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, widths[part], height);
+    cairo_t* pc = cairo_create(piece);
+    cairo_set_source_surface(pc, whole, -offsets[part], 0);
+    cairo_set_operator(pc, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(pc);
+    cairo_destroy(pc);
+    char name[64];
+    snprintf(name, sizeof name, "/Button/btn_%s_%c_0%d.png", style, state, part + 1);
+    ok = Write(piece, folder + name) && ok;
+    cairo_surface_destroy(piece);
+  }
+  cairo_surface_destroy(whole);
+  return ok;
+}
+
+enum class Glyph { Close, Minimize };
+
+// A title-bar glyph on a state background: none, a hover tint, a pressed tint.
+bool GlyphButton(const std::string& path, Glyph glyph, int state, int width, int height, int k,
+                 bool redClose) {
+  width *= k;
+  height *= k;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(s);
+  Rgba ink{0.25, 0.25, 0.27, 1};
+  if (state > 0) {
+    Rgba back = redClose && glyph == Glyph::Close
+                    ? (state == 1 ? Rgba{0.91, 0.07, 0.14, 1} : Rgba{0.75, 0.05, 0.11, 1})
+                    : (state == 1 ? Rgba{0, 0, 0, 0.08} : Rgba{0, 0, 0, 0.16});
+    cairo_set_source_rgba(cr, back.r, back.g, back.b, back.a);
+    cairo_paint(cr);
+    if (redClose && glyph == Glyph::Close) ink = {1, 1, 1, 1};
+  }
+  const double cx = width / 2.0, cy = height / 2.0, half = std::min(width, height) * 0.16;
+  cairo_set_source_rgba(cr, ink.r, ink.g, ink.b, ink.a);
+  cairo_set_line_width(cr, 1.2 * k);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  if (glyph == Glyph::Close) {
+    cairo_move_to(cr, cx - half, cy - half);
+    cairo_line_to(cr, cx + half, cy + half);
+    cairo_move_to(cr, cx + half, cy - half);
+    cairo_line_to(cr, cx - half, cy + half);
+  } else {
+    cairo_move_to(cr, cx - half, cy + 0.5 * k);
+    cairo_line_to(cr, cx + half, cy + 0.5 * k);
+  }
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  bool ok = Write(s, path);
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+// One frame of a spinner: dots around a ring, the brightest at the frame's angle.
+bool SpinnerFrame(const std::string& path, int size, int frame, int frames, int dots) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(s);
+  const double c = size / 2.0, ring = size * 0.36, dot = size * 0.07;
+  const double lead = 2 * kPi * frame / frames;
+  for (int i = 0; i < dots; ++i) {
+    double angle = 2 * kPi * i / dots;
+    double behind = std::fmod(lead - angle + 4 * kPi, 2 * kPi) / (2 * kPi);  // 0 at the lead
+    cairo_set_source_rgba(cr, 0.16, 0.44, 0.87, 0.15 + 0.85 * (1 - behind));
+    cairo_arc(cr, c + ring * std::cos(angle - kPi / 2), c + ring * std::sin(angle - kPi / 2), dot, 0,
+              2 * kPi);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  bool ok = Write(s, path);
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: kelda-skin <program folder>\n");
+    return 2;
+  }
+  const std::string root = argv[1];
+  bool ok = true;
+  for (int k : {1, 2}) {
+    const std::string image = root + (k == 1 ? "/image" : "/image/WQXGA");
+    for (bool blue : {false, true})
+      for (char state : {'n', 'o', 'p', 'd'}) ok = Button(image, blue, state, k) && ok;
+    const char* titleStates[] = {"n", "h", "p"};
+    const char* launcherStates[] = {"nor", "over", "press"};
+    for (int state = 0; state < 3; ++state) {
+      std::string t = image + "/MorvaneKeldaControls/title_ic_";
+      ok =
+          GlyphButton(t + "close_" + titleStates[state] + ".png", Glyph::Close, state, 40, 32, k, true) && ok;
+      ok = GlyphButton(t + "minimize_" + titleStates[state] + ".png", Glyph::Minimize, state, 32, 32, k,
+                       false) &&
+           ok;
+      std::string l = image + "/Launcher/";
+      ok = GlyphButton(l + "call_icon_close_" + launcherStates[state] + ".png", Glyph::Close, state, 22, 22,
+                       k, false) &&
+           ok;
+      ok = GlyphButton(l + "win_btn_minimize_" + launcherStates[state] + ".png", Glyph::Minimize, state, 25,
+                       28, k, false) &&
+           ok;
+    }
+  }
+  for (int i = 0; i < 60; ++i)
+    ok = SpinnerFrame(root + "/resources/png/" + std::to_string(40345 + i) + ".png", 48, i, 60, 12) && ok;
+  for (int i = 0; i < 210; ++i)
+    ok = SpinnerFrame(root + "/resources/png/" + std::to_string(465 + i) + ".png", 96, i, 210, 16) && ok;
+  cairo_debug_reset_static_data();
+  return ok ? 0 : 1;
+}
