@@ -10,6 +10,9 @@
 
 #include "platform/afx/AfxTypes.h"
 #include "platform/input/DragDrop.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -96,3 +99,5 @@ class COleDropTarget : private DropTarget {
 };
 
 }  // namespace win
+
+PLATFORM_API_END

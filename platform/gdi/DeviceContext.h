@@ -12,6 +12,9 @@
 #include <memory>
 
 #include "platform/gdi/WinGdi.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::gdi {
 
@@ -56,3 +59,5 @@ HDC DCFromSurface(cairo_surface_t* surface);
 cairo_font_face_t* FontFaceFromHFONT(HFONT font);
 
 }  // namespace win::gdi
+
+PLATFORM_API_END

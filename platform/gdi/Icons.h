@@ -7,6 +7,9 @@
 
 #include "platform/gdi/WinGdi.h"
 #include "platform/win/Surface.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -42,5 +45,7 @@ HICON IconFromPng(const std::string& bytes, bool isIcon, POINT hotSpot, int widt
 
 }  // namespace gdi
 }  // namespace win
+
+PLATFORM_API_END
 
 using win::ICONINFO;

@@ -9,6 +9,9 @@
 #pragma once
 
 #include "platform/gdi/WinGdi.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -104,6 +107,8 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC destDC, const POINT* destPoint, const SI
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
 
 }  // namespace win
+
+PLATFORM_API_END
 
 using win::BITMAPINFO;
 using win::BITMAPINFOHEADER;

@@ -12,6 +12,9 @@
 #pragma once
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -133,3 +136,5 @@ using win::HBITMAP;
 using win::HFONT;
 using win::HGDIOBJ;
 using win::LOGFONTW;
+
+PLATFORM_API_END

@@ -17,7 +17,10 @@
 // backend/x11/ClipboardTargets.h.
 #pragma once
 
+#include "platform/base/Export.h"
 #include "platform/win/WinIpc.h"  // RegisterClipboardFormatW
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -60,3 +63,5 @@ HWND GetClipboardViewer();
 BOOL ChangeClipboardChain(HWND remove, HWND next);
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -58,3 +61,5 @@ DropTarget* FindDropTarget(HWND hwnd);
 }  // namespace input
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "platform/win/WinDef.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -29,3 +32,5 @@ FARPROC GetProcAddress(HMODULE module, const char* name);
 BOOL FreeLibrary(HMODULE module);
 
 }  // namespace win
+
+PLATFORM_API_END

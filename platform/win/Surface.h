@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/win/WinDef.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -49,3 +52,5 @@ BOOL SetConstantAlpha(HWND hwnd, BYTE alpha);
 
 }  // namespace surface
 }  // namespace win
+
+PLATFORM_API_END

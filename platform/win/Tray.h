@@ -12,6 +12,9 @@
 #include <cstddef>
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -56,3 +59,5 @@ constexpr DWORD NOTIFYICONDATAW_V1_SIZE = DWORD(offsetof(NOTIFYICONDATAW, szTip)
 BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -18,6 +18,9 @@
 #pragma once
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -41,3 +44,5 @@ BOOL ChangeWindowMessageFilter(UINT message, DWORD flag);
 HWND GetLastActivePopup(HWND hwnd);
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -14,6 +14,10 @@
 #include "platform/win/Surface.h"
 #include "platform/win/WinUser.h"
 
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
 namespace win::test {
 
 class FakeClock;
@@ -140,3 +144,5 @@ class MessageLog {
 };
 
 }  // namespace win::test
+
+PLATFORM_API_END
