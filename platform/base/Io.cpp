@@ -1,5 +1,6 @@
 #include "platform/base/Io.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,21 @@ bool WriteAll(int fd, const void* data, size_t length) {
   const auto* p = static_cast<const char*>(data);
   while (length > 0) {
     const ssize_t n = ::write(fd, p, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    p += n;
+    length -= size_t(n);
+  }
+  return true;
+}
+
+bool SendAll(int fd, const void* data, size_t length) {
+  const auto* p = static_cast<const char*>(data);
+  while (length > 0) {
+    const ssize_t n = ::send(fd, p, length, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;

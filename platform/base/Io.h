@@ -15,6 +15,10 @@ namespace win::base {
 bool WriteAll(int fd, const void* data, size_t length);
 inline bool WriteAll(int fd, std::string_view data) { return WriteAll(fd, data.data(), data.size()); }
 
+// WriteAll for a socket: a peer that has gone gives EPIPE instead of SIGPIPE. A time-out of
+// the socket's own (SO_SNDTIMEO) ends it with EAGAIN.
+bool SendAll(int fd, const void* data, size_t length);
+
 // Reads exactly length bytes. Answers the count read: length on success, less when the peer
 // ended the stream first (errno 0) or on an error (errno tells which).
 size_t ReadAll(int fd, void* data, size_t length);

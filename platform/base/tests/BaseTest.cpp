@@ -75,6 +75,26 @@ TEST(IoTest, WriteToClosedPeerFailsWithItsError) {
   EXPECT_EQ(errno, EPIPE);
 }
 
+// SIGPIPE keeps its default here: a send that raised it would end the test process.
+TEST(IoTest, SendAllToAGonePeerFailsWithoutASignal) {
+  signal(SIGPIPE, SIG_DFL);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  UniqueFd writer(sv[0]), reader(sv[1]);
+  int small = 4096;
+  setsockopt(writer.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::string data(1024 * 1024, 'k');
+  std::string got(data.size(), '\0');
+  size_t read = 0;
+  std::thread t([&] { read = win::base::ReadAll(reader.get(), got.data(), got.size()); });
+  EXPECT_TRUE(win::base::SendAll(writer.get(), data.data(), data.size()));
+  t.join();
+  EXPECT_EQ(read, data.size());
+  reader.reset();
+  EXPECT_FALSE(win::base::SendAll(writer.get(), "x", 1));
+  EXPECT_EQ(errno, EPIPE);
+}
+
 TEST(IoTest, ReadToEndStopsAtTheLimit) {
   struct Case {
     std::string data;
