@@ -41,7 +41,7 @@ DiscoverySettings DiscoverySettings::Defaults() {
   s.phoneHandshakePort = 51009;
   s.pcHandshakePort = 51010;
   s.joinPeriodMs = 3000;
-  s.answerWaitMs = 5000;
+  s.refreshPeriodMs = 5000;
   s.responseWaitMs = 10000;
   return s;
 }
@@ -64,7 +64,7 @@ DiscoverySettings DiscoverySettings::FromSettings() {
   ReadNumber(key, L"DiscoveryPhoneHandshakePort", s.phoneHandshakePort);
   ReadNumber(key, L"DiscoveryPcHandshakePort", s.pcHandshakePort);
   ReadNumber(key, L"DiscoveryJoinPeriodMs", s.joinPeriodMs);
-  ReadNumber(key, L"DiscoveryAnswerWaitMs", s.answerWaitMs);
+  ReadNumber(key, L"DiscoveryRefreshPeriodMs", s.refreshPeriodMs);
   ReadNumber(key, L"DiscoveryResponseWaitMs", s.responseWaitMs);
   win::RegCloseKey(key);
   return s;

@@ -19,8 +19,8 @@ struct DiscoverySettings {
   int phoneHandshakePort;  // the phone's accept handshake (51009)
   int pcHandshakePort;     // the PC's accept handshake (51010)
   DWORD joinPeriodMs;      // a join record per interface this often (3 s)
-  DWORD answerWaitMs;      // how long an accept request waits for the phone (5 s)
-  DWORD responseWaitMs;    // how long the operator waits for the phone's answer (10 s)
+  DWORD refreshPeriodMs;   // the refresh timer's period (5 s)
+  DWORD responseWaitMs;    // how long an accept request waits for its connection (10 s)
 
   // The defaults, each replaced by a value stored in the settings.
   static DiscoverySettings FromSettings();

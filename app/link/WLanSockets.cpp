@@ -73,6 +73,13 @@ WLanUdpSocket::WLanUdpSocket(IWLanUdpSocketDelegate* delegate, bool isReceiver)
 WLanUdpSocket::~WLanUdpSocket() { CloseSocket(); }
 
 void WLanUdpSocket::CreateSocket(int port) {
+  bool open;
+  {
+    std::lock_guard<std::mutex> lock(_fdLock);
+    open = _sockFd.valid();
+  }
+  // A socket made again replaces the one before, with its receive thread.
+  if (open) CloseSocket();
   if (_creating.exchange(true)) {
     win::OutputDebugStringW(L"[WLANAUTOCON] WLanUdpSocket CreateSocket already create  ");
     return;

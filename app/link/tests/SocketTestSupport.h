@@ -125,7 +125,8 @@ inline bool ListensNow(const std::vector<std::string>& logs) {
 // The simulated phone's end; prefix runs it elsewhere (["ip", "netns", "exec", ns]).
 class Peer {
  public:
-  explicit Peer(std::vector<std::string> prefix = {}) : _process(Argv(std::move(prefix))) {}
+  explicit Peer(std::vector<std::string> prefix = {}, std::vector<std::string> script = {})
+      : _process(Argv(std::move(prefix), std::move(script))) {}
 
   bool Started() const { return _process.Started(); }
   // Sends one command and answers its reply line ("" when none came in time).
@@ -141,9 +142,11 @@ class Peer {
   }
 
  private:
-  static std::vector<std::string> Argv(std::vector<std::string> prefix) {
+  // script: the simulated phone's program and its arguments, link_socket_peer.py by default.
+  static std::vector<std::string> Argv(std::vector<std::string> prefix, std::vector<std::string> script) {
     prefix.push_back("/usr/bin/python3");
-    prefix.push_back(KELDA_SOURCE_DIR "/tests/phonesim/link_socket_peer.py");
+    if (script.empty()) script.push_back(KELDA_SOURCE_DIR "/tests/phonesim/link_socket_peer.py");
+    prefix.insert(prefix.end(), script.begin(), script.end());
     return prefix;
   }
   kelda_test::ChildProcess _process;
