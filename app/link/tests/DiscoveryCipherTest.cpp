@@ -119,11 +119,12 @@ TEST(DiscoveryCipherTest, SessionKeyCipherPadsWholeBlocksAndMatchesOpenssl) {
           op.AESEnc(reinterpret_cast<const CryptoPP::byte*>(plain.data()), plain.size());
       EXPECT_EQ(cipher.size(), n / 16 * 16 + 16) << n;
       EXPECT_EQ(op.AESDec(reinterpret_cast<const CryptoPP::byte*>(cipher.data()), cipher.size()), plain);
-      if (HaveOpenssl())
+      if (HaveOpenssl()) {
         EXPECT_EQ(
             Hex(cipher),
             Hex(Openssl({"-aes-" + std::to_string(keyLength * 8) + "-cbc", "-K", Hex(key), "-iv", ivHex},
                         plain)));
+      }
     }
   }
   op.ClearSessionKey();
