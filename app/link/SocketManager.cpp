@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/link/SocketLibLog.h"
+#include "app/link/SocketSupport.h"
 #include "platform/net/Net.h"
 #include "platform/sync/Sync.h"
 
@@ -23,24 +24,7 @@ std::atomic<int> g_receiveChunkSize{1459};
 namespace {
 
 constexpr char kLogClass[] = "SocketManager";
-constexpr int kSocketBufferBytes = 1048576;
 constexpr auto kReceivePause = std::chrono::milliseconds(5);
-
-// A thread that is the caller cannot wait for itself: it ends on its own once the call
-// returns, holding what it needs.
-void JoinUnlessSelf(std::thread& thread) {
-  if (!thread.joinable()) return;
-  if (thread.get_id() == std::this_thread::get_id())
-    thread.detach();
-  else
-    thread.join();
-}
-
-std::string AddressText(const sockaddr_in& address) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-  return text;
-}
 
 // The name of the adapter whose first address is ip: "rndis" for an Ethernet type, "wlan"
 // for 802.11, empty for none; "rndis" when the adapters cannot be read.
@@ -72,13 +56,15 @@ void SetBlocking(int fd, bool blocking) {
 
 }  // namespace
 
+using namespace link_socket;
+
 SocketManager::SocketManager(int port, bool isServer, ISocketManagerListener* owner,
                              IPacketMaker* packetMaker)
     : _socketId(port),
       _owner(owner),
       _packetMaker(packetMaker),
       _bufferStream(std::make_unique<SocketBufferStream>()),
-      _wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      _wake(NewWake()),
       _port(port),
       _isServer(isServer),
       _receiveEvent(win::CreateEventW(nullptr, TRUE, TRUE, nullptr)) {
@@ -163,9 +149,7 @@ int SocketManager::createSocket(const std::string& address) {
   }
   // The thread of the last attempt has ended (or is just returning).
   JoinUnlessSelf(_connectThread);
-  uint64_t drained;
-  while (::read(_wake.get(), &drained, sizeof drained) > 0) {
-  }
+  Drain(_wake);
   {
     std::lock_guard<std::mutex> lock(_fdLock);
     _started = true;
@@ -179,21 +163,7 @@ int SocketManager::createSocket(const std::string& address) {
 }
 
 int SocketManager::waitReady(int fd, short events, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    int left = -1;
-    if (timeoutMs >= 0) {
-      left = int(
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-              .count());
-      if (left <= 0) return 0;
-    }
-    pollfd fds[2] = {{fd, events, 0}, {_wake.get(), POLLIN, 0}};
-    const int n = ::poll(fds, 2, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || fds[1].revents) return -1;
-    if (n > 0) return 1;
-  }
+  return WaitReady(fd, _wake.get(), events, timeoutMs);
 }
 
 int SocketManager::connectThreadFunc() {
@@ -210,8 +180,8 @@ int SocketManager::connectThreadFunc() {
     socklen_t length = sizeof size;
     ::getsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &size, &length);
     SOCKET_LOG(SOCKET_LOG_INFO, "[SocketLib] Got size: %d", size);
-    if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &kSocketBufferBytes, sizeof kSocketBufferBytes) != 0 ||
-        ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kSocketBufferBytes, sizeof kSocketBufferBytes) != 0)
+    if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &kBufferBytes, sizeof kBufferBytes) != 0 ||
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kBufferBytes, sizeof kBufferBytes) != 0)
       SOCKET_LOG(SOCKET_LOG_ERROR, "[SocketLib] can't setsockopt SO_SNDBUF");
     _connectLoopRunning = true;
     bool closed = false;
@@ -285,7 +255,6 @@ int SocketManager::connectAsClient() {
     _peerAddress = server;
   }
   determineConntectionType();
-  startReceiveThread();
   {
     std::lock_guard<std::mutex> lock(_fdLock);
     if (!_sendLooper) return SOCKET_ERROR_CLIENT_BUSY;
@@ -296,8 +265,10 @@ int SocketManager::connectAsClient() {
       SOCKET_LOG(SOCKET_LOG_INFO, "[SocketLib] Connected via USB");
     _sendLooper->start(fd);
   }
-  // Only now may sends queue: starting the looper drops what was queued before.
+  // Only now may sends queue: starting the looper drops what was queued before. What the
+  // phone sends is read from here on, so an answer to it finds the connection up.
   _connected = true;
+  startReceiveThread();
   const std::string peer = peerAddress();
   NOTIFY_OWNER(onConnectedListener(_socketId, peer.c_str()));
   return SOCKET_SUCCESS;
@@ -360,7 +331,6 @@ int SocketManager::connectAsServer() {
       headerSize = o->GetHeaderSize();
       leaveCallback();
     }
-    if (headerSize > 0) startReceiveThread();
     {
       std::lock_guard<std::mutex> lock(_addressLock);
       _peerAddress = AddressText(from);
@@ -377,6 +347,7 @@ int SocketManager::connectAsServer() {
       }
     }
     _connected = true;
+    if (headerSize > 0) startReceiveThread();
     const std::string peer = peerAddress();
     NOTIFY_OWNER(onAcceptListener(_socketId, peer.c_str()));
   }
@@ -602,8 +573,7 @@ void SocketManager::closeSocket() {
       _peerSocket = -1;
       looper = std::move(_sendLooper);
     }
-    const uint64_t one = 1;
-    (void)!::write(_wake.get(), &one, sizeof one);
+    Wake(_wake);
     // Shut down first, so that every thread blocked on them returns; closed only once
     // those threads have ended, so that no thread can reach a descriptor number that
     // meanwhile names something else.

@@ -11,64 +11,21 @@
 #include <chrono>
 #include <vector>
 
+#include "app/link/SocketSupport.h"
 #include "corvex/Log.h"
 #include "platform/base/Io.h"
 #include "platform/text/DebugOutput.h"
 
 namespace {
 
-constexpr int kBufferBytes = 1048576;
-
-void JoinUnlessSelf(std::thread& thread) {
-  if (!thread.joinable()) return;
-  if (thread.get_id() == std::this_thread::get_id())
-    thread.detach();
-  else
-    thread.join();
-}
-
-std::string AddressText(const sockaddr_in& a) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-  return text;
-}
-
-void Wake(const win::base::UniqueFd& wake) {
-  const uint64_t one = 1;
-  (void)!::write(wake.get(), &one, sizeof one);
-}
-
-void Drain(const win::base::UniqueFd& wake) {
-  uint64_t n;
-  while (::read(wake.get(), &n, sizeof n) > 0) {
-  }
-}
-
-// Waits for fd or the wake descriptor: 1 ready, 0 deadline, -1 woken or failed.
-int WaitReady(int fd, int wake, short events, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    int left = -1;
-    if (timeoutMs >= 0) {
-      left = int(
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-              .count());
-      if (left <= 0) return 0;
-    }
-    pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
-    const int n = ::poll(fds, 2, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || fds[1].revents) return -1;
-    if (n > 0) return 1;
-  }
-}
+using namespace link_socket;
 
 }  // namespace
 
 // --- UDP -----------------------------------------------------------------------------------
 
 WLanUdpSocket::WLanUdpSocket(IWLanUdpSocketDelegate* delegate, bool isReceiver)
-    : _delegate(delegate), _wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _isReceiver(isReceiver) {}
+    : _delegate(delegate), _wake(NewWake()), _isReceiver(isReceiver) {}
 
 WLanUdpSocket::~WLanUdpSocket() { CloseSocket(); }
 
@@ -198,7 +155,7 @@ void WLanUdpSocket::CloseSocket() {
 // --- TCP -----------------------------------------------------------------------------------
 
 WLanTcpSocket::WLanTcpSocket(IWLanTcpSocketDelegate* delegate, bool isServer)
-    : _wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), _delegate(delegate), _isServer(isServer) {}
+    : _wake(NewWake()), _delegate(delegate), _isServer(isServer) {}
 
 WLanTcpSocket::~WLanTcpSocket() { closeSocket(); }
 
@@ -266,12 +223,9 @@ int WLanTcpSocket::connectThreadMain() {
 }
 
 int WLanTcpSocket::connectAsServer() {
-  win::base::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return -1991;
-  const int one = 1;
-  if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return -1990;
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &kBufferBytes, sizeof kBufferBytes);
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kBufferBytes, sizeof kBufferBytes);
+  int code = 0;
+  win::base::UniqueFd fd = NewStreamSocket(code);
+  if (!fd) return code;
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(uint16_t(_port));
@@ -342,12 +296,9 @@ int WLanTcpSocket::connectAsServer() {
 int WLanTcpSocket::connectAsClient(const std::string& localAddress) {
   const std::string server = PeerIpText();
   if (server.empty()) return -1995;
-  win::base::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return -1991;
-  const int one = 1;
-  if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return -1990;
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &kBufferBytes, sizeof kBufferBytes);
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kBufferBytes, sizeof kBufferBytes);
+  int code = 0;
+  win::base::UniqueFd fd = NewStreamSocket(code);
+  if (!fd) return code;
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(uint16_t(_port));
@@ -411,9 +362,11 @@ void WLanTcpSocket::receiveThreadLoop(int fd) {
     if (!_receiving) break;  // closed from our side
     if (n <= 0) {
       ::shutdown(fd, SHUT_RDWR);
+      {
+        std::lock_guard<std::mutex> lock(_textLock);
+        _ipText.clear();
+      }
       reportDisconnected();
-      std::lock_guard<std::mutex> lock(_textLock);
-      _ipText.clear();
       break;
     }
     if (_delegate) _delegate->TCP_ReceiveData(this, buffer.data(), int(n));

@@ -69,6 +69,15 @@ DiscoverySettings LoopbackSettings() {
 
 std::string Channel() { return U(DiscoverySettings::Defaults().channel); }
 
+// The phone a PC asks, on the loopback.
+_devInfo LoopbackPhone() {
+  _devInfo device;
+  device.deviceId = L"A4:C3:F0:11:22:33";
+  device.ipAddress = L"127.0.0.1";
+  device.channel = DiscoverySettings::Defaults().channel;
+  return device;
+}
+
 TEST(WLanControllerTest, ThePcAsksAndThePhoneAnswers) {
   SourceReset reset;
   InjectAdapter("eth9", "127.0.0.1", "255.0.0.0");
@@ -82,10 +91,7 @@ TEST(WLanControllerTest, ThePcAsksAndThePhoneAnswers) {
   controller.SetEventDelegate(&reports);
   controller.StartDiscoveryNetwork();
 
-  _devInfo device;
-  device.deviceId = L"A4:C3:F0:11:22:33";
-  device.ipAddress = L"127.0.0.1";
-  device.channel = settings.channel;
+  const _devInfo device = LoopbackPhone();
   std::thread ask([&] { EXPECT_EQ(controller.SendRequestforAccept(device), 0); });
   EXPECT_EQ(phone.Command("tcp-accept"), "accepted");
   EXPECT_EQ(phone.Command("tcp-read"), "fields " + Channel() + "|KELDAONPC_CONN_REQ|02:1A:2B:3C:4D:5E|" +
@@ -115,10 +121,7 @@ TEST(WLanControllerTest, ASilentPhoneLeavesTheRequestAfterItsWait) {
   WLanController controller(settings);
   controller.SetEventDelegate(&reports);
   controller.StartDiscoveryNetwork();
-  _devInfo device;
-  device.deviceId = L"A4:C3:F0:11:22:33";
-  device.ipAddress = L"127.0.0.1";
-  device.channel = settings.channel;
+  const _devInfo device = LoopbackPhone();
   EXPECT_EQ(controller.SendRequestforAccept(device), 0);
   controller.StopDiscovery();
   EXPECT_TRUE(reports.Events().empty());
