@@ -10,7 +10,10 @@
 
 #include <memory>
 
+#include "platform/base/Export.h"
 #include "platform/net/Arp.h"  // IPAddr
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -70,3 +73,5 @@ void SetIcmpProber(std::shared_ptr<IcmpProber> prober);
 
 }  // namespace net
 }  // namespace win
+
+PLATFORM_API_END

@@ -9,7 +9,7 @@
 
 #include "app/link/DiscoverySettings.h"
 #include "app/link/tests/SocketTestSupport.h"
-#include "corvex/cipher/SCryptoPPOperator.h"
+#include "corvex/SCryptoPPOperator.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
 #include "tests/support/RunProgram.h"

@@ -4,11 +4,13 @@
 // instance per process; any thread (the key is guarded by the operator's own lock).
 #pragma once
 
-#include <cryptopp/secblock.h>
+#include <crypto++/secblock.h>
 
 #include <array>
 #include <mutex>
 #include <string>
+
+#include "corvex/CorvexApi.h"
 
 class SCryptoPPOperator {
  public:
@@ -29,8 +31,8 @@ class SCryptoPPOperator {
   // when there is no key or the key has a length AES does not take.
   std::string AESEnc(const CryptoPP::byte* data, size_t length);
 
-  // The 16 bytes of the fixed initialisation vector.
-  static std::array<CryptoPP::byte, 16> FixedIv();
+  // The 16 bytes of the fixed initialisation vector, which the main channel's cipher shares.
+  CORVEX_API static std::array<CryptoPP::byte, 16> FixedIv();
 
  private:
   SCryptoPPOperator() = default;
