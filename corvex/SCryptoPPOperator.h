@@ -12,7 +12,7 @@
 
 #include "corvex/CorvexApi.h"
 
-class SCryptoPPOperator {
+class CORVEX_API SCryptoPPOperator {
  public:
   // Created on the first call (thread-safe); its key is wiped when the process ends.
   static SCryptoPPOperator& GetInstance();
