@@ -1,17 +1,18 @@
-// The decryption side of the session key: AES in CBC mode with the key that the main control
-// channel agreed and the fixed initialisation vector that the phone uses for the same texts.
-// One instance per process; every member runs under SUtil's session-key lock (the callers in
-// the library take it), so it has no lock of its own.
+// The session key of the connected phone: AES in CBC mode with the key that the main control
+// channel agreed and the fixed initialisation vector that the phone uses for the same texts
+// (the main channel and the inter-device commands alike, so the phone reads both). One
+// instance per process; any thread (the key is guarded by the operator's own lock).
 #pragma once
 
 #include <crypto++/secblock.h>
 
 #include <array>
+#include <mutex>
 #include <string>
 
 #include "corvex/CorvexApi.h"
 
-class SCryptoPPOperator {
+class CORVEX_API SCryptoPPOperator {
  public:
   // Created on the first call (thread-safe); its key is wiped when the process ends.
   static SCryptoPPOperator& GetInstance();
@@ -26,6 +27,9 @@ class SCryptoPPOperator {
   // the input is not whole blocks with valid PKCS #7 padding: a failure never hands out the
   // blocks decrypted before it.
   std::string AESDec(const CryptoPP::byte* data, size_t length);
+  // AES-CBC with PKCS #7 padding (a whole padding block after a whole number of blocks); empty
+  // when there is no key or the key has a length AES does not take.
+  std::string AESEnc(const CryptoPP::byte* data, size_t length);
 
   // The 16 bytes of the fixed initialisation vector, which the main channel's cipher shares.
   CORVEX_API static std::array<CryptoPP::byte, 16> FixedIv();
@@ -35,6 +39,7 @@ class SCryptoPPOperator {
   SCryptoPPOperator(const SCryptoPPOperator&) = delete;
   SCryptoPPOperator& operator=(const SCryptoPPOperator&) = delete;
 
-  int _ready = 0;
-  CryptoPP::SecByteBlock _key;
+  std::mutex _lock;
+  int _ready = 0;               // under _lock
+  CryptoPP::SecByteBlock _key;  // under _lock
 };

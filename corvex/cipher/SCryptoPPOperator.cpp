@@ -9,6 +9,7 @@
 #include <crypto++/modes.h>
 
 #include "corvex/Log.h"
+#include "platform/text/DebugOutput.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ SCryptoPPOperator& SCryptoPPOperator::GetInstance() {
 
 void SCryptoPPOperator::SetSessionKey(std::string key) {
   if (key.empty()) return;
+  std::lock_guard<std::mutex> lock(_lock);
   // SecByteBlock wipes the bytes it held when it is reassigned or released.
   _key.Assign(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size());
   CryptoPP::SecureWipeBuffer(reinterpret_cast<CryptoPP::byte*>(key.data()), key.size());
@@ -31,6 +33,7 @@ void SCryptoPPOperator::SetSessionKey(std::string key) {
 }
 
 void SCryptoPPOperator::ClearSessionKey() {
+  std::lock_guard<std::mutex> lock(_lock);
   _key.CleanNew(0);
   _ready = 0;
 }
@@ -56,6 +59,7 @@ std::array<CryptoPP::byte, 16> SCryptoPPOperator::FixedIv() {
 
 std::string SCryptoPPOperator::AESDec(const CryptoPP::byte* data, size_t length) {
   const std::array<CryptoPP::byte, 16> iv = FixedIv();
+  std::lock_guard<std::mutex> lock(_lock);
   if (_key.empty()) _Log(1, L"SCryptoPPOperator::AESDec", __LINE__, L"(AUTH) Sessionkey is NOT ready");
   std::string plain;
   try {
@@ -71,4 +75,24 @@ std::string SCryptoPPOperator::AESDec(const CryptoPP::byte* data, size_t length)
     plain.clear();
   }
   return plain;
+}
+
+std::string SCryptoPPOperator::AESEnc(const CryptoPP::byte* data, size_t length) {
+  const std::array<CryptoPP::byte, 16> iv = FixedIv();
+  std::lock_guard<std::mutex> lock(_lock);
+  if (_key.empty()) {
+    win::OutputDebugStringW(L"(AUTH) Sessionkey is NOT ready");
+    return {};
+  }
+  std::string cipher;
+  try {
+    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption aes(_key.data(), _key.size(), iv.data());
+    CryptoPP::StringSource(
+        data, length, true,
+        new CryptoPP::StreamTransformationFilter(aes, new CryptoPP::StringSink(cipher),
+                                                 CryptoPP::StreamTransformationFilter::PKCS_PADDING));
+  } catch (const CryptoPP::Exception&) {
+    cipher.clear();
+  }
+  return cipher;
 }
