@@ -17,10 +17,19 @@ Commands on standard input, one a line:
   send <event|file> <hex>          one packet as it is
   pieces <event|file> <n> <hex>    the bytes in pieces of n, 20 ms apart (split reads)
   confirm <event|file>             a CONFIRM_CONNECTED of this phone's version
+  file <path> <name> <chunk> [short] [pace_us]
+                                   sends the file on the file channel as a start (size, from
+                                   version 2 the offset 0, the name), data packets of chunk
+                                   bytes and an end; short leaves that many bytes out, pace_us
+                                   waits between data packets
+
+File data the PC sends (type 41) are printed as "DATA <length>", and each end as
+"RECEIVED <bytes> <sha256 of the data>" after the "FILE <hex>" of the end packet.
   close <event|file>
   quit
 """
 import argparse
+import hashlib
 import socket
 import sys
 import threading
@@ -70,6 +79,7 @@ class Channel:
 
     def read_loop(self):
         pending = b""
+        digest, count = hashlib.sha256(), 0
         while True:
             try:
                 data = self.sock.recv(65536)
@@ -84,7 +94,15 @@ class Channel:
                 if total < 4 or len(pending) < total:
                     break
                 one, pending = pending[:total], pending[total:]
+                if one[1] == 41:
+                    digest.update(one[4:])
+                    count += len(one) - 4
+                    say("DATA %d" % (len(one) - 4))
+                    continue
                 say("%s %s" % (self.name.upper(), one.hex()))
+                if one[1] == 42:
+                    say("RECEIVED %d %s" % (count, digest.hexdigest()))
+                    digest, count = hashlib.sha256(), 0
                 if one[1] == CONFIRM_CONNECTED and self.name == "event" and not self.args.no_confirm:
                     self.send(packet(self.args.version, CONFIRM_CONNECTED, b"\x00"))
 
@@ -107,6 +125,24 @@ class Channel:
             except OSError:
                 pass
             self.sock.close()
+
+
+def send_file(channel, version, path, name, chunk, short, pace_us):
+    with open(path, "rb") as f:
+        data = f.read()
+    size = len(data)
+    name_bytes = name.encode()
+    if version >= 2:
+        start = size.to_bytes(8, "big") + bytes(8) + name_bytes
+    else:
+        start = size.to_bytes(8, "big") + name_bytes + bytes(8)
+    channel.send(packet(version, 40, start))
+    body = data[:size - short] if short else data
+    for i in range(0, len(body), chunk):
+        channel.send(packet(version, 41, body[i:i + chunk]))
+        if pace_us:
+            time.sleep(pace_us / 1000000.0)
+    channel.send(packet(version, 42, name_bytes))
 
 
 def listen():
@@ -158,6 +194,9 @@ def main():
                 channels[words[1]].send(bytes.fromhex(words[2]))
             elif words[0] == "pieces":
                 channels[words[1]].pieces(int(words[2]), bytes.fromhex(words[3]))
+            elif words[0] == "file":
+                send_file(channels["file"], args.version, words[1], words[2], int(words[3]),
+                          int(words[4]) if len(words) > 4 else 0, int(words[5]) if len(words) > 5 else 0)
             elif words[0] == "confirm":
                 channels[words[1]].send(packet(args.version, CONFIRM_CONNECTED, b"\x00"))
             elif words[0] == "close":

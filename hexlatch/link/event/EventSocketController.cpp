@@ -15,6 +15,7 @@
 #include "send/SendTask.h"
 #include "send/SendThreadLooper.h"
 #include "socket/SocketManager.h"
+#include "socket/SocketManagerUDP.h"
 
 namespace MorvaneKeldaNamespace {
 
@@ -48,6 +49,7 @@ EventSocketController::~EventSocketController() {
     LINK_LOG_INFO("<<WAIT DESTROY SEMAPHORE>> - OUT");
     _socketManager.reset();
   }
+  closeUdp();
   win::CloseHandle(_connectWait);
 }
 
@@ -109,15 +111,45 @@ int EventSocketController::sendMouseEvent(int action, int x, int y) {
   payload.action = uint8_t(action);
   writeBe(payload.x, uint32_t(x));
   writeBe(payload.y, uint32_t(y));
+  SendTask task = SendTask::packet(TASK_TYPE_LATEST_PACKET, buildPacket(MOUSE_EVENT, payload));
+  if (_socketManager && _socketManager->isUdpMode()) {
+    std::shared_ptr<SendThreadLooper> looper;
+    {
+      std::lock_guard<std::mutex> lock(_udpLock);
+      if (_udp) looper = _udp->sendThreadLooper();
+    }
+    if (!_socketManager->isConnected()) return LINK_NOT_CONNECTED;
+    if (!looper) return LINK_NO_SEND_THREAD;
+    looper->submitTask(std::move(task));
+    Settings::getInstance().touchLastInputTime();
+    return LINK_OK;
+  }
   const int result =
       queue({"send_mouse_event() - mSocketManager == NULL", "send_mouse_event - No client connected",
              "[EventSocketController::sendMouseEvent]SendThreadLooper is NULL"},
-            Needs::Data, SendTask::packet(TASK_TYPE_LATEST_PACKET, buildPacket(MOUSE_EVENT, payload)));
+            Needs::Data, std::move(task));
   if (result == LINK_OK) {
     Settings::getInstance().touchLastInputTime();
     LINK_LOG_INFO("Server:: Saving Mouse event Time");
   }
   return result;
+}
+
+void EventSocketController::rebuildUdp(const char* peerAddress) {
+  closeUdp();
+  auto udp = std::make_unique<SocketManagerUDP>(this, peerAddress, _socketManager->isServerRole(), _notifier);
+  udp->createSocket(peerAddress);
+  std::lock_guard<std::mutex> lock(_udpLock);
+  _udp = std::move(udp);
+}
+
+void EventSocketController::closeUdp() {
+  std::unique_ptr<SocketManagerUDP> udp;
+  {
+    std::lock_guard<std::mutex> lock(_udpLock);
+    udp = std::move(_udp);
+  }
+  if (udp) udp->closeSocket();
 }
 
 int EventSocketController::requestConfirmConnected() {
@@ -273,6 +305,7 @@ int EventSocketController::closeSocket() {
   // The connection itself is closed too, not only a connect in progress: after a disconnect
   // the phone must see the link end.
   _socketManager->closeSocket();
+  closeUdp();
   if (hadData) onClientCloseListener(-1, peer.c_str());
   LINK_LOG_INFO("Close connection");
   return LINK_OK;
@@ -280,6 +313,7 @@ int EventSocketController::closeSocket() {
 
 void EventSocketController::onAcceptListener(int socketId, const char* peerAddress) {
   LINK_LOG_PRIVACY("on_accept_listener - socketid = %d ip=%s", socketId, peerAddress);
+  if (_socketManager && _socketManager->isUdpMode()) rebuildUdp(peerAddress);
 }
 
 void EventSocketController::onConnectedListener(int socketId, const char* peerAddress) {
@@ -297,6 +331,7 @@ void EventSocketController::onConnectedListener(int socketId, const char* peerAd
     LINK_LOG_INFO("on_connected_listener - USB connection");
     requestConfirmConnected();
   }
+  if (_socketManager->isUdpMode()) rebuildUdp(peerAddress);
   _clock.waitFor(_connectWait, _socketManager->isUdpMode() ? kHandshakeWaitUdpMs : kHandshakeWaitMs);
   if (_socketManager->isConnected() || !_connectRequested) {
     LINK_LOG_INFO("on_connected_listener, mSocketManager->isConnected() == true !!!");
@@ -327,6 +362,8 @@ void EventSocketController::onClientCloseListener(int, const char* peerAddress) 
 void EventSocketController::onSocketDestroy() { LINK_LOG_INFO("onSocketDestroy() is called"); }
 
 void EventSocketController::onReceiveListener(int, const char* peerAddress, std::vector<uint8_t> packet) {
+  // The stream and the datagram path both deliver here, each on its receive thread.
+  std::lock_guard<std::mutex> lock(_receiveLock);
   handlePacket(peerAddress, std::move(packet), 0);
 }
 

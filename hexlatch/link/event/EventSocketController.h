@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "event/Reassembly.h"
@@ -25,6 +26,7 @@ class NotifyFromNative;
 class SecurityHandler;
 class SendThreadLooper;
 class SocketManager;
+class SocketManagerUDP;
 struct SendTask;
 
 class EventSocketController : public ISocketManagerListener {
@@ -94,9 +96,15 @@ class EventSocketController : public ISocketManagerListener {
   void receiveCommonMessage(int type, const uint8_t* payload, size_t length);
   void connectionConfirmed(const char* peerAddress);
   void post(int code, int first, int second, const char* text = nullptr, int length = 0, int reserved = 0);
+  // On a network link: a new datagram path to the peer in place of the old one.
+  void rebuildUdp(const char* peerAddress);
+  void closeUdp();
 
   FileSocketController* _files;
   std::unique_ptr<SocketManager> _socketManager;
+  std::mutex _udpLock;
+  std::mutex _receiveLock;  // the reassembly state
+  std::unique_ptr<SocketManagerUDP> _udp;
   MessageHandler* _handler;
   NotifyFromNative* _notifier;
   SecurityHandler* _security;

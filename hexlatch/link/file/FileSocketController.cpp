@@ -55,6 +55,7 @@ FileSocketController::~FileSocketController() {
   _socketManager.reset();
   PalMutexLock lock(_mutex);
   _currentSend.reset();
+  _currentReceive.reset();
 }
 
 int FileSocketController::createSocket(const char* serverAddress, const char* localAddress) {
@@ -79,6 +80,7 @@ int FileSocketController::closeSocket() {
   {
     PalMutexLock lock(_mutex);
     _currentSend.reset();
+    _currentReceive.reset();
   }
   LINK_LOG_INFO("File Server: close connection");
   return LINK_OK;
@@ -152,6 +154,11 @@ int FileSocketController::cancel_send_file(int reason) {
 int FileSocketController::cancel_recv_file(int reason) {
   _receiveCancelReason = reason;
   _receiveDone.signal();
+  // After a failure the failed receive has closed itself already; the receive there is now
+  // may be the phone's next file, which the cancel must not end.
+  if (reason == CANCEL_AFTER_FAILURE) return LINK_OK;
+  PalMutexLock lock(_mutex);
+  if (_currentReceive) _currentReceive->closeFiles();
   return LINK_OK;
 }
 
@@ -202,6 +209,13 @@ void FileSocketController::handlePacket(std::vector<uint8_t> bytes, int depth) {
     case HEARTBEAT_REQUEST:
       LINK_LOG_INFO("HeartBeat for FileSocket received");
       break;
+    case FILE_TRANSMISSION_START:
+    case FILE_TRANSMISSION_STATUS:
+    case FILE_TRANSMISSION_END:
+    case FILE_TRANSMISSION_IS_RECVER_READY:
+      _startRetries = 0;
+      receiveFile(std::vector<uint8_t>(packet.bytes()));
+      break;
     case SECURITY_DATA:
       if (depth < kMaxNestedRecords && _security && _security->hasObject() && _security->isEstablished()) {
         auto inner = _security->decryptData(packet.payload(), size_t(packet.payloadLength()));
@@ -211,6 +225,85 @@ void FileSocketController::handlePacket(std::vector<uint8_t> bytes, int depth) {
       break;
     default:
       break;
+  }
+}
+
+int FileSocketController::receiveFile(std::vector<uint8_t> bytes) {
+  const PacketParser packet(std::move(bytes));
+  switch (packet.type()) {
+    case FILE_TRANSMISSION_START: {
+      LINK_LOG_INFO("FILE_TRANSMISSION_START");
+      for (;;) {
+        PalMutexLock lock(_mutex);
+        if (_currentReceive && _currentReceive->finished()) _currentReceive.reset();
+        if (_currentReceive) break;
+        std::optional<std::string> folder;
+        {
+          std::lock_guard<std::mutex> folderLock(_folderLock);
+          folder = _receiveFolder;
+        }
+        if (folder) {
+          _currentReceive = std::make_unique<FileRecvManager>(this, _notifier, folder, _clock);
+          break;
+        }
+        // The host may not have set its folder yet: the start waits for it a little.
+        if (++_startRetries > kStartRetries) {
+          LINK_LOG_ERROR("[%s] __tryReceiveFileCount is Max... Exit", __func__);
+          return LINK_OK;
+        }
+        _mutex.unlock();
+        _clock.sleep(kStartRetryMs);
+        _mutex.lock();
+      }
+      PalMutexLock lock(_mutex);
+      if (!_currentReceive) return LINK_OK;  // the channel closed meanwhile
+      FileRecvManager& receive = *_currentReceive;
+      if (receive.processEvent(packet) == 0 && receive.startedCount() == 1) {
+        const int64_t size = receive.totalSize();
+        const std::string& name = receive.fileName();
+        LINK_LOG_PRIVACY("[id: %d]=====Receiving %s - File size: %lld =====", 0, name.c_str(),
+                         static_cast<long long>(size));
+        if (_notifier)
+          _notifier->post(DUETTO_FILE_RECEIVE_START, highHalf(size), lowHalf(size), name.c_str(),
+                          int(name.size()), 0,
+                          receive.numberedName().empty() ? nullptr : receive.numberedName().c_str());
+      }
+      return LINK_OK;
+    }
+    case FILE_TRANSMISSION_STATUS: {
+      PalMutexLock lock(_mutex);
+      if (_currentReceive) _currentReceive->processEvent(packet);
+      return LINK_OK;
+    }
+    case FILE_TRANSMISSION_END: {
+      LINK_LOG_INFO("FILE_TRANSMISSION_END");
+      PalMutexLock lock(_mutex);
+      if (!_currentReceive) return LINK_OK;
+      FileRecvManager& receive = *_currentReceive;
+      receive.processEvent(packet);
+      if (receive.endedCount() == 1) {
+        if (receive.succeeded()) {
+          const int64_t size = receive.totalSize();
+          const std::string& numberedName = receive.numberedName();
+          if (_notifier)
+            _notifier->post(DUETTO_FILE_RECEIVE_SUCCESS, highHalf(size), lowHalf(size),
+                            receive.fileName().c_str(), int(receive.fileName().size()), 0,
+                            numberedName.empty() ? nullptr : numberedName.c_str());
+          LINK_LOG_PRIVACY("=====File %s is received successfully=====", receive.fileName().c_str());
+        }
+        _receiveDone.signal();
+      }
+      return LINK_OK;
+    }
+    case FILE_TRANSMISSION_IS_RECVER_READY: {
+      LINK_LOG_INFO("receiveFile() - FILE_TRANSMISSION_IS_RECVER_READY");
+      _receiveDone.signal();
+      PalMutexLock lock(_mutex);
+      if (_currentReceive) _currentReceive->closeFiles();
+      return LINK_OK;
+    }
+    default:
+      return 1;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "file/FileRecvManager.h"
 #include "notify/MessageHandler.h"
 #include "pal/LinkClock.h"
 #include "pal/PalMutex.h"
@@ -82,9 +83,14 @@ class FileSocketController : public ISocketManagerListener,
   // -2984 when it cannot be opened, -2981 without a send thread.
   int sendFile(const char* path, const char* relativePath);
   static int64_t getFileSize(const char* path);
+  // A start that finds no receive folder is tried this many times more, this far apart.
+  static constexpr int kStartRetries = 10;
+  static constexpr win::DWORD kStartRetryMs = 100;
   int cancel_send_file(int reason);
   int cancel_recv_file(int reason);
   void prepareSendLoopers();
+  // One file packet from the phone (40, 41, 42, 47): 0, 1 for another type.
+  int receiveFile(std::vector<uint8_t> packet);
   int receiveCancelReason() const { return _receiveCancelReason; }
   int socketCount() const { return _socketCount; }
   SocketManager* socketManager() { return _socketManager.get(); }
@@ -111,6 +117,8 @@ class FileSocketController : public ISocketManagerListener,
   std::mutex _folderLock;
   std::optional<std::string> _receiveFolder;
   std::unique_ptr<FileSendManager> _currentSend;
+  std::unique_ptr<FileRecvManager> _currentReceive;
+  int _startRetries = 0;
   MessageHandler* _handler;
   NotifyFromNative* _notifier;
   std::atomic<bool> _closed{true};

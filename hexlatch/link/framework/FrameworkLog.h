@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <string>
 
+class ILogEventListener;
+
 namespace MorvaneKeldaNamespace {
 
 enum LogLevel : int {
@@ -28,6 +30,15 @@ void FrameworkLog(int level, const char* function, int line, const char* format,
 // a character boundary.
 std::string formatLogLine(int level, bool privateLog, const char* function, int line, const char* format,
                           va_list args);
+
+// Whether the user switched private logging on: "IsLoggerRunning" of the user's key
+// "Software\Morvane\Morvane Kelda" is exactly "TRUE". Read once when the library is loaded.
+bool readPrivateLogFlag();
+
+// The host's log sink: a sink starts the log thread (a running one goes on), whose first line
+// is "bIsLogListenerSet : TRUE"; null stops it, waiting at most 1 s. Any host thread but the
+// log thread.
+void setLogSink(ILogEventListener* sink);
 
 }  // namespace MorvaneKeldaNamespace
 

@@ -285,12 +285,12 @@ int MorvaneKeldaFramework::cancelRecvFile() {
 #undef LINK_REQUIRE_EVENT_CHANNEL
 
 int MorvaneKeldaFramework::setEventListener(IMorvaneKeldaEventListener* listener) {
-  _eventListener = listener;
+  _notifier.setListener(listener);
   return LINK_OK;
 }
 
 int MorvaneKeldaFramework::setLogListener(ILogEventListener* listener) {
-  _logListener = listener;
+  setLogSink(listener);
   return LINK_OK;
 }
 

@@ -62,8 +62,6 @@ class MorvaneKeldaFramework : public IInternalEventListener {
 
   int setEventListener(IMorvaneKeldaEventListener* listener);
   int setLogListener(ILogEventListener* listener);
-  IMorvaneKeldaEventListener* eventListener() const { return _eventListener; }
-  ILogEventListener* logListener() const { return _logListener; }
 
   void onInternalEventListener(int event, int value, int origin1, int origin2, const char* text) override;
 
@@ -89,8 +87,6 @@ class MorvaneKeldaFramework : public IInternalEventListener {
   PalMutex _frameworkMutex{"FrameworkMutex"};
   std::atomic<bool> _connected{false};
   NotifyFromNative _notifier;
-  std::atomic<IMorvaneKeldaEventListener*> _eventListener{nullptr};
-  std::atomic<ILogEventListener*> _logListener{nullptr};
   LinkClock* _clock;
   // Last: its worker calls onInternalEventListener, so it stops before the rest goes.
   std::unique_ptr<MessageHandler> _messageHandler;

@@ -128,7 +128,16 @@ class FastForwardClock : public LinkClock {
     if (ready == win::WAIT_TIMEOUT) expired(ms);
     return ready;
   }
-  void sleep(win::DWORD ms) override { _now += ms; }
+  void sleep(win::DWORD ms) override {
+    std::lock_guard<std::mutex> lock(_lock);
+    _sleeps.push_back(ms);
+    _now += ms;
+  }
+  // The lengths of the sleeps, in order.
+  std::vector<win::DWORD> sleeps() {
+    std::lock_guard<std::mutex> lock(_lock);
+    return _sleeps;
+  }
   int pollFor(pollfd* fds, nfds_t count, win::DWORD ms) override {
     const int ready = ::poll(fds, count, int(std::min<win::DWORD>(ms, kRealSliceMs)));
     if (ready == 0) expired(ms);
@@ -149,6 +158,7 @@ class FastForwardClock : public LinkClock {
   std::mutex _lock;
   std::atomic<uint64_t> _now{0};
   std::vector<win::DWORD> _expired;
+  std::vector<win::DWORD> _sleeps;
 };
 
 }  // namespace link_test
