@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/link_bench_support.h"
 #include "hexlatch/link/MorvaneKeldaAPIManager.h"
 #include "platform/text/Convert.h"
 
@@ -28,19 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kFileSize = 64u << 20;
 constexpr size_t kChunk = 16384;
-
-int listenLoopback(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  ::listen(fd, 4);
-  socklen_t length = sizeof(a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  port = ntohs(a.sin_port);
-  return fd;
-}
 
 bool writeAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -132,12 +120,7 @@ double directCopy(const std::string& source, const std::string& target) {
   const int listener = listenLoopback(port);
   const auto start = Clock::now();
   std::thread sender([&] {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    const int fd = connectLoopback(port);
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     std::vector<char> buffer(kChunk);
     for (ssize_t n; (n = ::read(in, buffer.data(), buffer.size())) > 0;)
@@ -173,15 +156,7 @@ int main() {
     writeAll(fd, bytes.data(), bytes.size());
     ::close(fd);
   }
-  const std::string bin = folder + "/bench-bin";
-  ::mkdir(bin.c_str(), 0700);
-  const std::string adb = bin + "/adb";
-  if (FILE* f = std::fopen(adb.c_str(), "w")) {
-    std::fputs("#!/bin/sh\nexit 0\n", f);
-    std::fclose(f);
-  }
-  ::chmod(adb.c_str(), 0700);
-  ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  quietAdb(folder + "/bench-bin");
 
   int eventPort = 0, filePort = 0;
   const int eventListener = listenLoopback(eventPort);

@@ -18,37 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/link_bench_support.h"
 #include "hexlatch/link/MorvaneKeldaAPIManager.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kEvents = 10000;
-
-int listenLoopback(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  ::listen(fd, 4);
-  socklen_t length = sizeof(a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-int connectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return -1;
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-  return fd;
-}
 
 // The peer's side: cuts the stream into packets by their 4-byte header and stamps each.
 class Peer {
@@ -135,17 +111,8 @@ int main() {
   const int fileListener = listenLoopback(filePort);
   ::setenv("KELDA_LINK_EVENT_PORT", std::to_string(eventPort).c_str(), 1);
   ::setenv("KELDA_LINK_FILE_PORT", std::to_string(filePort).c_str(), 1);
-  // No port forward on the loopback: an adb that does nothing.
-  char folder[] = "/tmp/kelda-bench-XXXXXX";
-  if (!::mkdtemp(folder)) return 1;
-  const std::string adb = std::string(folder) + "/adb";
-  if (FILE* f = std::fopen(adb.c_str(), "w")) {
-    std::fputs("#!/bin/sh\nexit 0\n", f);
-    std::fclose(f);
-  }
-  ::chmod(adb.c_str(), 0700);
-  ::setenv("PATH", (std::string(folder) + ":/usr/bin:/bin").c_str(), 1);
-
+  const char* root = std::getenv("KELDA_ROOT");
+  const std::string adb = quietAdb(std::string(root ? root : "/tmp") + "/bench-input-bin");
   MorvaneKeldaAPIManager api;
   api.connect(CString(L"127.0.0.1"), CString(L""), 0);
   Peer event(::accept4(eventListener, nullptr, nullptr, SOCK_CLOEXEC));
@@ -178,6 +145,5 @@ int main() {
   ::close(eventListener);
   ::close(fileListener);
   ::unlink(adb.c_str());
-  ::rmdir(folder);
   return 0;
 }

@@ -43,6 +43,8 @@ class FileTransferTest : public link_test::LinkPhoneFixture {
  protected:
   void SetUp() override {
     LinkPhoneFixture::SetUp();
+    // The progress ticks once a second: these tests keep the system's time.
+    MorvaneKeldaFramework::instance().setClock(systemLinkClock());
     _root = std::getenv("KELDA_ROOT");
     _folder = _root + "/received";
   }
@@ -135,9 +137,19 @@ TEST_F(FileTransferTest, AFileToThePhoneGoesInChunksOfItsVersion) {
     EXPECT_EQ(line, "RECEIVED 5242880 " + sha256Of(source));
     EXPECT_EQ(_host.waitFor({"onSendFileTransmissionSuccess"}), "onSendFileTransmissionSuccess");
     const std::vector<std::string> calls = _host.calls();
-    EXPECT_EQ(calls.front(), "onSendFileTransmissionStart out-" + std::to_string(c.version) + ".bin 5242880");
-    EXPECT_EQ(calls.back(),
-              "onSendFileTransmissionSuccess out-" + std::to_string(c.version) + ".bin 5242880");
+    const std::string name = "out-" + std::to_string(c.version) + ".bin";
+    EXPECT_EQ(calls.front(), "onSendFileTransmissionStart " + name + " 5242880");
+    EXPECT_EQ(calls.back(), "onSendFileTransmissionSuccess " + name + " 5242880");
+    // Progress comes once a second, so a quick transfer may have none; what comes grows.
+    int64_t last = 0;
+    for (size_t i = 1; i + 1 < calls.size(); ++i) {
+      const std::string prefix = "onSendFileTransmissionStatus " + name + " ";
+      ASSERT_EQ(calls[i].rfind(prefix, 0), 0u) << calls[i];
+      const int64_t sent = std::stoll(calls[i].substr(prefix.size()));
+      EXPECT_GT(sent, last);
+      EXPECT_LE(sent, 5 << 20);
+      last = sent;
+    }
   }
   // A folder is a start of size 0 and an end.
   const std::string folder = _root + "/a-folder";
@@ -235,19 +247,25 @@ TEST_F(FileTransferTest, AFailedTransferLeavesNoFileAndAnOldOneUntouched) {
 }
 
 TEST_F(FileTransferTest, AStartBeforeTheFolderIsSetIsTriedTenTimesThenDropped) {
-  link_test::FastForwardClock clock;
+  // Only the sleeps are to pass at once: the handshake keeps real time for the phone's confirm.
+  link_test::FastForwardClock clock(5000);
   MorvaneKeldaFramework::instance().setClock(clock);
   startPhone();
   connectToPhone();
   const std::string source = _root + "/one.txt";
   std::ofstream(source) << "1";
   phoneSays("file " + source + " one.txt 16384");
-  ASSERT_TRUE(_phone->WriteLine("send event 03010004"));
-  // The heartbeat's answer shows the link still goes on.
+  auto retries = [&] {
+    const std::vector<win::DWORD> sleeps = clock.sleeps();
+    return std::count(sleeps.begin(), sleeps.end(), FileSocketController::kStartRetryMs);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (retries() < 10 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  // The data and the end that follow find no transfer; a heartbeat's answer shows the link
+  // goes on after them.
+  phoneSays("send event 03010004");
   EXPECT_EQ(nextPacket(), "0305000500");
-  const std::vector<win::DWORD> sleeps = clock.sleeps();
-  EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), FileSocketController::kStartRetryMs), 10)
-      << "ten waits of 100 ms";
+  EXPECT_EQ(retries(), 10) << "ten waits of 100 ms, then the start is dropped";
   EXPECT_FALSE(_events.waitFor(DUETTO_FILE_RECEIVE_START, 300ms));
   _api->destroy();
   _api.reset();

@@ -56,10 +56,12 @@ class LinkPhoneFixture : public ::testing::Test {
     writeAdb("echo \"$@\" >> '" + _adbLog + "'\n");
     ::setenv("PATH", (_bin + ":/usr/bin:/bin").c_str(), 1);
     MorvaneKeldaFramework::instance().notifier().setTarget(&_events);
+    MorvaneKeldaFramework::instance().setClock(_patient);
   }
   void TearDown() override {
     if (_api) _api->destroy();
     MorvaneKeldaFramework::instance().notifier().setTarget(nullptr);
+    MorvaneKeldaFramework::instance().setClock(systemLinkClock());
   }
 
   // The fake adb on PATH runs body.
@@ -118,6 +120,7 @@ class LinkPhoneFixture : public ::testing::Test {
     ASSERT_EQ(line.rfind("DONE", 0), 0u) << line;
   }
 
+  PatientClock _patient;
   EventRecorder _events;
   LinkEvent _connected;
   std::unique_ptr<kelda_test::ChildProcess> _phone;

@@ -234,7 +234,7 @@ TEST_F(LinkPhoneTest, APhoneThatDoesNotAnswerFailsTheConnectAfter500Ms) {
   EXPECT_EQ(std::count(codes.begin(), codes.end(), DUETTO_CONNECTED), 0);
   _api->destroy();
   _api.reset();
-  MorvaneKeldaFramework::instance().setClock(systemLinkClock());
+  MorvaneKeldaFramework::instance().setClock(_patient);
 }
 
 TEST_F(LinkPhoneTest, DisconnectTellsWhetherTheLinkHadCarriedData) {
@@ -289,7 +289,7 @@ TEST_F(LinkPhoneTest, AnAdbThatHangsIsEndedAndTheConnectGoesOn) {
   EXPECT_EQ(ended, 2);
   _api->destroy();
   _api.reset();
-  MorvaneKeldaFramework::instance().setClock(systemLinkClock());
+  MorvaneKeldaFramework::instance().setClock(_patient);
 }
 
 // A phone whose accept queue is full: a connect to it neither succeeds nor fails.
@@ -331,9 +331,9 @@ TEST_F(LinkPhoneTest, AConnectThatHangsEndsAtItsLimitOrAtDisconnect) {
     const std::vector<win::DWORD> waits = clock.expiredWaits();
     EXPECT_NE(std::find(waits.begin(), waits.end(), SocketManager::kConnectLimitMs), waits.end());
     _api->destroy();
-    MorvaneKeldaFramework::instance().setClock(systemLinkClock());
+    MorvaneKeldaFramework::instance().setClock(_patient);
   }
-  // On the system's clock a disconnect ends the connect at once: its threads are joined when
+  // A disconnect ends the connect at once: its threads are joined when
   // it returns, and the connect reports nothing.
   ASSERT_EQ(_api->initialize(false), 0);
   ASSERT_EQ(_api->connect(CString(L"127.0.0.1"), CString(L""), 0), 0);

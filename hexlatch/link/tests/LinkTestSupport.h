@@ -116,11 +116,32 @@ class ManualClock : public LinkClock {
   int _waiters = 0;
 };
 
+// The system's time with every limit ten times as long: on a loaded machine the phone's
+// answers may take a while, and a test about something else must not fail at the handshake's
+// deadline. Sleeps keep their length.
+class PatientClock : public LinkClock {
+ public:
+  static constexpr win::DWORD kStretch = 10;
+  uint64_t nowMs() override { return systemLinkClock().nowMs(); }
+  win::DWORD waitForAny(const win::HANDLE* objects, win::DWORD count, win::DWORD ms) override {
+    return systemLinkClock().waitForAny(objects, count, stretched(ms));
+  }
+  void sleep(win::DWORD ms) override { systemLinkClock().sleep(ms); }
+  int pollFor(pollfd* fds, nfds_t count, win::DWORD ms) override {
+    return systemLinkClock().pollFor(fds, count, stretched(ms));
+  }
+
+ private:
+  static win::DWORD stretched(win::DWORD ms) { return ms == win::INFINITE ? ms : ms * kStretch; }
+};
+
 // A clock on which a wait that nothing ends within a short real time has reached its
 // deadline: every limit is reached at once, and the waits are recorded.
 class FastForwardClock : public LinkClock {
  public:
-  static constexpr int kRealSliceMs = 150;
+  // realSliceMs: how long a wait may really take before its deadline counts as reached.
+  explicit FastForwardClock(win::DWORD realSliceMs = 150) : kRealSliceMs(realSliceMs) {}
+  const win::DWORD kRealSliceMs;
   uint64_t nowMs() override { return _now; }
   win::DWORD waitForAny(const win::HANDLE* objects, win::DWORD count, win::DWORD ms) override {
     const win::DWORD ready =
