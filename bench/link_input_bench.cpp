@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/link_bench_support.h"
-#include "hexlatch/link/MorvaneKeldaAPIManager.h"
+#include "link_bench_support.h"
+#include "MorvaneKeldaAPIManager.h"
 
 namespace {
 
