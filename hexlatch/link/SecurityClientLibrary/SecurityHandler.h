@@ -1,0 +1,48 @@
+// The key-exchange state of the link: whether this side is the server role, whether the
+// exchange has finished on the current connection, and the role object that runs it. Once
+// established, it turns outgoing packets into protected records and records back into packets.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace MorvaneKeldaNamespace {
+
+class SecurityHandler {
+ public:
+  explicit SecurityHandler(bool isServer);
+  ~SecurityHandler();
+  SecurityHandler(const SecurityHandler&) = delete;
+  SecurityHandler& operator=(const SecurityHandler&) = delete;
+
+  // Starts a new exchange for the role: the previous one, its keys and established go.
+  void init(bool isServer);
+  bool isServer() const { return _isServer; }
+  bool isEstablished() const { return _established.load(std::memory_order_acquire); }
+  bool hasObject() const { return _hasObject; }
+
+  // One received SECURITY_KEY_EXCHANGE payload (its sub-type byte first): 3 this side's hello
+  // is due, 4 its acknowledgement, 2 the exchange finished, 1 a step failed, -1 not for this
+  // role.
+  int parseSecurityPacket(const uint8_t* payload, size_t length);
+  // The payload of this side's hello or acknowledgement (sub-type byte first); empty when it
+  // cannot be built.
+  std::vector<uint8_t> createHelloPacket(const uint8_t* password, size_t length);
+  std::vector<uint8_t> createAckPacket();
+
+  // A whole packet into a record, and back; nothing before the exchange finished or when the
+  // record does not check.
+  std::optional<std::vector<uint8_t>> encryptData(const uint8_t* packet, size_t length);
+  std::optional<std::vector<uint8_t>> decryptData(const uint8_t* record, size_t length);
+  // The most bytes a record adds to the packet it carries; 0 without a role object.
+  int getEncryptOverhead() const;
+
+ private:
+  bool _isServer;
+  bool _hasObject = false;
+  std::atomic<bool> _established{false};
+};
+
+}  // namespace MorvaneKeldaNamespace
