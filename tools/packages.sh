@@ -64,6 +64,7 @@ systemd
 umockdev
 unzip
 xclip
+x11-xserver-utils
 xdg-utils
 xvfb
 zip
