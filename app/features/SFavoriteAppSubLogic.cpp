@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "app/features/PhoneNames.h"
+#include "app/features/TextFields.h"
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
@@ -29,25 +30,11 @@ std::string Narrow(const CString& text) { return win::WideToUtf8(text.str()); }
 
 bool FileExists(const CString& path) { return ::access(Narrow(path).c_str(), F_OK) == 0; }
 
-std::vector<std::wstring> SplitInfoLine(const std::wstring& line) {
-  std::vector<std::wstring> fields;
-  size_t at = 0;
-  for (;;) {
-    const size_t next = line.find(kInfoSeparator, at);
-    if (next == std::wstring::npos) {
-      fields.push_back(line.substr(at));
-      return fields;
-    }
-    fields.push_back(line.substr(at, next - at));
-    at = next + 3;
-  }
-}
-
 // The app a line of "info.data" describes; a line that is not five fields gives an app with
 // empty texts, so that the icons that follow stay with their apps.
 SRFavorAppItem ItemOfLine(const CString& line) {
   SRFavorAppItem item;
-  const std::vector<std::wstring> fields = SplitInfoLine(line.str());
+  const std::vector<std::wstring> fields = features::SplitFields(line.str(), kInfoSeparator);
   if (fields.size() != kInfoFields) return item;
   item.typeCode = int32_t(std::wcstol(fields[0].c_str(), nullptr, 10));
   item.label = fields[1].c_str();
@@ -328,15 +315,7 @@ bool SFavoriteAppSubLogic::MakeArryDataFromDataFile(const CString& path, std::ve
   lines.clear();
   std::string content;
   if (!win::fs::ReadWholeFile(Narrow(path), content)) return false;
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.emplace_back(win::Utf8ToWide(line));
-    start = end + 1;
-  }
+  for (const std::string& line : features::SplitLines(content)) lines.emplace_back(win::Utf8ToWide(line));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/features/PhoneNames.h"
+#include "app/features/TextFields.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
 #include "platform/fs/Fs.h"
@@ -15,21 +16,6 @@ namespace {
 constexpr char kBom[] = "\xEF\xBB\xBF";
 constexpr wchar_t kFieldSeparator[] = L"&&&";
 constexpr size_t kFieldsNeeded = 4;
-
-// The line cut at each whole "&&&", left to right; an empty field counts.
-std::vector<std::wstring> SplitFields(const std::wstring& line) {
-  std::vector<std::wstring> fields;
-  size_t at = 0;
-  for (;;) {
-    const size_t next = line.find(kFieldSeparator, at);
-    if (next == std::wstring::npos) {
-      fields.push_back(line.substr(at));
-      return fields;
-    }
-    fields.push_back(line.substr(at, next - at));
-    at = next + 3;
-  }
-}
 
 // A signed decimal from the text's leading characters; 0 without one.
 int32_t LeadingNumber(const std::wstring& text) { return int32_t(std::wcstol(text.c_str(), nullptr, 10)); }
@@ -74,16 +60,10 @@ void SNotificationLogicHelper::initBlockedList() {
   if (content.compare(0, 3, kBom) == 0) content.erase(0, 3);
 
   bool invalid = false;
-  size_t start = 0;
-  while (start < content.size() && !invalid) {
-    size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string raw = content.substr(start, end - start);
-    start = end + 1;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+  for (const std::string& raw : features::SplitLines(content)) {
     const std::wstring line = win::Utf8ToWide(raw);
     _Log(1, kFunction, __LINE__, L"[%s] > %s", kFunction, line.c_str());
-    const std::vector<std::wstring> fields = SplitFields(line);
+    const std::vector<std::wstring> fields = features::SplitFields(line, kFieldSeparator);
     SBlockedNotiItem item;
     if (fields.size() >= kFieldsNeeded) {
       item.entryNumber = LeadingNumber(fields[0]);

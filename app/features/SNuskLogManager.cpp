@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/features/TextFields.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
 #include "platform/text/Convert.h"
@@ -147,24 +148,15 @@ void SNuskLogManager::SendStoredNuskData() {
 
   CString feature;
   CStringArray keys, values;
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> fields;
-    for (size_t at = 0; at <= line.size();) {
-      size_t amp = line.find('&', at);
-      if (amp == std::string::npos) amp = line.size();
-      if (amp > at) fields.push_back(line.substr(at, amp - at));
-      at = amp + 1;
-    }
+  for (const std::string& line : features::SplitLines(content)) {
+    // Every "&" separates, and empty fields are skipped.
+    std::vector<std::wstring> fields;
+    for (std::wstring& field : features::SplitFields(win::Utf8ToWide(line), L"&"))
+      if (!field.empty()) fields.push_back(std::move(field));
     if (fields.empty()) continue;
-    feature = CString(win::Utf8ToWide(fields[0]));
+    feature = CString(fields[0]);
     if (fields.size() >= 2) {
-      keys.Add(CString(win::Utf8ToWide(fields[1])));
+      keys.Add(CString(fields[1]));
       values.Add(_version);
     }
   }
