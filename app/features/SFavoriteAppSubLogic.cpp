@@ -223,6 +223,9 @@ void SFavoriteAppSubLogic::StartThread() {
   } catch (const std::exception& e) {
     _Log(1, kFunction, __LINE__, L"[%s] %S", kFunction, e.what());
     _running = false;
+  } catch (...) {
+    _Log(1, kFunction, __LINE__, L"[%s] unknown exception", kFunction);
+    _running = false;
   }
   std::lock_guard<std::mutex> hold(_queueLock);
   _waiting = false;
