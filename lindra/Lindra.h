@@ -13,7 +13,10 @@
 
 #include "platform/text/CString.h"
 
-class SLocale {
+// Marks what the library exports; everything else in it stays hidden.
+#define LINDRA_API __attribute__((visibility("default")))
+
+class LINDRA_API SLocale {
  public:
   // Language code ("en-US") of a Windows language identifier; en-US for one it does not know.
   CString GetLanguageCodeFromLCID(DWORD lcid) const;
@@ -36,10 +39,10 @@ class SLocale {
 };
 
 // The library's locale object; it exists for the life of the process.
-SLocale* AfxGetLocale();
-CString AfxGetStrRes(const wchar_t* key);
+LINDRA_API SLocale* AfxGetLocale();
+LINDRA_API CString AfxGetStrRes(const wchar_t* key);
 // The key's text with %1 to %9 replaced by the count texts (const wchar_t*) that follow, in
 // order, and %% by a percent. Each text goes in literally, so a text that holds a '%' (a
 // phone's file name) is never read as a placeholder; a placeholder without its text becomes
 // empty, texts without a placeholder are ignored, and any other '%' stays as it is.
-CString AfxGetStrResFormat(const wchar_t* key, int count, ...);
+LINDRA_API CString AfxGetStrResFormat(const wchar_t* key, int count, ...);

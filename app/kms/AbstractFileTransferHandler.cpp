@@ -8,7 +8,7 @@
 #include <string>
 
 #include "corvex/Log.h"
-#include "corvex/files/SafeNames.h"
+#include "corvex/SafeNames.h"
 #include "platform/text/Convert.h"
 
 namespace {

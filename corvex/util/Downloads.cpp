@@ -6,7 +6,7 @@
 #include "corvex/Log.h"
 #include "corvex/SDownloadControl.h"
 #include "corvex/SUtil.h"
-#include "corvex/files/SafeNames.h"
+#include "corvex/SafeNames.h"
 #include "platform/fs/Fs.h"
 #include "platform/fs/ReplacingFile.h"
 #include "platform/http/Http.h"
