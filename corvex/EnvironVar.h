@@ -16,7 +16,12 @@
 #include "platform/text/CString.h"
 
 // The side of the PC's screen beyond which the phone lies for keyboard-and-mouse sharing.
-enum SwitchSideType : int32_t { SWITCH_SIDE_LEFT = 1, SWITCH_SIDE_RIGHT = 3, SWITCH_SIDE_BOTTOM = 4 };
+enum SwitchSideType : int32_t {
+  SWITCH_SIDE_LEFT = 1,
+  SWITCH_SIDE_TOP = 2,
+  SWITCH_SIDE_RIGHT = 3,
+  SWITCH_SIDE_BOTTOM = 4,
+};
 // The shortcut that switches keyboard and mouse between PC and phone, stored as its number.
 enum _SwitchModeShortcut : int32_t {};
 

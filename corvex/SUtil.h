@@ -33,6 +33,8 @@ struct FAQLCIDITEM {
   tagFAQLCID id;
 };
 
+class SDownloadControl;
+
 class CORVEX_API SUtil {
  public:
   SUtil() = default;
@@ -307,10 +309,14 @@ class CORVEX_API SUtil {
   // Into subFolder ("Avatar" when empty) as fileName, replacing a file of that name before
   // the download begins; an empty body is a failure.
   static CString GetImagePathFromUrl(CString url, CString subFolder, CString fileName);
+  // The same within the control's limits, ended at once by its Cancel (null: none).
+  static CString GetImagePathFromUrl(CString url, CString subFolder, CString fileName,
+                                     SDownloadControl* control);
   // Into subFolder with the query kept in the address, through the URL download.
   static CString GetImagePathFromUrlSimpleVersion(CString url, CString subFolder);
   // Into subFolder as ".data", replacing a file of that name before the download begins.
   static CString GetDataFilePathFromUrl(CString url, CString subFolder);
+  static CString GetDataFilePathFromUrl(CString url, CString subFolder, SDownloadControl* control);
   // Into "AlbumArt", suffix added to the name; the address is tried three times.
   static CString GetImagePathFromAlbumArtUrl(CString url, CString suffix);
   // The bytes into "Avatar" as name with its extension replaced by ".jpg".

@@ -1,7 +1,9 @@
 #include "lindra/Lindra.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "platform/fs/Fs.h"
 #include "platform/text/Locale.h"
@@ -81,3 +83,30 @@ SLocale* AfxGetLocale() {
 }
 
 CString AfxGetStrRes(const wchar_t* key) { return AfxGetLocale()->GetString(key); }
+
+CString AfxGetStrResFormat(const wchar_t* key, int count, ...) {
+  std::vector<std::wstring> texts;
+  va_list args;
+  va_start(args, count);
+  for (int i = 0; i < count; ++i) {
+    const wchar_t* text = va_arg(args, const wchar_t*);
+    texts.emplace_back(text ? text : L"");
+  }
+  va_end(args);
+  const std::wstring pattern = AfxGetStrRes(key).str();
+  std::wstring out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const wchar_t next = i + 1 < pattern.size() ? pattern[i + 1] : L'\0';
+    if (pattern[i] == L'%' && next == L'%') {
+      out += L'%';
+      ++i;
+    } else if (pattern[i] == L'%' && next >= L'1' && next <= L'9') {
+      const size_t index = size_t(next - L'1');
+      if (index < texts.size()) out += texts[index];
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return CString(std::move(out));
+}

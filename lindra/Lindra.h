@@ -41,3 +41,8 @@ class LINDRA_API SLocale {
 // The library's locale object; it exists for the life of the process.
 LINDRA_API SLocale* AfxGetLocale();
 LINDRA_API CString AfxGetStrRes(const wchar_t* key);
+// The key's text with %1 to %9 replaced by the count texts (const wchar_t*) that follow, in
+// order, and %% by a percent. Each text goes in literally, so a text that holds a '%' (a
+// phone's file name) is never read as a placeholder; a placeholder without its text becomes
+// empty, texts without a placeholder are ignored, and any other '%' stays as it is.
+LINDRA_API CString AfxGetStrResFormat(const wchar_t* key, int count, ...);

@@ -60,6 +60,7 @@ systemd
 umockdev
 unzip
 xclip
+x11-xserver-utils
 xdg-utils
 xvfb
 zip

@@ -1,4 +1,4 @@
-#include "corvex/files/SafeNames.h"
+#include "corvex/SafeNames.h"
 
 namespace corvex {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "corvex/Log.h"
-#include "corvex/files/SafeNames.h"
+#include "corvex/SafeNames.h"
 #include "platform/base/Io.h"
 #include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"

@@ -4,8 +4,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "WebTestSupport.h"
+#include "corvex/SDownloadControl.h"
 #include "corvex/SUtil.h"
 #include "platform/http/Http.h"
 #include "platform/sync/Sync.h"
@@ -143,6 +145,33 @@ TEST_F(DownloadsTest, FailuresLeaveNoFileAndAnswerEmpty) {
   // An empty body is a picture of its own for the routine without a folder.
   EXPECT_EQ(avatar + "/empty.jpg", win::WideToUtf8(SUtil::GetImagePathFromUrl(Url("/empty.png")).str()));
   EXPECT_EQ("", Slurp(avatar + "/empty.jpg"));
+}
+
+TEST_F(DownloadsTest, AControlCapsTheBodyAndItsCancelEndsAWaitingRead) {
+  peer.SetRoutes(R"({"/hundred.data": {"size": 100}, "/stall.data": {"size": 5000, "stall_body": true}})");
+  const std::string folder = TempFolder(L"Capped");
+  for (const uint64_t cap : {uint64_t(100), uint64_t(99)}) {
+    SDownloadControl control;
+    control.maxBytes = cap;
+    const CString path = SUtil::GetDataFilePathFromUrl(Url("/hundred.data"), L"Capped", &control);
+    EXPECT_EQ(cap == 100 ? folder + "/hundred.data" : "", win::WideToUtf8(path.str())) << cap;
+    EXPECT_EQ(cap == 100, Exists(folder + "/hundred.data")) << cap;
+  }
+
+  SDownloadControl control;
+  CString stalled = L"unset";
+  std::thread reader(
+      [&] { stalled = SUtil::GetDataFilePathFromUrl(Url("/stall.data"), L"Capped", &control); });
+  ASSERT_TRUE(peer.WaitForRequests(3));
+  control.Cancel();
+  reader.join();
+  EXPECT_TRUE(stalled.IsEmpty());
+  EXPECT_FALSE(Exists(folder + "/stall.data"));
+  // Cancelled stays cancelled: nothing more is asked until the control is reset.
+  EXPECT_TRUE(SUtil::GetImagePathFromUrl(Url("/hundred.data"), L"Capped", L"x.png", &control).IsEmpty());
+  EXPECT_EQ(3u, peer.Requests().size());
+  control.Reset();
+  EXPECT_FALSE(SUtil::GetImagePathFromUrl(Url("/hundred.data"), L"Capped", L"x.png", &control).IsEmpty());
 }
 
 TEST_F(DownloadsTest, NamedFilesAreReplacedBeforeTheDownloadBegins) {

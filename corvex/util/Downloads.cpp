@@ -4,8 +4,9 @@
 #include <string>
 
 #include "corvex/Log.h"
+#include "corvex/SDownloadControl.h"
 #include "corvex/SUtil.h"
-#include "corvex/files/SafeNames.h"
+#include "corvex/SafeNames.h"
 #include "platform/fs/Fs.h"
 #include "platform/fs/ReplacingFile.h"
 #include "platform/http/Http.h"
@@ -102,7 +103,7 @@ CString ProxyOf(const CString& url) {
 }
 
 CString Download(const Variant& v, CString url, const CString& folder, const CString& nameOrEmpty,
-                 const CString& ending) {
+                 const CString& ending, SDownloadControl* control = nullptr) {
   if (v.invalidLine && url.IsEmpty()) {
     _Log(1, v.function, __LINE__, v.invalidLine, url.GetString());
     return CString();
@@ -132,6 +133,28 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
     SUtil::CloseHttpResource(nullptr, nullptr, nullptr);
     return CString();
   }
+  if (control) {
+    // Silence counts both ways: a phone that stops reading the request stalls as surely as
+    // one that stops sending the answer.
+    DWORD connect = control->connectTimeoutMs, silence = control->silenceTimeoutMs;
+    if (connect)
+      win::InternetSetOptionW(session, win::INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof(connect));
+    if (silence) {
+      win::InternetSetOptionW(session, win::INTERNET_OPTION_SEND_TIMEOUT, &silence, sizeof(silence));
+      win::InternetSetOptionW(session, win::INTERNET_OPTION_RECEIVE_TIMEOUT, &silence, sizeof(silence));
+    }
+    if (!control->Attach(session)) {
+      _Log(1, v.function, __LINE__, L"InternetOpen Error: ErrorCode = %d",
+           win::ERROR_INTERNET_OPERATION_CANCELLED);
+      SUtil::CloseHttpResource(session, nullptr, nullptr);
+      return CString();
+    }
+  }
+  // Closing the session closes its request too; after a cancel both are already closed.
+  const auto close = [&](HINTERNET request, void* file) {
+    if (control && !control->Detach()) return;
+    SUtil::CloseHttpResource(session, request, file);
+  };
   HINTERNET request = nullptr;
   for (int attempt = 1; attempt <= v.openAttempts && !request; ++attempt) {
     request = win::InternetOpenUrlW(session, url.GetString(), nullptr, 0, win::INTERNET_FLAG_RELOAD, 0);
@@ -139,7 +162,7 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
   }
   if (!request) {
     _Log(1, v.function, __LINE__, L"InternetOpenUrl Error: ErrorCode = %d", win::GetLastError());
-    SUtil::CloseHttpResource(session, nullptr, nullptr);
+    close(nullptr, nullptr);
     return CString();
   }
   DWORD status = 0, size = sizeof(status);
@@ -147,13 +170,13 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
                       nullptr);
   if (status < 200 || status >= 300) {
     _Log(1, v.function, __LINE__, L"Status Code: %d", status);
-    SUtil::CloseHttpResource(session, request, nullptr);
+    close(request, nullptr);
     return CString();
   }
   win::fs::ReplacingFile file(win::WideToUtf8(path.str()));
   if (!file.IsOpen()) {
     _Log(1, v.function, __LINE__, L"CreateFile %s  Error: ErrorCode=%d", path.GetString(), errno);
-    SUtil::CloseHttpResource(session, request, win::INVALID_HANDLE_VALUE);
+    close(request, win::INVALID_HANDLE_VALUE);
     return CString();
   }
   if (v.startLine) _Log(1, v.function, __LINE__, v.startLine, path.GetString());
@@ -168,6 +191,12 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
       break;
     }
     if (n == 0) break;
+    if (control && control->maxBytes && received + n > control->maxBytes) {
+      _Log(1, v.function, __LINE__, L"The answer is longer than %llu bytes",
+           (unsigned long long)control->maxBytes);
+      whole = false;
+      break;
+    }
     if (std::fwrite(buffer, 1, n, file.Stream()) != n) {
       _Log(1, v.function, __LINE__, L"WriteFile %s  Error: ErrorCode=%d", path.GetString(), errno);
       whole = false;
@@ -175,7 +204,7 @@ CString Download(const Variant& v, CString url, const CString& folder, const CSt
     }
     received += n;
   }
-  SUtil::CloseHttpResource(session, request, nullptr);
+  close(request, nullptr);
   if (!whole || (v.emptyFails && received == 0)) {
     file.Discard();
     return CString();
@@ -218,6 +247,11 @@ CString SUtil::GetImagePathFromUrl(CString url, CString subFolder) {
 }
 
 CString SUtil::GetImagePathFromUrl(CString url, CString subFolder, CString fileName) {
+  return GetImagePathFromUrl(url, subFolder, fileName, nullptr);
+}
+
+CString SUtil::GetImagePathFromUrl(CString url, CString subFolder, CString fileName,
+                                   SDownloadControl* control) {
   static const Variant v{L"SUtil::GetImagePathFromUrl",
                          kInvalidCallForwarding,
                          true,
@@ -232,14 +266,18 @@ CString SUtil::GetImagePathFromUrl(CString url, CString subFolder, CString fileN
     return CString();
   }
   return Download(v, url, GetUserTempFolder(subFolder.IsEmpty() ? CString(L"Avatar") : subFolder), fileName,
-                  CString());
+                  CString(), control);
 }
 
 CString SUtil::GetDataFilePathFromUrl(CString url, CString subFolder) {
+  return GetDataFilePathFromUrl(url, subFolder, nullptr);
+}
+
+CString SUtil::GetDataFilePathFromUrl(CString url, CString subFolder, SDownloadControl* control) {
   static const Variant v{
       L"SUtil::GetDataFilePathFromUrl", nullptr, true, false, 1, nullptr, false, true, false};
   _Log(1, v.function, __LINE__, L"[%s]", v.function);
-  return Download(v, url, GetUserTempFolder(subFolder), CString(), L".data");
+  return Download(v, url, GetUserTempFolder(subFolder), CString(), L".data", control);
 }
 
 CString SUtil::GetImagePathFromAlbumArtUrl(CString url, CString suffix) {
@@ -347,3 +385,34 @@ void SUtil::ClearTempFolder(CString subFolder) {
 }
 
 void SUtil::ClearAvatarFolder() { ClearTempFolder(L"Avatar"); }
+
+void SDownloadControl::Cancel() {
+  std::lock_guard<std::mutex> hold(_lock);
+  _cancelled = true;
+  if (_session) win::InternetCloseHandle(_session);
+  _session = nullptr;
+}
+
+void SDownloadControl::Reset() {
+  std::lock_guard<std::mutex> hold(_lock);
+  _cancelled = false;
+}
+
+bool SDownloadControl::IsCancelled() const {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _cancelled;
+}
+
+bool SDownloadControl::Attach(void* session) {
+  std::lock_guard<std::mutex> hold(_lock);
+  if (_cancelled) return false;
+  _session = session;
+  return true;
+}
+
+bool SDownloadControl::Detach() {
+  std::lock_guard<std::mutex> hold(_lock);
+  const bool mine = _session != nullptr;
+  _session = nullptr;
+  return mine;
+}

@@ -4,7 +4,7 @@
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
 #include "corvex/files/FileIo.h"
-#include "corvex/files/SafeNames.h"
+#include "corvex/SafeNames.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/Convert.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "corvex/files/SafeNames.h"
+#include "corvex/SafeNames.h"
 #include "platform/text/Convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

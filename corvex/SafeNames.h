@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "corvex/CorvexApi.h"
 #include "platform/text/CString.h"
 
 namespace corvex {
@@ -12,11 +13,11 @@ namespace corvex {
 // Splits a relative name at '/' and '\\' into its components (empty ones, as in "a//b", are
 // dropped). false when the name is empty or would leave the folder it is joined onto: a
 // leading separator, a drive ("C:") at its start, a "." or ".." component, or a NUL.
-bool SplitRelativeName(const std::wstring& relative, std::vector<std::wstring>& components);
+CORVEX_API bool SplitRelativeName(const std::wstring& relative, std::vector<std::wstring>& components);
 
 // folder, '/', and the components of relative joined with '/' (a trailing separator of
 // relative is kept). false, with out unchanged, when folder is empty or SplitRelativeName refuses the
 // name.
-bool JoinUnderFolder(const CString& folder, const CString& relative, CString& out);
+CORVEX_API bool JoinUnderFolder(const CString& folder, const CString& relative, CString& out);
 
 }  // namespace corvex
