@@ -22,6 +22,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/base/Io.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/ProcessObjects.h"
 #include "platform/sync/Sync.h"
@@ -360,6 +361,74 @@ DWORD StartProcess(const std::string& program, const std::vector<std::string>& a
   pid_t pid = 0;
   if (const int started = Spawn(program, argv, directory, -1, pid); started != 0)
     return ErrorFromErrno(started);
+  auto state = std::make_shared<ProcessState>();
+  state->pid = pid;
+  state->child = true;
+  state->pidfd = PidfdOpen(pid);
+  if (info) {
+    info->hProcess = NewProcessHandle(state);
+    info->hThread = NewProcessHandle(state);
+    info->dwProcessId = DWORD(pid);
+    info->dwThreadId = DWORD(pid);
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD StartOpenProgram(int fd, const std::string& name, const std::vector<std::string>& args,
+                       PROCESS_INFORMATION* info) {
+  if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return ERROR_INVALID_HANDLE;
+  std::vector<std::string> argvText{name};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  // Everything the child touches is made before fork: after it, only calls that are safe in a
+  // copy of a threaded process.
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The child tells why its exec failed over this pipe; a successful exec closes it unwritten.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return ErrorFromErrno(errno);
+  // No handler of this process may run in the child before its dispositions are reset.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &defaults, nullptr);
+    ::sigaction(SIGCHLD, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int error = 0;
+    const int program = ::fcntl(fd, F_DUPFD, 3);
+    if (program < 0) {
+      error = errno;
+    } else {
+      ::fexecve(program, argv.data(), environ);
+      error = errno;
+    }
+    while (::write(report[1], &error, sizeof(error)) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  }
+  const int forkError = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return ErrorFromErrno(forkError);
+  }
+  int childError = 0;
+  const size_t got = base::ReadAll(report[0], &childError, sizeof(childError));
+  ::close(report[0]);
+  if (got == sizeof(childError)) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ErrorFromErrno(childError);
+  }
   auto state = std::make_shared<ProcessState>();
   state->pid = pid;
   state->child = true;
