@@ -229,7 +229,7 @@ DWORD RunAndWait(const std::string& program, const std::vector<std::string>& arg
 }
 
 DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& args, std::string& output,
-                    DWORD& exitCode, DWORD timeoutMs) {
+                    DWORD& exitCode, DWORD timeoutMs, int cancelFd) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return ErrorFromErrno(errno);
   std::vector<std::string> argv{program};
@@ -243,7 +243,7 @@ DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& 
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   output.clear();
-  bool timedOut = false;
+  bool timedOut = false, cancelled = false;
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -251,10 +251,14 @@ DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& 
       timedOut = true;
       break;
     }
-    pollfd p{pipeFds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(left.count()));
+    pollfd p[2] = {{pipeFds[0], POLLIN, 0}, {cancelFd, POLLIN, 0}};
+    const int ready = ::poll(p, cancelFd >= 0 ? 2 : 1, int(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
+    if (cancelFd >= 0 && p[1].revents != 0) {
+      cancelled = true;
+      break;
+    }
     char buffer[4096];
     const ssize_t got = ::read(pipeFds[0], buffer, sizeof(buffer));
     if (got < 0 && errno == EINTR) continue;
@@ -262,11 +266,12 @@ DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& 
     output.append(buffer, size_t(got));
   }
   ::close(pipeFds[0]);
-  if (timedOut) ::kill(pid, SIGKILL);
+  if (timedOut || cancelled) ::kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (timedOut) return ERROR_TIMEOUT;
+  if (cancelled) return ERROR_CANCELLED;
   exitCode = ExitStatus(status);
   return ERROR_SUCCESS;
 }

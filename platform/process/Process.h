@@ -160,9 +160,10 @@ namespace process {
 DWORD RunAndWait(const std::string& program, const std::vector<std::string>& args, DWORD& exitCode);
 
 // The same, collecting what it writes on its standard output; a program that has not ended
-// after timeoutMs is killed (ERROR_TIMEOUT).
+// after timeoutMs is killed (ERROR_TIMEOUT), and so is one still running when cancelFd (when
+// not -1) becomes readable (ERROR_CANCELLED).
 DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& args, std::string& output,
-                    DWORD& exitCode, DWORD timeoutMs);
+                    DWORD& exitCode, DWORD timeoutMs, int cancelFd = -1);
 
 // Starts the program that the open descriptor fd holds, so that what runs is the very file
 // the caller opened and checked, whatever lies at its path by then. The child gets a

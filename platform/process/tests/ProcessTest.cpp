@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +222,25 @@ TEST(ProcessTest, AnOpenFileRunsAsItWasOpened) {
   ::close(notExecutable);
   EXPECT_EQ(DWORD(win::ERROR_INVALID_HANDLE), win::process::StartOpenProgram(notExecutable, plain, {}));
   EXPECT_EQ("/Liveupdate=1|two words|\n", Slurp(record));
+}
+
+// A captured program is ended by its time limit or by the caller's cancel, whichever comes first.
+TEST(ProcessTest, CapturedProgramEndsAtItsLimitOrOnCancel) {
+  std::string output;
+  DWORD code = 0;
+  EXPECT_EQ(DWORD(win::ERROR_TIMEOUT),
+            win::process::RunAndCapture("/bin/sh", {"-c", "echo early; exec sleep 600"}, output, code, 200));
+  const int cancel = ::eventfd(1, EFD_CLOEXEC);
+  ASSERT_GE(cancel, 0);
+  EXPECT_EQ(DWORD(win::ERROR_CANCELLED),
+            win::process::RunAndCapture("/bin/sh", {"-c", "exec sleep 600"}, output, code, 600000, cancel));
+  ::close(cancel);
+  const int idle = ::eventfd(0, EFD_CLOEXEC);
+  EXPECT_EQ(DWORD(win::ERROR_SUCCESS),
+            win::process::RunAndCapture("/bin/sh", {"-c", "echo done; exit 3"}, output, code, 600000, idle));
+  ::close(idle);
+  EXPECT_EQ("done\n", output);
+  EXPECT_EQ(3u, code);
 }
 
 TEST(ProcessListTest, NamesFromAFixtureTree) {

@@ -1,0 +1,34 @@
+// faultcast [/s 1]
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "faultcast/SGUIMain.h"
+#include "platform/afx/WinApp.h"
+#include "platform/text/Convert.h"
+
+int main(int argc, char** argv) {
+  // Blocked before any thread starts, so that every thread leaves them to the loop's
+  // descriptor: Ctrl-C or a stop request is the user's Cancel.
+  sigset_t cancel;
+  sigemptyset(&cancel);
+  sigaddset(&cancel, SIGINT);
+  sigaddset(&cancel, SIGTERM);
+  sigprocmask(SIG_BLOCK, &cancel, nullptr);
+  const int cancelFd = signalfd(-1, &cancel, SFD_CLOEXEC);
+
+  std::vector<std::wstring> args;
+  for (int i = 1; i < argc; ++i) args.push_back(win::Utf8ToWide(argv[i]));
+  int result = 1;
+  {
+    SGUIMain app(CString(win::JoinCommandLine(args)), cancelFd, stdout);
+    // A second instance ends at once, as if nothing had been asked of it.
+    result = app.InitInstance() ? app.Run() : (app.ExitInstance(), 0);
+  }
+  if (cancelFd >= 0) close(cancelFd);
+  return result;
+}
