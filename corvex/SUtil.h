@@ -337,10 +337,6 @@ class CORVEX_API SUtil {
   // Every value of the settings key as "name = value" lines (UTF-8, CR LF) for an error
   // report; the phone's addresses and serial and the PC's address show as "********".
   static void WriteComputerInfo(CString path);
-  // A system report (a program's output) as it may leave the machine: hardware addresses, IPv4
-  // and IPv6 addresses and the value after "SerialNumber:" show as "********", as the settings
-  // report shows them. The ':' in addresses may be escaped with a backslash (nmcli -t).
-  static std::string MaskPersonalData(const std::string& text);
 
   // --- Private-address and reachability checks ----------------------------------------------
   // Whether the dotted text lies in 10/8, 172.16/12 or 192.168/16, its parts compared as texts

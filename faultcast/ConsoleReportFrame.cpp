@@ -1,17 +1,15 @@
 #include "faultcast/ConsoleReportFrame.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <utility>
 
 #include "corvex/Log.h"
 #include "lindra/Lindra.h"
 #include "platform/base/Io.h"
+#include "platform/base/Signals.h"
 #include "platform/text/Convert.h"
 
 ConsoleReportFrame::ConsoleReportFrame(int cancelFd, FILE* out, std::shared_ptr<win::Clock> clock)
@@ -41,20 +39,10 @@ int ConsoleReportFrame::RunLoop() {
     for (auto& record : records)
       if (record->target) record->target->Dispatcher_Invoked(*record);
     if (!records.empty()) continue;
-    pollfd fds[2] = {{_wake.get(), POLLIN, 0}, {_cancelFd, POLLIN, 0}};
-    if (::poll(fds, _cancelFd >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[0].revents & POLLIN) {
-      uint64_t count;
-      win::base::ReadSome(_wake.get(), &count, sizeof(count));
-    }
-    if (_cancelFd >= 0 && (fds[1].revents & POLLIN)) {
-      signalfd_siginfo info;
-      win::base::ReadSome(_cancelFd, &info, sizeof(info));
-      _panel.CancelClicked();
-    }
+    const win::base::Woken woken = win::base::WaitForWakeOrStop(_wake.get(), _cancelFd);
+    if (woken == win::base::Woken::Failed) break;
+    // One Cancel per signal.
+    if (woken == win::base::Woken::Stop) _panel.CancelClicked();
   }
   std::lock_guard<std::mutex> guard(_lock);
   return _result;

@@ -13,6 +13,7 @@
 
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
+#include "corvex/PersonalData.h"
 #include "corvex/SUtil.h"
 #include "corvex/files/FileIo.h"
 #include "platform/base/Io.h"
@@ -378,7 +379,7 @@ bool SReportErrorPanel::ExecuteShell(const CString& verb, const std::string& pro
                                                    _settings.programTimeoutMs, _cancelFd.get());
   bool written = false;
   if (result == DWORD(win::ERROR_SUCCESS)) {
-    written = WritePrivateFile(Narrow(outputPath), SUtil::MaskPersonalData(output));
+    written = WritePrivateFile(Narrow(outputPath), corvex::MaskPersonalData(output));
   } else {
     _Log(1, kFunction, __LINE__, L"[%s] %S did not run whole (%d)", kFunction, program.c_str(), int(result));
   }

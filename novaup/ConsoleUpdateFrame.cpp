@@ -1,15 +1,13 @@
 #include "novaup/ConsoleUpdateFrame.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <utility>
 
 #include "lindra/Lindra.h"
 #include "platform/base/Io.h"
+#include "platform/base/Signals.h"
 #include "platform/text/Convert.h"
 
 ConsoleUpdateFrame::ConsoleUpdateFrame(CString downloadUrl, int cancelFd, FILE* out)
@@ -36,21 +34,10 @@ void ConsoleUpdateFrame::RunLoop() {
       _panel.ChangePhase(SUpdatePanel::PHASE_DOWNLOAD);
       continue;
     }
-    pollfd fds[2] = {{_wake.get(), POLLIN, 0}, {_cancelFd, POLLIN, 0}};
-    if (::poll(fds, _cancelFd >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[0].revents & POLLIN) {
-      uint64_t count;
-      win::base::ReadSome(_wake.get(), &count, sizeof(count));
-    }
-    if (_cancelFd >= 0 && (fds[1].revents & POLLIN)) {
-      // A signal (or one record of whatever the descriptor carries) per Cancel.
-      signalfd_siginfo info;
-      win::base::ReadSome(_cancelFd, &info, sizeof(info));
-      _panel.CancelClicked();
-    }
+    const win::base::Woken woken = win::base::WaitForWakeOrStop(_wake.get(), _cancelFd);
+    if (woken == win::base::Woken::Failed) break;
+    // One Cancel per signal.
+    if (woken == win::base::Woken::Stop) _panel.CancelClicked();
   }
   Draw();
 }

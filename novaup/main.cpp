@@ -1,6 +1,4 @@
 // novaup /v "<version>" /u "<address of the installer>"
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,17 +7,13 @@
 
 #include "novaup/SGUIMain.h"
 #include "platform/afx/WinApp.h"
+#include "platform/base/Signals.h"
 #include "platform/text/Convert.h"
 
 int main(int argc, char** argv) {
   // Blocked before any thread starts, so that every thread leaves them to the loop's
   // descriptor: Ctrl-C or a stop request is the user's confirmed Cancel.
-  sigset_t cancel;
-  sigemptyset(&cancel);
-  sigaddset(&cancel, SIGINT);
-  sigaddset(&cancel, SIGTERM);
-  sigprocmask(SIG_BLOCK, &cancel, nullptr);
-  const int cancelFd = signalfd(-1, &cancel, SFD_CLOEXEC);
+  const int cancelFd = win::base::BlockStopSignals();
 
   std::vector<std::wstring> args;
   for (int i = 1; i < argc; ++i) args.push_back(win::Utf8ToWide(argv[i]));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "corvex/SUtil.h"
+#include "corvex/PersonalData.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(PersonalDataMaskTest, AddressesAndSerialsOfSystemReports) {
       {"v1.2.3.4 300.1.1.1 1.2.3.4.5", "v1.2.3.4 300.1.1.1 1.2.3.4.5"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.out, SUtil::MaskPersonalData(c.in)) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(c.out, corvex::MaskPersonalData(c.in)) << c.in;
 }
 
 }  // namespace

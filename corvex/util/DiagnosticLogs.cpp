@@ -8,6 +8,7 @@
 
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
+#include "corvex/PersonalData.h"
 #include "corvex/RegistryManager.h"
 #include "corvex/SUtil.h"
 #include "corvex/settings/SettingShapes.h"
@@ -397,7 +398,7 @@ bool WordCharacter(char c) {
 
 }  // namespace
 
-std::string SUtil::MaskPersonalData(const std::string& text) {
+std::string corvex::MaskPersonalData(const std::string& text) {
   static constexpr const char kMask[] = "********";
   static constexpr const char kSerial[] = "SerialNumber:";
   std::string out;

@@ -361,11 +361,11 @@ std::shared_ptr<ProcessState> StateOf(HANDLE handle) {
   return static_cast<const ProcessObject*>(object)->State();
 }
 
-DWORD StartProcess(const std::string& program, const std::vector<std::string>& argv,
-                   const std::string& directory, PROCESS_INFORMATION* info) {
-  pid_t pid = 0;
-  if (const int started = Spawn(program, argv, directory, -1, pid); started != 0)
-    return ErrorFromErrno(started);
+namespace {
+
+// A child just started becomes a process object; info, when given, gets its handles (else it
+// is reaped when it ends).
+void AdoptChild(pid_t pid, PROCESS_INFORMATION* info) {
   auto state = std::make_shared<ProcessState>();
   state->pid = pid;
   state->child = true;
@@ -376,6 +376,16 @@ DWORD StartProcess(const std::string& program, const std::vector<std::string>& a
     info->dwProcessId = DWORD(pid);
     info->dwThreadId = DWORD(pid);
   }
+}
+
+}  // namespace
+
+DWORD StartProcess(const std::string& program, const std::vector<std::string>& argv,
+                   const std::string& directory, PROCESS_INFORMATION* info) {
+  pid_t pid = 0;
+  if (const int started = Spawn(program, argv, directory, -1, pid); started != 0)
+    return ErrorFromErrno(started);
+  AdoptChild(pid, info);
   return ERROR_SUCCESS;
 }
 
@@ -434,16 +444,7 @@ DWORD StartOpenProgram(int fd, const std::string& name, const std::vector<std::s
     }
     return ErrorFromErrno(childError);
   }
-  auto state = std::make_shared<ProcessState>();
-  state->pid = pid;
-  state->child = true;
-  state->pidfd = PidfdOpen(pid);
-  if (info) {
-    info->hProcess = NewProcessHandle(state);
-    info->hThread = NewProcessHandle(state);
-    info->dwProcessId = DWORD(pid);
-    info->dwThreadId = DWORD(pid);
-  }
+  AdoptChild(pid, info);
   return ERROR_SUCCESS;
 }
 

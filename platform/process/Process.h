@@ -159,6 +159,9 @@ namespace process {
 // be started (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
 DWORD RunAndWait(const std::string& program, const std::vector<std::string>& args, DWORD& exitCode);
 
+// A start or wait that the caller cancelled.
+constexpr LONG ERROR_CANCELLED = 1223;
+
 // The same, collecting what it writes on its standard output; a program that has not ended
 // after timeoutMs is killed (ERROR_TIMEOUT), and so is one still running when cancelFd (when
 // not -1) becomes readable (ERROR_CANCELLED).

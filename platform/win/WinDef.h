@@ -106,7 +106,6 @@ constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_KEY_DELETED = 1018;
 constexpr LONG ERROR_TIMEOUT = 1460;
-constexpr LONG ERROR_CANCELLED = 1223;
 
 // The exit code of a thread or process that has not ended yet.
 constexpr DWORD STILL_ACTIVE = 259;

@@ -232,7 +232,7 @@ TEST(ProcessTest, CapturedProgramEndsAtItsLimitOrOnCancel) {
             win::process::RunAndCapture("/bin/sh", {"-c", "echo early; exec sleep 600"}, output, code, 200));
   const int cancel = ::eventfd(1, EFD_CLOEXEC);
   ASSERT_GE(cancel, 0);
-  EXPECT_EQ(DWORD(win::ERROR_CANCELLED),
+  EXPECT_EQ(DWORD(win::process::ERROR_CANCELLED),
             win::process::RunAndCapture("/bin/sh", {"-c", "exec sleep 600"}, output, code, 600000, cancel));
   ::close(cancel);
   const int idle = ::eventfd(0, EFD_CLOEXEC);
