@@ -15,7 +15,7 @@
 #include "corvex/Log.h"
 #include "corvex/PersonalData.h"
 #include "corvex/SUtil.h"
-#include "corvex/files/FileIo.h"
+#include "corvex/ProductFolders.h"
 #include "platform/base/Io.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/Process.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "corvex/files/FileIo.h"
+#include "corvex/ProductFolders.h"
 #include "platform/fs/Fs.h"
 #include "tests/support/RunProgram.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "corvex/log/LogSettings.h"
+#include "corvex/Log.h"
 #include "novaup/tests/UpdateTestSupport.h"
 #include "platform/text/DebugOutput.h"
 

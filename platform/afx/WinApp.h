@@ -9,6 +9,9 @@
 
 #include "platform/afx/WinThread.h"
 #include "platform/afx/Wnd.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -76,3 +79,5 @@ std::wstring QuoteCommandLineArgument(const std::wstring& argument);
 std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments);
 
 }  // namespace win
+
+PLATFORM_API_END
