@@ -469,8 +469,10 @@ void SReportErrorPanel::CheckQuorvelSupportTh() {
     // Each pause ends 100 ms after the last one was due, so the checks keep their times
     // however late this thread runs.
     next += 100;
-    const uint64_t now = _clock->TickMs();
-    if (now < next && !Pause(DWORD(next - now), _stopCheckEvent)) return;
+    // The clock is looked at until it reaches the time: a timer armed from "now" would lose
+    // a step whenever the clock moved between the reading and the arming.
+    while (_clock->TickMs() < next)
+      if (win::WaitForSingleObject(_stopCheckEvent, 5) == win::WAIT_OBJECT_0) return;
     _Log(1, kFunction, __LINE__, L"Waiting for Morvane Quorvel Support...");
   }
   _Log(1, kFunction, __LINE__, L"Timeout! Morvane Quorvel is NOT supported.");
