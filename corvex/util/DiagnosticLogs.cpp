@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -7,6 +8,7 @@
 
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
+#include "corvex/PersonalData.h"
 #include "corvex/RegistryManager.h"
 #include "corvex/SUtil.h"
 #include "corvex/settings/SettingShapes.h"
@@ -330,4 +332,101 @@ void SUtil::WriteComputerInfo(CString path) {
     line(padded(names[i]) + L" = " + value);
   }
   line(rule);
+}
+
+namespace {
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// An address of colon-separated hexadecimal groups (hardware or IPv6) at text[at], or 0: its
+// length. A run of fewer than four groups without "::" is not one (a time such as 14:07:09).
+size_t ColonAddressAt(const std::string& text, size_t at) {
+  // It begins with a digit or with "::" (escaped or not).
+  if (!IsHexDigit(text[at]) && text.compare(at, 2, "::") != 0 && text.compare(at, 4, "\\:\\:") != 0) return 0;
+  size_t i = at, groups = 0, digitsInGroup = 0;
+  bool doubleColon = false, lastWasColon = false;
+  size_t end = at;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (IsHexDigit(c)) {
+      if (++digitsInGroup > 4) return 0;
+      lastWasColon = false;
+      ++i;
+      end = i;
+      continue;
+    }
+    const bool escaped = c == '\\' && i + 1 < text.size() && text[i + 1] == ':';
+    if (c != ':' && !escaped) break;
+    if (lastWasColon) doubleColon = true;
+    if (digitsInGroup > 0 || lastWasColon || i == at) ++groups;
+    digitsInGroup = 0;
+    lastWasColon = true;
+    i += escaped ? 2 : 1;
+    if (doubleColon) end = i;
+  }
+  if (digitsInGroup > 0) ++groups;
+  if (groups < 2 || (!doubleColon && groups < 4) || groups > 8) return 0;
+  return end - at;
+}
+
+// A dotted IPv4 address at text[at], or 0: its length.
+size_t Ipv4At(const std::string& text, size_t at) {
+  size_t i = at;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (i >= text.size() || text[i] != '.') return 0;
+      ++i;
+    }
+    size_t digits = 0;
+    int value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && digits < 3) {
+      value = value * 10 + (text[i] - '0');
+      ++digits;
+      ++i;
+    }
+    if (digits == 0 || value > 255) return 0;
+  }
+  if (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) return 0;
+  return i - at;
+}
+
+// What may not stand right before an address: a letter, digit, '_' or '.' ("v1.2.3.4", the tail of
+// "1.2.3.4.5").
+bool WordCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';
+}
+
+}  // namespace
+
+std::string corvex::MaskPersonalData(const std::string& text) {
+  static constexpr const char kMask[] = "********";
+  static constexpr const char kSerial[] = "SerialNumber:";
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, sizeof(kSerial) - 1, kSerial) == 0) {
+      size_t value = i + sizeof(kSerial) - 1;
+      out.append(text, i, value - i);
+      while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) out += text[value++];
+      size_t end = value;
+      while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+      if (end > value) out += kMask;
+      i = end;
+      continue;
+    }
+    // Addresses begin where a word begins.
+    const bool start = i == 0 || !WordCharacter(text[i - 1]);
+    if (start) {
+      size_t length = Ipv4At(text, i);
+      if (length == 0) length = ColonAddressAt(text, i);
+      if (length > 0) {
+        out += kMask;
+        i += length;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
 }

@@ -71,12 +71,17 @@ std::wstring QuoteCommandLineArgument(const std::wstring& argument) {
   return quoted;
 }
 
-void CWinApp::SetCommandLine(const std::vector<std::wstring>& arguments) {
-  _cmdLine.clear();
+std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments) {
+  std::wstring line;
   for (const std::wstring& a : arguments) {
-    if (!_cmdLine.empty()) _cmdLine.push_back(L' ');
-    _cmdLine += QuoteCommandLineArgument(a);
+    if (!line.empty()) line.push_back(L' ');
+    line += QuoteCommandLineArgument(a);
   }
+  return line;
+}
+
+void CWinApp::SetCommandLine(const std::vector<std::wstring>& arguments) {
+  _cmdLine = JoinCommandLine(arguments);
   m_lpCmdLine = _cmdLine.data();
 }
 

@@ -74,6 +74,9 @@ const wchar_t* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HB
 
 // The quoting of one argument in m_lpCmdLine.
 std::wstring QuoteCommandLineArgument(const std::wstring& argument);
+// m_lpCmdLine of a program started with these arguments (argv[1..]): each quoted as above,
+// joined by single blanks.
+std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments);
 
 }  // namespace win
 

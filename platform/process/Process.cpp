@@ -225,7 +225,7 @@ DWORD RunAndWait(const std::string& program, const std::vector<std::string>& arg
 }
 
 DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& args, std::string& output,
-                    DWORD& exitCode, DWORD timeoutMs) {
+                    DWORD& exitCode, DWORD timeoutMs, int cancelFd) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return ErrorFromErrno(errno);
   base::UniqueFd reader(pipeFds[0]), writer(pipeFds[1]);
@@ -236,16 +236,37 @@ DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& 
   writer.reset();
   if (started != 0) return ErrorFromErrno(started);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  // Everything up to the end of its output; a read error ends the output as the end does.
-  const bool ended =
-      base::ReadToEndBefore(reader.get(), output, output.max_size(), deadline) || errno != ETIMEDOUT;
-  const bool timedOut = !ended;
+  output.clear();
+  bool timedOut = false, cancelled = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p[2] = {{reader.get(), POLLIN, 0}, {cancelFd, POLLIN, 0}};
+    const int ready = ::poll(p, cancelFd >= 0 ? 2 : 1, int(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    if (cancelFd >= 0 && p[1].revents != 0) {
+      cancelled = true;
+      break;
+    }
+    char buffer[4096];
+    const ssize_t got = ::read(reader.get(), buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR) continue;
+    // A read error ends the output as the end does.
+    if (got <= 0) break;
+    output.append(buffer, size_t(got));
+  }
   reader.reset();
-  if (timedOut) ::kill(pid, SIGKILL);
+  if (timedOut || cancelled) ::kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (timedOut) return ERROR_TIMEOUT;
+  if (cancelled) return ERROR_CANCELLED;
   exitCode = ExitStatus(status);
   return ERROR_SUCCESS;
 }
@@ -335,11 +356,11 @@ std::shared_ptr<ProcessState> StateOf(HANDLE handle) {
   return static_cast<const ProcessObject*>(object)->State();
 }
 
-DWORD StartProcess(const std::string& program, const std::vector<std::string>& argv,
-                   const std::string& directory, PROCESS_INFORMATION* info) {
-  pid_t pid = 0;
-  if (const int started = Spawn(program, argv, directory, -1, pid); started != 0)
-    return ErrorFromErrno(started);
+namespace {
+
+// A child just started becomes a process object; info, when given, gets its handles (else it
+// is reaped when it ends).
+void AdoptChild(pid_t pid, PROCESS_INFORMATION* info) {
   auto state = std::make_shared<ProcessState>();
   state->pid = pid;
   state->child = true;
@@ -350,6 +371,75 @@ DWORD StartProcess(const std::string& program, const std::vector<std::string>& a
     info->dwProcessId = DWORD(pid);
     info->dwThreadId = DWORD(pid);
   }
+}
+
+}  // namespace
+
+DWORD StartProcess(const std::string& program, const std::vector<std::string>& argv,
+                   const std::string& directory, PROCESS_INFORMATION* info) {
+  pid_t pid = 0;
+  if (const int started = Spawn(program, argv, directory, -1, pid); started != 0)
+    return ErrorFromErrno(started);
+  AdoptChild(pid, info);
+  return ERROR_SUCCESS;
+}
+
+DWORD StartOpenProgram(int fd, const std::string& name, const std::vector<std::string>& args,
+                       PROCESS_INFORMATION* info) {
+  if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return ERROR_INVALID_HANDLE;
+  std::vector<std::string> argvText{name};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  // Everything the child touches is made before fork: after it, only calls that are safe in a
+  // copy of a threaded process.
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The child tells why its exec failed over this pipe; a successful exec closes it unwritten.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return ErrorFromErrno(errno);
+  // No handler of this process may run in the child before its dispositions are reset.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &defaults, nullptr);
+    ::sigaction(SIGCHLD, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int error = 0;
+    const int program = ::fcntl(fd, F_DUPFD, 3);
+    if (program < 0) {
+      error = errno;
+    } else {
+      ::fexecve(program, argv.data(), environ);
+      error = errno;
+    }
+    while (::write(report[1], &error, sizeof(error)) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  }
+  const int forkError = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return ErrorFromErrno(forkError);
+  }
+  int childError = 0;
+  const size_t got = base::ReadAll(report[0], &childError, sizeof(childError));
+  ::close(report[0]);
+  if (got == sizeof(childError)) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ErrorFromErrno(childError);
+  }
+  AdoptChild(pid, info);
   return ERROR_SUCCESS;
 }
 

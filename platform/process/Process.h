@@ -162,10 +162,25 @@ namespace process {
 // be started (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
 DWORD RunAndWait(const std::string& program, const std::vector<std::string>& args, DWORD& exitCode);
 
+// A start or wait that the caller cancelled.
+constexpr LONG ERROR_CANCELLED = 1223;
+
 // The same, collecting what it writes on its standard output; a program that has not ended
-// after timeoutMs is killed (ERROR_TIMEOUT).
+// after timeoutMs is killed (ERROR_TIMEOUT), and so is one still running when cancelFd (when
+// not -1) becomes readable (ERROR_CANCELLED).
 DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& args, std::string& output,
-                    DWORD& exitCode, DWORD timeoutMs);
+                    DWORD& exitCode, DWORD timeoutMs, int cancelFd = -1);
+
+// Starts the program that the open descriptor fd holds, so that what runs is the very file
+// the caller opened and checked, whatever lies at its path by then. The child gets a
+// duplicate of fd without close-on-exec, so that a script ("#!") runs too: its interpreter
+// reads it through /dev/fd/<n>. argv is name followed by args; the signal mask and
+// dispositions are the defaults, as for every program started here. ERROR_SUCCESS once the
+// program runs (info, when given, gets its handles; otherwise it is reaped when it ends), or
+// the Windows error of why it could not (ERROR_ACCESS_DENIED for a file without execute
+// permission, ERROR_INVALID_HANDLE for a descriptor that is not open).
+DWORD StartOpenProgram(int fd, const std::string& name, const std::vector<std::string>& args,
+                       PROCESS_INFORMATION* info = nullptr);
 
 // The Windows error for a POSIX errno of a failed start.
 DWORD ErrorFromErrno(int error);

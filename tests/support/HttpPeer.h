@@ -88,6 +88,9 @@ class HttpPeer {
     std::rename(temporary.c_str(), _routes.c_str());
   }
 
+  // Lets a route with "release": name go on past its "hold".
+  void Release(const std::string& name) const { std::ofstream(_folder + "/" + name) << "go"; }
+
   // The requests read so far, in order, each as its raw bytes.
   std::vector<std::string> Requests() const {
     std::vector<std::string> out;

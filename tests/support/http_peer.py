@@ -21,6 +21,8 @@ path:
     drop               close the connection without answering
     stall              record the request, then answer nothing until the client goes away
     stall_body         send the status and headers, then nothing until the client goes away
+    hold, release      send the first hold bytes of the body, then wait until the file
+                       DIR/<release> exists (or the client goes away) before the rest
     no_continue        do not answer "Expect: 100-continue" with 100 Continue
 
 With --tls the server speaks HTTPS with the certificate and key of the two PEM files.
@@ -30,6 +32,7 @@ connection.
 import argparse
 import json
 import os
+import select
 import socket
 import socketserver
 import ssl
@@ -84,6 +87,23 @@ def wait_for_close(conn, limit=60):
             pass
     except OSError:
         pass
+
+
+def wait_for_release(conn, path, limit=60):
+    """True once path exists; False when the client went away or the limit passed."""
+    waited = 0.0
+    while not os.path.exists(path):
+        readable, _, _ = select.select([conn], [], [], 0.02)
+        if readable:
+            try:
+                if not conn.recv(65536):
+                    return False
+            except OSError:
+                return False
+        waited += 0.02
+        if waited > limit:
+            return False
+    return True
 
 
 class Handler(socketserver.BaseRequestHandler):
@@ -156,10 +176,17 @@ class Handler(socketserver.BaseRequestHandler):
             return
         cut = route.get("cut")
         limit = total if cut is None else min(total, int(cut))
+        hold = route.get("hold")
         sent = 0
         step = 1000 if chunked else 65536
         while sent < limit:
+            if hold is not None and sent >= int(hold):
+                if not wait_for_release(conn, os.path.join(ARGS.record, route["release"])):
+                    return
+                hold = None
             n = min(step, limit - sent)
+            if hold is not None:
+                n = min(n, int(hold) - sent)
             piece = pattern(sent, n) if body is None else body[sent:sent + n]
             if chunked:
                 conn.sendall(b"%x\r\n" % n + piece + b"\r\n")

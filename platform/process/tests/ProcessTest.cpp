@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +180,67 @@ TEST(ProcessTest, ProgramsAreFoundAndRefused) {
 
   EXPECT_EQ(nullptr, win::OpenProcess(win::PROCESS_ALL_ACCESS, FALSE, 0x7FFFFFF0));
   EXPECT_EQ(DWORD(win::ERROR_INVALID_PARAMETER), win::GetLastError());
+}
+
+// The file that was opened runs, not whatever is at its path by the time it starts.
+TEST(ProcessTest, AnOpenFileRunsAsItWasOpened) {
+  const std::string folder = Folder("open programs");
+  const std::string record = folder + "/record";
+  const std::string script = folder + "/setup";
+  WriteScript(script, "printf '%s|' \"$@\" >> '" + record + "'; echo >> '" + record + "'");
+  const int fd = ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  WriteScript(folder + "/other", "echo other >> '" + record + "'");
+  ASSERT_EQ(0, ::rename((folder + "/other").c_str(), script.c_str()));
+
+  win::PROCESS_INFORMATION info{};
+  ASSERT_EQ(DWORD(win::ERROR_SUCCESS),
+            win::process::StartOpenProgram(fd, script, {"/Liveupdate=1", "two words"}, &info));
+  EXPECT_EQ(win::WAIT_OBJECT_0, win::WaitForSingleObject(info.hProcess, 10000));
+  DWORD code = 1;
+  win::GetExitCodeProcess(info.hProcess, &code);
+  EXPECT_EQ(0u, code);
+  win::CloseHandle(info.hThread);
+  win::CloseHandle(info.hProcess);
+  EXPECT_EQ("/Liveupdate=1|two words|\n", Slurp(record));
+  ::close(fd);
+
+  // A program file (not a script) runs the same way; what cannot run says why.
+  const int binary = ::open("/bin/true", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(binary, 0);
+  ASSERT_EQ(DWORD(win::ERROR_SUCCESS), win::process::StartOpenProgram(binary, "/bin/true", {}, &info));
+  EXPECT_EQ(win::WAIT_OBJECT_0, win::WaitForSingleObject(info.hProcess, 10000));
+  win::CloseHandle(info.hThread);
+  win::CloseHandle(info.hProcess);
+  ::close(binary);
+
+  const std::string plain = folder + "/plain";
+  std::ofstream(plain) << "#!/bin/sh\necho ran >> '" << record << "'\n";
+  ::chmod(plain.c_str(), 0644);
+  const int notExecutable = ::open(plain.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(DWORD(win::ERROR_ACCESS_DENIED), win::process::StartOpenProgram(notExecutable, plain, {}));
+  ::close(notExecutable);
+  EXPECT_EQ(DWORD(win::ERROR_INVALID_HANDLE), win::process::StartOpenProgram(notExecutable, plain, {}));
+  EXPECT_EQ("/Liveupdate=1|two words|\n", Slurp(record));
+}
+
+// A captured program is ended by its time limit or by the caller's cancel, whichever comes first.
+TEST(ProcessTest, CapturedProgramEndsAtItsLimitOrOnCancel) {
+  std::string output;
+  DWORD code = 0;
+  EXPECT_EQ(DWORD(win::ERROR_TIMEOUT),
+            win::process::RunAndCapture("/bin/sh", {"-c", "echo early; exec sleep 600"}, output, code, 200));
+  const int cancel = ::eventfd(1, EFD_CLOEXEC);
+  ASSERT_GE(cancel, 0);
+  EXPECT_EQ(DWORD(win::process::ERROR_CANCELLED),
+            win::process::RunAndCapture("/bin/sh", {"-c", "exec sleep 600"}, output, code, 600000, cancel));
+  ::close(cancel);
+  const int idle = ::eventfd(0, EFD_CLOEXEC);
+  EXPECT_EQ(DWORD(win::ERROR_SUCCESS),
+            win::process::RunAndCapture("/bin/sh", {"-c", "echo done; exit 3"}, output, code, 600000, idle));
+  ::close(idle);
+  EXPECT_EQ("done\n", output);
+  EXPECT_EQ(3u, code);
 }
 
 TEST(ProcessListTest, NamesFromAFixtureTree) {
