@@ -135,18 +135,6 @@ union LARGE_INTEGER {
   LONGLONG QuadPart;
 };
 
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
-
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-
 struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
