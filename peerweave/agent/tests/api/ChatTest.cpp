@@ -39,6 +39,7 @@ class ChatNode {
     const Fields w = Expect("LISTENING", std::chrono::seconds(30));
     if (w.size() < 4) return false;
     _name = w[1];
+    EXPECT_EQ("127.0.0.1", w[2]);  // the interface it was given
     _port = std::atoi(w[3].c_str());
     return true;
   }
@@ -173,11 +174,14 @@ TEST_F(ChatPair, SecureChannelsNeedTheSameSecret) {
 }
 
 TEST(ChatTrio, AnotherSecretReadsNothing) {
-  // A and C share a secret, B has another; all three join the secure channel.
+  // A and C share a secret, B has another; all three join the secure channel. Secure mode
+  // takes no node without a secret.
   const std::string one = "secret 00112233445566778899aabbccddeeff",
                     other = "secret ffeeddccbbaa99887766554433221100";
   const int udp = FreeUdpPort();
-  ChatNode a(udp, {one, "secure 1"}), b(udp, {other, "secure 1"}), c(udp, {one, "secure 1"});
+  ChatNode a(udp, {one, "secure 1"}), b(udp, {"secure 1", other, "secure 1"}), c(udp, {one, "secure 1"});
+  EXPECT_EQ((Fields{"SECURE", "0"}), b.Expect("SECURE"));
+  for (ChatNode* n : {&a, &b, &c}) EXPECT_EQ((Fields{"SECURE", "1"}), n->Expect("SECURE"));
   for (ChatNode* n : {&a, &b, &c}) {
     ASSERT_TRUE(n->Start());
     EXPECT_EQ("1", n->Ask("join #games", "JOINCHANNEL").at(1));

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "peerweave/agent/LattixInterface.h"
 #include "peerweave/agent/tests/api/Fakes.h"
 #include "peerweave/peerweave.h"
+#include "tests/support/RunProgram.h"
 
 namespace lattix_test {
 namespace {
@@ -259,6 +261,27 @@ TEST_F(InterfaceTest, DataAndFiles) {
   EXPECT_EQ(0, LattixCancelMultiFiles("games", task));
   std::free(task);
   LattixHeaderDestroy(&h);
+}
+
+TEST(LibraryTest, ExportsTheInterfaceAndNothingElse) {
+  const kelda_test::RunResult nm =
+      kelda_test::Run({"nm", "-D", "--defined-only", std::string(KELDA_BINARY_DIR) + "/lib/libpeerweave.so"});
+  ASSERT_EQ(0, nm.exitCode);
+  std::istringstream lines(nm.out);
+  int interface = 0, rsa = 0;
+  Strings others;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(line.rfind(' ') + 1);
+    if (name.rfind("Lattix", 0) == 0)
+      ++interface;
+    else if (name.rfind("RSAOnly_", 0) == 0)
+      ++rsa;
+    else
+      others.push_back(name);
+  }
+  EXPECT_EQ(153 + 1, interface);  // the records and the driving functions, and the group secret
+  EXPECT_EQ(3, rsa);
+  EXPECT_EQ(Strings{}, others);
 }
 
 }  // namespace
