@@ -10,6 +10,10 @@
 #define LATTIX_API
 #endif
 
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -136,6 +140,144 @@ LATTIX_API int LattixTransferTaskInfoGetFileCount(const LattixTransferTaskInfo* 
 LATTIX_API long long LattixTransferTaskInfoGetFileTotalSize(const LattixTransferTaskInfo* task);
 LATTIX_API LattixTransferInfoList* LattixTransferTaskInfoGetList(const LattixTransferTaskInfo* task);
 LATTIX_API void LattixTransferTaskInfoDestroy(LattixTransferTaskInfo* task);
+
+/* --- The agent ------------------------------------------------------------------------------ */
+/* One agent per process. Order of calls: LattixSetLoggingFunc (any time), LattixInit,
+ * LattixSetListener, settings, LattixStart; the listening callback brings the node's own
+ * name and the public channel "Lattix" is joined by itself; then channels, data and files;
+ * LattixStop (the stopped callback follows; LattixStart may run again); LattixRelease (then
+ * LattixInit may make a new agent). Callbacks run on the agent's event thread; the failure
+ * and finish callbacks of transfers that LattixStop, LattixLeaveChannel or a cancel end run
+ * on the calling thread before the call returns.
+ *
+ * Before LattixInit and after LattixRelease every function answers its failure value (0,
+ * -1 or NULL) and does nothing. */
+
+/* Agent states (LattixGetState). */
+enum {
+  LATTIX_STATE_NEVER_INITIALISED = 0,
+  LATTIX_STATE_INITIALISED = 1,
+  LATTIX_STATE_STARTING = 2,
+  LATTIX_STATE_RUNNING = 3,
+  LATTIX_STATE_STOPPING = 4,
+  LATTIX_STATE_STOPPED = 5,
+  LATTIX_STATE_RELEASING = 6,
+  LATTIX_STATE_RELEASED = 7
+};
+
+/* Result codes. */
+enum {
+  LATTIX_OK = 0,
+  LATTIX_JOIN_NAME_EMPTY = 2001,
+  LATTIX_SEND_NOT_JOINED = 4001,
+  LATTIX_SEND_TYPE_EMPTY = 4002,
+  LATTIX_SEND_STOPPED = 4004,
+  LATTIX_FILE_NOTHING_TO_SEND = 5100,
+  LATTIX_FILE_NO_TARGET = 5101,
+  LATTIX_FILE_NO_TMP_PATH = 5102,
+  LATTIX_FILE_NO_TASK = 5103,
+  LATTIX_FILE_ALREADY_ACCEPTED = 5104,
+  LATTIX_FILE_REFUSED = 5105
+};
+
+typedef void (*LattixLogFunc)(const char* line);
+
+/* 1 when a new agent was made, 0 when one exists or it could not be made. tmpPath: the folder
+ * for incoming files; NULL leaves the agent without one and every file call fails with 5102. */
+LATTIX_API int LattixInit(const char* tmpPath);
+/* The agent takes the table (made with LattixListenerInit) and frees it at LattixRelease; a
+ * second call replaces the pointer and leaves the first table to the caller. */
+LATTIX_API void LattixSetListener(LattixListener* listener);
+LATTIX_API LattixListener* LattixGetListener(void);
+/* 1 when the start is under way (the listening callback tells when the node listens). */
+LATTIX_API int LattixStart(void);
+/* 0 unless the agent runs (state 3); else 1 when a running core was stopped. */
+LATTIX_API int LattixStop(void);
+/* 1 when this call released the agent, 0 when there was none or it was released already. */
+LATTIX_API int LattixRelease(void);
+LATTIX_API int LattixGetState(void);
+/* The application's word on the network: nonzero when it came back (a stopped agent starts
+ * again), 0 when it was lost (a running agent stops). */
+LATTIX_API void LattixSetConnectedState(int connected);
+/* Changes only what LattixGetTmpPath answers once the agent exists. 1 when copied. */
+LATTIX_API int LattixSetTmpPath(const char* tmpPath);
+LATTIX_API const char* LattixGetTmpPath(void);
+LATTIX_API const char* LattixGetVersion(void);
+/* Every log line goes to the function (NULL: the debugger output again); answers it. */
+LATTIX_API LattixLogFunc LattixSetLoggingFunc(LattixLogFunc function);
+
+/* Channels: names begin with a letter or a digit, or with "#" for a secure channel (the name
+ * keeps the sign). 1 when joined or already joined. */
+LATTIX_API int LattixJoinChannel(const char* channel);
+/* Does nothing: the "#" of a name asks for a secure channel. 0. */
+LATTIX_API int LattixJoinSecureChannel(const char* channel);
+/* 1 when the leave was passed on, 0 for NULL, "" or the public channel. */
+LATTIX_API int LattixLeaveChannel(const char* channel);
+/* New arrays of new strings (free with the matching Free function), their number in *count;
+ * NULL with 0 when there is none. */
+LATTIX_API char** LattixGetJoinedChannels(int* count);
+LATTIX_API void LattixFreeChannels(char** channels, int count);
+/* The nodes seen in a joined channel; NULL channel: NULL, *count unchanged. */
+LATTIX_API char** LattixGetConnectedNodes(const char* channel, int* count);
+LATTIX_API void LattixFreeConnectedNodes(char** nodes, int count);
+/* Sends the payload's buffers as one message to the header's node (NULL or "": every node of
+ * the channel) on its channel (NULL: the public channel) with its type. The payload is taken
+ * in every case and *payload set to NULL. 0, or a result code. */
+LATTIX_API int LattixSendData(LattixHeader* header, LattixPayload** payload);
+
+/* Files. The header names node, channel and type as for LattixSendData; a file goes to one
+ * node. ShareFile answers the exchange id, MultiShareFiles (each payload item is one path;
+ * missing and empty files are left out) the task id: new texts to free with free(), or NULL
+ * with the reason in *error. */
+LATTIX_API char* LattixShareFile(LattixHeader* header, const char* path, int timeoutMs, int* error);
+LATTIX_API char* LattixMultiShareFiles(LattixHeader* header, LattixPayload** paths, int timeoutMs,
+                                       int* error);
+/* The chunk time-out (ms), retries and chunk size: 0 takes the default (20000 ms, 2, 305600). */
+LATTIX_API int LattixAcceptFile(const char* channel, const char* exchangeId, int chunkTimeoutMs, int retries,
+                                int chunkSize);
+LATTIX_API int LattixAcceptMultiFiles(const char* channel, const char* taskId, int chunkTimeoutMs,
+                                      int retries, int chunkSize);
+LATTIX_API int LattixRejectFile(const char* channel, const char* exchangeId);
+LATTIX_API int LattixCancelFile(const char* channel, const char* exchangeId);
+LATTIX_API int LattixRejectMultiFiles(const char* channel, const char* taskId);
+LATTIX_API int LattixCancelMultiFiles(const char* channel, const char* taskId);
+/* The task's files as this node sees them ("RECV" or "SEND"); each entry's reason is the
+ * file's state (1 to 9), its offset the bytes moved so far. Destroy it when done. */
+LATTIX_API LattixTransferTaskInfo* LattixGetTransferStatus(const char* taskId);
+/* Files of one task in flight at a time (1 at first); 0 or less is ignored. */
+LATTIX_API void LattixSetSendFileLimit(int limit);
+
+/* Discovery and network: settings given before LattixStart take effect at the start, most of
+ * them also while the node runs. */
+LATTIX_API int LattixSetLivenessTimeout(int ms);
+LATTIX_API int LattixSetPeriodicBeaconTimeOut(int ms);
+LATTIX_API int LattixResetSmartDiscoveryPeriod(void);
+LATTIX_API int LattixSetUdpDiscover(int on);
+LATTIX_API int LattixSetNodeExpiry(int on);
+LATTIX_API int LattixSetPeriodicBeacon(int on);
+LATTIX_API int LattixSetSmartDiscovery(bool on);
+LATTIX_API int LattixSetMultiHopDiscovery(bool on);
+/* 1 when secure mode was switched; it needs LattixSetSecureSecret first and a stopped node. */
+LATTIX_API int LattixSetSecureMode(bool on);
+/* Does nothing. 0. */
+LATTIX_API int LattixSetSecurePublicChannel(bool on);
+/* "name:IPv4-address" of the interface to run on ("lo:127.0.0.1" keeps a node on loopback).
+ * 1, or 0 for NULL. */
+LATTIX_API int LattixSetUsingNetworkInterface(const char* interfaceInfo);
+/* The texts of these four stay valid on the calling thread until its next call of the same
+ * function. */
+LATTIX_API const char* LattixGetUsingInterface(void);
+LATTIX_API const char* LattixGetMyIP(void);
+LATTIX_API const char* LattixGetNodeIpAddress(const char* nodeName, const char* channel);
+LATTIX_API int LattixGetMyPortNumber(void);
+/* The port that the header's node name carries, or -1. */
+LATTIX_API int LattixgetNodePort(LattixHeader* header);
+/* The ports the node may bind: first 49152 to 65534, last 49153 to 65535 (1 otherwise). */
+LATTIX_API int LattixsetPortRange(int first, int last);
+/* Asks a node at a known address to join; key NULL or "": the node is named "address-port".
+ * -1 for a NULL address or a port below 1, else 0. */
+LATTIX_API int LattixDiscoverNode(const char* key, const char* address, int port, int useMonitor);
+LATTIX_API int LattixUndiscoverNode(const char* key);
 
 /* --- Security ------------------------------------------------------------------------------ */
 

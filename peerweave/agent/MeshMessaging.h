@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "peerweave/agent/AgentState.h"
+#include "peerweave/agent/MessagingLayer.h"
 #include "peerweave/agent/MeshMessageReceiver.h"
 #include "peerweave/core/CoreListener.h"
 #include "peerweave/core/LattixCore.h"
@@ -38,7 +39,7 @@ enum mesh_state : int {
 // The agent reason of a core's disappear reason.
 int ConvertCoreReason(int coreReason);
 
-class MeshMessaging : public CoreListener {
+class MeshMessaging : public CoreListener, public MessagingLayer {
  public:
   explicit MeshMessaging(MeshMessageReceiver* receiver);
   // Neither stops nor releases: the owner calls stop and release first.
@@ -46,42 +47,43 @@ class MeshMessaging : public CoreListener {
 
   void lattixInit();
   // Starts the core thread (and, with restartWorker, the event worker again).
-  void start(bool restartWorker);
+  void start(bool restartWorker) override;
   // True when a running core was stopped.
-  bool stop();
+  bool stop() override;
   // Stops a listening core, waits for its thread and frees the core.
-  void release();
+  void release() override;
   // Later events are dropped: the receiver is going.
-  void detachReceiver() { _receiver = nullptr; }
+  void detachReceiver() override { _receiver = nullptr; }
 
   int sendData(const std::string& node, const std::string& channel, const std::string& type,
-               std::vector<std::string> payload);
+               std::vector<std::string> payload) override;
   int shareFile(const std::string& node, const std::string& channel, const std::string& type,
-                const std::string& path, const std::string& exchangeId, long long totalSize, long timeoutMs);
-  void acceptFile(const std::string& exchangeId, long chunkTimeoutMs, int retries, long chunkSize);
-  void rejectFile(const std::string& exchangeId);
-  void cancelFile(const std::string& exchangeId);
-  void joinChannel(const std::string& channel, bool secure);
-  void leaveChannel(const std::string& channel);
-  int setIncomingTempFolder(const std::string& folder);
-  int setLivenessTimeout(int ms);
-  void discoverNode(const std::string& node, const std::string& address, int port, bool monitor);
-  void undiscoverNode(const std::string& node);
-  int useUdpDiscovery(bool on);
-  int usePeriodicBeacon(bool on);
-  int setPeriodicBeaconTimeOut(int ms);
-  int setSmartDiscovery(bool on);
-  int useNodeExpiry(bool on);
-  int setPortRange(int low, int high);
-  void setMultiHopDiscovery(bool on);
+                const std::string& path, const std::string& exchangeId, long long totalSize,
+                long timeoutMs) override;
+  void acceptFile(const std::string& exchangeId, long chunkTimeoutMs, int retries, long chunkSize) override;
+  void rejectFile(const std::string& exchangeId) override;
+  void cancelFile(const std::string& exchangeId) override;
+  void joinChannel(const std::string& channel, bool secure) override;
+  void leaveChannel(const std::string& channel) override;
+  int setIncomingTempFolder(const std::string& folder) override;
+  int setLivenessTimeout(int ms) override;
+  void discoverNode(const std::string& node, const std::string& address, int port, bool monitor) override;
+  void undiscoverNode(const std::string& node) override;
+  int useUdpDiscovery(bool on) override;
+  int usePeriodicBeacon(bool on) override;
+  int setPeriodicBeaconTimeOut(int ms) override;
+  int setSmartDiscovery(bool on) override;
+  int useNodeExpiry(bool on) override;
+  int setPortRange(int low, int high) override;
+  void setMultiHopDiscovery(bool on) override;
   int useSecurityPublicChannel(bool on);
-  int set_useScure(bool on);
-  int resetSmartDiscoveryPeriod();
-  void setUsingInterface(const std::string& nameAndAddress);
-  std::string getActiveInterface();
-  int getDiscoveryPortNumber();
-  std::string getDiscoveryIP();
-  void setNetworkState(bool connected);
+  int set_useScure(bool on) override;
+  int resetSmartDiscoveryPeriod() override;
+  void setUsingInterface(const std::string& nameAndAddress) override;
+  std::string getActiveInterface() override;
+  int getDiscoveryPortNumber() override;
+  std::string getDiscoveryIP() override;
+  void setNetworkState(bool connected) override;
 
   int state() const { return _state.load(); }
   bool isListening() const { return _listening.load(); }

@@ -18,27 +18,9 @@ namespace {
 
 const std::string kSecret = "00112233445566778899aabbccddeeff";
 
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
-void WriteRandom(const std::string& path, size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = char(random());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string Sha256Sum(const std::string& path) {
   const kelda_test::RunResult r = kelda_test::Run({"sha256sum", path});
   return r.exitCode == 0 ? r.out.substr(0, 64) : std::string();
-}
-
-bool SameBytes(const std::string& a, const std::string& b) {
-  return kelda_test::Run({"cmp", "-s", a, b}).exitCode == 0;
 }
 
 [[maybe_unused]] std::vector<std::string> FilesIn(const std::string& folder) {

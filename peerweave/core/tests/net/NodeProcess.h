@@ -10,12 +10,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "peerweave/core/Crypto.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RunProgram.h"
 
 namespace peerweave_test {
 
@@ -42,6 +46,24 @@ inline std::string PySim(const std::string& script) {
 }
 
 inline std::string Hex(const std::string& text) { return lattix::hex_encode(text.data(), text.size()); }
+
+inline std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+inline void WriteRandom(const std::string& path, size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = char(random());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline bool SameBytes(const std::string& a, const std::string& b) {
+  return kelda_test::Run({"cmp", "-s", a, b}).exitCode == 0;
+}
 
 // A root folder of its own below the test's, made now.
 inline std::string OwnRoot() {

@@ -10,13 +10,6 @@ namespace {
 
 const std::string kStub = "STUBSTUBSTUBC001";
 
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
 std::string Text(const std::string& hex) {
   const std::vector<uint8_t> bytes = lattix::hex_decode(hex);
   return std::string(bytes.begin(), bytes.end());
