@@ -6,6 +6,7 @@
 #include "CorvexTestSupport.h"
 #include "corvex/SUtil.h"
 #include "corvex/files/ZipExtract.h"
+#include "tests/support/RunProgram.h"
 
 using namespace corvex_test;
 
@@ -237,13 +238,11 @@ z.close()
 // the cap stops extraction before a byte of it is written.
 TEST(CompressionTest, OnlyWholeEntriesAppearAndZip64SizesAreRead) {
   const std::string dir = TestFolder("zip-cases");
-  ASSERT_EQ(
-      0,
-      Shell("python3 " + std::string(KELDA_SOURCE_DIR) + "/corvex/tests/zip_cases.py " + Quoted(dir)).status);
-  const std::string data = Shell(
-                               "python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import zip_cases; "
-                               "sys.stdout.buffer.write(zip_cases.DATA)' " +
-                               Quoted(std::string(KELDA_SOURCE_DIR) + "/corvex/tests"))
+  ASSERT_EQ(0, kelda_test::Run({"python3", KELDA_SOURCE_DIR "/corvex/tests/zip_cases.py", dir}).exitCode);
+  const std::string data = kelda_test::Run({"python3", "-c",
+                                            "import sys; sys.path.insert(0, sys.argv[1]); import zip_cases; "
+                                            "sys.stdout.buffer.write(zip_cases.DATA)",
+                                            KELDA_SOURCE_DIR "/corvex/tests"})
                                .out;
   ASSERT_FALSE(data.empty());
   struct {
@@ -274,7 +273,7 @@ TEST(CompressionTest, OnlyWholeEntriesAppearAndZip64SizesAreRead) {
     EXPECT_EQ(c.capped, r.capped) << c.archive;
     // Nothing half-written stays beside the entries, under any name.
     for (const std::string& folder : {out, again})
-      EXPECT_EQ(c.listing, Shell("ls -A " + Quoted(folder)).out) << c.archive;
+      EXPECT_EQ(c.listing, kelda_test::Run({"ls", "-A", folder}).out) << c.archive;
   }
   EXPECT_EQ("whole before the damage\n", Slurp(dir + "/out-damaged.zip/good.txt"));
 }
