@@ -98,7 +98,7 @@ TEST(LinuxFoldersTest, FilesGoWhereLinuxKeepsThemAndStayTheUsers) {
 // there too.
 TEST(LinuxFoldersTest, UnderAPlatformRootTheLogsKeepTheirPlaceAndAreTheUsers) {
   const std::string root = win::fs::Root();
-  const std::string path = Probe("log 1 rooted-line");
+  const std::string path = Probe({"log", "1", "rooted-line"});
   const std::string logs = root + "/AppData/Roaming/Morvane/Morvane Kelda";
   EXPECT_EQ(logs, path.substr(0, path.rfind('/')));
   EXPECT_EQ(0700, ModeOf(logs));
