@@ -42,14 +42,7 @@ class TRLLoggerTest : public ::testing::Test {
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    win::SYSTEMTIME at{};
-    at.wYear = 2024;
-    at.wMonth = 3;
-    at.wDay = 5;
-    at.wHour = 14;
-    at.wMinute = 7;
-    at.wSecond = 9;
-    at.wMilliseconds = 250;
+    const win::SYSTEMTIME at{2024, 3, 2, 5, 14, 7, 9, 250};  // Tuesday 5 March 2024, 14:07:09.250
     win::FILETIME ft{};
     ASSERT_TRUE(win::SystemTimeToFileTime(&at, &ft));
     _clock =
