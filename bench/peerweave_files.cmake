@@ -1,4 +1,4 @@
 # A 256 MiB file between two peer-to-peer cores on loopback, plain and secure, beside a direct
 # loopback TCP copy of the same bytes into a file in the same run.
 add_executable(bench_peerweave_files ${CMAKE_CURRENT_LIST_DIR}/peerweave_files_bench.cpp)
-target_link_libraries(bench_peerweave_files PRIVATE peerweave_core)
+kelda_link_area(bench_peerweave_files peerweave)

@@ -1,14 +1,14 @@
 // The library's static objects, in the order in which they are built when the library is
 // loaded (and destroyed in reverse when it is unloaded). They live in this one file so that
 // the order is the order written here.
-#include <cryptopp/misc.h>
+#include <crypto++/misc.h>
 
 #include <mutex>
 #include <string>
 
 #include "corvex/CFileFormat.h"
+#include "corvex/Log.h"
 #include "corvex/SUtil.h"
-#include "corvex/log/LogSettings.h"
 
 // Storage of the media-format table, empty until the table's own initialisation.
 FileFormatEntry CFileFormat::_entries[CFileFormat::kMaxEntries];

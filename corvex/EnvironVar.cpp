@@ -2,7 +2,6 @@
 
 #include "corvex/Log.h"
 #include "corvex/RegistryManager.h"
-#include "corvex/log/LogSettings.h"
 #include "corvex/settings/SettingShapes.h"
 #include "platform/registry/Registry.h"
 

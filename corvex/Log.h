@@ -19,3 +19,14 @@ CORVEX_API void _Log(int level, const wchar_t* func, unsigned long line, const w
 // Hex dump of a buffer to the debugger output only ("Request:"/"-->" when isRequest is set,
 // "Answer:"/"<--" otherwise).
 CORVEX_API void SLogBin(int level, const unsigned char* data, unsigned long length, int isRequest);
+
+namespace corvex {
+
+// The two settings that steer the logger, held in memory: they are read when the library is
+// loaded and again after the machine-wide settings are copied to the user, never per line.
+// Reads `LogLevel` (0 when missing) and the private-logging switch again.
+CORVEX_API void ReloadLogSettings();
+CORVEX_API int LogThreshold();
+CORVEX_API bool PrivateLogging();
+
+}  // namespace corvex

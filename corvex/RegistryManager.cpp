@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "corvex/Log.h"
+#include "corvex/settings/SettingShapes.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Convert.h"
 
@@ -14,7 +15,7 @@ namespace {
 // The product's settings key and its sub-keys, whichever hive and spelling: the only keys a
 // read may give a default to.
 bool IsProductKey(const CString& keyPath) {
-  static const std::wstring own = FoldCase(L"Software\\Morvane\\Morvane Kelda");
+  static const std::wstring own = FoldCase(corvex::settings::kSettingsKey);
   const std::wstring path = FoldCase(keyPath.str());
   return path.compare(0, own.size(), own) == 0 && (path.size() == own.size() || path[own.size()] == L'\\');
 }

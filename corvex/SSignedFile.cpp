@@ -14,6 +14,7 @@
 
 #include "corvex/Log.h"
 #include "corvex/settings/HelperSettings.h"
+#include "platform/base/Io.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
 
@@ -75,24 +76,14 @@ Outcome ReadSignature(const std::string& path, std::vector<unsigned char>& out) 
   // A signature that is there but cannot be read is no missing signature: the system tells
   // the two apart by the last error.
   auto unreadable = [](int error) { return Outcome{TRUST_E_NOSIGNATURE, IoFailure(error).status}; };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const win::base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     if (errno == ENOENT) return {TRUST_E_NOSIGNATURE, TRUST_E_NOSIGNATURE};
     return unreadable(errno);
   }
   out.assign(kLargestSignature + 1, 0);
-  size_t have = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return unreadable(error);
-    }
-    if (n == 0 || (have += size_t(n)) == out.size()) break;
-  }
-  ::close(fd);
+  const size_t have = win::base::ReadAll(fd.get(), out.data(), out.size());
+  if (have < out.size() && errno != 0) return unreadable(errno);
   if (have == 0) return {TRUST_E_NOSIGNATURE, TRUST_E_NOSIGNATURE};
   if (have > kLargestSignature) return {TRUST_E_BAD_DIGEST, TRUST_E_BAD_DIGEST};
   out.resize(have);
@@ -184,39 +175,13 @@ long Reported(const Outcome& o) {
 
 }  // namespace
 
-SSignedFile::~SSignedFile() { Close(); }
-
-SSignedFile::SSignedFile(SSignedFile&& other) noexcept : _fd(other._fd) { other._fd = -1; }
-
-SSignedFile& SSignedFile::operator=(SSignedFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    _fd = other._fd;
-    other._fd = -1;
-  }
-  return *this;
-}
-
-void SSignedFile::Close() {
-  if (_fd >= 0) ::close(_fd);
-  _fd = -1;
-}
-
 long SSignedFile::Open(const CString& path) {
   Close();
   _Log(1, L"SUtil::GetVerifySignature", __LINE__, L"[DSDS]GetVerifySignature : %s\n", path.GetString());
   const std::string file = win::WideToUtf8(path.str());
-  Outcome outcome;
-  const int fd = file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    outcome = IoFailure(file.empty() ? ENOENT : errno);
-  } else {
-    outcome = Verify(fd, file);
-  }
+  win::base::UniqueFd fd(file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  const Outcome outcome = fd ? Verify(fd.get(), file) : IoFailure(file.empty() ? ENOENT : errno);
   const long result = Reported(outcome);
-  if (result == 0)
-    _fd = fd;
-  else if (fd >= 0)
-    ::close(fd);
+  if (result == 0) _fd = std::move(fd);
   return result;
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "corvex/CorvexApi.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/text/CString.h"
 
 namespace corvex {
@@ -36,21 +37,18 @@ constexpr long TRUST_E_BAD_DIGEST = long(int32_t(0x80096010));
 class CORVEX_API SSignedFile {
  public:
   SSignedFile() = default;
-  ~SSignedFile();
-  SSignedFile(SSignedFile&& other) noexcept;
-  SSignedFile& operator=(SSignedFile&& other) noexcept;
-  SSignedFile(const SSignedFile&) = delete;
-  SSignedFile& operator=(const SSignedFile&) = delete;
+  SSignedFile(SSignedFile&& other) noexcept = default;
+  SSignedFile& operator=(SSignedFile&& other) noexcept = default;
 
   // Opens the file and checks its signature; 0 leaves it open here, any other status (the
   // list above, as SUtil::GetVerifySignature answers it) leaves nothing open.
   long Open(const CString& path);
   // The open, checked file (read-only, closed on exec), or -1.
-  int Descriptor() const { return _fd; }
-  void Close();
+  int Descriptor() const { return _fd.get(); }
+  void Close() { _fd.reset(); }
 
  private:
-  int _fd = -1;
+  win::base::UniqueFd _fd;
 };
 
 // true when SUtil::GetVerifySignature answers 0; a null path is an empty one.

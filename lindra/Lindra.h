@@ -13,7 +13,10 @@
 
 #include "platform/text/CString.h"
 
-class SLocale {
+// Marks what the library exports; everything else in it stays hidden.
+#define LINDRA_API __attribute__((visibility("default")))
+
+class LINDRA_API SLocale {
  public:
   // Language code ("en-US") of a Windows language identifier; en-US for one it does not know.
   CString GetLanguageCodeFromLCID(DWORD lcid) const;
@@ -36,5 +39,5 @@ class SLocale {
 };
 
 // The library's locale object; it exists for the life of the process.
-SLocale* AfxGetLocale();
-CString AfxGetStrRes(const wchar_t* key);
+LINDRA_API SLocale* AfxGetLocale();
+LINDRA_API CString AfxGetStrRes(const wchar_t* key);

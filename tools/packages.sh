@@ -1,6 +1,7 @@
 #!/bin/sh
 # The one list of Debian packages that building, running and testing the system needs, and
-# the step that installs whichever of them are missing.
+# the step that installs whichever of them are missing. A package is here when the build finds
+# it (cmake/KeldaPackages.cmake) or a test runs or reads it; what these bring along is not.
 #
 #   tools/packages.sh            install what is missing (apt-get; sudo when not root)
 #   tools/packages.sh --list     print the list
@@ -13,16 +14,13 @@ clang
 cmake
 curl
 ffmpeg
-file
 fonts-dejavu-core
 fonts-noto-cjk
-googletest
 iproute2
 libasound2-dev
 libavcodec-dev
 libavformat-dev
 libavutil-dev
-libbenchmark-dev
 libboost-dev
 libboost-system-dev
 libboost-thread-dev
@@ -45,7 +43,6 @@ libssl-dev
 libtinyxml-dev
 libusb-1.0-0-dev
 libx11-dev
-libxext-dev
 libxfixes-dev
 libxml2-utils
 libzmq3-dev
@@ -59,7 +56,6 @@ python3-cryptography-vectors
 python3-zmq
 rapidjson-dev
 socat
-sqlite3
 systemd
 umockdev
 unzip

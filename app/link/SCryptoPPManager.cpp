@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <array>
 
+#include "corvex/Base64.h"
 #include "corvex/Log.h"
+#include "corvex/SCryptoPPOperator.h"
 #include "corvex/SUtil.h"
-#include "corvex/cipher/SCryptoPPOperator.h"
-#include "corvex/codec/Base64.h"
 #include "platform/text/Convert.h"
 
 struct SCryptoPPManager::Curve {

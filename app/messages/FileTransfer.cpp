@@ -6,6 +6,9 @@
 
 namespace MorvaneKelda {
 
+using service_envelope::KindBits;
+using service_envelope::TagError;
+using service_envelope::TypeError;
 using service_envelope::Utf8;
 using service_envelope::Wide;
 
@@ -16,16 +19,6 @@ CString WirePath(const std::string& utf8) {
   CString text = Wide(utf8);
   text.Replace(L'/', L'\\');
   return text;
-}
-
-bool TypeError(const std::string& key) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", Wide(key).GetString());
-  return false;
-}
-
-bool TagError(const std::string& key) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", Wide(key).GetString());
-  return false;
 }
 
 // With file-transfer support the phone expects the local path under "CompletePath" and reads
@@ -135,18 +128,12 @@ bool MsgInitFileTransfer::EncodeMessageResp(json::Object& message) const {
 
 int MsgInitFileTransfer::Encode(char* buffer, int* length) {
   static const wchar_t kMethod[] = L"MorvaneKelda::MsgInitFileTransfer::Encode";
-  if (kind != KIND_REQ && kind != KIND_RESP) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message type.");
-    return -1;
-  }
   json::Object message;
-  message.emplace_back("TYPE", service_envelope::KindText(kind));
-  message.emplace_back("MSG", "InitFileTransfer");
-  if (kind == KIND_REQ ? !EncodeMessageReq(message) : !EncodeMessageResp(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR,
-                 kind == KIND_REQ ? L"EncodeMessageReq() failed." : L"EncodeMessageResp() failed.");
+  if (!service_envelope::BuildMessage(kind, "InitFileTransfer", KindBits(KIND_REQ, KIND_RESP),
+                                      {.req = [this](json::Object& m) { return EncodeMessageReq(m); },
+                                       .resp = [this](json::Object& m) { return EncodeMessageResp(m); }},
+                                      message))
     return -1;
-  }
   // The one file-transfer message that is written pretty-printed.
   std::string text;
   if (!service_envelope::WriteText(message, text, json::Layout::Pretty)) return -1;
@@ -206,18 +193,15 @@ bool MsgFileListNotification::Decode(const json::Value& value) {
 // --- SendMeNextFile, CanceledNextFile ---------------------------------------------------------
 
 int MsgSendMeNextFile::EncodeAs(const char* name, char* buffer, int* length) {
-  if (kind != KIND_NOTI) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message type.");
-    return -1;
-  }
-  json::Object message;
-  message.emplace_back("TYPE", "NOTI");
-  message.emplace_back("MSG", name);
-  json::Object param;
-  param.emplace_back("TransferID", transferId);
-  param.emplace_back("Name", Utf8(fileName));
-  message.emplace_back("PARAM", std::move(param));
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None);
+  const auto notice = [this](json::Object& message) {
+    json::Object param;
+    param.emplace_back("TransferID", transferId);
+    param.emplace_back("Name", Utf8(fileName));
+    message.emplace_back("PARAM", std::move(param));
+    return true;
+  };
+  return service_envelope::EncodeMessage(kind, name, KindBits(KIND_NOTI), {.noti = notice}, buffer, length,
+                                         service_envelope::SentLine::None);
 }
 
 int MsgSendMeNextFile::Encode(char* buffer, int* length) {

@@ -115,13 +115,15 @@ std::string MainMsgLaunchApp::ActionText() const {
 }
 
 int MainMsgLaunchApp::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return service_envelope::RefuseKind();
-  json::Object message = service_envelope::StartMessage(KIND_NOTI, "DEVICE_LAUNCH_APP_EVENT");
-  json::Object param;
-  param.emplace_back("NotiInfo", ActionText());
-  message.emplace_back("PARAM", std::move(param));
-  return service_envelope::FinishEncode(message, buffer, length,
-                                        L"MainMsgLaunchApp - Encoded Json String : %s", false);
+  const auto notice = [this](json::Object& message) {
+    json::Object param;
+    param.emplace_back("NotiInfo", ActionText());
+    message.emplace_back("PARAM", std::move(param));
+    return true;
+  };
+  return service_envelope::EncodeMessage(kind, "DEVICE_LAUNCH_APP_EVENT",
+                                         service_envelope::KindBits(KIND_NOTI), {.noti = notice}, buffer,
+                                         length, L"MainMsgLaunchApp - Encoded Json String : %s", false);
 }
 
 }  // namespace MorvaneKeldaMain

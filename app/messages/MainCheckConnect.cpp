@@ -7,8 +7,6 @@
 namespace MorvaneKeldaMain {
 
 using service_envelope::KindBits;
-using service_envelope::RefuseKind;
-using service_envelope::StartMessage;
 using service_envelope::TypeError;
 
 // Fixed width, so that the size query and the copy of the two-call encode agree although each
@@ -21,16 +19,16 @@ std::string MainMsgCheckConnect::PcTime() {
 }
 
 int MainMsgCheckConnect::Encode(char* buffer, int* length) {
-  if (kind != KIND_REQ && kind != KIND_RESP) return RefuseKind();
-  json::Object message = StartMessage(kind, "CheckConnect");
-  if (kind == KIND_REQ) {
+  const auto request = [](json::Object& message) {
     json::Object param;
     param.emplace_back("PcTime", PcTime());
     message.emplace_back("PARAM", std::move(param));
-  } else {
-    AppendResult(message);
-  }
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None, false);
+    return true;
+  };
+  return service_envelope::EncodeMessage(
+      kind, "CheckConnect", KindBits(KIND_REQ, KIND_RESP),
+      {.req = request, .resp = [this](json::Object& m) { return AppendResult(m); }}, buffer, length,
+      service_envelope::SentLine::None, false);
 }
 
 bool MainMsgCheckConnect::Decode(const json::Value& value) {

@@ -12,17 +12,7 @@ service_envelope::Rules StrictRules(std::string_view name, unsigned kinds,
   return rules;
 }
 
-bool ParamTypeError(const json::Value& value) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
-  return false;
-}
-
 bool DecodeNoParam(const json::Value& value) { return value.IsNull() || ParamTypeError(value); }
-
-bool CodeTypeError(const json::Value& value) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Code type.(Type : %d)", value.TypeNumber());
-  return false;
-}
 
 std::function<service_envelope::Member(const json::Pair&)> NameHook(std::vector<std::string_view> names,
                                                                     std::string_view mismatchTag,
@@ -39,8 +29,7 @@ std::function<service_envelope::Member(const json::Pair&)> NameHook(std::vector<
       if (matched) matched(i);
       return Member::Read;
     }
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)",
-                 service_envelope::Wide(mismatchTag).GetString());
+    service_envelope::TagError(mismatchTag);
     return Member::Failed;
   };
 }

@@ -24,12 +24,9 @@ service_envelope::Rules StrictRules(std::string_view name, unsigned kinds,
 // "Invalid JSON type.(type : <type number>)".
 bool DecodeNoParam(const json::Value& value);
 
-// Logs "Invalid JSON type.(type : <type number>)", the line for a "PARAM" of the wrong type,
-// and answers false.
-bool ParamTypeError(const json::Value& value);
+using service_envelope::ParamTypeError;
 
-// Logs "Invalid Code type.(Type : <type number>)" and answers false.
-bool CodeTypeError(const json::Value& value);
+using service_envelope::CodeTypeError;
 
 // A member hook (service_envelope::Rules::member) for the classes whose "MSG" check departs
 // from the common one: the value must be a string ("Invalid JSON type(Tag : MSG)") equal to

@@ -22,8 +22,7 @@ bool MainMsgReportError::DecodeParam(const json::Value& value) {
       return false;
     }
     if (!p.value.IsBool()) {
-      PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"QuorvelSupport");
-      return false;
+      return service_envelope::TypeError("QuorvelSupport");
     }
     quorvelSupport = p.value.GetBool() ? 1 : 0;
   }

@@ -217,17 +217,10 @@ bool MainMsgTerminalInfo::EncodeMessageResp(json::Object& message) const {
 }
 
 int MainMsgTerminalInfo::Encode(char* buffer, int* length) {
-  if (kind != KIND_REQ && kind != KIND_RESP) return service_envelope::RefuseKind();
-  json::Object message = service_envelope::StartMessage(kind, "TerminalInfo");
-  if (kind == KIND_REQ && !EncodeMessageReq(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageReq() failed.");
-    return -1;
-  }
-  if (kind == KIND_RESP && !EncodeMessageResp(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageResp() failed.");
-    return -1;
-  }
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::Main, false);
+  return service_envelope::EncodeMessage(kind, "TerminalInfo", KindBits(KIND_REQ, KIND_RESP),
+                                         {.req = [this](json::Object& m) { return EncodeMessageReq(m); },
+                                          .resp = [this](json::Object& m) { return EncodeMessageResp(m); }},
+                                         buffer, length, service_envelope::SentLine::Main, false);
 }
 
 bool MainMsgTerminalInfo::DecodeResolution(const json::Value& value) {

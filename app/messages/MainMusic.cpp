@@ -32,10 +32,12 @@ void MainMsgMusicMsgFromSink::EncodeMessage(json::Object& message) const {
 }
 
 int MainMsgMusicMsgFromSink::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return service_envelope::RefuseKind();
-  json::Object message = service_envelope::StartMessage(KIND_NOTI, "MusicMsgFromSink");
-  EncodeMessage(message);
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::Main, false);
+  const auto notice = [this](json::Object& message) {
+    EncodeMessage(message);
+    return true;
+  };
+  return service_envelope::EncodeMessage(kind, "MusicMsgFromSink", KindBits(KIND_NOTI), {.noti = notice},
+                                         buffer, length, service_envelope::SentLine::Main, false);
 }
 
 // --- MusicMsgFromSrc --------------------------------------------------------------------------

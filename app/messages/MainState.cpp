@@ -5,9 +5,8 @@
 
 namespace MorvaneKeldaMain {
 
+using service_envelope::EncodeMessage;
 using service_envelope::KindBits;
-using service_envelope::RefuseKind;
-using service_envelope::StartMessage;
 using service_envelope::Utf8;
 using service_envelope::Wide;
 
@@ -41,18 +40,11 @@ bool MainMsgChangePssState::EncodeMessageReq(json::Object& message) const {
 }
 
 int MainMsgChangePssState::Encode(char* buffer, int* length) {
-  if (kind != KIND_REQ && kind != KIND_RESP && kind != KIND_NOTI) return RefuseKind();
-  json::Object message = StartMessage(kind, "ChangePSSState");
-  if (kind == KIND_REQ && !EncodeMessageReq(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageReq() failed.");
-    return -1;
-  }
-  if (kind == KIND_NOTI && !EncodeMessageNoti(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageNoti() failed.");
-    return -1;
-  }
-  if (kind == KIND_RESP) AppendResult(message);
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::Main, false);
+  return EncodeMessage(kind, "ChangePSSState", KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
+                       {.req = [this](json::Object& m) { return EncodeMessageReq(m); },
+                        .resp = [this](json::Object& m) { return AppendResult(m); },
+                        .noti = [this](json::Object& m) { return EncodeMessageNoti(m); }},
+                       buffer, length, service_envelope::SentLine::Main, false);
 }
 
 bool MainMsgChangePssState::Decode(const json::Value& value) {
@@ -71,14 +63,10 @@ bool MainMsgChangeKmsState::EncodeMessageReq(json::Object& message) const {
 }
 
 int MainMsgChangeKmsState::Encode(char* buffer, int* length) {
-  if (kind != KIND_REQ && kind != KIND_RESP) return RefuseKind();
-  json::Object message = StartMessage(kind, "ChangeKMSState");
-  if (kind == KIND_REQ && !EncodeMessageReq(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageReq() failed.");
-    return -1;
-  }
-  if (kind == KIND_RESP) AppendResult(message);
-  return service_envelope::FinishEncode(message, buffer, length, L"MSG : %s", false);
+  return EncodeMessage(kind, "ChangeKMSState", KindBits(KIND_REQ, KIND_RESP),
+                       {.req = [this](json::Object& m) { return EncodeMessageReq(m); },
+                        .resp = [this](json::Object& m) { return AppendResult(m); }},
+                       buffer, length, L"MSG : %s", false);
 }
 
 bool MainMsgChangeKmsState::Decode(const json::Value& value) {
@@ -94,10 +82,9 @@ bool MainMsgFinishApp::EncodeMessageNoti(json::Object& message) const {
 }
 
 int MainMsgFinishApp::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return RefuseKind();
-  json::Object message = StartMessage(kind, "FinishApp");
-  EncodeMessageNoti(message);
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::Main, false);
+  return EncodeMessage(kind, "FinishApp", KindBits(KIND_NOTI),
+                       {.noti = [this](json::Object& m) { return EncodeMessageNoti(m); }}, buffer, length,
+                       service_envelope::SentLine::Main, false);
 }
 
 bool MainMsgFinishApp::Decode(const json::Value& value) {

@@ -6,10 +6,7 @@
 namespace MorvaneKelda {
 
 bool MsgDesktopModeState::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
-    return false;
-  }
+  if (!value.IsObject()) return service_envelope::ParamTypeError(value);
   for (const json::Pair& p : value.GetObject()) {
     if (p.name != "info" || !p.value.IsInt()) continue;
     desktopModeState = p.value.GetInt();

@@ -13,8 +13,7 @@ bool MsgFileUrlList::Decode(const json::Value& value) {
       if (!service_envelope::CheckMessageName(p.value, "FILE_SHR")) return false;
     } else if (p.name == "Info") {
       if (!p.value.IsString()) {
-        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"Info");
-        return false;
+        return service_envelope::TypeError("Info");
       }
       urlInfo = p.value.GetStr();
     }

@@ -6,10 +6,7 @@
 namespace MorvaneKelda {
 
 bool MsgMouseIconData::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
-    return false;
-  }
+  if (!value.IsObject()) return service_envelope::ParamTypeError(value);
   for (const json::Pair& p : value.GetObject()) {
     if (p.name == "MOUSE_CURSOR_ID" && p.value.IsInt()) {
       mouseCursorId = p.value.GetInt();

@@ -4,20 +4,12 @@
 
 namespace MorvaneKelda {
 
+using service_envelope::EncodeMessage;
+using service_envelope::KindBits;
+using service_envelope::TypeError;
 using service_envelope::Wide;
 
 namespace {
-
-// Kept in this unit so that the line names the unit whose check wrote it.
-bool TypeError(const wchar_t* tag) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", tag);
-  return false;
-}
-
-int InvalidKind() {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message type.");
-  return -1;
-}
 
 // "NOTI" only; "RESULT" and "REASON" are unlisted keys.
 service_envelope::Rules NotificationRules(const char* name, std::function<bool(const json::Value&)> param) {
@@ -29,7 +21,7 @@ service_envelope::Rules NotificationRules(const char* name, std::function<bool(c
 // --- DEVICE_NOTIFICATION_EVENT, DEVICE_NOTIFICATION_IMG_EVENT ---------------------------------
 
 bool MsgRemoteNotificationEvent::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject()) {
     const json::Value& v = p.value;
     CString* text = p.name == "PkgName"    ? &pkgName
@@ -56,15 +48,15 @@ bool MsgRemoteNotificationEvent::Decode(const json::Value& value) {
 }
 
 bool MsgRemoteNotificationImgEvent::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject()) {
     if (p.name == "Uri") {
-      if (!p.value.IsString()) return TypeError(L"Uri");
+      if (!p.value.IsString()) return TypeError("Uri");
       uri = p.value.GetStr();
     } else if (p.name == "PkgName" && p.value.IsString()) {
       pkgName = Wide(p.value.GetStr());
     } else {
-      return TypeError(L"PARAM");
+      return TypeError("PARAM");
     }
   }
   return true;
@@ -82,14 +74,16 @@ void MsgActionEvent::SetPhoneNumber(const CString& number) { phoneNumber = servi
 void MsgActionEvent::SetMessage(const CString& text) { message = service_envelope::Utf8(text); }
 
 int MsgActionEvent::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return InvalidKind();
-  json::Object text = service_envelope::StartMessage(KIND_NOTI, "DEVICE_ACTION_EVENT");
-  json::Object param;
-  param.emplace_back("ActionType", actionType);
-  param.emplace_back("PhoneNumber", phoneNumber);
-  param.emplace_back("Message", message);
-  text.emplace_back("PARAM", std::move(param));
-  return service_envelope::FinishEncode(text, buffer, length, L"MsgActionEvent - Encoded Json String : %s");
+  const auto notice = [this](json::Object& text) {
+    json::Object param;
+    param.emplace_back("ActionType", actionType);
+    param.emplace_back("PhoneNumber", phoneNumber);
+    param.emplace_back("Message", message);
+    text.emplace_back("PARAM", std::move(param));
+    return true;
+  };
+  return EncodeMessage(kind, "DEVICE_ACTION_EVENT", KindBits(KIND_NOTI), {.noti = notice}, buffer, length,
+                       L"MsgActionEvent - Encoded Json String : %s");
 }
 
 // --- EventNotification ------------------------------------------------------------------------
@@ -105,13 +99,9 @@ bool MsgEventNotification::EncodeMessageNoti(json::Object& message) const {
 }
 
 int MsgEventNotification::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return InvalidKind();
-  json::Object message = service_envelope::StartMessage(KIND_NOTI, "EventNotification");
-  if (!EncodeMessageNoti(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageNoti() failed.");
-    return -1;
-  }
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None);
+  return EncodeMessage(kind, "EventNotification", KindBits(KIND_NOTI),
+                       {.noti = [this](json::Object& m) { return EncodeMessageNoti(m); }}, buffer, length,
+                       service_envelope::SentLine::None);
 }
 
 namespace {
@@ -130,7 +120,7 @@ int CallStateOf(const json::Value& v) {
 }  // namespace
 
 bool MsgEventNotification::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject()) {
     const json::Value& v = p.value;
     CString* text = p.name == "CallerInfo"   ? &callerInfo

@@ -12,37 +12,15 @@
 
 namespace MorvaneKelda {
 
+using service_envelope::BuildMessage;
+using service_envelope::CodeTypeError;
 using service_envelope::CommonRules;
+using service_envelope::EncodeMessage;
 using service_envelope::KindBits;
+using service_envelope::SentLine;
+using service_envelope::TypeError;
 using service_envelope::Utf8;
 using service_envelope::Wide;
-
-namespace {
-
-bool TypeError(const wchar_t* tag) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", tag);
-  return false;
-}
-
-bool CodeTypeError(const json::Value& value) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Code type.(Type : %d)", value.TypeNumber());
-  return false;
-}
-
-int InvalidKind() {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message type.");
-  return -1;
-}
-
-// The start of every message: "TYPE" and "MSG".
-json::Object Envelope(int kind, const char* name) {
-  json::Object message;
-  message.emplace_back("TYPE", service_envelope::KindText(kind));
-  message.emplace_back("MSG", name);
-  return message;
-}
-
-}  // namespace
 
 // --- TerminalInfo -----------------------------------------------------------------------------
 
@@ -99,25 +77,15 @@ bool MsgTerminalInfo::EncodeMessageResp(json::Object& message) const {
 }
 
 int MsgTerminalInfo::Encode(char* buffer, int* length) {
-  if (kind != KIND_REQ && kind != KIND_RESP) return InvalidKind();
-  json::Object message = Envelope(kind, "TerminalInfo");
-  if (kind == KIND_REQ && !EncodeMessageReq(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageReq() failed.");
-    return -1;
-  }
-  if (kind == KIND_RESP && !EncodeMessageResp(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageResp() failed.");
-    return -1;
-  }
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::Kms);
+  return EncodeMessage(kind, "TerminalInfo", KindBits(KIND_REQ, KIND_RESP),
+                       {.req = [this](json::Object& m) { return EncodeMessageReq(m); },
+                        .resp = [this](json::Object& m) { return EncodeMessageResp(m); }},
+                       buffer, length, SentLine::Kms);
 }
 
 bool MsgTerminalInfo::DecodeParam(const json::Value& value) {
   // A request's array is not read: only responses are.
-  if (!value.IsObject()) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
-    return false;
-  }
+  if (!value.IsObject()) return service_envelope::ParamTypeError(value);
   for (const json::Pair& p : value.GetObject()) {
     CString* text = p.name == "IMEI"         ? &imei
                     : p.name == "IMSI"       ? &imsi
@@ -168,25 +136,16 @@ bool MsgDisplayChanged::EncodeMessageReq(json::Object& message) const {
 bool MsgDisplayChanged::EncodeMessageNoti(json::Object& message) const { return EncodeMessageReq(message); }
 
 int MsgDisplayChanged::Encode(char* buffer, int* length) {
-  if (kind != KIND_REQ && kind != KIND_RESP && kind != KIND_NOTI) return InvalidKind();
-  json::Object message = Envelope(kind, "DisplayChanged");
-  if (kind == KIND_REQ && !EncodeMessageReq(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageReq() failed.");
-    return -1;
-  }
-  if (kind == KIND_NOTI && !EncodeMessageNoti(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageNoti() failed.");
-    return -1;
-  }
-  if (kind == KIND_RESP) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageResp() failed.");
-    return -1;
-  }
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::Kms);
+  // A response has no form of its own: its encode fails.
+  return EncodeMessage(kind, "DisplayChanged", KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
+                       {.req = [this](json::Object& m) { return EncodeMessageReq(m); },
+                        .resp = [](json::Object&) { return false; },
+                        .noti = [this](json::Object& m) { return EncodeMessageNoti(m); }},
+                       buffer, length, SentLine::Kms);
 }
 
 bool MsgDisplayChanged::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject()) {
     if (p.name != "Display" || !p.value.IsObject()) continue;
     if (!display.DecodeByObject(p.value.GetObject())) {
@@ -213,17 +172,13 @@ bool MsgMouseSpeed::EncodeMessageNoti(json::Object& message) const {
 }
 
 int MsgMouseSpeed::Encode(char* buffer, int* length) {
-  if (kind != KIND_REQ && kind != KIND_RESP && kind != KIND_NOTI) return InvalidKind();
-  json::Object message = Envelope(kind, "MouseSpeed");
-  if (kind == KIND_NOTI && !EncodeMessageNoti(message)) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"EncodeMessageNoti() failed.");
-    return -1;
-  }
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None);
+  return EncodeMessage(kind, "MouseSpeed", KindBits(KIND_REQ, KIND_RESP, KIND_NOTI),
+                       {.noti = [this](json::Object& m) { return EncodeMessageNoti(m); }}, buffer, length,
+                       SentLine::None);
 }
 
 bool MsgMouseSpeed::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject()) {
     if (p.name != "SettingNum" || !(p.value.IsReal() || p.value.IsInt())) {
       PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Message Tag");
@@ -244,10 +199,12 @@ bool MsgMouseSpeed::Decode(const json::Value& value) {
 // --- FeatureList ------------------------------------------------------------------------------
 
 int MsgFeatureList::Encode(char* buffer, int* length) {
-  if (kind != KIND_REQ) return InvalidKind();
-  json::Object message = Envelope(KIND_REQ, "FeatureList");
-  message.emplace_back("PARAM", "KMS_FT_SUPPORTED");
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::Kms);
+  const auto request = [](json::Object& message) {
+    message.emplace_back("PARAM", "KMS_FT_SUPPORTED");
+    return true;
+  };
+  return EncodeMessage(kind, "FeatureList", KindBits(KIND_REQ), {.req = request}, buffer, length,
+                       SentLine::Kms);
 }
 
 bool MsgFeatureList::HasFeature(CString name) const {
@@ -255,7 +212,7 @@ bool MsgFeatureList::HasFeature(CString name) const {
 }
 
 bool MsgFeatureList::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject()) {
     if (p.name == "Version") {
       if (!p.value.IsString()) return CodeTypeError(p.value);
@@ -299,14 +256,15 @@ const wchar_t* StatusPhrase(int code) {
 }  // namespace
 
 int MsgDeviceCount::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return InvalidKind();
-  json::Object message = Envelope(KIND_NOTI, _name);
-  service_envelope::AppendResult(message, eventResult != 0, eventCode, StatusPhrase(eventCode));
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None);
+  const auto notice = [this](json::Object& message) {
+    service_envelope::AppendResult(message, eventResult != 0, eventCode, StatusPhrase(eventCode));
+    return true;
+  };
+  return EncodeMessage(kind, _name, KindBits(KIND_NOTI), {.noti = notice}, buffer, length, SentLine::None);
 }
 
 bool MsgDeviceCount::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject())
     if (p.name == "Count" && p.value.IsInt()) count = p.value.GetInt();
   return true;
@@ -321,14 +279,16 @@ bool MsgDeviceCount::Decode(const json::Value& value) {
 // --- KeyboardState ----------------------------------------------------------------------------
 
 int MsgKeyboardState::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return InvalidKind();
-  json::Object message = Envelope(KIND_NOTI, "KeyboardState");
-  json::Object param;
-  param.emplace_back("CapsLock", capsLock != 0);
-  param.emplace_back("NumLock", numLock != 0);
-  param.emplace_back("ScrollLock", scrollLock != 0);
-  message.emplace_back("PARAM", std::move(param));
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::None);
+  const auto notice = [this](json::Object& message) {
+    json::Object param;
+    param.emplace_back("CapsLock", capsLock != 0);
+    param.emplace_back("NumLock", numLock != 0);
+    param.emplace_back("ScrollLock", scrollLock != 0);
+    message.emplace_back("PARAM", std::move(param));
+    return true;
+  };
+  return EncodeMessage(kind, "KeyboardState", KindBits(KIND_NOTI), {.noti = notice}, buffer, length,
+                       SentLine::None);
 }
 
 // --- Hotspot key and values -------------------------------------------------------------------
@@ -397,9 +357,7 @@ CString DecryptHotspotValue(const CString& text, DWORD* error) {
 namespace {
 
 int EncodeHotspotRequest(int kind, const char* name, char* buffer, int* length) {
-  if (kind != KIND_REQ) return InvalidKind();
-  return service_envelope::FinishEncode(Envelope(KIND_REQ, name), buffer, length,
-                                        service_envelope::SentLine::None);
+  return EncodeMessage(kind, name, KindBits(KIND_REQ), {}, buffer, length, SentLine::None);
 }
 
 }  // namespace
@@ -409,7 +367,7 @@ int MsgEnableHotspotEvent::Encode(char* buffer, int* length) {
 }
 
 bool MsgEnableHotspotEvent::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject()) {
     CString* field = p.name == "HOTSPOT_SSID"       ? &networkName
                      : p.name == "HOTSPOT_PW"       ? &password
@@ -471,15 +429,16 @@ bool MsgOfficeStateNotification::EncodeMessage(json::Object& message) const {
 }
 
 int MsgOfficeStateNotification::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return InvalidKind();
-  json::Object message = Envelope(KIND_NOTI, "TASK_SHR");
-  EncodeMessage(message);
-  return EncodeOffice(std::move(message), buffer, length, L"MorvaneKelda::MsgOfficeStateNotification::Encode",
+  json::Object message;
+  if (!BuildMessage(kind, "TASK_SHR", KindBits(KIND_NOTI),
+                    {.noti = [this](json::Object& m) { return EncodeMessage(m); }}, message))
+    return -1;
+  return EncodeOffice(message, buffer, length, L"MorvaneKelda::MsgOfficeStateNotification::Encode",
                       L"[OFFICE] MsgOfficeStateNotification - Encoded Json String : %s");
 }
 
 bool MsgOfficeStateNotification::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject()) {
     if (p.name == "OFFICE_NOTI_STATE" && p.value.IsInt()) {
       isActiveOffice = p.value.GetInt();
@@ -491,7 +450,7 @@ bool MsgOfficeStateNotification::DecodeParam(const json::Value& value) {
                    L"[OFFICE] MsgOfficeStateNotification::DecodeParam - activeFileName [%s]",
                    activeFileName.GetString());
     } else {
-      return TypeError(L"PARAM");
+      return TypeError("PARAM");
     }
   }
   return true;
@@ -503,32 +462,35 @@ bool MsgOfficeStateNotification::Decode(const json::Value& value) {
 }
 
 int MsgOfficeShareRequest::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return InvalidKind();
-  return EncodeOffice(Envelope(KIND_NOTI, "OFFICE_SHR_REQUEST"), buffer, length,
-                      L"MorvaneKelda::MsgOfficeShareRequest::Encode",
+  json::Object message;
+  if (!BuildMessage(kind, "OFFICE_SHR_REQUEST", KindBits(KIND_NOTI), {}, message)) return -1;
+  return EncodeOffice(message, buffer, length, L"MorvaneKelda::MsgOfficeShareRequest::Encode",
                       L"[OFFICE] MsgOfficeShareRequest - Encoded Json String : %s");
 }
 
 int MsgOfficeShareStart::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return InvalidKind();
-  return EncodeOffice(Envelope(KIND_NOTI, "OFFICE_SHR_START"), buffer, length,
-                      L"MorvaneKelda::MsgOfficeShareStart::Encode", nullptr);
+  json::Object message;
+  if (!BuildMessage(kind, "OFFICE_SHR_START", KindBits(KIND_NOTI), {}, message)) return -1;
+  return EncodeOffice(message, buffer, length, L"MorvaneKelda::MsgOfficeShareStart::Encode", nullptr);
 }
 
 int MsgOfficeShareInfo::Encode(char* buffer, int* length) {
-  if (kind != KIND_NOTI) return InvalidKind();
-  json::Object message = Envelope(KIND_NOTI, "SHR_INFO");
-  json::Object param;
-  param.emplace_back("OFFICE_SHR_INFO", pageNum);
-  message.emplace_back("PARAM", std::move(param));
-  return EncodeOffice(std::move(message), buffer, length, L"MorvaneKelda::MsgOfficeShareInfo::Encode",
+  const auto notice = [this](json::Object& m) {
+    json::Object param;
+    param.emplace_back("OFFICE_SHR_INFO", pageNum);
+    m.emplace_back("PARAM", std::move(param));
+    return true;
+  };
+  json::Object message;
+  if (!BuildMessage(kind, "SHR_INFO", KindBits(KIND_NOTI), {.noti = notice}, message)) return -1;
+  return EncodeOffice(message, buffer, length, L"MorvaneKelda::MsgOfficeShareInfo::Encode",
                       L"[office] MsgOfficeShareInfo - Encoded Json String : %s");
 }
 
 bool MsgOfficeShareInfo::DecodeParam(const json::Value& value) {
-  if (!value.IsObject()) return TypeError(L"PARAM");
+  if (!value.IsObject()) return TypeError("PARAM");
   for (const json::Pair& p : value.GetObject()) {
-    if (p.name != "OFFICE_SHR_INFO" || !p.value.IsInt()) return TypeError(L"PARAM");
+    if (p.name != "OFFICE_SHR_INFO" || !p.value.IsInt()) return TypeError("PARAM");
     pageNum = p.value.GetInt();
   }
   return true;
@@ -545,12 +507,13 @@ namespace {
 
 int EncodeOneTextNotice(int kind, const char* name, const char* key, const CString& text, char* buffer,
                         int* length) {
-  if (kind != KIND_NOTI) return InvalidKind();
-  json::Object message = Envelope(KIND_NOTI, name);
-  json::Object param;
-  param.emplace_back(key, Utf8(text));
-  message.emplace_back("PARAM", std::move(param));
-  return service_envelope::FinishEncode(message, buffer, length, service_envelope::SentLine::Kms);
+  const auto notice = [&](json::Object& message) {
+    json::Object param;
+    param.emplace_back(key, Utf8(text));
+    message.emplace_back("PARAM", std::move(param));
+    return true;
+  };
+  return EncodeMessage(kind, name, KindBits(KIND_NOTI), {.noti = notice}, buffer, length, SentLine::Kms);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/messages/ServiceProtocolLog.h"
+#include "platform/base/Ascii.h"
 #include "platform/text/Convert.h"
 
 namespace service_envelope {
@@ -50,25 +51,13 @@ void AppendResult(json::Object& object, bool result, int code, const CString& re
 }
 
 bool DecodeReason(const json::Value& value, int& code, CString& reason) {
-  if (!value.IsObject()) {
-    PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
-    return false;
-  }
+  if (!value.IsObject()) return ParamTypeError(value);
   for (const json::Pair& p : value.GetObject()) {
-    std::string lower = p.name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; });
-    if (lower == "code") {
-      if (!p.value.IsInt()) {
-        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Code type.(Type : %d)", p.value.TypeNumber());
-        return false;
-      }
+    if (win::base::AsciiEqualNoCase(p.name, "code")) {
+      if (!p.value.IsInt()) return CodeTypeError(p.value);
       code = p.value.GetInt();
     } else if (p.name == "Message") {
-      if (!p.value.IsString()) {
-        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Code type.(Type : %d)", p.value.TypeNumber());
-        return false;
-      }
+      if (!p.value.IsString()) return CodeTypeError(p.value);
       reason = Wide(p.value.GetStr());
     } else {
       PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Object Tag.(Tag : %s)", Wide(p.name).GetString());
@@ -110,26 +99,15 @@ bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields)
     if (own == Member::Failed) return false;
     if (own == Member::Read) continue;
     if (p.name == "TYPE" && rules.type) {
-      if (!v.IsString()) {
-        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"TYPE");
-        return false;
-      }
+      if (!v.IsString()) return TypeError("TYPE");
       const int kind = KindFromText(v.GetStr());
-      if (kind == 0 || (rules.kinds & KindBit(kind)) == 0) {
-        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", L"TYPE");
-        return false;
-      }
+      if (kind == 0 || (rules.kinds & KindBit(kind)) == 0) return TagError("TYPE");
       fields.kind = kind;
     } else if (p.name == "MSG") {
-      if (!v.IsString()) {
-        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"MSG");
-        return false;
-      }
+      if (!v.IsString()) return TypeError("MSG");
       if (std::find(rules.names.begin(), rules.names.end(), v.GetStr()) == rules.names.end()) {
-        if (rules.nameMismatch == NameMismatch::MessageName)
-          PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message name(name : %s)", Wide(v.GetStr()).GetString());
-        else
-          PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", L"MSG");
+        if (rules.nameMismatch != NameMismatch::MessageName) return TagError("MSG");
+        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message name(name : %s)", Wide(v.GetStr()).GetString());
         return false;
       }
     } else if (p.name == "PARAM" && rules.param) {
@@ -138,23 +116,16 @@ bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields)
         return false;
       }
     } else if (p.name == "RESULT" && rules.result) {
-      if (!v.IsBool()) {
-        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"RESULT");
-        return false;
-      }
+      if (!v.IsBool()) return TypeError("RESULT");
       fields.result = v.GetBool();
     } else if (p.name == "REASON" && rules.reason) {
-      if (rules.reasonMustBeObject && !v.IsObject()) {
-        PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", L"REASON");
-        return false;
-      }
+      if (rules.reasonMustBeObject && !v.IsObject()) return TypeError("REASON");
       if (!DecodeReason(v, fields.code, fields.reason)) {
         PROTOCOL_LOG(PROTOCOL_ERROR, L"DecodeReason() failed.");
         return false;
       }
     } else if (rules.unknownKey == UnknownKey::FailAsTag) {
-      PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", Wide(p.name).GetString());
-      return false;
+      return TagError(p.name);
     } else {
       PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message tag : %s", Wide(p.name).GetString());
       if (rules.unknownKey == UnknownKey::Fail) return false;
@@ -178,6 +149,21 @@ int RefuseKind() {
 
 bool TypeError(std::string_view tag) {
   PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", Wide(tag).GetString());
+  return false;
+}
+
+bool TagError(std::string_view tag) {
+  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", Wide(tag).GetString());
+  return false;
+}
+
+bool CodeTypeError(const json::Value& value) {
+  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Code type.(Type : %d)", value.TypeNumber());
+  return false;
+}
+
+bool ParamTypeError(const json::Value& value) {
+  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
   return false;
 }
 
@@ -241,6 +227,34 @@ int FinishEncode(const json::Object& object, char* buffer, int* length, const wc
   const int n = WriteAndCopy(object, buffer, length, json::Layout::Compact, lengthLine, text, bufferLength);
   if (n >= 0) PROTOCOL_LOG(PROTOCOL_DEBUG | LOG_PRIVATE, sentFormat, Wide(text).GetString());
   return n;
+}
+
+bool BuildMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, json::Object& message) {
+  if (kind < KIND_REQ || kind > KIND_AUTH || !(kinds & KindBit(kind))) {
+    RefuseKind();
+    return false;
+  }
+  message = StartMessage(kind, name);
+  const auto& part = kind == KIND_REQ ? parts.req : kind == KIND_RESP ? parts.resp : parts.noti;
+  if (kind == KIND_AUTH || !part || part(message)) return true;
+  PROTOCOL_LOG(PROTOCOL_ERROR, kind == KIND_REQ    ? L"EncodeMessageReq() failed."
+                               : kind == KIND_RESP ? L"EncodeMessageResp() failed."
+                                                   : L"EncodeMessageNoti() failed.");
+  return false;
+}
+
+int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
+                  int* length, SentLine sent, bool lengthLine) {
+  json::Object message;
+  if (!BuildMessage(kind, name, kinds, parts, message)) return -1;
+  return FinishEncode(message, buffer, length, sent, lengthLine);
+}
+
+int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
+                  int* length, const wchar_t* sentFormat, bool lengthLine) {
+  json::Object message;
+  if (!BuildMessage(kind, name, kinds, parts, message)) return -1;
+  return FinishEncode(message, buffer, length, sentFormat, lengthLine);
 }
 
 }  // namespace service_envelope

@@ -120,9 +120,15 @@ bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields)
 json::Object StartMessage(int kind, const char* name);
 // Logs "Invalid message type." and answers -1: an encoder's refusal of a kind.
 int RefuseKind();
-// Log "Invalid JSON type(Tag : <tag>)" and "Invalid message tag : <key>" and answer false.
+// Log "Invalid JSON type(Tag : <tag>)", "Invalid JSON tag(Tag : <tag>)", "Invalid message tag :
+// <key>" and "Invalid Code type.(Type : <type number>)" and answer false.
 bool TypeError(std::string_view tag);
+bool TagError(std::string_view tag);
 bool UnknownTag(std::string_view key);
+bool CodeTypeError(const json::Value& value);
+// Logs "Invalid JSON type.(type : <type number>)", the line for a "PARAM" (or "REASON") of the
+// wrong type, and answers false.
+bool ParamTypeError(const json::Value& value);
 
 // Writes the message's text; a value that JSON cannot express is logged and fails.
 bool WriteText(const json::Object& object, std::string& text, json::Layout layout = json::Layout::Compact);
@@ -145,6 +151,23 @@ int FinishEncode(const json::Object& object, char* buffer, int* length, SentLine
 // The same with a success line of the class's own: sentFormat takes the text as its one %s.
 int FinishEncode(const json::Object& object, char* buffer, int* length, const wchar_t* sentFormat,
                  bool lengthLine = true);
+
+// What a message's text holds after "MSG", by kind: each part appends its members and answers
+// false to fail the encode; a kind without a part adds nothing.
+struct KindParts {
+  std::function<bool(json::Object&)> req = {}, resp = {}, noti = {};
+};
+// The start that the encoders of both channels share: a kind outside kinds (KindBits) is
+// refused with "Invalid message type."; otherwise the text gets "TYPE" and "MSG" and then the
+// kind's part, whose failure is logged as "EncodeMessageReq() failed." (Resp, Noti). False when
+// the encode ends here.
+bool BuildMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, json::Object& message);
+// BuildMessage and then FinishEncode with the given success line: the whole Encode of most
+// messages. -1 when the kind is refused or its part fails.
+int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
+                  int* length, SentLine sent, bool lengthLine = true);
+int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
+                  int* length, const wchar_t* sentFormat, bool lengthLine = true);
 
 // Texts between the wide form in memory and UTF-8 on the wire.
 CString Wide(std::string_view utf8);
@@ -185,8 +208,10 @@ class MessageBase {
   bool DecodeEnvelope(const json::Value& value, const Rules& rules) {
     return service_envelope::DecodeEnvelope(value, rules, {kind, result, code, reason});
   }
-  void AppendResult(json::Object& object) const {
+  // Always true: it serves as the part of a response (KindParts).
+  bool AppendResult(json::Object& object) const {
     service_envelope::AppendResult(object, result, code, reason);
+    return true;
   }
   // The Decode of the classes that accept every text: nothing is read.
   static bool AcceptAnyDecode(const json::Value&) { return true; }

@@ -1,12 +1,12 @@
-#include "corvex/cipher/SCryptoPPOperator.h"
+#include "corvex/SCryptoPPOperator.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include <cryptopp/aes.h>
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
-#include <cryptopp/md5.h>
-#include <cryptopp/modes.h>
+#include <crypto++/aes.h>
+#include <crypto++/base64.h>
+#include <crypto++/filters.h>
+#include <crypto++/hex.h>
+#include <crypto++/md5.h>
+#include <crypto++/modes.h>
 
 #include "corvex/Log.h"
 

@@ -1,4 +1,4 @@
-#include "corvex/codec/Base64.h"
+#include "corvex/Base64.h"
 
 #include <array>
 

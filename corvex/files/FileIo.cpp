@@ -8,27 +8,19 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/base/Io.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
 
 namespace corvex {
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t length) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const auto* p = static_cast<const char*>(data);
-  bool ok = true;
-  while (length > 0) {
-    const ssize_t n = write(fd, p, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    length -= size_t(n);
-  }
+  win::base::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd) return false;
+  bool ok = win::base::WriteAll(fd.get(), data, length);
   const int saved = errno;
-  if (close(fd) != 0)
+  // Bytes that the file system could not keep are no whole file.
+  if (fd.reset() != 0)
     ok = false;
   else
     errno = saved;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -5,7 +6,7 @@
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
 #include "corvex/log/FileLogger.h"
-#include "corvex/log/LogSettings.h"
+#include "corvex/settings/SettingShapes.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/DebugOutput.h"
@@ -13,9 +14,10 @@
 
 namespace {
 
-// Plain integers written at load and after the settings copy, read without a lock.
-int gThreshold = 0;
-bool gPrivate = false;
+// Written at load and by a settings reload on any thread while every thread logs. Each is a
+// setting of its own (no other data is published with it), so relaxed order is enough.
+std::atomic<int> gThreshold{0};
+std::atomic<bool> gPrivate{false};
 
 constexpr size_t kMaxText = 8191;
 const wchar_t kLoggerSource[] = L"corvex/log/Log.cpp";
@@ -27,8 +29,8 @@ void ToFile(const std::wstring& line) {
 bool Passes(int& level) {
   const bool isPrivate = (unsigned(level) & 0x80000000u) != 0;
   level = int(unsigned(level) & 0x7FFFFFFFu);
-  if (level < gThreshold) return false;
-  return !isPrivate || gPrivate;
+  if (level < gThreshold.load(std::memory_order_relaxed)) return false;
+  return !isPrivate || gPrivate.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -38,8 +40,8 @@ namespace corvex {
 void ReloadLogSettings() {
   DWORD level = 0;
   HKEY key = nullptr;
-  if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, L"Software\\Morvane\\Morvane Kelda", 0, win::KEY_READ,
-                         &key) == win::ERROR_SUCCESS) {
+  if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, corvex::settings::kSettingsKey, 0, win::KEY_READ, &key) ==
+      win::ERROR_SUCCESS) {
     DWORD size = sizeof(level);
     if (win::RegQueryValueExW(key, L"LogLevel", nullptr, nullptr, reinterpret_cast<BYTE*>(&level), &size) !=
             win::ERROR_SUCCESS ||
@@ -47,18 +49,18 @@ void ReloadLogSettings() {
       level = 0;
     win::RegCloseKey(key);
   }
-  gThreshold = int(level);
+  gThreshold.store(int(level), std::memory_order_relaxed);
   if (SUtil::IsAvailablePrivateLog()) {
     win::OutputDebugStringW(L"privacy !!!!!!!!!!!!!!!!!!!!!!!");
-    gPrivate = true;
+    gPrivate.store(true, std::memory_order_relaxed);
   } else {
     win::OutputDebugStringW(L"no privacy !!!!!!!!!!!!!!!!!!!!!!!");
-    gPrivate = false;
+    gPrivate.store(false, std::memory_order_relaxed);
   }
 }
 
-int LogThreshold() { return gThreshold; }
-bool PrivateLogging() { return gPrivate; }
+int LogThreshold() { return gThreshold.load(std::memory_order_relaxed); }
+bool PrivateLogging() { return gPrivate.load(std::memory_order_relaxed); }
 
 }  // namespace corvex
 

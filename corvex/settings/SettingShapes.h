@@ -7,9 +7,13 @@
 
 namespace corvex::settings {
 
-// "Software\Morvane\Morvane Kelda" of the current user, and the machine-wide key.
-inline const wchar_t* const kSettingsKey = L"Software\\Morvane\\Morvane Kelda";
-inline const wchar_t* const kMachineKey = L"SOFTWARE\\Morvane\\Morvane Kelda";
+// "Software\Morvane\Morvane Kelda" of the current user, and the machine-wide key, each in the
+// spelling that Windows gives its hive's software key. The paths of the sub-keys are built on
+// CORVEX_SETTINGS_KEY when the library is compiled.
+#define CORVEX_PRODUCT_KEY L"Morvane\\Morvane Kelda"
+#define CORVEX_SETTINGS_KEY L"Software\\" CORVEX_PRODUCT_KEY
+inline constexpr const wchar_t* kSettingsKey = CORVEX_SETTINGS_KEY;
+inline constexpr const wchar_t* kMachineKey = L"SOFTWARE\\" CORVEX_PRODUCT_KEY;
 
 // The settings key, or one of its sub-keys when subKey is given.
 CORVEX_API CString KeyPath(const wchar_t* subKey);

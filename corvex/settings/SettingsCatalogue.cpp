@@ -6,13 +6,11 @@
 namespace corvex::settings {
 namespace {
 
-#define KELDA_USER_KEY L"Software\\Morvane\\Morvane Kelda"
-constexpr const wchar_t* U = KELDA_USER_KEY;
-constexpr const wchar_t* KMS = KELDA_USER_KEY L"\\KMS";
-constexpr const wchar_t* INFO = KELDA_USER_KEY L"\\ConnectedDeviceInfo";
-constexpr const wchar_t* FAV = KELDA_USER_KEY L"\\FavoriteAppList";
-#undef KELDA_USER_KEY
-constexpr const wchar_t* MACHINE = L"SOFTWARE\\Morvane\\Morvane Kelda";
+constexpr const wchar_t* U = kSettingsKey;
+constexpr const wchar_t* KMS = CORVEX_SETTINGS_KEY L"\\KMS";
+constexpr const wchar_t* INFO = CORVEX_SETTINGS_KEY L"\\ConnectedDeviceInfo";
+constexpr const wchar_t* FAV = CORVEX_SETTINGS_KEY L"\\FavoriteAppList";
+constexpr const wchar_t* MACHINE = kMachineKey;
 constexpr const wchar_t* DESKTOP = L"Control Panel\\Desktop";
 constexpr const wchar_t* SHELL = L"Software\\Microsoft\\Windows\\CurrentVersion\\ImmersiveShell";
 constexpr const wchar_t* BROWSER =

@@ -60,11 +60,11 @@ TEST(Base64Test, AgreesWithTheBase64ToolOnRandomData) {
   for (size_t length : {1u, 2u, 3u, 1000u, 4096u, 100001u}) {
     const std::string data = RandomBytes(length, unsigned(length) + 7);
     WriteBytes(path, data);
-    const ShellResult r = Shell("base64 -w0 " + Quoted(path));
-    ASSERT_EQ(0, r.status);
+    const RunResult r = kelda_test::Run({"base64", "-w0", path});
+    ASSERT_EQ(0, r.exitCode);
     EXPECT_EQ(r.out, Encode(data)) << length;
     // The tool's wrapped form decodes to the same bytes.
-    const ShellResult wrapped = Shell("base64 -w76 " + Quoted(path));
+    const RunResult wrapped = kelda_test::Run({"base64", "-w76", path});
     EXPECT_EQ(data, Decode(wrapped.out, int(length))) << length;
   }
 }
@@ -87,7 +87,7 @@ TEST(Base64Test, FileToTextAndBack) {
   const std::string data = RandomBytes(70000, 3);
   WriteBytes(dir + "/in", data);
   const CString text = SUtil::Base64EncodedStringFromFile(CString((dir + "/in").c_str()));
-  EXPECT_EQ(Shell("base64 -w0 " + Quoted(dir + "/in")).out, win::WideToUtf8(text.str()));
+  EXPECT_EQ(kelda_test::Run({"base64", "-w0", dir + "/in"}).out, win::WideToUtf8(text.str()));
 
   const CString out((dir + "/out").c_str());
   EXPECT_EQ(1, SUtil::CreateFileFromBase64EncodedString(text, out));

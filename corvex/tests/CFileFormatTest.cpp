@@ -19,7 +19,7 @@ class CFileFormatTest : public ::testing::Test {
 
 TEST(CFileFormatEmptyTest, EveryLookupFindsNothingBeforeTheInitialisation) {
   // A fresh process: nothing in it has filled the table.
-  EXPECT_EQ("0 0 0 0 0 0 0 [] [] 0", Probe("file-formats Song.mp3"));
+  EXPECT_EQ("0 0 0 0 0 0 0 [] [] 0", Probe({"file-formats", "Song.mp3"}));
 }
 
 TEST_F(CFileFormatTest, ExtensionTable) {

@@ -249,8 +249,8 @@ TEST_F(ClipboardManagerX11Test, WeReadTheFileUrisOtherProgramsPlace) {
 TEST_F(ClipboardManagerX11Test, AnotherOfOurProcessesReadsTheListWithItsExtraText) {
   ClipboardManager manager;
   ASSERT_EQ(1, manager.SetFileList(std::list<CString>{L"/m/a.mp3", L"/m/b.png"}, L"from phone"));
-  EXPECT_EQ("1|from phone|/m/a.mp3|/m/b.png", Probe("clipboard-files 0"));
-  EXPECT_EQ("1|from phone|/m/b.png", Probe("clipboard-files 0x4000000"));
+  EXPECT_EQ("1|from phone|/m/a.mp3|/m/b.png", Probe({"clipboard-files", "0"}));
+  EXPECT_EQ("1|from phone|/m/b.png", Probe({"clipboard-files", "0x4000000"}));
 }
 
 }  // namespace

@@ -13,10 +13,9 @@ namespace {
 
 // The entry names of an archive, as Python's reader sees them, one a line.
 std::string PythonNames(const std::string& archive) {
-  return Shell(
-             "python3 -c 'import sys, zipfile; "
-             "print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
-             Quoted(archive))
+  return kelda_test::Run({"python3", "-c",
+                          "import sys, zipfile; print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))",
+                          archive})
       .out;
 }
 
@@ -26,9 +25,9 @@ TEST(CompressionTest, GzipOutputIsAcceptedByGzipAndComesBackWhole) {
     const std::string data = RandomBytes(length, unsigned(length) + 11) + std::string(length, 'z');
     WriteBytes(dir + "/in", data);
     ASSERT_EQ(1, SUtil::Compress(W(dir + "/in"), W(dir + "/in.gz"))) << length;
-    EXPECT_EQ(0, Shell("gzip -t " + Quoted(dir + "/in.gz")).status) << length;
-    const ShellResult unpacked = Shell("gunzip -c " + Quoted(dir + "/in.gz"));
-    EXPECT_EQ(0, unpacked.status);
+    EXPECT_EQ(0, kelda_test::Run({"gzip", "-t", dir + "/in.gz"}).exitCode) << length;
+    const RunResult unpacked = kelda_test::Run({"gunzip", "-c", dir + "/in.gz"});
+    EXPECT_EQ(0, unpacked.exitCode);
     EXPECT_EQ(data, unpacked.out) << length;
     SUtil::UnCompress(W(dir + "/in.gz"), W(dir + "/out"));
     EXPECT_EQ(data, Slurp(dir + "/out")) << length;
@@ -61,8 +60,9 @@ TEST(CompressionTest, UnCompressOfACutShortStreamKeepsWhatDecoded) {
   const std::string dir = TestFolder("gzcut");
   const std::string data = RandomBytes(50000, 5);
   WriteBytes(dir + "/in", data);
-  ASSERT_EQ(0, Shell("gzip -c " + Quoted(dir + "/in") + " > " + Quoted(dir + "/in.gz")).status);
-  const std::string packed = Slurp(dir + "/in.gz");
+  const RunResult gzip = kelda_test::Run({"gzip", "-c", dir + "/in"});
+  ASSERT_EQ(0, gzip.exitCode);
+  const std::string packed = gzip.out;
   WriteBytes(dir + "/cut.gz", packed.substr(0, packed.size() / 2));
   DebugCapture log;
   SUtil::UnCompress(W(dir + "/cut.gz"), W(dir + "/out"));
@@ -89,14 +89,14 @@ TEST(CompressionTest, ZipArchivesPassUnzipAndNameEveryEntryOnce) {
   const std::string archive = dir + "/out.zip";
   ASSERT_EQ(1, SUtil::MakeZipFile(files, W(archive)));
 
-  const ShellResult test = Shell("unzip -t " + Quoted(archive));
-  EXPECT_EQ(0, test.status) << test.out;
-  const ShellResult info = Shell("zipinfo " + Quoted(archive));
-  EXPECT_EQ(0, info.status) << info.out;
+  const RunResult test = kelda_test::Run({"unzip", "-t", archive});
+  EXPECT_EQ(0, test.exitCode) << test.out;
+  const RunResult info = kelda_test::Run({"zipinfo", archive});
+  EXPECT_EQ(0, info.exitCode) << info.out;
   EXPECT_NE(std::string::npos, info.out.find("5 files")) << info.out;
   EXPECT_EQ("a.txt\na(1).txt\nA(2).TXT\nb.bin\n\xec\x82\xac\xec\xa7\x84.txt\n", PythonNames(archive));
-  EXPECT_EQ("second a", Shell("unzip -p " + Quoted(archive) + " 'a(1).txt'").out);
-  EXPECT_EQ(big, Shell("unzip -p " + Quoted(archive) + " b.bin").out);
+  EXPECT_EQ("second a", kelda_test::Run({"unzip", "-p", archive, "a(1).txt"}).out);
+  EXPECT_EQ(big, kelda_test::Run({"unzip", "-p", archive, "b.bin"}).out);
 }
 
 TEST(CompressionTest, ZipStopsAtTheFirstUnreadableFileAndKeepsWhatCameBefore) {
@@ -109,7 +109,7 @@ TEST(CompressionTest, ZipStopsAtTheFirstUnreadableFileAndKeepsWhatCameBefore) {
   DebugCapture log;
   EXPECT_EQ(0, SUtil::MakeZipFile(files, W(dir + "/out.zip")));
   EXPECT_TRUE(log.Saw(L"File Name: missing.dmp, File Path: " + win::Utf8ToWide(dir) + L"/missing.dmp"));
-  EXPECT_EQ(0, Shell("unzip -t " + Quoted(dir + "/out.zip")).status);
+  EXPECT_EQ(0, kelda_test::Run({"unzip", "-t", dir + "/out.zip"}).exitCode);
   EXPECT_EQ("first.log\n", PythonNames(dir + "/out.zip"));
 
   CStringList none;
@@ -140,7 +140,7 @@ z.writestr('deep/er/f.txt', 'no folder entries')
 z.close()
 )";
   const std::string outside = win::fs::Root() + "/outside";
-  ASSERT_EQ(0, Shell("python3 -c " + Quoted(script) + " " + Quoted(path) + " " + Quoted(outside)).status);
+  ASSERT_EQ(0, kelda_test::Run({"python3", "-c", script, path, outside}).exitCode);
 }
 
 TEST(CompressionTest, ExtractionKeepsEveryEntryInsideTheFolderAndMakesNoLinks) {
@@ -188,9 +188,12 @@ TEST(CompressionTest, ExtractionDoesNotWriteThroughLinksAlreadyInTheFolder) {
   WriteBytes(dir + "/src/victim", "overwritten");
   WriteBytes(dir + "/src/fine.txt", "fine");
   ASSERT_EQ(0, symlink("/etc/passwd", (dir + "/src/passwd-link").c_str()));
+  RunOptions inSource;
+  inSource.directory = dir + "/src";
   ASSERT_EQ(
-      0, Shell("cd " + Quoted(dir + "/src") + " && zip -q -y -r ../tool.zip pre victim fine.txt passwd-link")
-             .status);
+      0, kelda_test::Run({"zip", "-q", "-y", "-r", "../tool.zip", "pre", "victim", "fine.txt", "passwd-link"},
+                         inSource)
+             .exitCode);
 
   const corvex::ZipExtractResult r =
       corvex::ExtractZip(W(dir + "/tool.zip"), W(target), corvex::kMaxExtractedBytes);
@@ -213,7 +216,7 @@ z.writestr('zeros', bytes(5000000))
 z.writestr('after', b'3')
 z.close()
 )";
-  ASSERT_EQ(0, Shell("python3 -c " + Quoted(script) + " " + Quoted(dir + "/bomb.zip")).status);
+  ASSERT_EQ(0, kelda_test::Run({"python3", "-c", script, dir + "/bomb.zip"}).exitCode);
   DebugCapture log;
   const corvex::ZipExtractResult r = corvex::ExtractZip(W(dir + "/bomb.zip"), W(dir + "/out"), 1000000);
   EXPECT_TRUE(r.capped);

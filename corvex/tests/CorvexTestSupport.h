@@ -23,6 +23,7 @@
 #include "platform/text/CString.h"
 #include "platform/text/Convert.h"
 #include "platform/text/DebugOutput.h"
+#include "tests/support/RunProgram.h"
 
 namespace corvex_test {
 
@@ -143,36 +144,17 @@ inline std::string TestFolder(const std::string& name) {
   return path;
 }
 
-struct ShellResult {
-  int status = -1;  // exit status, -1 when the command did not end normally
-  std::string out;  // what it printed on its standard output
-};
-
-// Runs a command line of a reference tool (sha1sum, unzip, python3 ...) through /bin/sh.
-inline ShellResult Shell(const std::string& command) {
-  ShellResult r;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return r;
-}
+// Reference tools (sha1sum, unzip, openssl, python3 ...) run through kelda_test::Run, from an
+// argument vector with no shell between.
+using kelda_test::RunOptions;
+using kelda_test::RunResult;
 
 // Runs the probe program and answers what it printed (without the final line feed).
-inline std::string Probe(const std::string& args) {
-  std::string out = Shell(std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe " + args).out;
+inline std::string Probe(std::vector<std::string> args) {
+  args.insert(args.begin(), std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe");
+  std::string out = kelda_test::Run(args).out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
-}
-
-// Single quotes for a shell word.
-inline std::string Quoted(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 // Collects the debugger output of the process.

@@ -8,8 +8,8 @@
 
 #include "CorvexTestSupport.h"
 #include "corvex/EnvironVar.h"
+#include "corvex/Log.h"
 #include "corvex/SUtil.h"
-#include "corvex/log/LogSettings.h"
 #include "platform/net/Wlan.h"
 #include "platform/sysinfo/SysInfo.h"
 

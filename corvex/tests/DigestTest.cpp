@@ -104,8 +104,8 @@ TEST(DigestTest, ShaFamilyAgreesWithTheShaSumToolsOnRandomData) {
     const std::string path = dir + "/data";
     WriteBytes(path, data);
     for (const auto& t : tools) {
-      const ShellResult r = Shell(std::string(t.tool) + " " + Quoted(path));
-      ASSERT_EQ(0, r.status);
+      const RunResult r = kelda_test::Run({t.tool, path});
+      ASSERT_EQ(0, r.exitCode);
       EXPECT_EQ(r.out.substr(0, r.out.find(' ')), Sha(t.algorithm, data, 33)) << t.tool << " " << length;
     }
   }
@@ -186,8 +186,8 @@ TEST(DigestTest, Md5GivesTheRfcDigestsAndAgreesWithMd5sum) {
   for (size_t length : {55u, 56u, 64u, 1000u, 70000u}) {
     const std::string data = RandomBytes(length, unsigned(length) + 1);
     WriteBytes(path, data);
-    const ShellResult r = Shell("md5sum " + Quoted(path));
-    ASSERT_EQ(0, r.status);
+    const RunResult r = kelda_test::Run({"md5sum", path});
+    ASSERT_EQ(0, r.exitCode);
     // Fed in uneven pieces through the update step.
     corvex::MD5_CTX context;
     corvex::MD5Init(&context);

@@ -5,7 +5,7 @@
 
 #include "CorvexTestSupport.h"
 #include "corvex/EnvironVar.h"
-#include "corvex/log/LogSettings.h"
+#include "corvex/Log.h"
 
 using namespace corvex_test;
 using namespace corvex::settings;
@@ -177,10 +177,10 @@ TEST(EnvironVarStoreTest, ReportDumpTurnsValuesIntoText) {
 TEST(EnvironVarStoreTest, AnotherProcessSeesAWriteAtOnce) {
   EnvironVar::CreateSettingRegistryKey();
   SetNumber(nullptr, L"IsAppExiting", 1);
-  EXPECT_EQ("1", Probe("get-number IsAppExiting 0"));
-  Probe("set-number IsAppExiting 0");
+  EXPECT_EQ("1", Probe({"get-number", "IsAppExiting", "0"}));
+  Probe({"set-number", "IsAppExiting", "0"});
   EXPECT_EQ(0u, GetNumber(nullptr, L"IsAppExiting", 9));
-  EXPECT_EQ("4", Probe("get-number Missing 4"));
+  EXPECT_EQ("4", Probe({"get-number", "Missing", "4"}));
   EXPECT_EQ(4u, AsDword(Read(HKEY_CURRENT_USER, kKey, L"Missing")));  // written back by the other process
 }
 

@@ -2,15 +2,17 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <regex>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "CorvexTestSupport.h"
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
 #include "corvex/log/FileLogger.h"
-#include "corvex/log/LogSettings.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/DebugOutput.h"
@@ -114,19 +116,21 @@ TEST_F(LoggerTest, ThresholdAndTextLimits) {
 
 TEST_F(LoggerTest, LoadTimeThresholdFiltersTheFirstLine) {
   PutDword(HKEY_CURRENT_USER, kKey, L"LogLevel", 2);
-  const std::string path = Probe("log 1 dropped-at-load");
+  const std::string path = Probe({"log", "1", "dropped-at-load"});
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(std::string::npos, Slurp(path).find("dropped-at-load"));
-  const std::string path2 = Probe("log 2 kept-at-load");
+  const std::string path2 = Probe({"log", "2", "kept-at-load"});
   EXPECT_NE(std::string::npos, Slurp(path2).find("kept-at-load"));
 }
 
 // A line logged while the logger builds itself (its file name reads a setting, whose failed
 // write-back logs) reaches the debugger only, and the process goes on.
 TEST_F(LoggerTest, LineLoggedWhileTheLoggerIsBuiltDoesNotStopTheProcess) {
-  const ShellResult r = Shell("timeout 20 " + std::string(KELDA_BINARY_DIR) +
-                              "/bin/corvex_probe log-while-building outer-line");
-  ASSERT_EQ(0, r.status) << "the probe did not end by itself";
+  RunOptions deadline;
+  deadline.timeout = std::chrono::seconds(20);
+  const RunResult r = kelda_test::Run(
+      {std::string(KELDA_BINARY_DIR) + "/bin/corvex_probe", "log-while-building", "outer-line"}, deadline);
+  ASSERT_EQ(0, r.exitCode) << "the probe did not end by itself";
   std::string path = r.out;
   while (!path.empty() && path.back() == '\n') path.pop_back();
   const std::string file = Slurp(path);
@@ -228,6 +232,55 @@ TEST_F(LoggerTest, HexDumpRowsAreAlignedAndGoToTheDebuggerOnly) {
   SLogBin(int(0x80000000u), data, 4, 1);  // private, and private logging is off
   EXPECT_TRUE(debug.Take().empty());
   EXPECT_EQ(std::string::npos, CloseAndRead().find("PELLOW3"));
+}
+
+// Every thread logs while a settings reload changes the level and the private switch: each
+// line that passes at every level reaches the file whole and once (under ThreadSanitizer this
+// also shows that the two settings are read and written without a race).
+TEST_F(LoggerTest, SettingsReloadWhileEightThreadsLog) {
+  constexpr int kThreads = 8;
+  constexpr int kLines = 100;
+  std::atomic<int> running{kThreads};
+  std::thread reloader([&] {
+    for (DWORD round = 0; running.load() > 0; ++round) {
+      PutDword(HKEY_CURRENT_USER, kKey, L"LogLevel", round % 2 ? 5 : 0);
+      if (round % 3) {
+        PutText(HKEY_CURRENT_USER, kKey, L"IsLoggerRunning", L"TRUE");
+      } else {
+        DeleteValue(HKEY_CURRENT_USER, kKey, L"IsLoggerRunning");
+      }
+      corvex::ReloadLogSettings();
+    }
+  });
+  std::vector<std::thread> loggers;
+  for (int t = 0; t < kThreads; ++t) {
+    loggers.emplace_back([&, t] {
+      for (int i = 0; i < kLines; ++i) {
+        _Log(9, L"T::Always", 1, L"always %d.%d", t, i);
+        _Log(1, L"T::Sometimes", 2, L"sometimes %d.%d", t, i);
+        _Log(int(0x80000000u) | 9, L"T::Private", 3, L"private %d.%d", t, i);
+      }
+      running.fetch_sub(1);
+    });
+  }
+  for (auto& thread : loggers) thread.join();
+  reloader.join();
+
+  const std::string file = CloseAndRead();
+  std::set<std::string> seen;
+  const std::regex always(R"(\[T::Always-\(1\)\] always (\d+\.\d+)\r\n)");
+  for (auto it = std::sregex_iterator(file.begin(), file.end(), always); it != std::sregex_iterator(); ++it)
+    EXPECT_TRUE(seen.insert((*it)[1]).second) << "twice: " << (*it)[1];
+  EXPECT_EQ(size_t(kThreads * kLines), seen.size());
+  // Whole lines only: every line starts with the logger's tag and ends with CR LF.
+  ASSERT_TRUE(file.size() >= 2 && file.compare(file.size() - 2, 2, "\r\n") == 0);
+  for (size_t start = 0; start < file.size();) {
+    const size_t end = file.find("\r\n", start);
+    ASSERT_NE(std::string::npos, end);
+    EXPECT_EQ(0u, file.compare(start, 15, "[MorvaneKelda] ")) << file.substr(start, end - start);
+    EXPECT_EQ(std::string::npos, file.substr(start, end - start).find('\n'));
+    start = end + 2;
+  }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include "CorvexTestSupport.h"
 #include "corvex/EnvironVar.h"
+#include "corvex/Log.h"
 #include "corvex/SUtil.h"
-#include "corvex/log/LogSettings.h"
 #include "platform/net/Arp.h"
 #include "platform/net/Net.h"
 #include "tests/support/NetNamespacePair.h"
@@ -37,7 +37,9 @@ Interface Adapter(const char* name, UINT type, std::vector<BYTE> mac,
 }
 
 std::string Md5Of(const std::string& text) {
-  return Shell("printf %s " + Quoted(text) + " | md5sum").out.substr(0, 32);
+  RunOptions options;
+  options.input = text;
+  return kelda_test::Run({"md5sum"}, options).out.substr(0, 32);
 }
 
 class IdentityTest : public ::testing::Test {
@@ -239,9 +241,9 @@ TEST_F(IdentityTest, HostNameAndItsAddress) {
   ASSERT_EQ(0, gethostname(name, sizeof(name) - 1));
   EXPECT_EQ(W(name), SUtil::GetHostName());
   const CString address = SUtil::GetLocalIPAddr();
-  const std::string expected =
-      Shell(std::string("getent ahostsv4 ") + Quoted(name) + " | head -n 1 | cut -d' ' -f1").out;
-  EXPECT_EQ(W(expected.substr(0, expected.find('\n'))), address);
+  // The first address of getent's first line.
+  const std::string expected = kelda_test::Run({"getent", "ahostsv4", name}).out;
+  EXPECT_EQ(W(expected.substr(0, expected.find_first_of(" \n"))), address);
 }
 
 // The real thing: the kernel's neighbour table on a link of the test's own.

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CorvexTestSupport.h"
+#include "corvex/SCryptoPPOperator.h"
 #include "corvex/SUtil.h"
-#include "corvex/cipher/SCryptoPPOperator.h"
 
 using namespace corvex_test;
 
@@ -26,28 +26,31 @@ std::string Hex(const std::string& bytes, bool upper = false) {
 std::string Md5Hex(const std::string& text) {
   const std::string folder = TestFolder("md5");
   WriteBytes(folder + "/in", text);
-  return Shell("md5sum < " + Quoted(folder + "/in") + " | cut -c1-32").out.substr(0, 32);
+  return kelda_test::Run({"md5sum", folder + "/in"}).out.substr(0, 32);
 }
 
 // What `openssl enc` makes of plain with the given cipher, key and vector: Base64 in lines of
 // 64 characters (or raw bytes without -a).
 std::string OpenSslEncrypt(const std::string& cipher, const std::string& key, const std::string& ivHex,
-                           const std::string& plain, const std::string& extra = "-a") {
+                           const std::string& plain, const std::vector<std::string>& extra = {"-a"}) {
   const std::string folder = TestFolder("enc");
   WriteBytes(folder + "/plain", plain);
-  const ShellResult r = Shell("openssl enc -" + cipher + " " + extra + " -K " + Hex(key) + " -iv " + ivHex +
-                              " -in " + Quoted(folder + "/plain"));
-  EXPECT_EQ(0, r.status) << cipher;
+  std::vector<std::string> argv{"openssl", "enc", "-" + cipher};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.insert(argv.end(), {"-K", Hex(key), "-iv", ivHex, "-in", folder + "/plain"});
+  const RunResult r = kelda_test::Run(argv);
+  EXPECT_EQ(0, r.exitCode) << cipher;
   return r.out;
 }
 
+// The reference decryption of a Base64 text; openssl reads its lines without their CR.
 std::string OpenSslDecrypt(const std::string& key, const std::string& base64) {
-  const std::string folder = TestFolder("dec");
-  WriteBytes(folder + "/in.b64", base64);
-  const ShellResult r =
-      Shell("tr -d '\\r' < " + Quoted(folder + "/in.b64") + " | openssl enc -d -aes-256-cbc -a -K " +
-            Hex(key) + " -iv " + std::string(32, '0'));
-  EXPECT_EQ(0, r.status);
+  RunOptions options;
+  for (char c : base64)
+    if (c != '\r') options.input += c;
+  const RunResult r = kelda_test::Run(
+      {"openssl", "enc", "-d", "-aes-256-cbc", "-a", "-K", Hex(key), "-iv", std::string(32, '0')}, options);
+  EXPECT_EQ(0, r.exitCode);
   return r.out;
 }
 
@@ -116,7 +119,7 @@ TEST_F(SessionKeyTest, FailuresGiveAnEmptyTextNeverThePartDecryptedSoFar) {
   const std::string key = RandomBytes(32, 3);
   // Two whole blocks of text without padding: the last byte is no valid padding.
   const std::string unpadded = std::string(16, 'A') + std::string(16, 'B');
-  const std::string badPadding = OpenSslEncrypt("aes-256-cbc", key, ivHex, unpadded, "-a -nopad");
+  const std::string badPadding = OpenSslEncrypt("aes-256-cbc", key, ivHex, unpadded, {"-a", "-nopad"});
   const std::string good = OpenSslEncrypt("aes-256-cbc", key, ivHex, std::string(40, 'C'));
   const std::string goodBytes = win::WideToUtf8(SUtil::Base64Encode(CString(L"x")).str());  // any Base64
   struct Case {
@@ -247,7 +250,7 @@ TEST(WideBase64Test, MatchesTheReferenceToolBothWays) {
   const std::wstring text = L"Grüße, 世界 \U0001F600";
   const std::string folder = TestFolder("b64");
   WriteBytes(folder + "/in", win::WideToUtf8(text));
-  const std::string reference = Shell("base64 -w0 < " + Quoted(folder + "/in")).out;
+  const std::string reference = kelda_test::Run({"base64", "-w0", folder + "/in"}).out;
   EXPECT_EQ(win::Utf8ToWide(reference), Wide(SUtil::Base64Encode(CString(text))));
   EXPECT_EQ(text, Wide(SUtil::Base64Decode(CString(win::Utf8ToWide(reference)))));
 }
@@ -262,8 +265,9 @@ TEST(HashShaTest, IsTheBase64OfSha1OfTheFirstTwentyCharacters) {
   const std::string mac = "00:1A:2B:3C:4D:5E";
   const std::string folder = TestFolder("sha");
   WriteBytes(folder + "/in", mac);
-  std::string reference =
-      Shell("openssl dgst -sha1 -binary < " + Quoted(folder + "/in") + " | base64 -w0").out;
+  RunOptions digest;
+  digest.input = kelda_test::Run({"openssl", "dgst", "-sha1", "-binary", folder + "/in"}).out;
+  std::string reference = kelda_test::Run({"base64", "-w0"}, digest).out;
   const CString hashed = SUtil::HashSHA(CString(win::Utf8ToWide(mac)));
   EXPECT_EQ(win::Utf8ToWide(reference), Wide(hashed));
 

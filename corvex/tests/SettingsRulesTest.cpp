@@ -24,9 +24,11 @@ const wchar_t* const kInfo = L"Software\\Morvane\\Morvane Kelda\\ConnectedDevice
 const wchar_t* const kFav = L"Software\\Morvane\\Morvane Kelda\\FavoriteAppList";
 const wchar_t* const kDesktop = L"Control Panel\\Desktop";
 
-// What a reference tool printed, without its final line feed.
-std::string Printed(const std::string& command) {
-  std::string out = Shell(command).out;
+// What a reference tool printed for the given input, without its final line feed.
+std::string Printed(const std::vector<std::string>& argv, const std::string& input) {
+  RunOptions options;
+  options.input = input;
+  std::string out = kelda_test::Run(argv, options).out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -301,11 +303,11 @@ TEST_F(SettingsRulesTest, AddressIsStoredAsBase64) {
   for (const wchar_t* address : {L"192.168.0.10", L"fe80::1%wlan0", L"10.0.0.\u00e9"}) {
     EnvironVar::SetMyIp(address);
     const std::wstring stored = AsText(Read(HKEY_CURRENT_USER, kKey, L"MyIp"));
-    const std::string decoded = Printed("printf '%s' '" + win::WideToUtf8(stored) + "' | base64 -d");
+    const std::string decoded = Printed({"base64", "-d"}, win::WideToUtf8(stored));
     EXPECT_EQ(win::WideToUtf8(address), decoded);
     EXPECT_EQ(CString(address), EnvironVar::GetMyIP());
 
-    const std::string encoded = Printed("printf '%s' '" + win::WideToUtf8(address) + "' | base64");
+    const std::string encoded = Printed({"base64"}, win::WideToUtf8(address));
     PutText(HKEY_CURRENT_USER, kKey, L"MyIp", win::Utf8ToWide(encoded));
     EXPECT_EQ(CString(address), EnvironVar::GetMyIP());
   }

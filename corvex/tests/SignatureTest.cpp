@@ -22,19 +22,20 @@ class SignatureTest : public ::testing::Test {
  public:
   void SetUp() override {
     folder = TestFolder("signed");
-    MakeKey("maker", "-algorithm RSA -pkeyopt rsa_keygen_bits:2048");
-    MakeKey("ec", "-algorithm EC -pkeyopt ec_paramgen_curve:P-256");
-    MakeKey("other", "-algorithm RSA -pkeyopt rsa_keygen_bits:2048");
+    MakeKey("maker", {"-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"});
+    MakeKey("ec", {"-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256"});
+    MakeKey("other", {"-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"});
     TrustKey("maker");
   }
 
-  void MakeKey(const std::string& name, const std::string& options) {
+  void MakeKey(const std::string& name, std::vector<std::string> options) {
     const std::string key = folder + "/" + name;
-    ASSERT_EQ(0,
-              Shell("openssl genpkey " + options + " -out " + Quoted(key + ".key") + " 2>/dev/null").status);
+    options.insert(options.begin(), {"openssl", "genpkey"});
+    options.insert(options.end(), {"-out", key + ".key"});
+    ASSERT_EQ(0, kelda_test::Run(options).exitCode);
     ASSERT_EQ(
         0,
-        Shell("openssl pkey -in " + Quoted(key + ".key") + " -pubout -out " + Quoted(key + ".pem")).status);
+        kelda_test::Run({"openssl", "pkey", "-in", key + ".key", "-pubout", "-out", key + ".pem"}).exitCode);
   }
 
   void TrustKey(const std::string& name) {
@@ -51,9 +52,9 @@ class SignatureTest : public ::testing::Test {
   }
 
   void Sign(const std::string& path, const std::string& signer) {
-    ASSERT_EQ(0, Shell("openssl dgst -sha256 -sign " + Quoted(folder + "/" + signer + ".key") + " -out " +
-                       Quoted(path + ".sig") + " " + Quoted(path))
-                     .status);
+    ASSERT_EQ(0, kelda_test::Run({"openssl", "dgst", "-sha256", "-sign", folder + "/" + signer + ".key",
+                                  "-out", path + ".sig", path})
+                     .exitCode);
   }
 
   std::string folder;
@@ -108,7 +109,8 @@ TEST_F(SignatureTest, EveryOtherFileFails) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    if (!Exists(folder + "/maker.pem")) MakeKey("maker", "-algorithm RSA -pkeyopt rsa_keygen_bits:2048");
+    if (!Exists(folder + "/maker.pem"))
+      MakeKey("maker", {"-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"});
     const std::string path = SignedProgram("case" + std::to_string(n++), "maker");
     c.prepare(*this, path);
     DebugCapture capture;
@@ -130,7 +132,7 @@ TEST_F(SignatureTest, OnlyTheMachineWideSettingNamesTheKey) {
   // The key shipped in the install folder's resources is the one asked.
   EXPECT_EQ(corvex::TRUST_E_BAD_DIGEST, SUtil::GetVerifySignature(W(path)));
   const std::string shipped = std::string(KELDA_BINARY_DIR) + "/bin/resources/keys/release-signing.pem";
-  EXPECT_EQ(0, Shell("openssl pkey -pubin -noout -in " + Quoted(shipped)).status);
+  EXPECT_EQ(0, kelda_test::Run({"openssl", "pkey", "-pubin", "-noout", "-in", shipped}).exitCode);
 }
 
 TEST_F(SignatureTest, TheCheckedFileIsTheOneThatStaysOpen) {

@@ -231,9 +231,9 @@ TEST(ShortcutTest, TargetsAndTheStagesOfFailure) {
   auto made = [&](const std::string& kind) {
     const std::string path = folder + "/" + kind + ".lnk";
     EXPECT_EQ(
-        0, Shell("python3 " + Quoted(std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py") +
-                 " " + Quoted(path) + " " + kind)
-               .status);
+        0, kelda_test::Run(
+               {"python3", std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py", path, kind})
+               .exitCode);
     return path;
   };
   const std::wstring target = L"C:\\Users\\Public\\R\u00e9sum\u00e9 report.txt";

@@ -105,7 +105,7 @@ TEST(TextFieldsTest, HashValueIsTheMd5OfTheBytesInLowerCaseHex) {
   const std::string path = TestFolder("hash") + "/text";
   const std::string text = "crash at 0x0040 \xec\x82\xac";
   WriteBytes(path, text);
-  EXPECT_EQ(CString(win::Utf8ToWide(Shell("md5sum " + Quoted(path)).out.substr(0, 32))),
+  EXPECT_EQ(CString(win::Utf8ToWide(kelda_test::Run({"md5sum", path}).out.substr(0, 32))),
             SUtil::GetHashValue(CStringA(text.c_str())));
 }
 

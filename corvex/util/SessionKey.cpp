@@ -1,18 +1,18 @@
-#include <cryptopp/aes.h>
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
-#include <cryptopp/misc.h>
-#include <cryptopp/modes.h>
+#include <crypto++/aes.h>
+#include <crypto++/base64.h>
+#include <crypto++/filters.h>
+#include <crypto++/hex.h>
+#include <crypto++/misc.h>
+#include <crypto++/modes.h>
 
 #include <array>
 #include <cstring>
 #include <string>
 
+#include "corvex/Base64.h"
 #include "corvex/Log.h"
+#include "corvex/SCryptoPPOperator.h"
 #include "corvex/SUtil.h"
-#include "corvex/cipher/SCryptoPPOperator.h"
-#include "corvex/codec/Base64.h"
 #include "corvex/digest/CSHA.h"
 #include "platform/text/Convert.h"
 

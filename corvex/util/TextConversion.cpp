@@ -4,9 +4,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "corvex/Base64.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
-#include "corvex/codec/Base64.h"
 #include "corvex/files/FileIo.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"

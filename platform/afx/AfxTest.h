@@ -4,6 +4,9 @@
 #include <string>
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::test {
 
@@ -14,3 +17,5 @@ void SetMessageBoxAnswer(int answer);
 void SetResourceFolder(std::string folder);
 
 }  // namespace win::test
+
+PLATFORM_API_END

@@ -6,6 +6,9 @@
 #include <unordered_map>
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -86,3 +89,5 @@ Wrapper* TemporaryWrapper(std::unordered_map<Handle, std::unique_ptr<Wrapper>>& 
 }  // namespace afx
 
 }  // namespace win
+
+PLATFORM_API_END

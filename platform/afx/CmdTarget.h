@@ -16,6 +16,9 @@
 #pragma once
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -140,3 +143,5 @@ constexpr MsgMapEntry OnCommandRange() {
 }
 
 }  // namespace win::afx
+
+PLATFORM_API_END

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "platform/afx/Wnd.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -64,3 +67,5 @@ class CDialog : public CWnd {
 };
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -9,6 +9,9 @@
 
 #include "platform/text/CString.h"
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -92,3 +95,5 @@ class CMenu {
 void DeleteTemporaryMenus();
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -29,3 +32,5 @@ int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT ty
 int AfxMessageBox(const wchar_t* text, UINT type = MB_OK, UINT helpId = 0);
 
 }  // namespace win
+
+PLATFORM_API_END

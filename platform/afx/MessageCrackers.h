@@ -6,6 +6,9 @@
 
 #include "platform/afx/Menu.h"
 #include "platform/afx/Wnd.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::afx {
 
@@ -265,3 +268,5 @@ constexpr MsgMapEntry OnSessionChangeEntry() {
 #define ON_WM_MENUSELECT() ::win::afx::OnMenuSelectEntry<&ThisClass::OnMenuSelect>(),
 #define ON_WM_CONTEXTMENU() ::win::afx::OnContextMenuEntry<&ThisClass::OnContextMenu>(),
 #define ON_WM_WTSSESSION_CHANGE() ::win::afx::OnSessionChangeEntry<&ThisClass::OnSessionChange>(),
+
+PLATFORM_API_END

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -43,3 +46,5 @@ std::string ResourceFile(const wchar_t* name, const wchar_t* type);
 }  // namespace afx
 
 }  // namespace win
+
+PLATFORM_API_END

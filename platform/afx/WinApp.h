@@ -9,6 +9,9 @@
 
 #include "platform/afx/WinThread.h"
 #include "platform/afx/Wnd.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -73,3 +76,5 @@ const wchar_t* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HB
 std::wstring QuoteCommandLineArgument(const std::wstring& argument);
 
 }  // namespace win
+
+PLATFORM_API_END

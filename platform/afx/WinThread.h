@@ -8,6 +8,9 @@
 #include "platform/afx/CmdTarget.h"
 #include "platform/sync/Thread.h"
 #include "platform/win/Queue.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -102,3 +105,5 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, void* parameter, int priority = 
                            UINT stackSize = 0, DWORD flags = 0, void* security = nullptr);
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -16,6 +16,9 @@
 #include "platform/win/Queue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/Window.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -209,3 +212,5 @@ void DeleteTemporaryWindows();
 }  // namespace win
 
 #include "platform/afx/MessageCrackers.h"
+
+PLATFORM_API_END

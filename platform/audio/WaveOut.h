@@ -14,6 +14,9 @@
 #include <memory>
 
 #include "platform/win/WinDef.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -126,3 +129,5 @@ void SetOutputFactory(OutputFactory factory);
 }  // namespace audio
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,5 +26,17 @@ ssize_t ReadSome(int fd, void* data, size_t length);
 // Reads until end of stream, at most limit bytes. False on an error or when more than limit
 // bytes would come (out then holds the first limit bytes).
 bool ReadToEnd(int fd, std::string& out, size_t limit);
+
+// Writes all of data to a socket. A peer that has gone fails the write with EPIPE instead of
+// raising SIGPIPE in the process.
+bool SendAll(int fd, const void* data, size_t length);
+
+// The reads above with a deadline on the steady clock, for a peer that may never answer: what
+// is there is read, and a read that would wait past the deadline fails with errno ETIMEDOUT
+// (what came before it is kept).
+using Deadline = std::chrono::steady_clock::time_point;
+ssize_t ReadSomeBefore(int fd, void* data, size_t length, Deadline deadline);
+size_t ReadAllBefore(int fd, void* data, size_t length, Deadline deadline);
+bool ReadToEndBefore(int fd, std::string& out, size_t limit, Deadline deadline);
 
 }  // namespace win::base

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/base/Io.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/text/Convert.h"
 
 namespace win {
@@ -276,22 +278,8 @@ bool IsDirectory(const std::string& path) {
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    out.append(buffer, size_t(n));
-  }
-  ::close(fd);
-  return ok;
+  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd && base::ReadToEnd(fd.get(), out, out.max_size());
 }
 
 bool MatchWildcard(const std::wstring& pattern, const std::wstring& name) {
@@ -592,29 +580,25 @@ BOOL MoveFileW(const wchar_t* from, const wchar_t* to) {
 }
 BOOL CopyFileW(const wchar_t* from, const wchar_t* to, BOOL failIfExists) {
   if (!from || !to) return Result(false);
-  int in = open(Narrow(from).c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Result(false);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
-  int out = open(Narrow(to).c_str(), flags, 0644);
-  if (out < 0) {
-    int e = errno;
-    close(in);
-    errno = e;
-    return Result(false);
-  }
+  base::UniqueFd in(open(Narrow(from).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return Result(false);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+  base::UniqueFd out(open(Narrow(to).c_str(), flags, 0644));
+  if (!out) return Result(false);
   char buf[65536];
   bool ok = true;
   for (;;) {
-    ssize_t n = read(in, buf, sizeof(buf));
+    const ssize_t n = base::ReadSome(in.get(), buf, sizeof(buf));
     if (n == 0) break;
-    if (n < 0 || write(out, buf, size_t(n)) != n) {
+    if (n < 0 || !base::WriteAll(out.get(), buf, size_t(n))) {
       ok = false;
       break;
     }
   }
-  int e = errno;
-  close(in);
-  if (close(out) != 0) ok = false;
+  const int e = errno;
+  in.reset();
+  // A copy that the file system could not keep is no copy.
+  if (out.reset() != 0) ok = false;
   errno = e;
   return Result(ok);
 }

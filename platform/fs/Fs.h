@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -155,3 +158,5 @@ bool MatchWildcard(const std::wstring& pattern, const std::wstring& name);
 
 }  // namespace fs
 }  // namespace win
+
+PLATFORM_API_END

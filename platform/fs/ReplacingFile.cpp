@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/base/UniqueFd.h"
+
 namespace win::fs {
 namespace {
 
@@ -33,12 +35,14 @@ ReplacingFile::ReplacingFile(std::string target) : _target(std::move(target)) {
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
     _temporary = TemporaryName(_target);
-    const int fd = open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      _stream = fdopen(fd, "wb");
-      if (!_stream) {
+    base::UniqueFd fd(open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd) {
+      _stream = fdopen(fd.get(), "wb");
+      if (_stream) {
+        fd.release();  // the stream owns it now
+      } else {
         const int saved = errno;
-        close(fd);
+        fd.reset();
         unlink(_temporary.c_str());
         errno = saved;
       }

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
 namespace win::fs {
 
 class ReplacingFile {
@@ -35,3 +39,5 @@ class ReplacingFile {
 };
 
 }  // namespace win::fs
+
+PLATFORM_API_END

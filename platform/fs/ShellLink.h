@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/fs/Fs.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -49,3 +52,5 @@ class ShellLinkW {
 };
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -10,6 +10,9 @@
 #include <cairo.h>
 
 #include "platform/gdi/WinGdi.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::gdi {
 
@@ -47,3 +50,5 @@ HDC DCFromSurface(cairo_surface_t* surface);
 cairo_font_face_t* FontFaceFromHFONT(HFONT font);
 
 }  // namespace win::gdi
+
+PLATFORM_API_END

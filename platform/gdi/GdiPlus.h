@@ -11,6 +11,9 @@
 #include <cstdint>
 
 #include "platform/gdi/WinGdi.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 struct _cairo_surface;
 
@@ -118,3 +121,5 @@ GpStatus GdipDrawString(GpGraphics* graphics, const wchar_t* text, int length, c
                         const RectF* layout, const GpStringFormat* format, const GpBrush* brush);
 
 }  // namespace win
+
+PLATFORM_API_END

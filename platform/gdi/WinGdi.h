@@ -12,6 +12,9 @@
 #pragma once
 
 #include "platform/win/WinDef.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -134,3 +137,5 @@ using win::HBITMAP;
 using win::HFONT;
 using win::HGDIOBJ;
 using win::LOGFONTW;
+
+PLATFORM_API_END

@@ -2,6 +2,7 @@
 #include <cwctype>
 #include <string_view>
 
+#include "platform/base/Ascii.h"
 #include "platform/http/Http.h"
 
 namespace win {
@@ -30,13 +31,6 @@ bool Deliver(const wchar_t* url, const Part& part, wchar_t*& pointer, DWORD& len
   return true;
 }
 
-bool Lower(std::wstring_view text, std::wstring_view expected) {
-  if (text.size() != expected.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (wchar_t(std::towlower(text[i])) != expected[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 BOOL InternetCrackUrlW(const wchar_t* url, DWORD urlLength, DWORD, URL_COMPONENTSW* components) {
@@ -54,10 +48,10 @@ BOOL InternetCrackUrlW(const wchar_t* url, DWORD urlLength, DWORD, URL_COMPONENT
   const std::wstring_view scheme = text.substr(0, schemeEnd);
   INTERNET_SCHEME kind;
   INTERNET_PORT port;
-  if (Lower(scheme, L"http")) {
+  if (base::AsciiEqualNoCase(scheme, L"http")) {
     kind = INTERNET_SCHEME_HTTP;
     port = INTERNET_DEFAULT_HTTP_PORT;
-  } else if (Lower(scheme, L"https")) {
+  } else if (base::AsciiEqualNoCase(scheme, L"https")) {
     kind = INTERNET_SCHEME_HTTPS;
     port = INTERNET_DEFAULT_HTTPS_PORT;
   } else {

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::http {
 
@@ -33,3 +36,5 @@ enum class HeadLine {
 HeadLine ReadHeadLine(std::string_view line, long& status, HeaderList& headers);
 
 }  // namespace win::http
+
+PLATFORM_API_END

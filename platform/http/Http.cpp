@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/Ascii.h"
 #include "platform/fs/ReplacingFile.h"
 #include "platform/http/HeadLines.h"
 #include "platform/sync/Clock.h"
@@ -35,11 +36,6 @@ void InitCurl() {
 }
 
 uint64_t Now() { return GetTickCount64(); }
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 struct Timeouts {
   DWORD connect = kDefaultConnectMs;
@@ -522,8 +518,7 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, const wchar_t* headers, DWORD hea
     const bool present = FindHeader(r->requestHeaders, name) != nullptr;
     if ((modifiers & HTTP_ADDREQ_FLAG_ADD_IF_NEW) && present) continue;
     if (modifiers & HTTP_ADDREQ_FLAG_REPLACE) {
-      const std::string wanted = Lower(name);
-      std::erase_if(r->requestHeaders, [&](const auto& h) { return Lower(h.first) == wanted; });
+      std::erase_if(r->requestHeaders, [&](const auto& h) { return base::AsciiEqualNoCase(h.first, name); });
     }
     r->requestHeaders.emplace_back(name, value);
   }

@@ -19,8 +19,11 @@
 
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/fs/Fs.h"  // S_OK, E_FAIL, E_INVALIDARG
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -197,3 +200,5 @@ std::wstring ErrorText(DWORD error);
 }  // namespace win
 
 using win::HINTERNET;
+
+PLATFORM_API_END

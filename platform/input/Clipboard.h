@@ -17,7 +17,10 @@
 // backend/x11/ClipboardTargets.h.
 #pragma once
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -45,3 +48,5 @@ HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 
 }  // namespace win
+
+PLATFORM_API_END

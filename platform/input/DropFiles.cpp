@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/base/Ascii.h"
 #include "platform/input/GlobalMemory.h"
 #include "platform/text/Convert.h"
 
@@ -88,10 +89,7 @@ std::string PercentDecode(std::string_view s) {
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (char(std::tolower(static_cast<unsigned char>(s[i]))) != prefix[i]) return false;
-  return true;
+  return s.size() >= prefix.size() && base::AsciiEqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // The local path of one file URI, or empty.

@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -45,3 +48,5 @@ std::vector<std::wstring> FromUriList(std::string_view text);
 
 }  // namespace dropfiles
 }  // namespace win
+
+PLATFORM_API_END

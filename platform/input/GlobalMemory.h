@@ -8,7 +8,10 @@
 // the table is guarded, the bytes are the caller's business.
 #pragma once
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -35,3 +38,5 @@ HGLOBAL GlobalFree(HGLOBAL mem);
 constexpr LONG ERROR_NOT_LOCKED = 158;
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/win/core/InputRouter.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::input {
 
@@ -13,3 +16,5 @@ bool InjectMouse(const core::MouseInput& event, bool injected);
 bool InjectKey(core::KeyInput event, bool injected);
 
 }  // namespace win::input
+
+PLATFORM_API_END

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::test {
 
@@ -19,3 +22,5 @@ void Key(UINT vk, bool down);
 void KeyPress(UINT vk);
 
 }  // namespace win::test
+
+PLATFORM_API_END

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -42,3 +45,5 @@ std::u16string TypedText(UINT vk, bool shift, bool capsLock, bool ctrl);
 
 }  // namespace input
 }  // namespace win
+
+PLATFORM_API_END

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -24,7 +26,8 @@ using base::UniqueFd;
 // Guards the set of live handles and every handle's request. Taken before the wait lock.
 std::mutex gLock;
 std::unordered_set<const sync::WaitObject*> gObjects;
-std::atomic<size_t> gRunning{0};
+std::atomic<size_t> gRunning{0};  // changed under gLock
+std::condition_variable gRunningChanged;
 
 // Reads everything the socket holds; true when an address was added or removed (or the
 // kernel dropped messages for want of room, which may have been such changes).
@@ -88,6 +91,7 @@ class AddrChangeObject : public sync::WaitObject {
     _request = request;
     _running = true;
     ++gRunning;
+    gRunningChanged.notify_all();
     try {
       _helper = std::thread([this] { Listen(); });
     } catch (const std::system_error&) {
@@ -136,6 +140,7 @@ class AddrChangeObject : public sync::WaitObject {
     sync::EndOverlapped(_request, status, 0);
     _running = false;
     --gRunning;
+    gRunningChanged.notify_all();
   }
 
   UniqueFd _socket;
@@ -202,6 +207,12 @@ BOOL CancelIPChangeNotify(OVERLAPPED* overlapped) {
 
 namespace net::test {
 size_t RunningAddrChangeRequests() { return gRunning.load(); }
+
+bool WaitForRunningAddrChangeRequests(size_t count, DWORD milliseconds) {
+  std::unique_lock<std::mutex> lock(gLock);
+  return gRunningChanged.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                  [count] { return gRunning.load() >= count; });
+}
 }  // namespace net::test
 
 }  // namespace win

@@ -11,10 +11,12 @@
 
 #include <cstddef>
 
+#include "platform/base/Export.h"
 #include "platform/net/Arp.h"  // ERROR_NOT_FOUND
 #include "platform/sync/Sync.h"
 #include "platform/win/WinDef.h"
 
+PLATFORM_API_BEGIN
 namespace win {
 
 constexpr LONG ERROR_BUSY = 170;
@@ -37,6 +39,9 @@ namespace net::test {
 // How many address-change requests run in this process, so that a test knows the watch is
 // listening before it changes an address.
 size_t RunningAddrChangeRequests();
+// Waits until at least count requests run; false when the time is up first.
+bool WaitForRunningAddrChangeRequests(size_t count, DWORD milliseconds);
 }  // namespace net::test
 
 }  // namespace win
+PLATFORM_API_END

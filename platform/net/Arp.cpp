@@ -14,6 +14,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/base/UniqueFd.h"
+
 namespace win {
 namespace net {
 namespace {
@@ -21,19 +23,7 @@ namespace {
 constexpr uint16_t kUsableStates =
     NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP;
 
-class Fd {
- public:
-  explicit Fd(int fd) : _fd(fd) {}
-  ~Fd() {
-    if (_fd >= 0) ::close(_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return _fd; }
-
- private:
-  int _fd;
-};
+using base::UniqueFd;
 
 enum class Entry { None, Resolved, Failed };
 
@@ -81,7 +71,7 @@ Entry Scan(const char* data, size_t length, DWORD interfaceIndex, uint32_t desti
 
 // The entry as the table holds it now.
 Entry Lookup(DWORD interfaceIndex, uint32_t destination, std::vector<BYTE>& address) {
-  Fd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
   if (fd.get() < 0) return Entry::None;
   struct {
     nlmsghdr header;
@@ -112,7 +102,7 @@ Entry Lookup(DWORD interfaceIndex, uint32_t destination, std::vector<BYTE>& addr
 
 // A datagram to the discard port starts the kernel's resolution, as any first packet does.
 void Provoke(uint32_t source, uint32_t destination) {
-  Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.get() < 0) return;
   sockaddr_in from{};
   from.sin_family = AF_INET;
@@ -132,7 +122,7 @@ class KernelTable : public Neighbours {
   bool Resolve(DWORD interfaceIndex, uint32_t source, uint32_t destination,
                std::vector<BYTE>& address) override {
     // Listen for changes before looking, so that an answer between the two is not missed.
-    Fd monitor(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    UniqueFd monitor(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
     sockaddr_nl groups{};
     groups.nl_family = AF_NETLINK;
     groups.nl_groups = RTMGRP_NEIGH;

@@ -13,7 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/net/Net.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -54,3 +57,5 @@ void SetNeighbours(std::shared_ptr<Neighbours> neighbours);
 
 }  // namespace net
 }  // namespace win
+
+PLATFORM_API_END

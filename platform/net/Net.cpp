@@ -21,6 +21,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
 
 namespace win {
@@ -271,8 +272,10 @@ bool ConnectProbe(const std::string& host, uint16_t port, DWORD timeoutMs) {
     return false;
   bool accepted = false;
   for (addrinfo* a = found; a && !accepted; a = a->ai_next) {
-    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
+    const base::UniqueFd socket(
+        ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
+    if (!socket) continue;
+    const int fd = socket.get();
     if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
       accepted = true;
     } else if (errno == EINPROGRESS) {
@@ -291,7 +294,6 @@ bool ConnectProbe(const std::string& host, uint16_t port, DWORD timeoutMs) {
         break;
       }
     }
-    ::close(fd);
     if (Steady::now() >= deadline) break;
   }
   freeaddrinfo(found);

@@ -12,8 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/fs/Fs.h"  // S_OK, E_FAIL, E_POINTER
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -169,3 +172,5 @@ class FixedSource : public Source {
 
 }  // namespace net
 }  // namespace win
+
+PLATFORM_API_END

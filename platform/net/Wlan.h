@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -118,3 +121,5 @@ void SetWirelessSource(std::shared_ptr<WirelessSource> source);
 
 }  // namespace net
 }  // namespace win
+
+PLATFORM_API_END

@@ -22,6 +22,9 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/base/Ascii.h"
+#include "platform/base/Io.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/ProcessObjects.h"
 #include "platform/sync/Sync.h"
@@ -46,13 +49,7 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool EndsWithExe(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
-  return tail == ".exe";
-}
+bool EndsWithExe(const std::string& name) { return base::AsciiEndsWithNoCase(name, ".exe"); }
 
 bool IsProgramFile(const std::string& path) {
   struct stat st;
@@ -231,36 +228,19 @@ DWORD RunAndCapture(const std::string& program, const std::vector<std::string>& 
                     DWORD& exitCode, DWORD timeoutMs) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return ErrorFromErrno(errno);
+  base::UniqueFd reader(pipeFds[0]), writer(pipeFds[1]);
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = 0;
-  const int started = Spawn(program, argv, {}, pipeFds[1], pid);
-  ::close(pipeFds[1]);
-  if (started != 0) {
-    ::close(pipeFds[0]);
-    return ErrorFromErrno(started);
-  }
+  const int started = Spawn(program, argv, {}, writer.get(), pid);
+  writer.reset();
+  if (started != 0) return ErrorFromErrno(started);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  output.clear();
-  bool timedOut = false;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd p{pipeFds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    char buffer[4096];
-    const ssize_t got = ::read(pipeFds[0], buffer, sizeof(buffer));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    output.append(buffer, size_t(got));
-  }
-  ::close(pipeFds[0]);
+  // Everything up to the end of its output; a read error ends the output as the end does.
+  const bool ended =
+      base::ReadToEndBefore(reader.get(), output, output.max_size(), deadline) || errno != ETIMEDOUT;
+  const bool timedOut = !ended;
+  reader.reset();
   if (timedOut) ::kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

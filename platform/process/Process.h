@@ -17,7 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -192,3 +195,5 @@ void SetProcRoot(std::string root);
 
 }  // namespace process
 }  // namespace win
+
+PLATFORM_API_END

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/process/Process.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::process {
 
@@ -38,3 +41,5 @@ DWORD StartProcess(const std::string& program, const std::vector<std::string>& a
                    const std::string& directory, PROCESS_INFORMATION* info);
 
 }  // namespace win::process
+
+PLATFORM_API_END

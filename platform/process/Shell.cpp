@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "platform/base/Ascii.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessObjects.h"
 #include "platform/sync/Sync.h"
@@ -117,8 +118,7 @@ int Execute(const wchar_t* verb, const wchar_t* fileText, const wchar_t* paramet
 bool AllowedAddress(const std::string& url, const std::vector<std::string>& schemes) {
   const size_t colon = url.find(':');
   if (colon == std::string::npos || colon == 0) return false;
-  std::string scheme = url.substr(0, colon);
-  for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string scheme = base::AsciiToLower(std::string_view(url).substr(0, colon));
   if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) return false;
   for (const unsigned char c : url)
     if (c < 0x20 || c == 0x7F) return false;

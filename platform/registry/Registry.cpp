@@ -516,6 +516,19 @@ bool DeleteBelow(Db& db, int hive, const std::string& fold, int64_t selfId, bool
   return true;
 }
 
+// The start of every call on an open key itself (no sub-key): its hive's connection, the
+// key, the access the call needs (none: 0) and, with `confirm`, that the key still stands; a
+// call whose own statement finds out whether the key went passes `confirm` false.
+LONG OpenedKey(HKEY key, bool write, REGSAM needed, bool confirm, Db*& db, Base& base) {
+  LONG error = ERROR_SUCCESS;
+  db = Connection(HiveOfKey(key), write, error);
+  if (!db) return error;
+  Resolved r;
+  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
+  if (needed && !(base.access & needed)) return ERROR_ACCESS_DENIED;
+  return confirm ? Checked(*db, base) : ERROR_SUCCESS;
+}
+
 LONG CopyName(const std::wstring& name, wchar_t* out, DWORD* chars) {
   if (!out || !chars) return ERROR_INVALID_PARAMETER;
   if (name.size() + 1 > *chars) return ERROR_MORE_DATA;
@@ -642,13 +655,9 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
-  LONG error = ERROR_SUCCESS;
-  Db* db = Connection(HiveOfKey(key), false, error);
-  if (!db) return error;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = OpenedKey(key, false, KEY_QUERY_VALUE, false, db, base); rc != ERROR_SUCCESS) return rc;
   // The key row and the value in one statement: no row means the key itself has gone.
   static const char* const sql =
       "SELECT v.type, v.data FROM keys k LEFT JOIN vals v ON v.key = k.id AND v.fold = ?2 "
@@ -671,13 +680,9 @@ LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, B
 }
 
 LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
-  LONG error = ERROR_SUCCESS;
-  Db* db = Connection(HiveOfKey(key), true, error);
-  if (!db) return error;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG rc = OpenedKey(key, true, KEY_SET_VALUE, false, db, base); rc != ERROR_SUCCESS) return rc;
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
   // One statement: insert or replace the data, keeping the first name and position; nothing
   // happens when the key has been deleted meanwhile.
@@ -704,14 +709,9 @@ LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const
 }
 
 LONG RegDeleteValueW(HKEY key, const wchar_t* valueName) {
-  LONG error = ERROR_SUCCESS;
-  Db* db = Connection(HiveOfKey(key), true, error);
-  if (!db) return error;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = OpenedKey(key, true, KEY_SET_VALUE, true, db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql = "DELETE FROM vals WHERE key=?1 AND fold=?2";
   Query q(*db, sql);
   if (!q || q.Bind(1, base.id).Bind(2, FoldName(valueName)).Step() != SQLITE_DONE)
@@ -764,14 +764,9 @@ LONG RegDeleteTreeW(HKEY key, const wchar_t* subKey) {
 
 LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameChars, DWORD*, DWORD* type,
                    BYTE* data, DWORD* dataSize) {
-  LONG error = ERROR_SUCCESS;
-  Db* db = Connection(HiveOfKey(key), false, error);
-  if (!db) return error;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = OpenedKey(key, false, KEY_QUERY_VALUE, true, db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql =
       "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY seq LIMIT 1 OFFSET ?2";
   Query q(*db, sql);
@@ -786,14 +781,9 @@ LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* valueName, DWORD* valueNameCh
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD*, wchar_t* cls,
                    DWORD* clsChars, FILETIME* lastWrite) {
-  LONG error = ERROR_SUCCESS;
-  Db* db = Connection(HiveOfKey(key), false, error);
-  if (!db) return error;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (!(base.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = OpenedKey(key, false, KEY_ENUMERATE_SUB_KEYS, true, db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const sql =
       "SELECT name FROM keys WHERE parent=?1 AND id<>?1 ORDER BY id LIMIT 1 OFFSET ?2";
   Query q(*db, sql);
@@ -811,13 +801,9 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD
 LONG RegQueryInfoKeyW(HKEY key, wchar_t* cls, DWORD* clsChars, DWORD*, DWORD* subKeys, DWORD* maxSubKeyLen,
                       DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen, DWORD* maxValueLen,
                       DWORD* securityDescriptor, FILETIME* lastWrite) {
-  LONG error = ERROR_SUCCESS;
-  Db* db = Connection(HiveOfKey(key), false, error);
-  if (!db) return error;
+  Db* db = nullptr;
   Base base;
-  Resolved r;
-  if (LONG rc = Target(key, nullptr, 0, *db, base, r); rc != ERROR_SUCCESS) return rc;
-  if (LONG rc = Checked(*db, base); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = OpenedKey(key, false, 0, true, db, base); rc != ERROR_SUCCESS) return rc;
   static const char* const keySql = "SELECT name FROM keys WHERE parent=?1 AND id<>?1";
   static const char* const valSql = "SELECT name, length(data) FROM vals WHERE key=?1";
   DWORD nKeys = 0, maxKey = 0, nVals = 0, maxName = 0, maxData = 0;

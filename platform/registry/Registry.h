@@ -8,7 +8,10 @@
 // the 64-bit view. Every call is atomic across processes and threads; the last writer wins.
 #pragma once
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -69,3 +72,5 @@ LONG RegQueryInfoKeyW(HKEY key, wchar_t* cls, DWORD* clsChars, DWORD* reserved, 
                       DWORD* maxValueLen, DWORD* securityDescriptor, FILETIME* lastWrite);
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/Io.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/Process.h"
 #include "platform/text/Convert.h"
@@ -38,7 +40,7 @@ namespace {
 
 // A control that only asks for the last reported status, without reaching the handler.
 constexpr DWORD kControlQuery = 0;
-constexpr int kControlReplyTimeoutMs = 5000;
+constexpr auto kControlReplyTimeout = std::chrono::milliseconds(5000);
 
 std::string RunPath(const std::string& name, const char* suffix) {
   return fs::FolderPath(fs::Folder::Run) + "/" + name + suffix;
@@ -69,14 +71,13 @@ bool Systemctl(const std::vector<std::string>& args) {
 // The pid of the running service, or 0 when none runs: the running service holds its pid
 // file locked.
 pid_t RunningPid(const std::string& name) {
-  const int fd = open(RunPath(name, ".pid").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return 0;
+  const base::UniqueFd fd(open(RunPath(name, ".pid").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return 0;
   pid_t pid = 0;
-  if (flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     char text[32] = {};
-    if (read(fd, text, sizeof(text) - 1) > 0) pid = pid_t(std::atoi(text));
+    if (base::ReadSome(fd.get(), text, sizeof(text) - 1) > 0) pid = pid_t(std::atoi(text));
   }
-  close(fd);
   return pid;
 }
 
@@ -88,34 +89,6 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-bool ReadFully(int fd, void* data, size_t size, int timeoutMs) {
-  auto* p = static_cast<uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    pollfd pfd = {fd, POLLIN, 0};
-    const int ready = poll(&pfd, 1, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    const ssize_t n = read(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
-bool WriteFully(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = send(fd, p + done, size - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
 // Sends one control over the service's socket and reads the status it answers with.
 BOOL SendControl(const std::string& name, DWORD control, SERVICE_STATUS* status) {
   sockaddr_un address;
@@ -123,16 +96,16 @@ BOOL SendControl(const std::string& name, DWORD control, SERVICE_STATUS* status)
     SetLastError(ERROR_SERVICE_NOT_ACTIVE);
     return FALSE;
   }
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  const base::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) {
     SetLastError(process::ErrorFromErrno(errno));
     return FALSE;
   }
   SERVICE_STATUS reply = {};
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                  WriteFully(fd, &control, sizeof(control)) &&
-                  ReadFully(fd, &reply, sizeof(reply), kControlReplyTimeoutMs);
-  close(fd);
+  const auto deadline = std::chrono::steady_clock::now() + kControlReplyTimeout;
+  const bool ok = connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                  base::SendAll(fd.get(), &control, sizeof(control)) &&
+                  base::ReadAllBefore(fd.get(), &reply, sizeof(reply), deadline) == sizeof(reply);
   if (!ok) {
     SetLastError(ERROR_SERVICE_NOT_ACTIVE);
     return FALSE;
@@ -234,7 +207,7 @@ struct Dispatcher {
   void* context = nullptr;
   // Device events wait here for the dispatcher's thread, which hands them to the handler.
   std::deque<std::pair<DWORD, std::vector<uint8_t>>> deviceEvents;
-  int deviceEventsReady = -1;  // an eventfd
+  base::UniqueFd deviceEventsReady;  // an eventfd
 };
 
 std::mutex gDispatcherLock;
@@ -260,7 +233,7 @@ void Deliver(Dispatcher& d, DWORD control) {
 
 void DeliverDeviceEvents(Dispatcher& d) {
   uint64_t count;
-  if (read(d.deviceEventsReady, &count, sizeof(count)) < 0) {
+  if (read(d.deviceEventsReady.get(), &count, sizeof(count)) < 0) {
     // Nothing was pending: the queue below tells.
   }
   for (;;) {
@@ -280,19 +253,20 @@ void DeliverDeviceEvents(Dispatcher& d) {
 }
 
 void ServeControl(Dispatcher& d, int listener) {
-  const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
+  const base::UniqueFd fd(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  if (!fd) return;
   DWORD control = 0;
-  if (PeerIsOurUser(fd) && ReadFully(fd, &control, sizeof(control), kControlReplyTimeoutMs)) {
+  const auto deadline = std::chrono::steady_clock::now() + kControlReplyTimeout;
+  if (PeerIsOurUser(fd.get()) &&
+      base::ReadAllBefore(fd.get(), &control, sizeof(control), deadline) == sizeof(control)) {
     if (control != kControlQuery) Deliver(d, control);
     SERVICE_STATUS reply;
     {
       std::lock_guard<std::mutex> lock(d.lock);
       reply = d.status;
     }
-    WriteFully(fd, &reply, sizeof(reply));
+    base::SendAll(fd.get(), &reply, sizeof(reply));
   }
-  close(fd);
 }
 
 }  // namespace
@@ -323,15 +297,14 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, const wchar_t* serviceName, const wc
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  const int fd = open(UnitPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  base::UniqueFd fd(open(UnitPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd) {
     SetLastError(errno == EEXIST ? ERROR_SERVICE_EXISTS : process::ErrorFromErrno(errno));
     return nullptr;
   }
   const std::string unit =
       svc::UnitText(name, displayName ? WideToUtf8(displayName) : name, WideToUtf8(binaryPathName));
-  const bool written = write(fd, unit.data(), unit.size()) == ssize_t(unit.size());
-  close(fd);
+  const bool written = base::WriteAll(fd.get(), unit) && fd.reset() == 0;
   if (!written) {
     unlink(UnitPath(name).c_str());
     SetLastError(ERROR_ACCESS_DENIED);
@@ -518,40 +491,34 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  int pidFile = -1;
-  int listener = -1;
+  base::UniqueFd pidFile;
+  base::UniqueFd listener;
   if (ownControl) {
-    pidFile = open(pidPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (pidFile < 0) {
+    pidFile.reset(open(pidPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!pidFile) {
       SetLastError(process::ErrorFromErrno(errno));
       return FALSE;
     }
-    if (flock(pidFile, LOCK_EX | LOCK_NB) != 0) {
-      close(pidFile);
+    if (flock(pidFile.get(), LOCK_EX | LOCK_NB) != 0) {
       SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
       return FALSE;
     }
-    const std::string pidText = std::to_string(getpid()) + "\n";
-    if (ftruncate(pidFile, 0) != 0 ||
-        write(pidFile, pidText.data(), pidText.size()) != ssize_t(pidText.size())) {
-      close(pidFile);
+    if (ftruncate(pidFile.get(), 0) != 0 || !base::WriteAll(pidFile.get(), std::to_string(getpid()) + "\n")) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
 
     // Holding the pid file's lock, a socket left by a service that died is ours to replace.
     unlink(socketPath.c_str());
-    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const mode_t oldMask = umask(0177);
-    const bool listening = listener >= 0 &&
-                           bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                           listen(listener, 8) == 0;
+    const bool listening =
+        listener && bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        listen(listener.get(), 8) == 0;
     umask(oldMask);
     if (!listening) {
       const DWORD error = process::ErrorFromErrno(errno);
-      if (listener >= 0) close(listener);
       unlink(pidPath.c_str());
-      close(pidFile);
       SetLastError(error);
       return FALSE;
     }
@@ -564,12 +531,12 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &oldSignals);
-  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-  const int mainEnded = eventfd(0, EFD_CLOEXEC);
+  const base::UniqueFd signals(signalfd(-1, &stopSignals, SFD_CLOEXEC));
+  const base::UniqueFd mainEnded(eventfd(0, EFD_CLOEXEC));
 
   Dispatcher dispatcher;
   dispatcher.name = name;
-  dispatcher.deviceEventsReady = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  dispatcher.deviceEventsReady.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   {
     std::lock_guard<std::mutex> lock(gDispatcherLock);
     gDispatcher = &dispatcher;
@@ -580,17 +547,17 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     wchar_t* argv[] = {argName.data(), nullptr};
     table->lpServiceProc(1, argv);
     const uint64_t one = 1;
-    if (write(mainEnded, &one, sizeof(one)) < 0) {
+    if (!base::WriteAll(mainEnded.get(), &one, sizeof(one))) {
       // The dispatcher then only ends with the process.
     }
   });
 
   for (;;) {
     // A negative descriptor (no control socket) is left out by poll.
-    pollfd fds[4] = {{listener, POLLIN, 0},
-                     {signals, POLLIN, 0},
-                     {mainEnded, POLLIN, 0},
-                     {dispatcher.deviceEventsReady, POLLIN, 0}};
+    pollfd fds[4] = {{listener.get(), POLLIN, 0},
+                     {signals.get(), POLLIN, 0},
+                     {mainEnded.get(), POLLIN, 0},
+                     {dispatcher.deviceEventsReady.get(), POLLIN, 0}};
     if (poll(fds, 4, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -598,10 +565,10 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     if (fds[2].revents & POLLIN) break;
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info;
-      if (read(signals, &info, sizeof(info)) == ssize_t(sizeof(info)))
+      if (base::ReadSome(signals.get(), &info, sizeof(info)) == ssize_t(sizeof(info)))
         Deliver(dispatcher, SERVICE_CONTROL_STOP);
     }
-    if (fds[0].revents & POLLIN) ServeControl(dispatcher, listener);
+    if (fds[0].revents & POLLIN) ServeControl(dispatcher, listener.get());
     if (fds[3].revents & POLLIN) DeliverDeviceEvents(dispatcher);
   }
   serviceMain.join();
@@ -611,13 +578,11 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
   }
   if (ownControl) {
     unlink(socketPath.c_str());
-    close(listener);
+    listener.reset();
+    // The pid file goes before its lock does, so that no other start finds it stale meanwhile.
     unlink(pidPath.c_str());
-    close(pidFile);
+    pidFile.reset();
   }
-  if (signals >= 0) close(signals);
-  if (mainEnded >= 0) close(mainEnded);
-  if (dispatcher.deviceEventsReady >= 0) close(dispatcher.deviceEventsReady);
   pthread_sigmask(SIG_SETMASK, &oldSignals, nullptr);
   return TRUE;
 }
@@ -667,7 +632,7 @@ BOOL QueueDeviceEvent(SERVICE_STATUS_HANDLE handle, DWORD eventType, std::vector
     gDispatcher->deviceEvents.emplace_back(eventType, std::move(data));
   }
   const uint64_t one = 1;
-  if (write(gDispatcher->deviceEventsReady, &one, sizeof(one)) < 0) {
+  if (write(gDispatcher->deviceEventsReady.get(), &one, sizeof(one)) < 0) {
     // The counter is full only with events pending, which the dispatcher is about to take.
   }
   return TRUE;
@@ -690,14 +655,13 @@ bool SystemdRuns() {
 bool WaitForStopped(const std::wstring& serviceName, DWORD timeoutMs) {
   const pid_t pid = RunningPid(WideToUtf8(serviceName));
   if (pid == 0) return true;
-  const int fd = int(syscall(SYS_pidfd_open, pid, 0));
-  if (fd < 0) return errno == ESRCH;
-  pollfd pfd = {fd, POLLIN, 0};
+  const base::UniqueFd fd(int(syscall(SYS_pidfd_open, pid, 0)));
+  if (!fd) return errno == ESRCH;
+  pollfd pfd = {fd.get(), POLLIN, 0};
   int ready;
   do {
     ready = poll(&pfd, 1, timeoutMs == INFINITE ? -1 : int(timeoutMs));
   } while (ready < 0 && errno == EINTR);
-  close(fd);
   return ready > 0;
 }
 

@@ -19,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -151,3 +154,5 @@ bool WaitForStopped(const std::wstring& serviceName, DWORD timeoutMs);
 }  // namespace svc
 
 }  // namespace win
+
+PLATFORM_API_END

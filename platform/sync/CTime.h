@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
 namespace win {
 
 class CTime {
@@ -18,3 +22,5 @@ class CTime {
 }  // namespace win
 
 using win::CTime;
+
+PLATFORM_API_END

@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -119,3 +122,5 @@ namespace win {
 BOOL QueryPerformanceFrequency(LONGLONG* frequency);
 BOOL QueryPerformanceCounter(LONGLONG* count);
 }  // namespace win
+
+PLATFORM_API_END

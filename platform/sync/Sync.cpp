@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cwchar>
 
+#include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/Convert.h"
@@ -178,25 +179,21 @@ class Mutex : public WaitObject {
  public:
   explicit Mutex(const std::wstring& name) {
     if (name.empty()) return;
-    lockFd = open(LockFileName(name, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    refFd = open(LockFileName(name, ".ref").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  }
-  ~Mutex() override {
-    if (lockFd >= 0) close(lockFd);
-    if (refFd >= 0) close(refFd);
+    lockFile.reset(open(LockFileName(name, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    refFile.reset(open(LockFileName(name, ".ref").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   }
   // True when another process has this name open too.
   bool OpenElsewhere() {
-    if (refFd < 0) return false;
-    const bool alone = flock(refFd, LOCK_EX | LOCK_NB) == 0;
-    flock(refFd, LOCK_SH);
+    if (!refFile) return false;
+    const bool alone = flock(refFile.get(), LOCK_EX | LOCK_NB) == 0;
+    flock(refFile.get(), LOCK_SH);
     return !alone;
   }
   bool Ready(DWORD thread) override {
     if (owner == thread) return true;
     if (owner != 0) return false;
-    if (lockFd < 0 || heldFile) return true;
-    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) return false;
+    if (!lockFile || heldFile) return true;
+    if (flock(lockFile.get(), LOCK_EX | LOCK_NB) != 0) return false;
     heldFile = true;
     return true;
   }
@@ -204,10 +201,10 @@ class Mutex : public WaitObject {
     owner = thread;
     ++count;
   }
-  bool NeedsPolling() const override { return lockFd >= 0; }
+  bool NeedsPolling() const override { return lockFile.valid(); }
   void Unreserve() override {
     if (owner == 0 && heldFile) {
-      flock(lockFd, LOCK_UN);
+      flock(lockFile.get(), LOCK_UN);
       heldFile = false;
     }
   }
@@ -215,15 +212,15 @@ class Mutex : public WaitObject {
     if (--count == 0) {
       owner = 0;
       if (heldFile) {
-        flock(lockFd, LOCK_UN);
+        flock(lockFile.get(), LOCK_UN);
         heldFile = false;
       }
     }
   }
   DWORD owner = 0;
   int count = 0;
-  int lockFd = -1;
-  int refFd = -1;
+  base::UniqueFd lockFile;
+  base::UniqueFd refFile;
   bool heldFile = false;
 };
 

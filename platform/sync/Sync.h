@@ -10,8 +10,11 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/Export.h"
 #include "platform/sync/Clock.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -182,3 +185,5 @@ uint64_t LookAgainWithinMs(DWORD count, const HANDLE* handles);
 }  // namespace sync
 
 }  // namespace win
+
+PLATFORM_API_END

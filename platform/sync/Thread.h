@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+#include "platform/base/Export.h"
 #include "platform/sync/Sync.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -57,3 +60,5 @@ void SetThreadEndHook(void (*hook)());
 }  // namespace sync
 
 }  // namespace win
+
+PLATFORM_API_END

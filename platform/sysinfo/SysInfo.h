@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -123,3 +126,5 @@ PDH_STATUS PdhGetFormattedCounterValue(PDH_HCOUNTER counter, DWORD format, DWORD
 PDH_STATUS PdhCloseQuery(PDH_HQUERY query);
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/text/Convert.h"
 #include "platform/text/Format.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -487,3 +490,5 @@ using win::CStringArray;
 using win::CStringList;
 using win::CStringW;
 using win::POSITION;
+
+PLATFORM_API_END

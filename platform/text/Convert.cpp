@@ -7,6 +7,8 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "platform/base/Ascii.h"
+
 namespace win {
 namespace {
 
@@ -212,13 +214,13 @@ int WideCharToMultiByte(UINT codePage, DWORD, const wchar_t* src, int srcLen, ch
 }
 
 wchar_t FoldCase(wchar_t c) {
-  if (c < 0x80) return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c;
+  if (c < 0x80) return base::AsciiUpper(c);
   if (locale_t l = Utf8Locale()) return wchar_t(towupper_l(wint_t(c), l));
   return c;
 }
 
 wchar_t LowerCase(wchar_t c) {
-  if (c < 0x80) return (c >= L'A' && c <= L'Z') ? wchar_t(c + 32) : c;
+  if (c < 0x80) return base::AsciiLower(c);
   if (locale_t l = Utf8Locale()) return wchar_t(towlower_l(wint_t(c), l));
   return c;
 }

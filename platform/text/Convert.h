@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -56,3 +59,5 @@ std::wstring FoldCase(std::wstring_view s);
 int _wtoi(const wchar_t* text);
 
 }  // namespace win
+
+PLATFORM_API_END

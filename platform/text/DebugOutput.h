@@ -6,7 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -24,3 +27,5 @@ void SetDebugOutputSink(std::function<void(const std::wstring&)> sink);
 }  // namespace test
 
 }  // namespace win
+
+PLATFORM_API_END

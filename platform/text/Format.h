@@ -12,6 +12,10 @@
 #include <cstdarg>
 #include <string>
 
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
 namespace win {
 
 // Formats into out (replacing it). Returns false, with out empty, when the format is
@@ -23,3 +27,5 @@ std::wstring FormatW(const wchar_t* fmt, ...);
 std::string FormatA(const char* fmt, ...);
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -78,3 +81,5 @@ int GetGeoInfoW(GEOID location, GEOTYPE geoType, wchar_t* data, int size, LANGID
 }  // namespace win
 
 using win::LCID;
+
+PLATFORM_API_END

@@ -4,7 +4,10 @@
 // not told apart: every text is the English one.
 #pragma once
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -22,3 +25,5 @@ DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD lan
                      DWORD size, void* arguments);
 
 }  // namespace win
+
+PLATFORM_API_END

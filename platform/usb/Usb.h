@@ -27,6 +27,9 @@
 
 #include "platform/sync/Sync.h"  // ERROR_OPERATION_ABORTED
 #include "platform/win/WinDef.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -155,3 +158,5 @@ bool FindPhoneInterface(const uint8_t* descriptors, size_t length, uint8_t& inte
 
 }  // namespace usb
 }  // namespace win
+
+PLATFORM_API_END

@@ -11,6 +11,9 @@
 #pragma once
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -104,3 +107,5 @@ SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 
 }  // namespace win
+
+PLATFORM_API_END

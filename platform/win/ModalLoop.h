@@ -3,6 +3,9 @@
 #pragma once
 
 #include <functional>
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -12,3 +15,5 @@ namespace win {
 void SetModalLoopIdleHook(std::function<void()> hook);
 
 }  // namespace win
+
+PLATFORM_API_END

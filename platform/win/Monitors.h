@@ -6,6 +6,9 @@
 #pragma once
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -69,3 +72,5 @@ struct APPBARDATA {
 UINT_PTR SHAppBarMessage(DWORD message, APPBARDATA* data);
 
 }  // namespace win
+
+PLATFORM_API_END

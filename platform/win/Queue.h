@@ -10,6 +10,9 @@
 #pragma once
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -62,3 +65,5 @@ DWORD GetMessagePos();
 LPARAM GetMessageExtraInfo();
 
 }  // namespace win
+
+PLATFORM_API_END

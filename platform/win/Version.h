@@ -5,7 +5,10 @@
 
 #include <cstring>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -59,3 +62,5 @@ inline BOOL GetVersionExW(OSVERSIONINFOEXW* info) {
 }
 
 }  // namespace win
+
+PLATFORM_API_END

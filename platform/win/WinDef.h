@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
 namespace win {
 
 using BYTE = uint8_t;
@@ -203,3 +207,5 @@ using win::ULONG;
 using win::ULONGLONG;
 using win::WORD;
 using win::WPARAM;
+
+PLATFORM_API_END

@@ -12,6 +12,10 @@
 
 #include "platform/win/WinUser.h"
 
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
+
 namespace win::test {
 
 class FakeClock;
@@ -103,3 +107,5 @@ class MessageLog {
 };
 
 }  // namespace win::test
+
+PLATFORM_API_END

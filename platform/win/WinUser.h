@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "platform/win/WinDef.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -528,3 +531,5 @@ constexpr UINT VK_PROCESSKEY = 0xE5;
 
 using win::MSG;
 using win::WNDPROC;
+
+PLATFORM_API_END

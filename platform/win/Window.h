@@ -18,6 +18,9 @@
 #pragma once
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win {
 
@@ -147,3 +150,5 @@ BOOL UnionRect(RECT* out, const RECT* a, const RECT* b);
 BOOL CopyRect(RECT* out, const RECT* in);
 
 }  // namespace win
+
+PLATFORM_API_END

@@ -70,7 +70,8 @@ struct RunOptions {
   bool captureOutput = true;               // off for programs that leave a child behind
   // Only for a child that hangs: generous, so a loaded machine (parallel CTest under the
   // sanitizers) never cuts short a program that is merely slow to start.
-  std::chrono::milliseconds timeout{60000};
+  std::chrono::milliseconds timeout{std::chrono::seconds(120)};
+  std::string directory;  // the program's working folder; empty: the test's own
 };
 
 inline std::vector<std::string> Environment(const std::map<std::string, std::string>& extra) {
@@ -102,6 +103,7 @@ inline RunResult Run(const std::vector<std::string>& argv, const RunOptions& opt
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!options.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

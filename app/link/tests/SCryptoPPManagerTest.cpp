@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/link/SCryptoPPManager.h"
+#include "corvex/SCryptoPPOperator.h"
 #include "corvex/SUtil.h"
-#include "corvex/cipher/SCryptoPPOperator.h"
 #include "platform/text/Convert.h"
 #include "platform/text/DebugOutput.h"
 #include "tests/support/RunProgram.h"

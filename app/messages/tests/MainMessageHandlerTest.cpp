@@ -24,8 +24,8 @@
 #include "app/messages/MainState.h"
 #include "app/messages/tests/MessageTestSupport.h"
 #include "corvex/EnvironVar.h"
+#include "corvex/Log.h"
 #include "corvex/RegistryManager.h"
-#include "corvex/log/LogSettings.h"
 
 using namespace MorvaneKeldaMain;
 using messages_test::LogCapture;

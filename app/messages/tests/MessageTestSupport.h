@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -16,6 +14,7 @@
 #include "platform/text/CString.h"
 #include "platform/text/Convert.h"
 #include "platform/text/DebugOutput.h"
+#include "tests/support/RunProgram.h"
 
 namespace win {
 // Readable texts in the tests' failure messages.
@@ -91,26 +90,16 @@ inline json::Value Parse(const std::string& text) {
 // Python's re-reading of each text (see json_reread.py), "<error>" for a text that Python
 // refused. Python starts slowly, so a test hands over all its texts at once.
 inline std::vector<std::string> PythonReread(const std::vector<std::string>& texts) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string path = std::string(tmp ? tmp : "/tmp") + "/reread-input.json";
-  {
-    std::ofstream out(path, std::ios::binary);
-    for (size_t i = 0; i < texts.size(); ++i) {
-      if (i) out.put('\0');
-      out << texts[i];
-    }
+  kelda_test::RunOptions options;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i) options.input.push_back('\0');
+    options.input += texts[i];
   }
-  const std::string command =
-      "python3 '" KELDA_SOURCE_DIR "/app/messages/tests/json_reread.py' < '" + path + "'";
   std::vector<std::string> results;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return results;
-  std::string all;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), p)) > 0;) all.append(buf, n);
-  const int status = pclose(p);
-  std::remove(path.c_str());
-  if (status != 0) return results;
+  const kelda_test::RunResult run =
+      kelda_test::Run({"python3", KELDA_SOURCE_DIR "/app/messages/tests/json_reread.py"}, options);
+  if (run.exitCode != 0) return results;
+  const std::string& all = run.out;
   for (size_t start = 0;;) {
     const size_t end = all.find('\0', start);
     results.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
@@ -163,22 +152,13 @@ void RunDecodeCases(const std::vector<DecodeCase>& cases, Make make, Check check
 // Enciphers plain with DES-ECB under the key (16 hex digits) with openssl and answers the
 // Base64 text; wrapped lines stay in when wrap is set.
 inline std::string OpensslDesBase64(const std::string& keyHex, const std::string& plain, bool wrap = false) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string path = std::string(tmp ? tmp : "/tmp") + "/des-plain.bin";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << plain;
-  }
-  const std::string command = "openssl enc -des-ecb -provider legacy -provider default -K " + keyHex +
-                              " -base64" + (wrap ? "" : " -A") + " -in '" + path + "'";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  if (p) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof(buf), p)) > 0;) out.append(buf, n);
-    if (pclose(p) != 0) out.clear();
-  }
-  std::remove(path.c_str());
+  std::vector<std::string> argv{"openssl",   "enc",     "-des-ecb", "-provider", "legacy",
+                                "-provider", "default", "-K",       keyHex,      "-base64"};
+  if (!wrap) argv.push_back("-A");
+  kelda_test::RunOptions options;
+  options.input = plain;
+  const kelda_test::RunResult run = kelda_test::Run(argv, options);
+  std::string out = run.exitCode == 0 ? run.out : std::string();
   if (!wrap)
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;

@@ -90,6 +90,46 @@ TEST(TwoCallEncode, SizeQueryLogsTheLengthLine) {
   EXPECT_EQ(61, length);
 }
 
+// The start that every encoder shares: the kinds it accepts, the part of the kind it encodes,
+// and the line and the end when a kind is refused or its part fails.
+TEST(BuildMessage, KindsPartsAndTheirFailures) {
+  using service_envelope::KindBits;
+  using service_envelope::KindParts;
+  const auto adds = [](json::Object& m) {
+    m.emplace_back("PARAM", "p");
+    return true;
+  };
+  const auto fails = [](json::Object&) { return false; };
+  struct Case {
+    int kind;
+    unsigned kinds;
+    KindParts parts;
+    const char* text;  // the message's text, or null when the encode ends
+    std::vector<std::wstring> log;
+  } cases[] = {
+      {KIND_REQ, KindBits(KIND_REQ), {.req = adds}, R"({"TYPE":"REQ","MSG":"M","PARAM":"p"})", {}},
+      {KIND_NOTI, KindBits(KIND_REQ, KIND_NOTI), {.req = fails}, R"({"TYPE":"NOTI","MSG":"M"})", {}},
+      {KIND_RESP, KindBits(KIND_REQ), {.resp = adds}, nullptr, {L"Invalid message type."}},
+      {KIND_NONE, KindBits(KIND_REQ, KIND_RESP, KIND_NOTI), {}, nullptr, {L"Invalid message type."}},
+      {-7, KindBits(KIND_REQ), {}, nullptr, {L"Invalid message type."}},
+      {KIND_REQ, KindBits(KIND_REQ), {.req = fails}, nullptr, {L"EncodeMessageReq() failed."}},
+      {KIND_RESP, KindBits(KIND_RESP), {.resp = fails}, nullptr, {L"EncodeMessageResp() failed."}},
+      {KIND_NOTI, KindBits(KIND_NOTI), {.noti = fails}, nullptr, {L"EncodeMessageNoti() failed."}},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    json::Object message;
+    const bool built = service_envelope::BuildMessage(c.kind, "M", c.kinds, c.parts, message);
+    EXPECT_EQ(c.text != nullptr, built) << c.kind;
+    if (built) {
+      std::string text;
+      ASSERT_TRUE(service_envelope::WriteText(message, text));
+      EXPECT_EQ(c.text, text);
+    }
+    EXPECT_EQ(c.log, log.Texts()) << c.kind;
+  }
+}
+
 TEST(ResultPart, FailedResponseCarriesCodeAndReasonAfterTheMembers) {
   const struct {
     bool result;

@@ -72,10 +72,7 @@ class AddrChangeNotifierTest : public ::testing::Test {
   // Starts the watch from a thread inside the namespace and waits until it listens.
   void Start(AddrChangeNotifier& owner) {
     ASSERT_TRUE(_pair.RunOnPcSide([&] { owner.SetNotifier(TRUE); }));
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (win::net::test::RunningAddrChangeRequests() == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
-    ASSERT_EQ(size_t(1), win::net::test::RunningAddrChangeRequests()) << "the watch never listened";
+    ASSERT_TRUE(win::net::test::WaitForRunningAddrChangeRequests(1, 2000)) << "the watch never listened";
   }
 
   void Address(const char* verb, const std::string& address) {

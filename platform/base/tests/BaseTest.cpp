@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -96,6 +97,79 @@ TEST(IoTest, ReadToEndStopsAtTheLimit) {
     EXPECT_EQ(win::base::ReadToEnd(r.get(), out, c.limit), c.ok) << c.data;
     EXPECT_EQ(out, c.expected);
   }
+}
+
+// A socket write to a peer that has gone fails with EPIPE and leaves the process running, even
+// where SIGPIPE would end it.
+TEST(IoTest, SendToClosedPeerFailsWithoutSigpipe) {
+  auto* const previous = signal(SIGPIPE, SIG_DFL);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  UniqueFd writer(sv[0]);
+  close(sv[1]);
+  EXPECT_FALSE(win::base::SendAll(writer.get(), "x", 1));
+  EXPECT_EQ(errno, EPIPE);
+  signal(SIGPIPE, previous);
+}
+
+// A deadline that has passed costs no wait: what is there is read, and the read that would
+// wait fails with ETIMEDOUT, keeping what came.
+TEST(IoTest, ReadsBeforeAPassedDeadlineTakeWhatIsThere) {
+  const auto passed = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  struct Case {
+    std::string data;
+    bool ended;  // the writer closed after the data
+    size_t wanted;
+    size_t got;
+    int error;
+  } cases[] = {
+      {"hello", false, 5, 5, 0},
+      {"hel", false, 5, 3, ETIMEDOUT},
+      {"hel", true, 5, 3, 0},
+      {"", false, 1, 0, ETIMEDOUT},
+  };
+  for (const auto& c : cases) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    UniqueFd r(fds[0]), w(fds[1]);
+    ASSERT_TRUE(win::base::WriteAll(w.get(), c.data));
+    if (c.ended) w.reset();
+    char buffer[8] = {};
+    errno = 0;
+    EXPECT_EQ(win::base::ReadAllBefore(r.get(), buffer, c.wanted, passed), c.got) << c.data;
+    if (c.got < c.wanted) {
+      EXPECT_EQ(errno, c.error) << c.data;
+    }
+    EXPECT_EQ(std::string(buffer, c.got), c.data.substr(0, c.got));
+  }
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  UniqueFd r(fds[0]), w(fds[1]);
+  ASSERT_TRUE(win::base::WriteAll(w.get(), "partial"));
+  std::string out;
+  EXPECT_FALSE(win::base::ReadToEndBefore(r.get(), out, 100, passed));
+  EXPECT_EQ(errno, ETIMEDOUT);
+  EXPECT_EQ(out, "partial");
+  w.reset();
+  EXPECT_TRUE(win::base::ReadToEndBefore(r.get(), out, 100, passed));
+  EXPECT_EQ(out, "");  // the rest: only the end of the stream
+}
+
+// Within the deadline the read waits for a writer that comes later.
+TEST(IoTest, ReadBeforeADeadlineWaitsForDataThatComes) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  UniqueFd r(fds[0]), w(fds[1]);
+  std::thread writer([&] {
+    win::base::WriteAll(w.get(), "late");
+    w.reset();
+  });
+  std::string out;
+  EXPECT_TRUE(win::base::ReadToEndBefore(r.get(), out, 100,
+                                         std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  writer.join();
+  EXPECT_EQ(out, "late");
 }
 
 TEST(AsciiTest, FoldsOnlyAscii) {

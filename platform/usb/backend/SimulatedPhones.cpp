@@ -12,6 +12,7 @@
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -75,12 +76,13 @@ class SimulatedChannel : public Channel, public std::enable_shared_from_this<Sim
                                 const boost::system::error_code& e, size_t n) { done(ErrorOf(e), n); });
   }
 
+  // Bulk transfers go out whole and in order; on the stream that stands for the pipe, a second
+  // write started while one is out would interleave their bytes, so writes wait in a queue.
   void Write(const uint8_t* data, size_t size, Completion done) override {
     std::lock_guard<std::mutex> lock(_lock);
     if (!_socket.is_open()) return Fail(std::move(done));
-    asio::async_write(_socket, asio::buffer(data, size),
-                      [self = shared_from_this(), done = std::move(done)](const boost::system::error_code& e,
-                                                                          size_t n) { done(ErrorOf(e), n); });
+    _writes.push_back(PendingWrite{data, size, std::move(done)});
+    if (_writes.size() == 1) StartWrite();
   }
 
   void Close() override {
@@ -95,6 +97,35 @@ class SimulatedChannel : public Channel, public std::enable_shared_from_this<Sim
   }
 
  private:
+  struct PendingWrite {
+    const uint8_t* data;
+    size_t size;
+    Completion done;
+  };
+
+  // Called with _lock held, for the write at the front of the queue.
+  void StartWrite() {
+    const PendingWrite& w = _writes.front();
+    asio::async_write(_socket, asio::buffer(w.data, w.size),
+                      [self = shared_from_this()](const boost::system::error_code& e, size_t n) {
+                        Completion done;
+                        {
+                          std::lock_guard<std::mutex> lock(self->_lock);
+                          done = std::move(self->_writes.front().done);
+                          self->_writes.pop_front();
+                          if (!self->_writes.empty()) {
+                            if (self->_socket.is_open())
+                              self->StartWrite();
+                            else {
+                              for (auto& w : self->_writes) self->Fail(std::move(w.done));
+                              self->_writes.clear();
+                            }
+                          }
+                        }
+                        done(ErrorOf(e), n);
+                      });
+  }
+
   void Fail(Completion done) {
     asio::post(_io, [done = std::move(done)] { done(ERROR_OPERATION_ABORTED, 0); });
   }
@@ -102,6 +133,7 @@ class SimulatedChannel : public Channel, public std::enable_shared_from_this<Sim
   asio::io_context& _io;
   mutable std::mutex _lock;
   local::socket _socket;
+  std::deque<PendingWrite> _writes;
 };
 
 class SimulatedBackend : public UsbBackend {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/Io.h"
@@ -161,6 +162,39 @@ TEST_F(SimulatedPhonesTest, TheChannelCarriesBytesBothWaysAndEndsAsAFailedRead) 
   EXPECT_FALSE(channel->IsOpen());
 
   EXPECT_FALSE(win::usb::OpenChannel("\\\\?\\USB#VID_04E8&PID_6860&MI_01#SIM-QUIET#CONN3", io, &error));
+}
+
+// Transfers queued back to back must reach the phone whole and in order, as on a bulk pipe,
+// even when each is far larger than what one socket write takes.
+TEST_F(SimulatedPhonesTest, TransfersWrittenBackToBackArriveWholeAndInOrder) {
+  boost::asio::io_context io;
+  win::DWORD error = 0;
+  auto channel = win::usb::OpenChannel(pixel, io, &error);
+  ASSERT_TRUE(channel) << error;
+  win::base::UniqueFd phone(accept(listeners[0].get(), nullptr, nullptr));
+  ASSERT_TRUE(phone);
+
+  constexpr size_t kTransfer = 1 << 20;
+  constexpr int kTransfers = 4;
+  std::vector<std::vector<uint8_t>> transfers;
+  for (int i = 0; i < kTransfers; ++i) transfers.emplace_back(kTransfer, uint8_t('a' + i));
+  int done = 0;
+  win::DWORD failed = 0;
+  for (const auto& t : transfers)
+    channel->Write(t.data(), t.size(), [&](win::DWORD e, size_t) {
+      ++done;
+      failed |= e;
+    });
+  std::vector<uint8_t> got(kTransfer * kTransfers);
+  std::thread reader([&] { win::base::ReadAll(phone.get(), got.data(), got.size()); });
+  io.run();
+  reader.join();
+  EXPECT_EQ(kTransfers, done);
+  EXPECT_EQ(0u, failed);
+  for (int i = 0; i < kTransfers; ++i)
+    EXPECT_EQ(transfers[size_t(i)],
+              std::vector<uint8_t>(got.begin() + i * kTransfer, got.begin() + (i + 1) * kTransfer))
+        << "transfer " << i;
 }
 
 TEST(SetupDiTest, AnotherClassListsNothingAndBadArgumentsAreRefused) {

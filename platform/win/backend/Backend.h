@@ -7,11 +7,14 @@
 
 #include <vector>
 
+#include "platform/base/Export.h"
 #include "platform/win/WinDef.h"
 
 namespace win::core {
 struct WindowRecord;
 }
+
+PLATFORM_API_BEGIN
 
 namespace win::backend {
 
@@ -58,3 +61,5 @@ class WindowBackend {
 WindowBackend& Windows();
 
 }  // namespace win::backend
+
+PLATFORM_API_END

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::core {
 
@@ -43,3 +46,5 @@ BYTE AsyncKey(UINT vk);
 DWORD InputTime();
 
 }  // namespace win::core
+
+PLATFORM_API_END

@@ -15,6 +15,9 @@
 
 #include "platform/base/UniqueFd.h"
 #include "platform/win/WinUser.h"
+#include "platform/base/Export.h"
+
+PLATFORM_API_BEGIN
 
 namespace win::core {
 
@@ -132,3 +135,5 @@ void WaitOnQueue(ThreadQueue& queue, uint64_t timeoutMs, const std::vector<int>&
                  bool realTime = false);
 
 }  // namespace win::core
+
+PLATFORM_API_END

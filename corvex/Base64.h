@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "corvex/CorvexApi.h"
+
 namespace corvex {
 
-std::string Base64Encode(const void* data, size_t length);
+CORVEX_API std::string Base64Encode(const void* data, size_t length);
 inline std::string Base64Encode(std::string_view bytes) { return Base64Encode(bytes.data(), bytes.size()); }
 
 // Decodes up to the end of text or its first NUL. Bytes outside the alphabet (padding, blanks,
 // line breaks, anything of 0x80 or above) are skipped; length and padding are not checked.
 // Writes at most capacity bytes and answers how many it wrote.
-size_t Base64Decode(std::string_view text, unsigned char* out, size_t capacity);
-std::string Base64Decode(std::string_view text);
+CORVEX_API size_t Base64Decode(std::string_view text, unsigned char* out, size_t capacity);
+CORVEX_API std::string Base64Decode(std::string_view text);
 
 }  // namespace corvex

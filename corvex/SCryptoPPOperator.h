@@ -4,10 +4,12 @@
 // the library take it), so it has no lock of its own.
 #pragma once
 
-#include <cryptopp/secblock.h>
+#include <crypto++/secblock.h>
 
 #include <array>
 #include <string>
+
+#include "corvex/CorvexApi.h"
 
 class SCryptoPPOperator {
  public:
@@ -25,8 +27,8 @@ class SCryptoPPOperator {
   // blocks decrypted before it.
   std::string AESDec(const CryptoPP::byte* data, size_t length);
 
-  // The 16 bytes of the fixed initialisation vector.
-  static std::array<CryptoPP::byte, 16> FixedIv();
+  // The 16 bytes of the fixed initialisation vector, which the main channel's cipher shares.
+  CORVEX_API static std::array<CryptoPP::byte, 16> FixedIv();
 
  private:
   SCryptoPPOperator() = default;

@@ -1,0 +1,36 @@
+# Every outside package, found once, here, and one way: CMake's own find module where it has
+# one, the package's CMake configuration where Debian ships one, pkg-config otherwise. Modules
+# link the targets named here and find nothing themselves; a new package joins this list (and
+# tools/packages.sh, which installs it).
+find_package(PkgConfig REQUIRED)
+
+find_package(SQLite3 REQUIRED)                                # SQLite::SQLite3
+find_package(CURL REQUIRED)                                   # CURL::libcurl
+find_package(X11 REQUIRED)                                    # X11::X11, X11::Xfixes
+find_package(ZLIB REQUIRED)                                   # ZLIB::ZLIB
+find_package(OpenSSL REQUIRED)                                # OpenSSL::Crypto
+find_package(Boost 1.74 REQUIRED COMPONENTS system thread)    # Boost::system, Boost::thread
+find_package(Threads REQUIRED)                                # Threads::Threads
+find_package(ALSA REQUIRED)                                   # ALSA::ALSA
+find_package(PNG REQUIRED)                                    # PNG::PNG
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)   # PkgConfig::MINIZIP
+pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)   # PkgConfig::TINYXML
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)   # PkgConfig::JSONCPP
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)  # PkgConfig::SYSTEMD (sd_notify, the journal)
+pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)  # PkgConfig::LIBUSB
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)       # PkgConfig::CAIRO
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)  # PkgConfig::PANGOCAIRO
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)  # PkgConfig::FFMPEG
+pkg_check_modules(ZMQ REQUIRED IMPORTED_TARGET libzmq)        # PkgConfig::ZMQ
+pkg_check_modules(CZMQ REQUIRED IMPORTED_TARGET libczmq)      # PkgConfig::CZMQ
+# Crypto++ headers are spelled <crypto++/...>, the folder Debian installs them in.
+pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)  # PkgConfig::CRYPTOPP
+# RapidJSON is headers only; its configuration names the folder.
+find_package(RapidJSON CONFIG REQUIRED)
+add_library(RapidJSON::RapidJSON INTERFACE IMPORTED)
+target_include_directories(RapidJSON::RapidJSON SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
+
+if(KELDA_BUILD_TESTS)
+  find_package(GTest REQUIRED)                                # GTest::gtest, GTest::gmock
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)       # the peers of the tests
+endif()
