@@ -134,6 +134,14 @@ class CORVEX_API EnvironVar {
   static CString GetScreenSaverMode();
   static CString GetDefaultBrowser();
 
+  // The outside test-automation agent: its trigger program, its 64-bit and 32-bit programs (each
+  // a part of an executable's name) and its folder; all empty unless the agent's installer set
+  // them.
+  static CString GetTestAgentTrigger();
+  static CString GetTestAgent64();
+  static CString GetTestAgent32();
+  static CString GetTestAgentFolder();
+
   // Held in memory for the life of the process, empty at start.
   static void SetAccountType(CString type);
   static CString GetAccountType();

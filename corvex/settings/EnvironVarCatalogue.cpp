@@ -235,6 +235,11 @@ CString EnvironVar::GetScreenSaverMode() {
 
 CString EnvironVar::GetDefaultBrowser() { return TextValue(S::DefaultBrowser); }
 
+CString EnvironVar::GetTestAgentTrigger() { return TextValue(S::TestAgentTrigger); }
+CString EnvironVar::GetTestAgent64() { return TextValue(S::TestAgent64); }
+CString EnvironVar::GetTestAgent32() { return TextValue(S::TestAgent32); }
+CString EnvironVar::GetTestAgentFolder() { return TextValue(S::TestAgentFolder); }
+
 void EnvironVar::SetAccountType(CString type) {
   std::lock_guard<std::mutex> lock(corvex::gAccountTypeLock);
   corvex::gAccountType = type;

@@ -70,6 +70,10 @@ constexpr SettingRow kRows[] = {
     N(S::LowLevelHooksTimeout, DESKTOP, L"LowLevelHooksTimeout", Number, 5000),
     T(S::ScreenSaveActive, DESKTOP, L"ScreenSaveActive", kShort),
     T(S::DefaultBrowser, BROWSER, L"Progid", kPath),
+    T(S::TestAgentTrigger, U, L"TestAgentTrigger", kShort),
+    T(S::TestAgent64, U, L"TestAgent64", kShort),
+    T(S::TestAgent32, U, L"TestAgent32", kShort),
+    T(S::TestAgentFolder, U, L"TestAgentFolder", kShort),
 
     // Main window, display, screen sharing, media and files.
     T(S::LastPosition, U, L"LastPosition", kShort),

@@ -64,6 +64,10 @@ enum class Setting : uint16_t {
   LowLevelHooksTimeout,
   ScreenSaveActive,
   DefaultBrowser,
+  TestAgentTrigger,
+  TestAgent64,
+  TestAgent32,
+  TestAgentFolder,
   // Main window, display, screen sharing, media and files.
   LastPosition,
   LastWidth,

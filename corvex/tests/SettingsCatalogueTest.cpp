@@ -135,6 +135,10 @@ std::vector<Case> Cases() {
       N(kDesktop, L"LowLevelHooksTimeout", Number, 5000, E::GetLowLevelHooksTimeout),
       Own(T(kDesktop, L"ScreenSaveActive", 260, E::GetScreenSaverMode)),
       T(kBrowser, L"Progid", 520, E::GetDefaultBrowser),
+      T(kUser, L"TestAgentTrigger", 260, E::GetTestAgentTrigger),
+      T(kUser, L"TestAgent64", 260, E::GetTestAgent64),
+      T(kUser, L"TestAgent32", 260, E::GetTestAgent32),
+      T(kUser, L"TestAgentFolder", 260, E::GetTestAgentFolder),
 
       // Main window, display, screen sharing, media and files.
       T(kUser, L"LastPosition", 260, E::LoadLastPos, E::SaveLastPos),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -530,6 +531,55 @@ void NotifyClockMoved() {
   NotifyWaiters();
 }
 }  // namespace test
+
+namespace sync {
+
+void BeginOverlapped(OVERLAPPED* overlapped) {
+  std::atomic_ref<ULONG_PTR>(overlapped->Internal).store(STATUS_PENDING);
+  std::atomic_ref<ULONG_PTR>(overlapped->InternalHigh).store(0);
+  if (overlapped->hEvent) ResetEvent(overlapped->hEvent);
+}
+
+void EndOverlapped(OVERLAPPED* overlapped, ULONG_PTR status, DWORD bytes) {
+  std::atomic_ref<ULONG_PTR>(overlapped->InternalHigh).store(bytes);
+  std::atomic_ref<ULONG_PTR>(overlapped->Internal).store(status);
+  if (Event* event = As<Event>(overlapped->hEvent)) event->signaled = true;
+  NotifyWaiters();
+}
+
+}  // namespace sync
+
+namespace {
+
+DWORD ErrorOfStatus(ULONG_PTR status) {
+  if (status == STATUS_CANCELLED) return ERROR_OPERATION_ABORTED;
+  if ((status & 0xFFFF0000u) == 0xC0070000u) return DWORD(status & 0xFFFF);
+  return ERROR_INVALID_FUNCTION;
+}
+
+}  // namespace
+
+BOOL GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, DWORD* bytes, BOOL wait) {
+  if (!overlapped) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::atomic_ref<ULONG_PTR> internal(overlapped->Internal);
+  while (internal.load() == STATUS_PENDING) {
+    if (!wait) {
+      SetLastError(ERROR_IO_INCOMPLETE);
+      return FALSE;
+    }
+    // The wait's own error (an invalid handle) stays as the last error.
+    if (WaitForSingleObject(overlapped->hEvent ? overlapped->hEvent : file, INFINITE) != WAIT_OBJECT_0)
+      return FALSE;
+  }
+  const ULONG_PTR status = internal.load();
+  if (bytes) *bytes = DWORD(std::atomic_ref<ULONG_PTR>(overlapped->InternalHigh).load());
+  if (status == STATUS_SUCCESS) return TRUE;
+  SetLastError(ErrorOfStatus(status));
+  return FALSE;
+}
 
 BOOL CloseHandle(HANDLE handle) {
   WaitObject* dead = nullptr;

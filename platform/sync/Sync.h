@@ -96,6 +96,38 @@ DWORD WaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, BOOL waitAll,
 DWORD SleepEx(DWORD milliseconds, BOOL alertable);
 BOOL CloseHandle(HANDLE handle);
 
+// --- Overlapped requests ---------------------------------------------------------------------
+// A request that another area of the layer carries on in the background (NotifyAddrChange)
+// keeps its state in the caller's OVERLAPPED, as on Windows: Internal is STATUS_PENDING while
+// it runs and then the status it ended with, InternalHigh the bytes it moved. When it ends, the
+// handle it was made on is signalled, and hEvent too when the caller gave one.
+constexpr LONG ERROR_OPERATION_ABORTED = 995;  // the request was cancelled
+constexpr LONG ERROR_IO_INCOMPLETE = 996;
+constexpr LONG ERROR_IO_PENDING = 997;  // the request was accepted and runs on
+
+constexpr ULONG_PTR STATUS_SUCCESS = 0;
+constexpr ULONG_PTR STATUS_PENDING = 0x103;
+constexpr ULONG_PTR STATUS_CANCELLED = 0xC0000120;
+// A status that carries a Windows error code.
+constexpr ULONG_PTR NTSTATUS_FROM_WIN32(DWORD error) {
+  return error == 0 ? STATUS_SUCCESS : ULONG_PTR(0xC0070000u | (error & 0xFFFF));
+}
+
+struct OVERLAPPED {
+  ULONG_PTR Internal;
+  ULONG_PTR InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
+};
+using LPOVERLAPPED = OVERLAPPED*;
+
+// GetOverlappedResult: the end of the request. While it runs: with wait, waits for hEvent (or
+// the handle when there is none) and looks again; without, FALSE with ERROR_IO_INCOMPLETE. An
+// ended request: *bytes set, TRUE on success, else FALSE with its Windows error
+// (ERROR_OPERATION_ABORTED for a cancelled one).
+BOOL GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, DWORD* bytes, BOOL wait);
+
 namespace sync {
 // Base of every waitable object behind a HANDLE. Other areas of the layer (threads,
 // processes) derive from it so that one wait serves them all. All state is guarded by the
@@ -132,6 +164,11 @@ std::deque<UserApc> TakeUserApcs();
 std::unique_lock<std::mutex> LockWaits();
 // Wakes every waiter; call after changing an object's state under LockWaits().
 void NotifyWaiters();
+// For the areas that carry overlapped requests. BeginOverlapped (no lock held) marks the
+// request running and resets its event; EndOverlapped (under LockWaits, so that a waiter sees
+// status and count together) stores how it ended, signals its event and wakes the waiters.
+void BeginOverlapped(OVERLAPPED* overlapped);
+void EndOverlapped(OVERLAPPED* overlapped, ULONG_PTR status, DWORD bytes);
 // Registers an object and returns its handle (the handle holds one reference).
 HANDLE Register(WaitObject* object);
 

@@ -55,6 +55,7 @@ struct SYSTEM_INFO {
   WORD wProcessorLevel;
   WORD wProcessorRevision;
 };
+constexpr WORD PROCESSOR_ARCHITECTURE_IA64 = 6;
 constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
 
 // The processors online for this process.

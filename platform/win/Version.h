@@ -35,6 +35,7 @@ struct OSVERSIONINFOEXW {
   BYTE wReserved;
 };
 
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;  // Windows 95, 98 and ME
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 constexpr BYTE VER_NT_WORKSTATION = 1;
 
