@@ -142,33 +142,37 @@ json::Object StartMessage(int kind, const char* name) {
   return message;
 }
 
-int RefuseKind() {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message type.");
+// A protocol error line at the caller's place in its own unit.
+#define LOG_AT(where, ...) \
+  ServiceProtocolLog(Wide((where).file_name()).GetString(), int((where).line()), PROTOCOL_ERROR, __VA_ARGS__)
+
+int RefuseKind(std::source_location where) {
+  LOG_AT(where, L"Invalid message type.");
   return -1;
 }
 
-bool TypeError(std::string_view tag) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type(Tag : %s)", Wide(tag).GetString());
+bool TypeError(std::string_view tag, std::source_location where) {
+  LOG_AT(where, L"Invalid JSON type(Tag : %s)", Wide(tag).GetString());
   return false;
 }
 
-bool TagError(std::string_view tag) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON tag(Tag : %s)", Wide(tag).GetString());
+bool TagError(std::string_view tag, std::source_location where) {
+  LOG_AT(where, L"Invalid JSON tag(Tag : %s)", Wide(tag).GetString());
   return false;
 }
 
-bool CodeTypeError(const json::Value& value) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid Code type.(Type : %d)", value.TypeNumber());
+bool CodeTypeError(const json::Value& value, std::source_location where) {
+  LOG_AT(where, L"Invalid Code type.(Type : %d)", value.TypeNumber());
   return false;
 }
 
-bool ParamTypeError(const json::Value& value) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid JSON type.(type : %d)", value.TypeNumber());
+bool ParamTypeError(const json::Value& value, std::source_location where) {
+  LOG_AT(where, L"Invalid JSON type.(type : %d)", value.TypeNumber());
   return false;
 }
 
-bool UnknownTag(std::string_view key) {
-  PROTOCOL_LOG(PROTOCOL_ERROR, L"Invalid message tag : %s", Wide(key).GetString());
+bool UnknownTag(std::string_view key, std::source_location where) {
+  LOG_AT(where, L"Invalid message tag : %s", Wide(key).GetString());
   return false;
 }
 
@@ -229,31 +233,32 @@ int FinishEncode(const json::Object& object, char* buffer, int* length, const wc
   return n;
 }
 
-bool BuildMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, json::Object& message) {
+bool BuildMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, json::Object& message,
+                  std::source_location where) {
   if (kind < KIND_REQ || kind > KIND_AUTH || !(kinds & KindBit(kind))) {
-    RefuseKind();
+    RefuseKind(where);
     return false;
   }
   message = StartMessage(kind, name);
   const auto& part = kind == KIND_REQ ? parts.req : kind == KIND_RESP ? parts.resp : parts.noti;
   if (kind == KIND_AUTH || !part || part(message)) return true;
-  PROTOCOL_LOG(PROTOCOL_ERROR, kind == KIND_REQ    ? L"EncodeMessageReq() failed."
-                               : kind == KIND_RESP ? L"EncodeMessageResp() failed."
-                                                   : L"EncodeMessageNoti() failed.");
+  LOG_AT(where, kind == KIND_REQ    ? L"EncodeMessageReq() failed."
+                : kind == KIND_RESP ? L"EncodeMessageResp() failed."
+                                    : L"EncodeMessageNoti() failed.");
   return false;
 }
 
 int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
-                  int* length, SentLine sent, bool lengthLine) {
+                  int* length, SentLine sent, bool lengthLine, std::source_location where) {
   json::Object message;
-  if (!BuildMessage(kind, name, kinds, parts, message)) return -1;
+  if (!BuildMessage(kind, name, kinds, parts, message, where)) return -1;
   return FinishEncode(message, buffer, length, sent, lengthLine);
 }
 
 int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
-                  int* length, const wchar_t* sentFormat, bool lengthLine) {
+                  int* length, const wchar_t* sentFormat, bool lengthLine, std::source_location where) {
   json::Object message;
-  if (!BuildMessage(kind, name, kinds, parts, message)) return -1;
+  if (!BuildMessage(kind, name, kinds, parts, message, where)) return -1;
   return FinishEncode(message, buffer, length, sentFormat, lengthLine);
 }
 

@@ -14,6 +14,7 @@
 // Message objects hold no shared state: each is built, used and destroyed by one thread.
 #pragma once
 
+#include <source_location>
 #include <functional>
 #include <memory>
 #include <string>
@@ -118,17 +119,18 @@ bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields)
 
 // A message text under construction: "TYPE" with the kind's text, then "MSG".
 json::Object StartMessage(int kind, const char* name);
+// These log lines name the caller's source file and line (the class's own unit), not this one.
 // Logs "Invalid message type." and answers -1: an encoder's refusal of a kind.
-int RefuseKind();
+int RefuseKind(std::source_location where = std::source_location::current());
 // Log "Invalid JSON type(Tag : <tag>)", "Invalid JSON tag(Tag : <tag>)", "Invalid message tag :
 // <key>" and "Invalid Code type.(Type : <type number>)" and answer false.
-bool TypeError(std::string_view tag);
-bool TagError(std::string_view tag);
-bool UnknownTag(std::string_view key);
-bool CodeTypeError(const json::Value& value);
+bool TypeError(std::string_view tag, std::source_location where = std::source_location::current());
+bool TagError(std::string_view tag, std::source_location where = std::source_location::current());
+bool UnknownTag(std::string_view key, std::source_location where = std::source_location::current());
+bool CodeTypeError(const json::Value& value, std::source_location where = std::source_location::current());
 // Logs "Invalid JSON type.(type : <type number>)", the line for a "PARAM" (or "REASON") of the
 // wrong type, and answers false.
-bool ParamTypeError(const json::Value& value);
+bool ParamTypeError(const json::Value& value, std::source_location where = std::source_location::current());
 
 // Writes the message's text; a value that JSON cannot express is logged and fails.
 bool WriteText(const json::Object& object, std::string& text, json::Layout layout = json::Layout::Compact);
@@ -161,13 +163,16 @@ struct KindParts {
 // refused with "Invalid message type."; otherwise the text gets "TYPE" and "MSG" and then the
 // kind's part, whose failure is logged as "EncodeMessageReq() failed." (Resp, Noti). False when
 // the encode ends here.
-bool BuildMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, json::Object& message);
+bool BuildMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, json::Object& message,
+                  std::source_location where = std::source_location::current());
 // BuildMessage and then FinishEncode with the given success line: the whole Encode of most
 // messages. -1 when the kind is refused or its part fails.
 int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
-                  int* length, SentLine sent, bool lengthLine = true);
+                  int* length, SentLine sent, bool lengthLine = true,
+                  std::source_location where = std::source_location::current());
 int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
-                  int* length, const wchar_t* sentFormat, bool lengthLine = true);
+                  int* length, const wchar_t* sentFormat, bool lengthLine = true,
+                  std::source_location where = std::source_location::current());
 
 // Texts between the wide form in memory and UTF-8 on the wire.
 CString Wide(std::string_view utf8);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -70,8 +71,17 @@ class NetNamespacePair {
         Ip({"-n", _phone, "link", "set", _phoneLink, "up"}) &&
         // The kernel gives up on a silent neighbour after three probes 10 ms apart, not 1 s.
         Ip({"-n", _pc, "ntable", "change", "name", "arp_cache", "dev", _pcLink, "retrans", "10"});
-    if (!ok) whyNot = "the veth pair could not be set up";
-    return ok;
+    if (!ok) {
+      whyNot = "the veth pair could not be set up";
+      return false;
+    }
+    // A veth end reports its carrier a moment after both ends are up; code that picks an
+    // interface that is up must not see the link before then.
+    if (!WaitUp(_pc, _pcLink) || !WaitUp(_phone, _phoneLink)) {
+      whyNot = "the veth pair never came up";
+      return false;
+    }
+    return true;
   }
 
   std::string PcLink() const { return _pcLink; }
@@ -102,6 +112,16 @@ class NetNamespacePair {
   }
 
  private:
+  static bool WaitUp(const std::string& ns, const std::string& link) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      const std::string state = Run({"ip", "-n", ns, "-br", "link", "show", "dev", link}).out;
+      if (state.find(" UP ") != std::string::npos) return true;
+      ::usleep(20000);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+
   static bool Ip(std::vector<std::string> args) {
     args.insert(args.begin(), "ip");
     return Run(args).exitCode == 0;
