@@ -14,6 +14,10 @@ if(KELDA_BUILD_TESTS)
 endif()
 
 set(KELDA_ISOLATE ${CMAKE_SOURCE_DIR}/tests/isolate.sh CACHE INTERNAL "")
+# A test's own sources do little work: the libraries under test keep the build type's
+# optimisation, while the test files, most of the build's compile time under the sanitizers,
+# compile without it and with line tables only (enough for the sanitizers' stack traces).
+set(KELDA_TEST_COMPILE_OPTIONS -O0 -g1 CACHE STRING "Compile options of the tests' own sources")
 add_custom_target(kelda_threaded_tests)
 
 kelda_library(kelda_test_support INTERFACE FOLDERS ${CMAKE_SOURCE_DIR}/tests/support PUBLIC platform_windef)
@@ -60,6 +64,7 @@ function(kelda_add_gtest name)
     file(CREATE_LINK ${dir} ${own_root}/${spelled} SYMBOLIC)
   endforeach()
   target_include_directories(${name} PRIVATE ${own_root})
+  target_compile_options(${name} PRIVATE ${KELDA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelda_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KELDA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              KELDA_BINARY_DIR="${CMAKE_BINARY_DIR}")

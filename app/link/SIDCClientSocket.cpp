@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/link/SocketLibLog.h"
+#include "app/link/SocketSupport.h"
 #include "platform/base/Io.h"
 #include "platform/base/UniqueFd.h"
 #include "platform/net/Icmp.h"
@@ -103,6 +104,7 @@ int SIDCClientSocket::Connect(bool echoCheck) {
       ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0 ||
       ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0)
     return -1;
+  link_socket::SetNoDelay(fd.get());
   if (_serverAddress.empty()) return -1;
   sockaddr_in to{};
   to.sin_family = AF_INET;

@@ -183,6 +183,7 @@ int SocketManager::connectThreadFunc() {
     if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &kBufferBytes, sizeof kBufferBytes) != 0 ||
         ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kBufferBytes, sizeof kBufferBytes) != 0)
       SOCKET_LOG(SOCKET_LOG_ERROR, "[SocketLib] can't setsockopt SO_SNDBUF");
+    SetNoDelay(fd.get());
     _connectLoopRunning = true;
     bool closed = false;
     {
@@ -315,6 +316,7 @@ int SocketManager::connectAsServer() {
       SOCKET_LOG(SOCKET_LOG_ERROR, "[SocketLib] SocketManager()[%d]: pc_client_fd == -1", _socketId);
       return SOCKET_ERROR_ACCEPT;
     }
+    SetNoDelay(client);
     // One peer at a time: a newer one takes the place of the one before.
     dropPeer();
     {

@@ -1,5 +1,7 @@
 #include "app/link/SocketSupport.h"
 
+#include <netinet/tcp.h>
+
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -57,6 +59,11 @@ int WaitReady(int fd, int wake, short events, int timeoutMs) {
   }
 }
 
+void SetNoDelay(int fd) {
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 win::base::UniqueFd NewStreamSocket(int& code) {
   win::base::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   code = 0;
@@ -68,6 +75,8 @@ win::base::UniqueFd NewStreamSocket(int& code) {
              ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kBufferBytes, sizeof kBufferBytes) != 0) {
     code = -1990;
     fd.reset();
+  } else {
+    SetNoDelay(fd.get());
   }
   return fd;
 }

@@ -30,7 +30,10 @@ void Drain(const win::base::UniqueFd& wake);
 // deadline, -1 woken or failed.
 int WaitReady(int fd, int wake, short events, int timeoutMs);
 
-// An IPv4 TCP socket with address reuse and 1 MiB buffers; invalid when one of them failed
+// Small messages go out at once instead of waiting for the acknowledgement of the one before.
+void SetNoDelay(int fd);
+
+// An IPv4 TCP socket with address reuse, 1 MiB buffers and no send delay; invalid when one of them failed
 // (code: -1991 no socket, -1990 an option refused).
 win::base::UniqueFd NewStreamSocket(int& code);
 

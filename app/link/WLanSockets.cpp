@@ -257,6 +257,7 @@ int WLanTcpSocket::connectAsServer() {
            errno);
       continue;
     }
+    SetNoDelay(client);
     _Log(1, L"WLanTcpSocket::connectAsServer", __LINE__,
          L"[WLANAUTOCON] device connect to TCP PC server(connectAsServer) device IP: %S, port = %d \n",
          "********", int(ntohs(from.sin_port)));

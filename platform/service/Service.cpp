@@ -61,11 +61,16 @@ bool UnitExists(const std::string& name) {
   return lstat(UnitPath(name).c_str(), &st) == 0;
 }
 
+// A start waits for the unit's readiness, which systemd itself gives up on after 90 s; a
+// manager that does not answer at all must not hold the caller for ever.
+constexpr DWORD kSystemctlTimeoutMs = 120000;
+
 bool Systemctl(const std::vector<std::string>& args) {
   std::vector<std::string> all = {"--user"};
   all.insert(all.end(), args.begin(), args.end());
   DWORD code = 0;
-  return process::RunAndWait("systemctl", all, code) == ERROR_SUCCESS && code == 0;
+  std::string output;
+  return process::RunAndCapture("systemctl", all, output, code, kSystemctlTimeoutMs) == ERROR_SUCCESS && code == 0;
 }
 
 // The pid of the running service, or 0 when none runs: the running service holds its pid

@@ -256,6 +256,12 @@ int32_t ConnectRequest(const TcpConnectionPtr& c) {
       });
 }
 
+// The phone's small replies go out at once, not after the acknowledgement of the one before.
+void SetNoDelay(const TcpConnectionPtr& c) {
+  boost::system::error_code ignored;
+  c->socket->set_option(tcp::no_delay(true), ignored);
+}
+
 void OnAccept(const TcpConnectionPtr& c, const boost::system::error_code& error) {
   const TcpRulePtr rule = c->rule;
   if (error) {
@@ -266,8 +272,9 @@ void OnAccept(const TcpConnectionPtr& c, const boost::system::error_code& error)
     CONN_LOG(kCategory, 1, L"Connection of another user (uid %ld) to port %u closed",
              Connsvc_PeerUid(*c->socket), unsigned(rule->localPort));
     Refuse(c);
-  } else if (ConnectRequest(c) != 0) {
-    Refuse(c);
+  } else {
+    SetNoDelay(c);
+    if (ConnectRequest(c) != 0) Refuse(c);
   }
   size_t count;
   {
@@ -371,6 +378,7 @@ int32_t Connsvc_Data_Tcp_PhoneConnect(const UsbDevicePtr& device, const uint8_t*
         answer.connectError.set(uint32_t(e.value()));
         result = kSocketFailed;
       } else {
+        SetNoDelay(c);
         c->state = C::StateConnected;
         CopyText(c->phoneSide.address, request.address);
         c->phoneSide.port = request.port.get();

@@ -9,6 +9,7 @@
 #include "app/link/tests/SocketTestSupport.h"
 #include "platform/net/Icmp.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/OwnSockets.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ TEST(IdcSocketTest, ServerHandsFramesToTheCallbackAndRefusesLongOnes) {
   ASSERT_EQ(phone.Command("connect 127.0.0.1 " + std::to_string(server.GetListeningPort())), "connected");
   ASSERT_EQ(phone.Command("raw 00056162636465"), "sent");
   ASSERT_TRUE(frames.WaitForPrefix("frame "));
+  // The accepted connection answers without waiting for the phone's acknowledgement.
+  const std::vector<int> accepted = kelda_test::OwnConnectedTcpSockets(uint16_t(server.GetListeningPort()));
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_TRUE(kelda_test::SendsWithoutDelay(accepted[0]));
   EXPECT_EQ(frames.EventsWithPrefix("frame ")[0], "frame 00056162636465 then 00");
   // The PC answers on the same connection.
   ASSERT_EQ(server.SendPacket("\x00\x02ok", 4), 0);

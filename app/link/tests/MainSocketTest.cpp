@@ -9,6 +9,7 @@
 #include "app/link/MorvaneKeldaMainSocket.h"
 #include "app/link/tests/SocketTestSupport.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/OwnSockets.h"
 
 namespace {
 
@@ -34,6 +35,24 @@ TEST(MainSocketTest, RequestsAndResponsesAreFramedWithLengthAndId) {
   // A raw packet goes unchanged.
   ASSERT_EQ(c.socket.SendPacket("\x01\x02", 2), 0);
   EXPECT_EQ(c.peer.Command("readraw 2"), "raw 0102");
+}
+
+// A request waiting behind the acknowledgement of the one before would cost the phone tens of
+// milliseconds per answer.
+TEST(MainSocketTest, TheConnectionSendsWithoutDelay) {
+  Peer peer;
+  RecordingOwner owner;
+  MorvaneKeldaMainSocket socket;
+  const int port = peer.Listen();
+  ASSERT_GT(port, 0);
+  socket.SetListener(&owner);
+  ASSERT_EQ(socket.Initialize(port, 0), 0);
+  ASSERT_EQ(socket.Connect(L"127.0.0.1"), 0);
+  ASSERT_EQ(peer.Command("accept").rfind("accepted", 0), 0u);
+  ASSERT_TRUE(owner.WaitForPrefix("connected"));
+  const std::vector<int> sockets = kelda_test::OwnConnectedTcpSockets(uint16_t(port));
+  ASSERT_EQ(sockets.size(), 1u);
+  EXPECT_TRUE(kelda_test::SendsWithoutDelay(sockets[0]));
 }
 
 TEST(MainSocketTest, PacketsArriveWholeHoweverTheStreamIsCut) {
