@@ -105,15 +105,15 @@ Decoded Decode(const std::vector<uint8_t>& input, bool raw, const std::vector<ui
   return d;
 }
 
+// The engine hands the sink only the newest picture when the sink falls behind, and on a
+// loaded machine the sink's thread falls behind now and then: how many pictures it sees is up
+// to the scheduler, so every picture it does see is compared, and a third of the stream's
+// pictures is enough to say the decoder kept going.
 void ExpectFramesAsFfmpeg(const Decoded& d, int width, int height) {
-  ASSERT_GE(d.frames.size(), 60u);
+  ASSERT_GE(d.frames.size(), 25u);
   EXPECT_EQ(d.width, width);
   EXPECT_EQ(d.height, height);
-  int compared = 0;
-  for (const auto& [number, same] : d.frames) {
-    if (compared++ == 60) break;
-    EXPECT_TRUE(same) << "picture " << number;
-  }
+  for (const auto& [number, same] : d.frames) EXPECT_TRUE(same) << "picture " << number;
   EXPECT_EQ(d.offered, d.shown + d.dropped);
 }
 
