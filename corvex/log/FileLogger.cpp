@@ -18,11 +18,19 @@ namespace {
 
 const wchar_t kLoggerSource[] = L"corvex/log/FileLogger.cpp";
 
-// Text-mode output of the original file: every line feed becomes CR LF.
+// Text-mode output of the original file: every line feed becomes CR LF. A line is most often
+// ASCII with one line feed at its end, which is written here without a second copy.
 std::string FileBytes(const std::wstring& line) {
   std::string utf8 = win::WideToUtf8(line);
+  const size_t first = utf8.find('\n');
+  if (first == std::string::npos) return utf8;
+  if (first + 1 == utf8.size()) {
+    utf8.back() = '\r';
+    utf8.push_back('\n');
+    return utf8;
+  }
   std::string out;
-  out.reserve(utf8.size() + 8);
+  out.reserve(utf8.size() + 16);
   for (char c : utf8) {
     if (c == '\n') out.push_back('\r');
     out.push_back(c);
@@ -78,7 +86,7 @@ int64_t FileLogger::getFileSize() {
   return _stream.is_open() ? _size : -1;
 }
 
-void FileLogger::write(std::wstring line) {
+void FileLogger::write(const std::wstring& line) {
   win::CriticalSectionLock lock(&_lock);
   if (_shutDown || _inside) return;
   _inside = true;

@@ -25,7 +25,7 @@ class CORVEX_API FileLogger {
 
   // Any thread. Writes one finished line (UTF-8 in the file, every "\n" stored as "\r\n"),
   // starting a new file first when the current one is above the limit.
-  void write(std::wstring line);
+  void write(const std::wstring& line);
   // Makes sure a file is open: up to five attempts.
   void createNewFile();
   // Size of the current file: what it held when it was opened and every byte written to it

@@ -1,6 +1,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "corvex/Log.h"
@@ -24,6 +26,27 @@ const wchar_t kLoggerSource[] = L"corvex/log/Log.cpp";
 
 void ToFile(const std::wstring& line) {
   if (!FileLogger::isBeingBuiltOnThisThread()) FileLogger::getInstance().write(line);
+}
+
+// The last `width` digits of value in decimal over the zeros of a stamp, as "%0<width>d"
+// writes a value that fits.
+void PutDigits(wchar_t* at, unsigned value, int width) {
+  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = wchar_t(L'0' + value % 10);
+}
+
+// value in decimal as "%d" writes it; answers the number of characters.
+size_t SignedDigits(wchar_t (&to)[16], int value) {
+  wchar_t reversed[16];
+  size_t n = 0;
+  unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+  do {
+    reversed[n++] = wchar_t(L'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  size_t length = 0;
+  if (value < 0) to[length++] = L'-';
+  while (n > 0) to[length++] = reversed[--n];
+  return length;
 }
 
 bool Passes(int& level) {
@@ -76,10 +99,26 @@ void _Log(int level, const wchar_t* func, unsigned long line, const wchar_t* fmt
 
     SYSTEMTIME st;
     win::GetLocalTime(&st);
-    const std::wstring stamp = win::FormatW(L"%04d-%02d-%02d %02d:%02d:%02d:%03d", st.wYear, st.wMonth,
-                                            st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
-    std::wstring out = win::FormatW(L"[MorvaneKelda] %s [%s-(%d)] %s", stamp.c_str(), func ? func : L"",
-                                    int(line), text.c_str());
+    // "[MorvaneKelda] yyyy-mm-dd hh:mm:ss:mmm [func-(line)] text", put together in one string.
+    const wchar_t* name = func ? func : L"";
+    wchar_t stamp[] = L"[MorvaneKelda] 0000-00-00 00:00:00:000 [";
+    PutDigits(stamp + 15, st.wYear, 4);
+    PutDigits(stamp + 20, st.wMonth, 2);
+    PutDigits(stamp + 23, st.wDay, 2);
+    PutDigits(stamp + 26, st.wHour, 2);
+    PutDigits(stamp + 29, st.wMinute, 2);
+    PutDigits(stamp + 32, st.wSecond, 2);
+    PutDigits(stamp + 35, st.wMilliseconds, 3);
+    wchar_t number[16];
+    const size_t numberLength = SignedDigits(number, int(line));
+    std::wstring out;
+    out.reserve(std::size(stamp) + std::wcslen(name) + numberLength + text.size() + 8);
+    out.append(stamp, std::size(stamp) - 1);
+    out += name;
+    out += L"-(";
+    out.append(number, numberLength);
+    out += L")] ";
+    out += text;
     if (out.back() != L'\n') out.push_back(L'\n');
     win::OutputDebugStringW(out.c_str());
     ToFile(out);

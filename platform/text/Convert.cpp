@@ -1,5 +1,7 @@
 #include "platform/text/Convert.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <climits>
 #include <clocale>
@@ -99,9 +101,21 @@ std::wstring Utf8ToWide(std::string_view utf8) {
 }
 
 std::string WideToUtf8(std::wstring_view wide) {
+  // Most text is ASCII: a pass that only looks (which the compiler runs on vectors) tells,
+  // and such text is narrowed unit by unit.
+  const wchar_t* in = wide.data();
+  const size_t n = wide.size();
+  uint32_t seen = 0;
+  for (size_t i = 0; i < n; ++i) seen |= static_cast<uint32_t>(in[i]);
+  if (seen < 0x80) {
+    std::string out(n, '\0');
+    char* to = out.data();
+    for (size_t i = 0; i < n; ++i) to[i] = char(in[i]);
+    return out;
+  }
   std::string out;
-  out.reserve(wide.size());
-  for (wchar_t c : wide) AppendUtf8(out, char32_t(c));
+  out.reserve(n + n / 2);
+  for (size_t i = 0; i < n; ++i) AppendUtf8(out, char32_t(in[i]));
   return out;
 }
 

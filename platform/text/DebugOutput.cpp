@@ -51,9 +51,12 @@ void Emit(const std::wstring& text, const std::string& utf8) {
 
 void OutputDebugStringW(const wchar_t* text) {
   if (!text) return;
-  // Every log line comes through here; its UTF-8 form is made only when stderr takes it.
+  // Every log line comes through here: with no sink and no stderr nothing is copied, locked or
+  // converted, and its UTF-8 form is made only when stderr takes it.
+  const bool sink = gSinkSet.load(std::memory_order_acquire);
+  if (!sink && !ToStderr()) return;
   std::wstring w(text);
-  ToSink(w);
+  if (sink) ToSink(w);
   if (ToStderr()) WriteStderr(WideToUtf8(w));
 }
 

@@ -27,7 +27,9 @@ struct Out<wchar_t> {
   void Narrow(const char* p, size_t n) { s += Utf8ToWide(std::string_view(p, n)); }
   void Wide(const wchar_t* p, size_t n) { s.append(p, n); }
   void Ascii(const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) s.push_back(wchar_t(static_cast<unsigned char>(p[i])));
+    const size_t at = s.size();
+    s.resize(at + n);
+    for (size_t i = 0; i < n; ++i) s[at + i] = wchar_t(static_cast<unsigned char>(p[i]));
   }
   void Pad(size_t n, char c) { s.append(n, wchar_t(c)); }
   size_t Size() const { return s.size(); }
@@ -51,6 +53,12 @@ void PutString(Out<CharT>& out, const Spec& spec, const ArgT* str) {
   if (!str) str = kNull;
   size_t n = std::char_traits<ArgT>::length(str);
   if (spec.precision >= 0 && size_t(spec.precision) < n) n = size_t(spec.precision);
+  if constexpr (std::is_same_v<ArgT, CharT>) {
+    if (spec.width <= 0) {
+      out.s.append(str, n);
+      return;
+    }
+  }
   Out<CharT> piece;
   if constexpr (std::is_same_v<ArgT, char>)
     piece.Narrow(str, n);
@@ -89,20 +97,87 @@ std::string NumberSpec(const Spec& spec, const char* lengthMod, char conv) {
 
 template <typename T>
 void PutNumber(std::string& buf, const std::string& f, T value) {
-  int n = std::snprintf(nullptr, 0, f.c_str(), value);
+  char small[128];
+  int n = std::snprintf(small, sizeof(small), f.c_str(), value);
   if (n < 0) return;
+  if (size_t(n) < sizeof(small)) {
+    buf.assign(small, size_t(n));
+    return;
+  }
   buf.resize(size_t(n) + 1);
   std::snprintf(buf.data(), buf.size(), f.c_str(), value);
   buf.resize(size_t(n));
+}
+
+// Integers with no flag but '-' and '0' are written here as the C library writes them
+// (precision as the least number of digits, '0' padding only without a precision, a zero
+// with precision 0 as no digits); every log line's time stamp and numbers take this path,
+// which costs a fraction of a library call. Other flags go to the library.
+template <typename CharT>
+bool PutIntegerFast(Out<CharT>& out, const Spec& spec, bool negative, unsigned long long magnitude,
+                    unsigned base, bool upper) {
+  bool left = false, zero = false;
+  for (char f : spec.flags) {
+    if (f == '-')
+      left = true;
+    else if (f == '0')
+      zero = true;
+    else
+      return false;
+  }
+  if (spec.width > 4096 || spec.precision > 4096) return false;
+  char digits[24];
+  int count = 0;
+  const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  for (unsigned long long v = magnitude; v != 0; v /= base) digits[count++] = alphabet[v % base];
+  if (count == 0 && spec.precision != 0) digits[count++] = '0';
+  const size_t precisionZeros = spec.precision > count ? size_t(spec.precision - count) : 0;
+  const size_t body = size_t(count) + precisionZeros + (negative ? 1 : 0);
+  const size_t width = spec.width > 0 ? size_t(spec.width) : 0;
+  const size_t pad = width > body ? width - body : 0;
+  const bool zeroPad = zero && !left && spec.precision < 0;
+  if (!left && !zeroPad) out.Pad(pad, ' ');
+  if (negative) out.s.push_back(CharT('-'));
+  if (zeroPad) out.Pad(pad, '0');
+  out.Pad(precisionZeros, '0');
+  for (int i = count - 1; i >= 0; --i) out.s.push_back(CharT(digits[i]));
+  if (left) out.Pad(pad, ' ');
+  return true;
+}
+
+template <typename CharT, typename T>
+bool PutSignedFast(Out<CharT>& out, const Spec& spec, T value) {
+  const bool negative = value < 0;
+  const unsigned long long magnitude =
+      negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  return PutIntegerFast(out, spec, negative, magnitude, 10, false);
+}
+
+template <typename CharT>
+bool PutUnsignedFast(Out<CharT>& out, const Spec& spec, unsigned long long value, CharT conv) {
+  switch (conv) {
+    case 'u':
+      return PutIntegerFast(out, spec, false, value, 10, false);
+    case 'x':
+      return PutIntegerFast(out, spec, false, value, 16, false);
+    case 'X':
+      return PutIntegerFast(out, spec, false, value, 16, true);
+    case 'o':
+      return PutIntegerFast(out, spec, false, value, 8, false);
+  }
+  return false;
 }
 
 template <typename CharT>
 bool Run(Out<CharT>& out, const CharT* fmt, va_list* ap) {
   constexpr bool kWide = std::is_same_v<CharT, wchar_t>;
   if (!fmt) return false;
+  out.s.reserve(std::char_traits<CharT>::length(fmt) + 64);
   for (const CharT* p = fmt; *p; ++p) {
     if (*p != '%') {
-      out.s.push_back(*p);
+      const CharT* run = p;
+      while (p[1] && p[1] != '%') ++p;
+      out.s.append(run, size_t(p - run) + 1);
       continue;
     }
     ++p;
@@ -214,22 +289,37 @@ bool Run(Out<CharT>& out, const CharT* fmt, va_list* ap) {
         switch (spec.len) {
           case Len::LL:
           case Len::I64:
-          case Len::IntMax:
-            PutNumber(buf, NumberSpec(spec, "ll", 'd'), va_arg(*ap, long long));
+          case Len::IntMax: {
+            const long long v = va_arg(*ap, long long);
+            if (PutSignedFast(out, spec, v)) continue;
+            PutNumber(buf, NumberSpec(spec, "ll", 'd'), v);
             break;
+          }
           case Len::Size:
-          case Len::PtrDiff:
-            PutNumber(buf, NumberSpec(spec, "ll", 'd'), static_cast<long long>(va_arg(*ap, intptr_t)));
+          case Len::PtrDiff: {
+            const long long v = static_cast<long long>(va_arg(*ap, intptr_t));
+            if (PutSignedFast(out, spec, v)) continue;
+            PutNumber(buf, NumberSpec(spec, "ll", 'd'), v);
             break;
-          case Len::H:
-            PutNumber(buf, NumberSpec(spec, "", 'd'), int(short(va_arg(*ap, int))));
+          }
+          case Len::H: {
+            const int v = int(short(va_arg(*ap, int)));
+            if (PutSignedFast(out, spec, v)) continue;
+            PutNumber(buf, NumberSpec(spec, "", 'd'), v);
             break;
-          case Len::HH:
-            PutNumber(buf, NumberSpec(spec, "", 'd'), int(static_cast<signed char>(va_arg(*ap, int))));
+          }
+          case Len::HH: {
+            const int v = int(static_cast<signed char>(va_arg(*ap, int)));
+            if (PutSignedFast(out, spec, v)) continue;
+            PutNumber(buf, NumberSpec(spec, "", 'd'), v);
             break;
-          default:
-            PutNumber(buf, NumberSpec(spec, "", 'd'), va_arg(*ap, int));
+          }
+          default: {
+            const int v = va_arg(*ap, int);
+            if (PutSignedFast(out, spec, v)) continue;
+            PutNumber(buf, NumberSpec(spec, "", 'd'), v);
             break;
+          }
         }
         break;
       }
@@ -241,25 +331,37 @@ bool Run(Out<CharT>& out, const CharT* fmt, va_list* ap) {
         switch (spec.len) {
           case Len::LL:
           case Len::I64:
-          case Len::IntMax:
-            PutNumber(buf, NumberSpec(spec, "ll", c), va_arg(*ap, unsigned long long));
+          case Len::IntMax: {
+            const unsigned long long v = va_arg(*ap, unsigned long long);
+            if (PutUnsignedFast(out, spec, v, conv)) continue;
+            PutNumber(buf, NumberSpec(spec, "ll", c), v);
             break;
+          }
           case Len::Size:
-          case Len::PtrDiff:
-            PutNumber(buf, NumberSpec(spec, "ll", c),
-                      static_cast<unsigned long long>(va_arg(*ap, uintptr_t)));
+          case Len::PtrDiff: {
+            const unsigned long long v = static_cast<unsigned long long>(va_arg(*ap, uintptr_t));
+            if (PutUnsignedFast(out, spec, v, conv)) continue;
+            PutNumber(buf, NumberSpec(spec, "ll", c), v);
             break;
-          case Len::H:
-            PutNumber(buf, NumberSpec(spec, "", c),
-                      unsigned(static_cast<unsigned short>(va_arg(*ap, unsigned))));
+          }
+          case Len::H: {
+            const unsigned v = unsigned(static_cast<unsigned short>(va_arg(*ap, unsigned)));
+            if (PutUnsignedFast(out, spec, v, conv)) continue;
+            PutNumber(buf, NumberSpec(spec, "", c), v);
             break;
-          case Len::HH:
-            PutNumber(buf, NumberSpec(spec, "", c),
-                      unsigned(static_cast<unsigned char>(va_arg(*ap, unsigned))));
+          }
+          case Len::HH: {
+            const unsigned v = unsigned(static_cast<unsigned char>(va_arg(*ap, unsigned)));
+            if (PutUnsignedFast(out, spec, v, conv)) continue;
+            PutNumber(buf, NumberSpec(spec, "", c), v);
             break;
-          default:
-            PutNumber(buf, NumberSpec(spec, "", c), va_arg(*ap, unsigned));
+          }
+          default: {
+            const unsigned v = va_arg(*ap, unsigned);
+            if (PutUnsignedFast(out, spec, v, conv)) continue;
+            PutNumber(buf, NumberSpec(spec, "", c), v);
             break;
+          }
         }
         break;
       }

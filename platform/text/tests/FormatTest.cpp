@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <string>
 
 #include "platform/text/CString.h"
 #include "platform/text/Format.h"
@@ -55,6 +57,52 @@ TEST(FormatTest, WideFormatsFollowTheWindowsConventions) {
        FormatW(L"[MorvaneKelda] %s [%s-(%d)] %s", L"t", L"F::G", 12, L"hi")},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, c.actual);
+}
+
+// Integers are written by the formatter itself where it can; every flag, width and precision
+// must still come out as the C library writes them, in both widths.
+TEST(FormatTest, IntegersAreWrittenAsTheCLibraryWritesThem) {
+  const char* flags[] = {"", "-", "0", "-0", "+", " ", "#", "0+"};
+  const char* widths[] = {"", "1", "3", "8", "20"};
+  const char* precisions[] = {"", ".0", ".1", ".3", ".12"};
+  const long long signedValues[] = {0, 1, -1, 7, -42, 12345, INT_MAX, INT_MIN, LLONG_MAX, LLONG_MIN};
+  const unsigned long long unsignedValues[] = {0, 1, 8, 255, 4096, UINT_MAX, ULLONG_MAX};
+  int compared = 0;
+  for (const char* f : flags) {
+    for (const char* w : widths) {
+      for (const char* p : precisions) {
+        const std::string spec = std::string("%") + f + w + p;
+        for (const long long v : signedValues) {
+          char expected[128];
+          std::snprintf(expected, sizeof(expected), (spec + "lld").c_str(), v);
+          EXPECT_EQ(expected, FormatA((spec + "I64d").c_str(), v)) << spec << "lld of " << v;
+          if (v >= INT_MIN && v <= INT_MAX) {
+            std::snprintf(expected, sizeof(expected), (spec + "d").c_str(), int(v));
+            EXPECT_EQ(expected, FormatA((spec + "d").c_str(), int(v))) << spec << "d of " << v;
+            const std::wstring wideSpec(spec.begin(), spec.end());
+            const std::string narrow = expected;
+            EXPECT_EQ(std::wstring(narrow.begin(), narrow.end()), FormatW((wideSpec + L"d").c_str(), int(v)));
+          }
+          ++compared;
+        }
+        for (const unsigned long long v : unsignedValues) {
+          for (const char* conv : {"u", "x", "X", "o"}) {
+            char expected[128];
+            std::snprintf(expected, sizeof(expected), (spec + "ll" + conv).c_str(), v);
+            EXPECT_EQ(expected, FormatA((spec + "ll" + conv).c_str(), v)) << spec << "ll" << conv << " of " << v;
+            if (v <= UINT_MAX) {
+              std::snprintf(expected, sizeof(expected), (spec + conv).c_str(), unsigned(v));
+              EXPECT_EQ(expected, FormatA((spec + conv).c_str(), unsigned(v))) << spec << conv << " of " << v;
+              std::snprintf(expected, sizeof(expected), (spec + "h" + conv).c_str(), unsigned(v));
+              EXPECT_EQ(expected, FormatA((spec + "h" + conv).c_str(), unsigned(v))) << spec << "h" << conv;
+            }
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 5000);
 }
 
 TEST(FormatTest, NarrowFormatsSwapTheStringKinds) {
