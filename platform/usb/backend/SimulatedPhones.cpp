@@ -68,12 +68,15 @@ class SimulatedChannel : public Channel, public std::enable_shared_from_this<Sim
     return true;
   }
 
+  // A bulk pipe fills the transfers given to it in the order they were given and completes them
+  // in that order. Two reads out at once on the stream may be finished by two threads of the
+  // context in either order, so reads wait in a queue too, one on the stream at a time, and each
+  // completes before the next starts.
   void Read(uint8_t* buffer, size_t size, Completion done) override {
     std::lock_guard<std::mutex> lock(_lock);
     if (!_socket.is_open()) return Fail(std::move(done));
-    _socket.async_read_some(asio::buffer(buffer, size),
-                            [self = shared_from_this(), done = std::move(done)](
-                                const boost::system::error_code& e, size_t n) { done(ErrorOf(e), n); });
+    _reads.push_back(PendingRead{buffer, size, std::move(done)});
+    if (_reads.size() == 1) StartRead();
   }
 
   // Bulk transfers go out whole and in order; on the stream that stands for the pipe, a second
@@ -102,6 +105,35 @@ class SimulatedChannel : public Channel, public std::enable_shared_from_this<Sim
     size_t size;
     Completion done;
   };
+  struct PendingRead {
+    uint8_t* buffer;
+    size_t size;
+    Completion done;
+  };
+
+  // Called with _lock held, for the read at the front of the queue.
+  void StartRead() {
+    const PendingRead& r = _reads.front();
+    _socket.async_read_some(asio::buffer(r.buffer, r.size),
+                            [self = shared_from_this()](const boost::system::error_code& e, size_t n) {
+                              Completion done;
+                              {
+                                std::lock_guard<std::mutex> lock(self->_lock);
+                                done = std::move(self->_reads.front().done);
+                                self->_reads.pop_front();
+                              }
+                              // This read's data are handed on before the next read can take any.
+                              done(ErrorOf(e), n);
+                              std::lock_guard<std::mutex> lock(self->_lock);
+                              if (self->_reads.empty()) return;
+                              if (self->_socket.is_open()) {
+                                self->StartRead();
+                              } else {
+                                for (auto& r : self->_reads) self->Fail(std::move(r.done));
+                                self->_reads.clear();
+                              }
+                            });
+  }
 
   // Called with _lock held, for the write at the front of the queue.
   void StartWrite() {
@@ -134,6 +166,7 @@ class SimulatedChannel : public Channel, public std::enable_shared_from_this<Sim
   mutable std::mutex _lock;
   local::socket _socket;
   std::deque<PendingWrite> _writes;
+  std::deque<PendingRead> _reads;
 };
 
 class SimulatedBackend : public UsbBackend {
