@@ -190,7 +190,19 @@ TEST_F(LiveDump, StacksOnlyLeaveTheHeapOut) {
 }
 
 TEST_F(LiveDump, HandleDataListsTheDescriptors) {
+  // A file of that name is replaced whole, and others lose the right to read it.
+  const std::string existing = Root() + "/type4.dmp";
+  std::ofstream(existing) << std::string(1 << 20, 'x');
+  chmod(existing.c_str(), 0644);
   const std::string core = Dump("4");
+  ASSERT_EQ(existing, core);
+  struct stat st {};
+  ASSERT_EQ(0, stat(core.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  EXPECT_EQ(0u, ReadFile(core).rfind("\x7f"
+                                     "ELF",
+                                     0));
+  EXPECT_EQ(std::string::npos, ReadFile(core).find(std::string(4096, 'x')));
   const std::string notes = Capture({"readelf", "-n", core});
   EXPECT_EQ(1u, Count(notes, "KELDA")) << notes;
   // Its standard input is the test's pipe.
