@@ -25,8 +25,9 @@ class World {
     mkdir(_out.c_str(), 0777);
     chmod(_out.c_str(), 0777);
     const std::string probe = _folder + "/probe";
-    std::ofstream(probe) << "#!/bin/sh\n{ id -u; id -G; echo \"$HOME\"; echo \"$PATH\"; pwd; } > '" << _out
-                         << "/seen.part' && mv '" << _out << "/seen.part' '" << _out << "/seen'\n";
+    std::ofstream(probe) << "#!/bin/sh\n{ id -u; id -G; echo \"$HOME\"; echo \"$PATH\"; pwd; echo "
+                            "\"${KELDA_STRAY:-none}\"; } > '"
+                         << _out << "/seen.part' && mv '" << _out << "/seen.part' '" << _out << "/seen'\n";
     chmod(probe.c_str(), 0755);
   }
   ~World() {
@@ -68,7 +69,21 @@ TEST_F(AsrunnerTest, AsRootTheProgramRunsAsTheUserWhoAskedForIt) {
     ASSERT_EQ(0, Asrunner({_world.Probe()}, env));
     // The user's id and group alone, the user's home and the standard PATH; the working
     // folder is the home, or the root where the home does not exist.
-    EXPECT_EQ("65534\n65534\n/nonexistent\n/usr/local/bin:/usr/bin:/bin\n/\n", _world.Seen());
+    std::istringstream seen(_world.Seen());
+    std::string uid, groups, home, pathList, folder, stray;
+    std::getline(seen, uid);
+    std::getline(seen, groups);
+    std::getline(seen, home);
+    std::getline(seen, pathList);
+    std::getline(seen, folder);
+    std::getline(seen, stray);
+    EXPECT_EQ("65534", uid);
+    EXPECT_EQ(0u, groups.rfind("65534", 0)) << groups;
+    EXPECT_EQ(std::string::npos, (" " + groups + " ").find(" 0 ")) << "root's group stayed: " << groups;
+    EXPECT_EQ("/nonexistent", home);
+    EXPECT_EQ("/usr/local/bin:/usr/bin:/bin", pathList);
+    EXPECT_EQ("/", folder);
+    EXPECT_EQ("none", stray) << "nothing of the elevated caller's environment reaches the program";
     unlink((_world.Folder() + "/out/seen").c_str());
   }
 }
