@@ -8,6 +8,7 @@
 set -eu
 
 PACKAGES="
+binutils
 build-essential
 ccache
 clang
@@ -16,6 +17,7 @@ curl
 ffmpeg
 fonts-dejavu-core
 fonts-noto-cjk
+gdb
 iproute2
 libasound2-dev
 libavcodec-dev

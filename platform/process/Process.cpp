@@ -384,6 +384,12 @@ DWORD StartProcess(const std::string& program, const std::vector<std::string>& a
   return ERROR_SUCCESS;
 }
 
+DWORD StartProgram(const std::string& program, const std::vector<std::string>& args, PROCESS_INFORMATION* info) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return StartProcess(program, argv, {}, info);
+}
+
 DWORD StartOpenProgram(int fd, const std::string& name, const std::vector<std::string>& args,
                        PROCESS_INFORMATION* info) {
   if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return ERROR_INVALID_HANDLE;

@@ -13,6 +13,7 @@
 // and the command name only for kernel threads, which have neither.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -202,6 +203,40 @@ std::vector<std::wstring> CommandLineToArgs(std::wstring_view commandLine);
 // there is none: a path as it is (or without a trailing ".exe" when only that exists), a
 // bare name from the install folder, then from PATH.
 std::string ResolveProgram(const std::string& name);
+
+// Starts program (a path, or a bare name looked up in PATH) with args and does not wait for
+// it; info, when given, gets its handles, otherwise it is reaped when it ends. ERROR_SUCCESS
+// once it runs, or the Windows error of why it could not be started.
+DWORD StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   PROCESS_INFORMATION* info = nullptr);
+
+// --- Running as the desktop user --------------------------------------------------------------
+// The user on whose behalf this process was elevated: the one that sudo (SUDO_UID) or pkexec
+// (PKEXEC_UID) names, when that is a user other than root that the password database knows.
+struct DesktopUser {
+  uint32_t uid = 0;
+  uint32_t gid = 0;
+  std::string name;
+  std::string home;
+  std::string shell;
+};
+bool FindDesktopUser(DesktopUser& user);
+
+// The environment a program of that user starts with: nothing of this process's except the
+// display it shows on (DISPLAY, XAUTHORITY when that file is the user's to read); HOME, USER,
+// LOGNAME, SHELL and the standard PATH; XDG_RUNTIME_DIR and the session bus
+// (DBUS_SESSION_BUS_ADDRESS) where /run/user/<uid> and its bus socket exist.
+std::vector<std::string> DesktopUserEnvironment(const DesktopUser& user);
+
+// The shell's "open" of file (ShellExecute with the verb "open") as that user: a child of
+// this process takes the user's groups, group and user id (and makes sure root cannot be
+// taken back), that environment and the user's home folder, and opens the file there.
+// Waits for that child, which ends once the opened program has started, at most timeoutMs.
+// ERROR_SUCCESS once the open started; ERROR_ACCESS_DENIED when the rights could not be
+// dropped (or the process is not root); ERROR_FILE_NOT_FOUND or ERROR_NO_ASSOCIATION when
+// the open found nothing to run; ERROR_TIMEOUT. The child is a copy of this process that
+// allocates, so the caller must be a process with a single thread.
+DWORD ShellOpenAsDesktopUser(const DesktopUser& user, const std::wstring& file, DWORD timeoutMs = 30000);
 
 namespace test {
 // The folder that stands for /proc in the process list; empty restores /proc.

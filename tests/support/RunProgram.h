@@ -68,6 +68,7 @@ struct RunOptions {
   std::map<std::string, std::string> env;  // added to (or replacing in) the test's environment
   std::string input;                       // written to standard input, then closed
   bool captureOutput = true;               // off for programs that leave a child behind
+  bool captureErrors = false;              // standard error joins the output (else it is dropped)
   // Only for a child that hangs: generous, so a loaded machine (parallel CTest under the
   // sanitizers) never cuts short a program that is merely slow to start.
   std::chrono::milliseconds timeout{std::chrono::seconds(120)};
@@ -102,7 +103,10 @@ inline RunResult Run(const std::vector<std::string>& argv, const RunOptions& opt
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (options.captureOutput && options.captureErrors)
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (!options.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
