@@ -36,6 +36,20 @@ def connection_open(seq, operation, protocol, remote, ephemeral=0, client_port=0
     return request(CONNECTIONOPEN, seq, struct.pack("<I", 0) + SUID.ljust(64, b"\0") + param)
 
 
+def served_port(server):
+    """The port in http.server's "Serving HTTP on 127.0.0.1 port N (...)" line, read with a deadline."""
+    lines = []
+    reader = threading.Thread(target=lambda: lines.append(server.stdout.readline()), daemon=True)
+    reader.start()
+    reader.join(DEADLINE)
+    words = lines[0].split() if lines else []
+    if "port" not in words:
+        raise AssertionError("the phone's HTTP server never said its port: %r" % lines)
+    return int(words[words.index("port") + 1])
+
+
+# Only for the UDP rule, whose local port is the phone's port number itself: the test needs a
+# number that the service can bind, and only a port chosen beforehand shows the rule takes it.
 def free_port(kind=socket.SOCK_STREAM):
     with socket.socket(socket.AF_INET, kind) as s:
         s.bind(("127.0.0.1", 0))
@@ -85,11 +99,13 @@ class Tcp(Forwarding):
         self.body = os.urandom(5 * 1024 * 1024)
         with open(os.path.join(self.files, "big.bin"), "wb") as f:
             f.write(self.body)
-        port = free_port()
-        self.server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port)],
-                                       cwd=self.files, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server binds port 0 and says which port it got on its first line.
+        self.server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
+                                       cwd=self.files, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(self.server.wait)
         self.addCleanup(self.server.kill)
+        self.addCleanup(self.server.stdout.close)
+        port = served_port(self.server)
         wait(lambda: self.connectable(port), "the phone's HTTP server listens")
         self.phone.port_map[8080] = port
         status, self.rule, self.local, _ = self.open(2, 6, 8080, ephemeral=1)
