@@ -35,8 +35,6 @@ void InitCurl() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-uint64_t Now() { return GetTickCount64(); }
-
 struct Timeouts {
   DWORD connect = kDefaultConnectMs;
   DWORD send = kDefaultSilenceMs;
@@ -49,8 +47,15 @@ enum class Kind { Session, Connection, Request };
 
 struct Object {
   explicit Object(Kind k, std::shared_ptr<Object> p) : kind(k), parent(std::move(p)) {
-    if (parent) timeouts = parent->timeouts;
+    if (parent) {
+      timeouts = parent->timeouts;
+      clock = parent->clock;
+    }
   }
+
+  // Milliseconds on the clock this handle measures its time-outs on: the one its session was
+  // given, else the platform's.
+  uint64_t Now() const { return clock ? clock->TickMs() : DefaultClock().TickMs(); }
   virtual ~Object() = default;
 
   // Closed itself, or through a handle it was opened from.
@@ -69,6 +74,7 @@ struct Object {
   const std::shared_ptr<Object> parent;
   std::atomic<bool> closed{false};
   Timeouts timeouts;
+  std::shared_ptr<Clock> clock;
 };
 
 struct Session : Object {
@@ -216,7 +222,7 @@ bool IsFollowedRedirect(long status) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Request*>(user);
   const size_t length = size * count;
-  r->lastActivity = Now();
+  r->lastActivity = r->Now();
   switch (http::ReadHeadLine(std::string_view(data, length), r->status, r->headers)) {
     case http::HeadLine::Status:
       r->headersDone = false;
@@ -245,14 +251,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   }
   r->headersDone = true;
   r->pending.append(data, length);
-  r->lastActivity = Now();
+  r->lastActivity = r->Now();
   return length;
 }
 
 int OnConnected(void* user, char*, char*, int, int) {
   auto* r = static_cast<Request*>(user);
   r->connected = true;
-  r->lastActivity = Now();
+  r->lastActivity = r->Now();
   return CURL_PREREQFUNC_OK;
 }
 
@@ -260,7 +266,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
   auto* r = static_cast<Request*>(user);
   if (uploadNow > r->uploaded) {
     r->uploaded = uploadNow;
-    r->lastActivity = Now();
+    r->lastActivity = r->Now();
   }
   return r->Cancelled() ? 1 : 0;
 }
@@ -334,7 +340,7 @@ void Pump(Request& r, Enough enough) {
       Finish(r, ERROR_INTERNET_OPERATION_CANCELLED);
       break;
     }
-    const uint64_t now = Now();
+    const uint64_t now = r.Now();
     const bool sending = r.announced && size_t(r.uploaded) < r.body.size();
     const DWORD limit = !r.connected ? r.timeouts.connect : (sending ? r.timeouts.send : r.timeouts.receive);
     const uint64_t since = r.connected ? r.lastActivity : r.start;
@@ -401,7 +407,7 @@ bool Configure(Request& r) {
 bool StartAndWaitForHeaders(Request& r) {
   if (!Configure(r)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   r.started = true;
-  r.start = r.lastActivity = Now();
+  r.start = r.lastActivity = r.Now();
   Pump(r, [&] { return r.headersDone; });
   if (r.headersDone || (r.done && r.result == ERROR_SUCCESS && r.status >= 200)) {
     r.headersDone = true;
@@ -432,6 +438,13 @@ HINTERNET InternetOpenW(const wchar_t* agent, DWORD accessType, const wchar_t* p
   session->access = accessType;
   if (accessType == INTERNET_OPEN_TYPE_PROXY && proxy) session->proxy = FirstProxy(WideToUtf8(proxy));
   return Register(session);
+}
+
+BOOL http::UseClock(HINTERNET handle, std::shared_ptr<Clock> clock) {
+  auto session = Lookup<Session>(handle, Kind::Session);
+  if (!session) return FALSE;
+  session->clock = std::move(clock);
+  return TRUE;
 }
 
 BOOL InternetSetOptionW(HINTERNET internet, DWORD option, void* buffer, DWORD length) {
@@ -613,7 +626,7 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD numberOfBytesToRead, D
   if (!r->started) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   // The silence that ends a read is counted from here: the time the reader took since its
   // last read is not the server's.
-  r->lastActivity = Now();
+  r->lastActivity = r->Now();
   auto* out = static_cast<char*>(buffer);
   DWORD copied = 0;
   while (copied < numberOfBytesToRead) {

@@ -7,8 +7,8 @@
 // against the system's trust store. There is no cache here: the cache flags change nothing.
 // Redirects of a request without a body are followed (at most 10, to http and https only).
 //
-// Time-outs are measured on the platform's clock (platform/sync), so a test that installs a
-// clock of its own decides when a waiting request gives up. A limit of 0 or INFINITE waits
+// Time-outs are measured on the clock a session was given (http::UseClock), else on the
+// platform's clock (platform/sync). A limit of 0 or INFINITE waits
 // without limit. Defaults: 60 s to connect, 30 s of silence while sending or receiving.
 //
 // A handle is used by one thread at a time; InternetCloseHandle may come from any thread:
@@ -17,6 +17,7 @@
 // Handle values are never reused, so closing a handle twice is harmless.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/base/Export.h"
@@ -191,7 +192,16 @@ BOOL InternetCrackUrlW(const wchar_t* url, DWORD urlLength, DWORD flags, URL_COM
 HRESULT URLDownloadToFileW(void* caller, const wchar_t* url, const wchar_t* fileName, DWORD reserved,
                            void* callback);
 
+class Clock;
+
 namespace http {
+// The clock on which a session, and every handle opened from it afterwards, measures its
+// time-outs; null gives back the platform's (platform/sync's DefaultClock). A test hands its
+// session a clock of its own, leaving every other session on the real one. Called before the
+// session's handles are in use on other threads. FALSE for a handle that is not an open
+// session (ERROR_INVALID_HANDLE, ERROR_INTERNET_INCORRECT_HANDLE_TYPE).
+BOOL UseClock(HINTERNET session, std::shared_ptr<Clock> clock);
+
 // The message of an error of this layer ("The operation timed out"), as the system's
 // message tables word it; empty for a code that is not of this layer.
 std::wstring ErrorText(DWORD error);

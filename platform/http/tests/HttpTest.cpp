@@ -244,17 +244,26 @@ auto Async(F f) {
 
 TEST_F(HttpTest, SilenceEndsARequestOnceTheClockPassesTheTimeOut) {
   auto clock = std::make_shared<test::FakeClock>(1000);
-  test::SetClock(clock);
   peer.SetRoutes(R"({"/silent": {"stall": true}, "/stops": {"stall_body": true, "size": 100}})");
   Handle session = Session();
+  ASSERT_TRUE(http::UseClock(session.get(), clock));
   DWORD timeout = 3000;
   ASSERT_TRUE(InternetSetOptionW(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout)));
+  // A session left on the real clock, with a time-out that the fake clock passes by far.
+  Handle other = Session();
+  DWORD otherTimeout = 600000;
+  ASSERT_TRUE(
+      InternetSetOptionW(other.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &otherTimeout, sizeof(otherTimeout)));
 
   auto open = Async([&] {
     HINTERNET h = InternetOpenUrlW(session.get(), Url(peer, "/silent").c_str(), nullptr, 0, 0, 0);
     return std::make_pair(h, GetLastError());
   });
-  ASSERT_TRUE(peer.WaitForRequests(1));
+  auto otherOpen = Async([&] {
+    HINTERNET h = InternetOpenUrlW(other.get(), Url(peer, "/silent").c_str(), nullptr, 0, 0, 0);
+    return std::make_pair(h, GetLastError());
+  });
+  ASSERT_TRUE(peer.WaitForRequests(2));
   clock->Advance(2999);
   EXPECT_EQ(std::future_status::timeout, open.wait_for(std::chrono::milliseconds(100)));
   clock->Advance(1);
@@ -262,6 +271,11 @@ TEST_F(HttpTest, SilenceEndsARequestOnceTheClockPassesTheTimeOut) {
   const auto [handle, error] = open.get();
   EXPECT_EQ(nullptr, handle);
   EXPECT_EQ(DWORD(ERROR_INTERNET_TIMEOUT), error);
+  clock->Advance(3600 * 1000);
+  EXPECT_EQ(std::future_status::timeout, otherOpen.wait_for(std::chrono::milliseconds(200)));
+  InternetCloseHandle(other.get());
+  ASSERT_EQ(std::future_status::ready, otherOpen.wait_for(std::chrono::seconds(10)));
+  EXPECT_EQ(DWORD(ERROR_INTERNET_OPERATION_CANCELLED), otherOpen.get().second);
 
   // The headers arrive, then the body never does.
   Handle request(InternetOpenUrlW(session.get(), Url(peer, "/stops").c_str(), nullptr, 0, 0, 0));
@@ -271,14 +285,13 @@ TEST_F(HttpTest, SilenceEndsARequestOnceTheClockPassesTheTimeOut) {
   clock->Advance(3000);
   ASSERT_EQ(std::future_status::ready, read.wait_for(std::chrono::seconds(10)));
   EXPECT_EQ(DWORD(ERROR_INTERNET_TIMEOUT), read.get().error);
-  test::SetClock(nullptr);
 }
 
 TEST_F(HttpTest, TheTimeAReaderTakesBetweenReadsIsNotTheServersSilence) {
   auto clock = std::make_shared<test::FakeClock>(1000);
-  test::SetClock(clock);
   peer.SetRoutes(R"({"/stops": {"stall_body": true, "size": 100}})");
   Handle session = Session();
+  ASSERT_TRUE(http::UseClock(session.get(), clock));
   DWORD timeout = 3000;
   ASSERT_TRUE(InternetSetOptionW(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout)));
   Handle request(InternetOpenUrlW(session.get(), Url(peer, "/stops").c_str(), nullptr, 0, 0, 0));
@@ -291,7 +304,6 @@ TEST_F(HttpTest, TheTimeAReaderTakesBetweenReadsIsNotTheServersSilence) {
   clock->Advance(3000);
   ASSERT_EQ(std::future_status::ready, read.wait_for(std::chrono::seconds(10)));
   EXPECT_EQ(DWORD(ERROR_INTERNET_TIMEOUT), read.get().error);
-  test::SetClock(nullptr);
 }
 
 TEST_F(HttpTest, ClosingTheSessionOnAnotherThreadCancelsARead) {
