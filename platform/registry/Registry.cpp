@@ -189,7 +189,9 @@ constexpr int kMachineHive = 2;
 // ERROR_ACCESS_DENIED, as the machine's keys do to a user on Windows.
 Db* Connection(int hive, bool write, LONG& error) {
   const char* root = std::getenv("KELDA_ROOT");
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // A root that is set decides where the stores are, whatever XDG_CONFIG_HOME says, so the
+  // second look through the environment is needed only without one.
+  const char* xdg = root && *root ? nullptr : std::getenv("XDG_CONFIG_HOME");
   if (!SameText(tDb.root, root) || !SameText(tDb.xdg, xdg)) {
     tDb.user.reset();
     tDb.machine.reset();
