@@ -599,7 +599,7 @@ void CInterDevicesCommand::TimerProc() {
 void CInterDevicesCommand::Restart() {
   constexpr const wchar_t* kFn = L"CInterDevicesCommand::Restart";
   _Log(1, kFn, __LINE__, L"[%s] --> Restart Start", kFn);
-  if (_stopping) return;
+  if (_stopping || _state != IDC_CONNECTED) return;
   std::wstring ip, local;
   {
     std::lock_guard<std::mutex> lock(_textLock);
