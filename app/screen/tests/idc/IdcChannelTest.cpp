@@ -203,6 +203,20 @@ TEST(IdcChannelTest, StopOfAChannelNeverStartedAnswersFalse) {
   EXPECT_EQ(idc.GetIDCConnectionState(), IDC_DISCONNECTED);
 }
 
+TEST(IdcChannelTest, AnotherServerPortOpensOnlyTheServer) {
+  UseSessionKey();
+  const int mainPort = FreePort(), otherPort = FreePort();
+  ASSERT_NE(mainPort, otherPort);
+  CInterDevicesCommand idc(FastSettings(mainPort));
+  ASSERT_TRUE(idc.Start(L"127.0.0.2", mainPort, L"PC", L"Wi-Fi", otherPort));
+  EXPECT_EQ(idc.GetIDCConnectionState(), IDC_CONNECTED);
+  EXPECT_EQ(idc.GetFileSharePort(), 0);
+  // No CONNECT request goes out, so nothing may be sent.
+  EXPECT_FALSE(idc.Send(L"  00 1 SKIN_ACT URL_REQUEST EVENT"));
+  EXPECT_TRUE(idc.Stop());
+  EXPECT_EQ(idc.GetIDCConnectionState(), IDC_DISCONNECTED);
+}
+
 TEST(IdcChannelTest, WithoutSessionKeyNothingIsOpenedAndStartFails) {
   SCryptoPPOperator::GetInstance().ClearSessionKey();
   // The phone's port: a listener whose queue shows any connection made to it.
@@ -278,6 +292,36 @@ TEST(IdcChannelTest, FailuresReachTheDelegateAndAreAnnouncedByPost) {
     EXPECT_TRUE(delegate.WaitFor("Error 7"));
     EXPECT_TRUE(notices.WaitFor("1728 0 7"));
     EXPECT_TRUE(idc.Stop());
+    win::net::test::SetIcmpProber(nullptr);
+  }
+  {
+    SCOPED_TRACE("alive checks that the phone's command port refuses");
+    win::net::test::SetIcmpProber(std::make_shared<AnsweringProber>());
+    Phone phone;
+    const std::vector<std::string> ports = Split(phone.Command("listen"), " ");
+    ASSERT_EQ(ports.size(), 3u);
+    int closed;
+    {
+      kelda_test::LoopbackListener gone;
+      closed = gone.Port();
+    }
+    const int serverPort = FreePort();
+    RecordingDelegate delegate;
+    Notices notices;
+    CInterDevicesCommand idc(FastSettings(serverPort));
+    idc.SetEventDelegate(&delegate);
+    idc.SetWindowNotifier(notices.Notifier());
+    ASSERT_TRUE(idc.Start(L"127.0.0.2", std::stoi(ports[1]), L"PC", L"USB", serverPort));
+    ASSERT_EQ(phone.Command("accept"), "accepted 127.0.0.1");
+    ASSERT_EQ(phone.Command("read").rfind("frame enc ", 0), 0u);
+    ASSERT_EQ(phone.Command("send 1 CONNECT DUETTO_CONN RESPONSE " + std::to_string(closed) +
+                            "/&%a/&%b/&%c/&%1x1/&%e/&%f/&%g"),
+              "sent");
+    // The sender gives up on a check after its attempts; nothing is posted for that.
+    EXPECT_TRUE(delegate.WaitFor("Error 0"));
+    EXPECT_TRUE(idc.Stop());
+    std::lock_guard<std::mutex> g(notices.lock);
+    EXPECT_TRUE(notices.posted.empty());
     win::net::test::SetIcmpProber(nullptr);
   }
 }
