@@ -307,6 +307,10 @@ bool CInterDevicesCommand::Start(const std::wstring& address, int phonePort, con
       _Log(1, kFn, __LINE__, L"[%s][MorvaneKelda IDC] ###### IDC Connection Success ######", kFn);
       return true;
     }
+    // Nothing stays open for a channel that did not start: the device logic starts it again.
+    StopFileShare();
+    _server.Disconnect();
+    _server.Destroy();
     SetIDCConnectionState(IDC_DISCONNECTED);
     _Log(1, kFn, __LINE__, L"[%s][MorvaneKelda IDC] ###### IDC Connection ERROR ######", kFn);
     return false;
