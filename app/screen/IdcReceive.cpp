@@ -69,7 +69,8 @@ void CInterDevicesCommand::OnReceive(const char* frame) {
     const std::string bytes = cipher.Base64Decode(payload);
     text = cipher.AESDec(reinterpret_cast<const CryptoPP::byte*>(bytes.data()), bytes.size());
     if (text.empty()) {
-      _Log(3, kFn, __LINE__, L"[%s] Invalid message received <-|-", kFn);
+      // A frame that does not decrypt (its padding included) is dropped without a word of it.
+      _Log(1, kFn, __LINE__, L"[%s] Invalid message received <-|-", kFn);
       return;
     }
   }
