@@ -25,6 +25,14 @@ pkg_check_modules(ZMQ REQUIRED IMPORTED_TARGET libzmq)        # PkgConfig::ZMQ
 pkg_check_modules(CZMQ REQUIRED IMPORTED_TARGET libczmq)      # PkgConfig::CZMQ
 # Crypto++ headers are spelled <crypto++/...>, the folder Debian installs them in.
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)  # PkgConfig::CRYPTOPP
+# CivetWeb (the inter-device channel's file share): Debian's CMake configuration names the
+# server program of another package, and there is no pkg-config file; the library and its
+# header are found directly.
+find_library(CIVETWEB_LIBRARY civetweb REQUIRED)
+find_path(CIVETWEB_INCLUDE_DIR civetweb.h REQUIRED)
+add_library(civetweb::civetweb UNKNOWN IMPORTED)             # civetweb::civetweb
+set_target_properties(civetweb::civetweb PROPERTIES IMPORTED_LOCATION ${CIVETWEB_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${CIVETWEB_INCLUDE_DIR} INTERFACE_COMPILE_DEFINITIONS CIVETWEB_DLL_IMPORTS)
 # RapidJSON is headers only; its configuration names the folder.
 find_package(RapidJSON CONFIG REQUIRED)
 add_library(RapidJSON::RapidJSON INTERFACE IMPORTED)

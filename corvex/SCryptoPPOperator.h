@@ -21,6 +21,8 @@ class CORVEX_API SCryptoPPOperator {
   void SetSessionKey(std::string key);
   // Wipes the key: the operator is as it was when created.
   void ClearSessionKey();
+  // Whether a key is set (a sender that may not go out in clear asks before it builds).
+  bool HasSessionKey();
   // Standard Base64; bytes outside the alphabet (line breaks) are skipped.
   std::string Base64Decode(std::string text);
   // The plaintext, or empty when there is no key, the key has a length AES does not take, or

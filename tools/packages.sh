@@ -27,6 +27,7 @@ libboost-dev
 libboost-system-dev
 libboost-thread-dev
 libcairo2-dev
+libcivetweb-dev
 libcrypto++-dev
 libcurl4-openssl-dev
 libczmq-dev

@@ -29,6 +29,7 @@ int MorvaneKeldaSocket::Initialize(int port, int isServer) {
   _isServer = isServer == 1 ? 1 : 0;
   _socketManager = std::make_shared<SocketManager>(port, _isServer == 1, this, this);
   _socketManager->setConnectTimeout(_connectTimeout);
+  _socketManager->setAcceptOnly(_acceptOnly);
   _hasManager = true;
   _destroySemaphore = win::CreateSemaphoreW(nullptr, 0, 1, nullptr);
   return SOCKET_SUCCESS;
@@ -185,6 +186,16 @@ bool MorvaneKeldaSocket::WaitConnected(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(_connectedLock);
   const uint64_t before = _connections;
   return _connectedChanged.wait_for(lock, timeout, [&] { return _connections != before || IsConnected(); });
+}
+
+void MorvaneKeldaSocket::SetAcceptOnly(const wchar_t* address) {
+  _acceptOnly = win::WideToAnsi(address ? address : L"");
+  if (std::shared_ptr<SocketManager> m = manager()) m->setAcceptOnly(_acceptOnly);
+}
+
+bool MorvaneKeldaSocket::IsRunning() {
+  std::shared_ptr<SocketManager> m = manager();
+  return m && m->isStarted();
 }
 
 void MorvaneKeldaSocket::SetConnectTimeout(std::chrono::milliseconds timeout) {

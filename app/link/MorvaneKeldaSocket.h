@@ -84,6 +84,11 @@ class MorvaneKeldaSocket : public ISocketManagerListener,
   bool WaitConnected(std::chrono::milliseconds timeout);
   // The limit of a client's connect (10 s unless changed); before Connect.
   void SetConnectTimeout(std::chrono::milliseconds timeout);
+  // A server accepts connections from this address only (SocketManager::setAcceptOnly);
+  // before Connect.
+  void SetAcceptOnly(const wchar_t* address);
+  // Whether the connect thread runs: a client connecting or connected, a server listening.
+  bool IsRunning();
 
  protected:
   std::shared_ptr<SocketManager> manager();
@@ -101,6 +106,7 @@ class MorvaneKeldaSocket : public ISocketManagerListener,
   int _port = 0;
   HANDLE _destroySemaphore = nullptr;
   std::chrono::milliseconds _connectTimeout = SocketManager::kDefaultConnectTimeout;
+  std::string _acceptOnly;
   std::mutex _connectedLock;
   std::condition_variable _connectedChanged;
   uint64_t _connections = 0;  // under _connectedLock

@@ -37,6 +37,7 @@ SIDCClientSocket::~SIDCClientSocket() {
     win::CriticalSectionLock lock(&_taskLock);
     Debug(_tasks.empty() ? L"\n*************** tasklist is Zero!!! ***************\n"
                          : L"\n*************** tasklist is remained !!! ***************\n");
+    TaskDone(_tasks.size());
     _tasks.clear();
   }
   win::CloseHandle(_wakeSemaphore);
@@ -44,6 +45,7 @@ SIDCClientSocket::~SIDCClientSocket() {
 
 void SIDCClientSocket::cancelTasks() {
   win::CriticalSectionLock lock(&_taskLock);
+  TaskDone(_tasks.size());
   _tasks.clear();
 }
 
@@ -51,6 +53,7 @@ void SIDCClientSocket::StopThread() {
   {
     win::CriticalSectionLock lock(&_taskLock);
     _alive = false;
+    TaskDone(_tasks.size());
     _tasks.clear();
   }
   win::ReleaseSemaphore(_wakeSemaphore, 1, nullptr);
@@ -87,10 +90,25 @@ void SIDCClientSocket::Stop() {
 void SIDCClientSocket::SubmitTask(std::unique_ptr<IDCClientTask> task) {
   if (!task) return;
   {
+    std::lock_guard<std::mutex> idle(_idleLock);
+    ++_pending;
+  }
+  {
     win::CriticalSectionLock lock(&_taskLock);
     _tasks.push_back(std::move(task));
   }
   win::ReleaseSemaphore(_wakeSemaphore, 1, nullptr);
+}
+
+bool SIDCClientSocket::WaitUntilIdle(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> idle(_idleLock);
+  return _idleChanged.wait_for(idle, timeout, [&] { return _pending == 0 || !_alive; });
+}
+
+void SIDCClientSocket::TaskDone(size_t count) {
+  std::lock_guard<std::mutex> idle(_idleLock);
+  _pending = std::max(0, _pending - int(count));
+  _idleChanged.notify_all();
 }
 
 int SIDCClientSocket::Connect(bool echoCheck) {
@@ -176,6 +194,8 @@ void SIDCClientSocket::ClientThreadLoop() {
         break;
       }
     }
+    TaskDone(1);
   }
   _alive = false;
+  TaskDone(0);
 }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -51,6 +53,9 @@ class SIDCClientSocket {
   void Stop();
   // Takes ownership of the task.
   void SubmitTask(std::unique_ptr<IDCClientTask> task);
+  // Waits until every task submitted so far was delivered or given up, or the client thread
+  // ended; false at the deadline.
+  bool WaitUntilIdle(std::chrono::milliseconds timeout);
 
   // A connected socket to the phone, or -1; each failure closes what it opened.
   int Connect(bool echoCheck);
@@ -58,6 +63,8 @@ class SIDCClientSocket {
  private:
   void ClientThreadLoop();
   void cancelTasks();
+  // count tasks are done (delivered, given up or dropped).
+  void TaskDone(size_t count);
   void StopThread();
 
   win::CRITICAL_SECTION _taskLock;
@@ -67,6 +74,9 @@ class SIDCClientSocket {
   std::string _serverAddress;  // written only while no client thread runs
   int _serverPort = 0;
   std::atomic<bool> _alive{false};
+  std::mutex _idleLock;
+  std::condition_variable _idleChanged;
+  int _pending = 0;  // under _idleLock: tasks submitted and not yet done
   IIDCSocketEventDelegate* _eventDelegate;
   // The socket of the attempt in progress, so that Stop can shut it down; cleared before
   // the socket is closed, so Stop never reaches a number that names something else.

@@ -136,6 +136,11 @@ std::string SocketManager::localAddress() {
   return _localAddress;
 }
 
+void SocketManager::setAcceptOnly(std::string address) {
+  std::lock_guard<std::mutex> lock(_addressLock);
+  _acceptOnly = std::move(address);
+}
+
 std::string SocketManager::peerAddress() {
   std::lock_guard<std::mutex> lock(_addressLock);
   return _peerAddress;
@@ -202,7 +207,11 @@ int SocketManager::connectThreadFunc() {
   }
   _connectLoopRunning = false;
   _started = false;
-  if (result != SOCKET_SUCCESS) SOCKET_LOG(SOCKET_LOG_ERROR, "[SocketLib] connect thread ends (%d)", result);
+  if (result != SOCKET_SUCCESS) {
+    SOCKET_LOG(SOCKET_LOG_ERROR, "[SocketLib] connect thread ends (%d)", result);
+    // A client's owner that retries hears at once that this attempt is over.
+    if (!_isServer) NOTIFY_OWNER(onConnectionFailedListener(_socketId, "connect failed"));
+  }
   return result;
 }
 
@@ -315,6 +324,15 @@ int SocketManager::connectAsServer() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       SOCKET_LOG(SOCKET_LOG_ERROR, "[SocketLib] SocketManager()[%d]: pc_client_fd == -1", _socketId);
       return SOCKET_ERROR_ACCEPT;
+    }
+    {
+      std::unique_lock<std::mutex> lock(_addressLock);
+      if (!_acceptOnly.empty() && AddressText(from) != _acceptOnly) {
+        lock.unlock();
+        SOCKET_LOG(SOCKET_LOG_PRIVATE, "[SocketLib] refused client IP: %s", AddressText(from).c_str());
+        ::close(client);
+        continue;
+      }
     }
     SetNoDelay(client);
     // One peer at a time: a newer one takes the place of the one before.

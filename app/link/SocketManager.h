@@ -122,6 +122,9 @@ class SocketManager : public INotifySocketEvent, public std::enable_shared_from_
   // The port a server listens on (its own choice when given 0), 0 before it listens.
   int listeningPort() const { return _listeningPort; }
   void setConnectTimeout(std::chrono::milliseconds timeout) { _connectTimeout = timeout; }
+  // A server closes every accepted connection whose peer is not this address (dotted IPv4
+  // text) at once, before it reads from it; empty accepts everyone. Before createSocket.
+  void setAcceptOnly(std::string address);
 
  private:
   int connectThreadFunc();
@@ -176,6 +179,7 @@ class SocketManager : public INotifySocketEvent, public std::enable_shared_from_
   std::string _localAddress;
   std::atomic<int> _listeningPort{0};
   std::chrono::milliseconds _connectTimeout = kDefaultConnectTimeout;
+  std::string _acceptOnly;  // under _addressLock
   // Serialises createSocket and closeSocket.
   std::recursive_mutex _controlLock;
 };

@@ -38,6 +38,11 @@ void SCryptoPPOperator::ClearSessionKey() {
   _ready = 0;
 }
 
+bool SCryptoPPOperator::HasSessionKey() {
+  std::lock_guard<std::mutex> lock(_lock);
+  return _ready != 0 && !_key.empty();
+}
+
 std::string SCryptoPPOperator::Base64Decode(std::string text) {
   std::string bytes;
   CryptoPP::StringSource(text, true, new CryptoPP::Base64Decoder(new CryptoPP::StringSink(bytes)));

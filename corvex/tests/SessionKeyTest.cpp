@@ -96,6 +96,14 @@ TEST_F(SessionKeyTest, WithoutAKeyTheResultIsEmptyAndTheLineSaysSo) {
   const std::string base64 = OpenSslEncrypt("aes-256-cbc", key, ivHex, "secret text");
   EXPECT_TRUE(SUtil::AESDecryptBase64(base64).IsEmpty());
   EXPECT_TRUE(capture.Saw(L"SCryptoPPOperator::AESDec", L"(AUTH) Sessionkey is NOT ready"));
+  EXPECT_FALSE(SCryptoPPOperator::GetInstance().HasSessionKey());
+  // The key reaches the operator once a decryption or the phone's screen hands it over; the
+  // end of the session takes it away again.
+  SUtil::StoreSessionKey(key);
+  EXPECT_EQ(L"secret text", Wide(SUtil::AESDecryptBase64(base64)));
+  EXPECT_TRUE(SCryptoPPOperator::GetInstance().HasSessionKey());
+  SUtil::ClearSessionKey();
+  EXPECT_FALSE(SCryptoPPOperator::GetInstance().HasSessionKey());
 }
 
 TEST_F(SessionKeyTest, TheLastKeyStaysWhenTheMemberIsEmptiedButNotWhenTheSessionEnds) {
