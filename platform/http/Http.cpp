@@ -527,13 +527,14 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, const wchar_t* headers, DWORD hea
   HeaderList added;
   if (!headers || !ParseHeaderLines(Narrow(headers, headersLength), added))
     return Fail(ERROR_INVALID_PARAMETER);
-  for (auto& [name, value] : added) {
+  for (auto& header : added) {
+    const std::string& name = header.first;
     const bool present = FindHeader(r->requestHeaders, name) != nullptr;
     if ((modifiers & HTTP_ADDREQ_FLAG_ADD_IF_NEW) && present) continue;
     if (modifiers & HTTP_ADDREQ_FLAG_REPLACE) {
       std::erase_if(r->requestHeaders, [&](const auto& h) { return base::AsciiEqualNoCase(h.first, name); });
     }
-    r->requestHeaders.emplace_back(name, value);
+    r->requestHeaders.emplace_back(name, header.second);
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
