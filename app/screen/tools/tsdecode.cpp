@@ -62,6 +62,13 @@ int Usage() {
   return 64;
 }
 
+// OUT, emptied; -1 when it cannot be written.
+int OpenOutput(const std::string& path) {
+  const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) std::perror(path.c_str());
+  return out;
+}
+
 // The pictures that are still on their way once the input has ended reach the sink.
 void Drain(CMediaEngine& engine, uint64_t& shown, uint64_t& dropped) {
   engine.Receiving().EndOfInput();
@@ -127,11 +134,8 @@ int main(int argc, char** argv) {
   }
   if (!host.empty()) {
     if (files.size() != 1 || raw || pace > 0) return Usage();
-    const int out = open(files[0].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-      std::perror(files[0].c_str());
-      return 1;
-    }
+    const int out = OpenOutput(files[0]);
+    if (out < 0) return 1;
     FileSink sink(out);
     uint64_t shown = 0, dropped = 0;
     const int exitCode = ReceiveFromPhone(host, port, sink, shown, dropped);
@@ -146,11 +150,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const int out = open(files[1].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    std::perror(files[1].c_str());
-    return 1;
-  }
+  const int out = OpenOutput(files[1]);
+  if (out < 0) return 1;
   FileSink sink(out);
   uint64_t shown = 0, dropped = 0;
   {
