@@ -12,7 +12,9 @@ uint32_t GetLittleEndian32(const uint8_t* at) {
 
 }  // namespace
 
-SReceiveBaseSocket::SReceiveBaseSocket(IReceiveSocketDelegate* owner) : _owner(owner) { SetListener(&_forwarder); }
+SReceiveBaseSocket::SReceiveBaseSocket(IReceiveSocketDelegate* owner) : _owner(owner) {
+  SetListener(&_forwarder);
+}
 
 SReceiveBaseSocket::~SReceiveBaseSocket() { MorvaneKeldaSocket::Destroy(); }
 

@@ -18,7 +18,8 @@ std::mutex& ConnectLock() {
 }  // namespace
 
 SReceiveVideoSocket::SReceiveVideoSocket(ReceiveVideoSocketOptions options)
-    : _options(options), _socket(std::make_unique<SReceiveBaseSocket>(static_cast<IReceiveSocketDelegate*>(this))) {
+    : _options(options),
+      _socket(std::make_unique<SReceiveBaseSocket>(static_cast<IReceiveSocketDelegate*>(this))) {
   _Log(1, L"SReceiveVideoSocket::SReceiveVideoSocket", __LINE__, L"[%s]",
        L"SReceiveVideoSocket::SReceiveVideoSocket");
 }
@@ -66,7 +67,8 @@ int SReceiveVideoSocket::Connect(const char* address, int port) {
         std::unique_lock<std::mutex> lock(_eventLock);
         arrived = _eventChanged.wait_for(lock, _options.firstFrameWait, [this] { return _frameArrived; });
       }
-      _Log(1, kMethod, __LINE__, L"wait recv event, dwRet: %d", arrived ? int(win::WAIT_OBJECT_0) : int(win::WAIT_TIMEOUT));
+      _Log(1, kMethod, __LINE__, L"wait recv event, dwRet: %d",
+           arrived ? int(win::WAIT_OBJECT_0) : int(win::WAIT_TIMEOUT));
       if (arrived) {
         result = RECEIVE_VIDEO_CONNECT_OK;
         break;

@@ -49,18 +49,24 @@ TEST(ReceiveBaseSocketTest, PacketsReachTheirSlotWholeAndInOrder) {
     std::vector<std::string> frames;
   } cases[] = {
       {"a zero kind word is request data", "raw 0000000010000000" + sixteen, {"request 0 " + sixteen}},
-      {"a first byte set is response data with the flag", "raw 0100000010000000" + sixteen,
+      {"a first byte set is response data with the flag",
+       "raw 0100000010000000" + sixteen,
        {"response 1 " + sixteen}},
-      {"a later byte set is response data without it", "raw 0001000010000000" + sixteen,
+      {"a later byte set is response data without it",
+       "raw 0001000010000000" + sixteen,
        {"response 0 " + sixteen}},
       {"a kind word of its last byte", "raw 0000008003000000616263", {"response 0 616263"}},
       {"the header split over writes", "raw 0000000010000000" + sixteen + " 3", {"request 0 " + sixteen}},
       {"a byte at a time", "raw 0200000002000000abcd 1", {"response 1 abcd"}},
       {"an empty payload", "raw 0000000000000000", {"request 0 "}},
-      {"a payload above the receive chunk, cut in pieces", "raw 0000000088130000" + big + " 1500",
+      {"a payload above the receive chunk, cut in pieces",
+       "raw 0000000088130000" + big + " 1500",
        {"request 0 " + big}},
       {"several packets in one write",
-       "raw 00000000010000007a" "ff00000002000000beef" "0000000003000000010203" "0000000000000000",
+       "raw 00000000010000007a"
+       "ff00000002000000beef"
+       "0000000003000000010203"
+       "0000000000000000",
        {"request 0 7a", "response 1 beef", "request 0 010203", "request 0 "}},
   };
   size_t seen = 0;
@@ -83,7 +89,8 @@ TEST(ReceiveBaseSocketTest, APayloadAboveTheCapClosesTheConnection) {
   // 9 MiB announced, and a few bytes of it.
   ASSERT_EQ(c.peer.Command("raw 0000000000009000000102030405"), "sent");
   ASSERT_TRUE(c.owner.WaitForPrefix("error "));
-  EXPECT_EQ(c.owner.EventsWithPrefix("error ")[0], "error " + std::to_string(SOCKET_ERROR_PACKET_LENGTH) + " 0");
+  EXPECT_EQ(c.owner.EventsWithPrefix("error ")[0],
+            "error " + std::to_string(SOCKET_ERROR_PACKET_LENGTH) + " 0");
   EXPECT_EQ(c.peer.Command("waitclose"), "closed");
   EXPECT_TRUE(c.owner.EventsWithPrefix("frame ").empty());
   EXPECT_TRUE(c.owner.WaitForLogs([](const std::vector<std::string>& logs) {

@@ -66,7 +66,10 @@ class RecordingPlayer : public IReceiveVideoSocketDelegate {
   std::vector<std::string> _packets;
 };
 
-const std::string kResponseFrame = "01000000" "02000000" "aabb";
+const std::string kResponseFrame =
+    "01000000"
+    "02000000"
+    "aabb";
 
 TEST(ReceiveVideoSocketTest, WithoutAVideoPacketEveryTryIsDisconnected) {
   struct Case {
@@ -86,7 +89,8 @@ TEST(ReceiveVideoSocketTest, WithoutAVideoPacketEveryTryIsDisconnected) {
     RecordingPlayer player;
     SReceiveVideoSocket receiver({3, k.wait});
     receiver.SetDelegate(&player);
-    std::future<int> result = std::async(std::launch::async, [&] { return receiver.Connect("127.0.0.1", port); });
+    std::future<int> result =
+        std::async(std::launch::async, [&] { return receiver.Connect("127.0.0.1", port); });
     EXPECT_EQ(phone.Command("serve 3 " + k.sent, 60s), "served 3 closed 3");
     ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(result.get(), RECEIVE_VIDEO_NO_FIRST_FRAME);
@@ -110,7 +114,8 @@ TEST(ReceiveVideoSocketTest, TheFirstVideoPacketEndsTheWaitAndTheStreamFollows) 
   RecordingPlayer player;
   SReceiveVideoSocket receiver({3, 60s});
   receiver.SetDelegate(&player);
-  std::future<int> result = std::async(std::launch::async, [&] { return receiver.Connect("127.0.0.1", port); });
+  std::future<int> result =
+      std::async(std::launch::async, [&] { return receiver.Connect("127.0.0.1", port); });
   ASSERT_EQ(phone.Command("accept"), "accepted 127.0.0.1");
   ASSERT_EQ(phone.Command("frame 01000000 aabb"), "sent");
   ASSERT_TRUE(player.WaitForCount(1));
@@ -120,8 +125,8 @@ TEST(ReceiveVideoSocketTest, TheFirstVideoPacketEndsTheWaitAndTheStreamFollows) 
   ASSERT_EQ(phone.Command("frame 00000000 65888840"), "sent");
   ASSERT_EQ(phone.Command("frame 00010000 cc"), "sent");
   ASSERT_TRUE(player.WaitForCount(4));
-  EXPECT_EQ(player.Packets(), (std::vector<std::string>{"response aabb", "video 00000001674d", "video 65888840",
-                                                        "response cc"}));
+  EXPECT_EQ(player.Packets(), (std::vector<std::string>{"response aabb", "video 00000001674d",
+                                                        "video 65888840", "response cc"}));
   EXPECT_EQ(phone.Command("pending"), "pending 0");
   EXPECT_FALSE(receiver.WaitDisconnected(0ms));
 

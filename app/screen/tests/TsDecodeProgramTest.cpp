@@ -48,8 +48,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // Every picture of the stream was shown or dropped, and each shown one is ffmpeg's own at its
 // place in the output.
-void ExpectReferencePictures(const ToolReport& report, const std::string& out, const std::vector<uint8_t>& reference,
-                             size_t frameBytes, size_t pictures) {
+void ExpectReferencePictures(const ToolReport& report, const std::string& out,
+                             const std::vector<uint8_t>& reference, size_t frameBytes, size_t pictures) {
   EXPECT_EQ(report.shownCount + report.droppedCount, pictures);
   EXPECT_EQ(report.shown.size(), report.shownCount);
   ASSERT_FALSE(report.shown.empty());
@@ -58,7 +58,8 @@ void ExpectReferencePictures(const ToolReport& report, const std::string& out, c
     ASSERT_LT(n, pictures);
     ASSERT_LE((n + 1) * frameBytes, written.size());
     ASSERT_LE((n + 1) * frameBytes, reference.size());
-    EXPECT_TRUE(std::memcmp(written.data() + n * frameBytes, reference.data() + n * frameBytes, frameBytes) == 0)
+    EXPECT_TRUE(std::memcmp(written.data() + n * frameBytes, reference.data() + n * frameBytes, frameBytes) ==
+                0)
         << "picture " << n;
   }
 }
@@ -81,7 +82,8 @@ TEST_P(TsDecodeProgram, WritesEveryShownPictureAtItsPlace) {
   ASSERT_EQ(r.exitCode, 0) << r.out;
   const size_t frameBytes = 640 * 360 * 3 / 2;
   ASSERT_EQ(reference.size() % frameBytes, 0u);
-  ExpectReferencePictures(ParseReport(Lines(r.out)), out, reference, frameBytes, reference.size() / frameBytes);
+  ExpectReferencePictures(ParseReport(Lines(r.out)), out, reference, frameBytes,
+                          reference.size() / frameBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, TsDecodeProgram, ::testing::Values(false, true),
@@ -97,8 +99,8 @@ TEST_P(TsDecodeFromPhone, ShowsFfmpegsPicturesOfTheStreamItReceived) {
   const std::string stream = kelda_test::MediaTempPath("phone.h264");
   kelda_test::RunOptions options;
   options.timeout = std::chrono::seconds(120);
-  ASSERT_EQ(kelda_test::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                             "testsrc2=size=1280x720:rate=30", "-t", "3", "-c:v", "libx264", "-bsf:v",
+  ASSERT_EQ(kelda_test::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                             "-i", "testsrc2=size=1280x720:rate=30", "-t", "3", "-c:v", "libx264", "-bsf:v",
                              "h264_mp4toannexb", "-f", "h264", stream},
                             options)
                 .exitCode,
@@ -177,7 +179,8 @@ TEST(TsDecodeProgramArguments, AFailedConnectExitsOne) {
   kelda_test::RunOptions options;
   options.timeout = std::chrono::seconds(120);
   const kelda_test::RunResult r = kelda_test::Run(
-      {kTool, "--connect", "127.0.0.1", std::to_string(ntohs(a.sin_port)), kelda_test::MediaTempPath("o")}, options);
+      {kTool, "--connect", "127.0.0.1", std::to_string(ntohs(a.sin_port)), kelda_test::MediaTempPath("o")},
+      options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(Lines(r.out).at(0), "CONNECT " + std::to_string(-1993));
 }
