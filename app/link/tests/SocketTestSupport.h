@@ -31,8 +31,10 @@ inline std::string Hex(const void* data, size_t size) {
 
 inline std::string Hex(const std::string& bytes) { return Hex(bytes.data(), bytes.size()); }
 
-// Records every call of the socket layer, each as one text.
-class RecordingOwner : public IMorvaneKeldaSocketEventListener {
+// Records every call of the socket layer, each as one text. Listener is the owner interface
+// the socket calls: the socket family's listener or one derived from it.
+template <class Listener>
+class RecordingOwnerOf : public Listener {
  public:
   void onConnected(int type, const wchar_t* peer) override {
     Add("connected " + std::to_string(type) + " " + win::WideToUtf8(peer));
@@ -114,6 +116,8 @@ class RecordingOwner : public IMorvaneKeldaSocketEventListener {
   std::vector<std::string> _events;
   std::vector<std::string> _logs;
 };
+
+using RecordingOwner = RecordingOwnerOf<IMorvaneKeldaSocketEventListener>;
 
 // For WaitForLogs: a server socket has started listening.
 inline bool ListensNow(const std::vector<std::string>& logs) {

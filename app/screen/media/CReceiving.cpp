@@ -124,13 +124,17 @@ void CReceiving::Video_PacketDetection(const uint8_t* data, int length) {
   Push(data, length, true, L"CReceiving::Video_PacketDetection");
 }
 
-void CReceiving::Push(const uint8_t* data, int length, bool raw, const wchar_t* method) {
+void CReceiving::QueueVideoPacket(const uint8_t* data, int length) {
+  Push(data, length, std::nullopt, L"CReceiving::QueueVideoPacket");
+}
+
+void CReceiving::Push(const uint8_t* data, int length, std::optional<bool> raw, const wchar_t* method) {
   if (!data || length <= 0) {
     _Log(1, method, __LINE__, L"error: _pMediaEngine: %p, pBuffer: %d, nSize: %d", &_engine, data ? 1 : 0,
          length);
     return;
   }
-  _rawVideo = raw;
+  if (raw) _rawVideo = *raw;
   _queue.Push(data, size_t(length));
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,9 @@ class CReceiving {
   void PreTS_PacketDetection(const uint8_t* data, int length);
   // Raw H.264. Thread: the video socket's receive thread.
   void Video_PacketDetection(const uint8_t* data, int length);
+  // Raw H.264 that leaves the raw-video flag as it stands: a response packet of the video
+  // socket. Thread: the video socket's receive thread.
+  void QueueVideoPacket(const uint8_t* data, int length);
   // Feeding from a file: waits while the queue holds a backlog that the reader would discard
   // as stale network data (at most timeout). Thread: the feeder's.
   void WaitForRoom(std::chrono::milliseconds timeout);
@@ -82,7 +86,8 @@ class CReceiving {
   int ReadPacket(uint8_t* buffer, int size);
 
  private:
-  void Push(const uint8_t* data, int length, bool raw, const wchar_t* method);
+  // raw: what the raw-video flag becomes; none leaves it.
+  void Push(const uint8_t* data, int length, std::optional<bool> raw, const wchar_t* method);
   void TsDataTh();
   bool WaitForStart();
 

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,16 @@ inline std::string MediaTempPath(const std::string& name) {
   return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
 }
 
+// In one read: the references of a few seconds of 720p are over a hundred megabytes, which a
+// byte-wise copy in an unoptimised test takes a minute for.
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(size_t(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!in) return {};
+  return bytes;
 }
 
 inline bool HaveFfmpeg() { return !FindProgram("ffmpeg").empty(); }

@@ -3,7 +3,9 @@
 // that reaches the frame sink, packed I420, at offset frame number x frame size of OUT.
 // Prints "FRAME <n>" per picture and "FRAMES <shown> DROPPED <dropped>" at the end. With
 // --pace FPS the pushes keep to that many pictures a second; the audio plays (or reaches
-// the null device).
+// the null device). With --connect HOST PORT the raw H.264 comes from the phone's framed
+// video socket instead, until the phone closes it; "CONNECT <result>" comes first, and a
+// connect that failed exits 1.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,7 +21,9 @@
 #include <vector>
 
 #include "app/screen/media/CMediaEngine.h"
+#include "app/screen/SReceiveVideoSocket.h"
 #include "app/screen/media/PictureStarts.h"
+#include "app/screen/media/RawVideoFeed.h"
 
 using namespace MorvaneKeldaMain;
 
@@ -52,8 +56,52 @@ class FileSink : public IVideoFrameSink {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: tsdecode [--raw] [--pace FPS] IN OUT\n");
+  std::fprintf(stderr,
+               "usage: tsdecode [--raw] [--pace FPS] IN OUT\n"
+               "       tsdecode --connect HOST PORT OUT\n");
   return 64;
+}
+
+// OUT, emptied; -1 when it cannot be written.
+int OpenOutput(const std::string& path) {
+  const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) std::perror(path.c_str());
+  return out;
+}
+
+// The pictures that are still on their way once the input has ended reach the sink.
+void Drain(CMediaEngine& engine, uint64_t& shown, uint64_t& dropped) {
+  engine.Receiving().EndOfInput();
+  // A deadline well past any stream that this tool is given.
+  engine.Receiving().WaitEnded(std::chrono::minutes(10));
+  engine.Video().WaitIdle(std::chrono::seconds(30));
+  engine.Video().Stop();
+  shown = engine.Video().Shown();
+  dropped = engine.Video().Dropped();
+}
+
+// The phone's stream: 0 when it was received to its end, 1 when the connect failed.
+int ReceiveFromPhone(const std::string& host, int port, FileSink& sink, uint64_t& shown, uint64_t& dropped) {
+  CMediaEngine engine(&sink);
+  RawVideoFeed feed;
+  feed.SetMediaEngine(&engine);
+  int exitCode = 0;
+  {
+    SReceiveVideoSocket receiver;
+    receiver.SetDelegate(&feed);
+    const int result = receiver.Connect(host.c_str(), port);
+    std::printf("CONNECT %d\n", result);
+    std::fflush(stdout);
+    if (result == 0)
+      receiver.WaitDisconnected(std::chrono::hours(1));
+    else
+      exitCode = 1;
+    receiver.Close();
+    receiver.SetDelegate(nullptr);
+  }
+  feed.SetMediaEngine(nullptr);
+  Drain(engine, shown, dropped);
+  return exitCode;
 }
 
 }  // namespace
@@ -61,10 +109,18 @@ int Usage() {
 int main(int argc, char** argv) {
   bool raw = false;
   double pace = 0;
+  std::string host;
+  int port = 0;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--raw") {
+    if (arg == "--connect" && i + 2 < argc) {
+      host = argv[++i];
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (host.empty() || *end || value <= 0 || value > 65535) return Usage();
+      port = int(value);
+    } else if (arg == "--raw") {
       raw = true;
     } else if (arg == "--pace" && i + 1 < argc) {
       char* end = nullptr;
@@ -76,6 +132,17 @@ int main(int argc, char** argv) {
       files.push_back(arg);
     }
   }
+  if (!host.empty()) {
+    if (files.size() != 1 || raw || pace > 0) return Usage();
+    const int out = OpenOutput(files[0]);
+    if (out < 0) return 1;
+    FileSink sink(out);
+    uint64_t shown = 0, dropped = 0;
+    const int exitCode = ReceiveFromPhone(host, port, sink, shown, dropped);
+    close(out);
+    std::printf("FRAMES %llu DROPPED %llu\n", (unsigned long long)shown, (unsigned long long)dropped);
+    return sink.Failed() ? 1 : exitCode;
+  }
   if (files.size() != 2) return Usage();
   std::ifstream in(files[0], std::ios::binary);
   if (!in) {
@@ -83,11 +150,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const int out = open(files[1].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    std::perror(files[1].c_str());
-    return 1;
-  }
+  const int out = OpenOutput(files[1]);
+  if (out < 0) return 1;
   FileSink sink(out);
   uint64_t shown = 0, dropped = 0;
   {
@@ -109,13 +173,7 @@ int main(int argc, char** argv) {
       else
         engine.Receiving().PreTS_PacketDetection(input.data() + at, int(n));
     }
-    engine.Receiving().EndOfInput();
-    // A deadline well past any file that this tool is given.
-    engine.Receiving().WaitEnded(std::chrono::minutes(10));
-    engine.Video().WaitIdle(std::chrono::seconds(30));
-    engine.Video().Stop();
-    shown = engine.Video().Shown();
-    dropped = engine.Video().Dropped();
+    Drain(engine, shown, dropped);
   }
   close(out);
   std::printf("FRAMES %llu DROPPED %llu\n", (unsigned long long)shown, (unsigned long long)dropped);
