@@ -1,0 +1,97 @@
+// The keep-alive against the simulated phone at a 50 ms interval: a phone that answers, one
+// that falls silent over USB and over Wi-Fi, and one that closes its end.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/link/VexaDevice.h"
+#include "app/link/tests/DeviceTestSupport.h"
+
+namespace {
+
+using namespace device_test;
+
+const char kCheckConnect[] = "{\"TYPE\":\"REQ\",\"MSG\":\"CheckConnect\",\"PARAM\":{\"PcTime\":\"";
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string piece; std::getline(in, piece, separator);) out.push_back(piece);
+  return out;
+}
+
+TEST(KeepAliveTest, AnAnsweringPhoneGetsOneRequestPerIntervalAndNobodyIsTold) {
+  PhoneChannel c;
+  // An answer is waited for far longer than it can take, so a request never repeats.
+  ASSERT_TRUE(c.Open(FastParameters(60000), ConnectionInfo::TYPE_WIFI, AUTH_STATE_AUTHENTICATED));
+  c.device->StartCheckConnect();
+  const std::string reply = c.phone.Command("answer 6", 60s);
+  ASSERT_EQ(0u, reply.rfind("answered 1,2,3,4,5,6 after ", 0)) << reply;
+  // Each request came only once the interval after the answer had passed (the timer's due
+  // time cannot come early).
+  const std::vector<std::string> gaps = Split(reply.substr(reply.find(" after ") + 7), ',');
+  ASSERT_EQ(5u, gaps.size());
+  for (const std::string& gap : gaps) EXPECT_GE(std::stoi(gap), 40) << reply;
+  EXPECT_TRUE(c.delegate.Calls().empty());
+  EXPECT_TRUE(c.controller.Calls().empty());
+}
+
+TEST(KeepAliveTest, ASilentPhoneGetsThreeRequestsThenTheDeviceGivesUp) {
+  struct Case {
+    int connectionType;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {ConnectionInfo::TYPE_USB, {"IDevice_OnSaveNuskErrorCode 1002 0", "IDevice_OnDisconnectStart"}},
+      {ConnectionInfo::TYPE_WIFI,
+       {"IDevice_OnMissingCheckConnect", "IDevice_OnMissingCheckConnect", "IDevice_OnSaveNuskErrorCode 1002 0",
+        "IDevice_OnDisconnectStart"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.connectionType);
+    PhoneChannel c;
+    ASSERT_TRUE(c.Open(FastParameters(50), k.connectionType, AUTH_STATE_AUTHENTICATED));
+    DeviceLog log;
+    c.device->StartCheckConnect();
+    for (int id = 1; id <= 3; ++id) {
+      const std::string seen = c.Read();
+      EXPECT_EQ(0u, seen.rfind("clear " + std::to_string(id) + " " + kCheckConnect, 0)) << seen;
+    }
+    ASSERT_TRUE(c.delegate.WaitFor("IDevice_OnDisconnectStart"));
+    EXPECT_EQ(k.calls, c.delegate.Calls());
+    EXPECT_EQ(1u, log.Containing("Failed Check Connect for 4 times, closing connection").size());
+    EXPECT_EQ(1u, log.Containing("RetryCount has been reached to the max value.").size());
+    // The device logic disconnects now; the keep-alive sends nothing more on its own.
+    EXPECT_EQ("nothing", c.phone.Command("nothing 0.5"));
+  }
+}
+
+TEST(KeepAliveTest, APhoneThatClosesItsEndEndsTheMainChannel) {
+  PhoneChannel c;
+  ASSERT_TRUE(c.Open(FastParameters(60000), ConnectionInfo::TYPE_USB, AUTH_STATE_AUTHENTICATED));
+  c.device->StartCheckConnect();
+  ASSERT_EQ(0u, c.Read().rfind(std::string("clear 1 ") + kCheckConnect, 0));
+  ASSERT_EQ("done", c.phone.Command("close"));
+  ASSERT_TRUE(c.delegate.WaitFor("IDevice_OnMainControlDisconnected"));
+  ASSERT_TRUE(c.controller.WaitFor("R5CT0012345 18"));
+  // The keep-alive's wait ended with the channel: it blames nobody.
+  c.device.reset();
+  EXPECT_EQ(std::vector<std::string>{"IDevice_OnMainControlDisconnected"}, c.delegate.Calls());
+}
+
+TEST(KeepAliveTest, ClearAnswersOnlyKeepTheChannelAliveAndAnEncryptedRefusalStopsIt) {
+  PhoneChannel c;
+  ASSERT_TRUE(c.Open(FastParameters(60000), ConnectionInfo::TYPE_USB, AUTH_STATE_AUTHENTICATED));
+  DeviceLog log;
+  MorvaneKeldaMain::MainMsgCheckConnect refusal(KIND_RESP);
+  refusal.result = false;
+  c.device->ProceedMainEventCheckConnect(refusal, /*inClear=*/true);
+  EXPECT_EQ(RELAXIS_CONNECTED, c.device->GetMainSocketStatus());
+  EXPECT_EQ(1u, log.Containing("CheckConnect in clear without RESULT true is ignored").size());
+  c.device->ProceedMainEventCheckConnect(refusal, /*inClear=*/false);
+  ASSERT_TRUE(c.controller.WaitFor("R5CT0012345 6"));
+  EXPECT_EQ(std::vector<std::string>({"R5CT0012345 31", "R5CT0012345 6"}), c.controller.Calls());
+  EXPECT_EQ(RELAXIS_DISCONNECTED, c.device->GetMainSocketStatus());
+  EXPECT_EQ("eof", c.Read());
+}
+
+}  // namespace
