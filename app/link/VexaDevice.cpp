@@ -658,25 +658,20 @@ int VexaDevice::SendMainControlMessage_CallForwardStop() {
   return MainControlChannelSendRequest(&message);
 }
 
-int VexaDevice::SendMainControlMessage_CallForwardAccept() {
+int VexaDevice::SendCallAnswer(const wchar_t* action) {
+  // The phone is busy with the call while it answers; the keep-alive starts again either way.
   StopCheckConnect();
   MorvaneKeldaMain::MainMsgCallForward message(KIND_REQ);
-  message.action = L"ACCEPT";
+  message.action = action;
   message.slot = L"SLOT_1";
   const int sent = MainControlChannelSendRequest(&message);
   StartCheckConnect();
   return sent;
 }
 
-int VexaDevice::SendMainControlMessage_CallForwardReject() {
-  StopCheckConnect();
-  MorvaneKeldaMain::MainMsgCallForward message(KIND_REQ);
-  message.action = L"REJECT";
-  message.slot = L"SLOT_1";
-  const int sent = MainControlChannelSendRequest(&message);
-  StartCheckConnect();
-  return sent;
-}
+int VexaDevice::SendMainControlMessage_CallForwardAccept() { return SendCallAnswer(L"ACCEPT"); }
+
+int VexaDevice::SendMainControlMessage_CallForwardReject() { return SendCallAnswer(L"REJECT"); }
 
 int VexaDevice::SendMainControlMessage_SmsMessage(CString first, CString second) {
   MorvaneKeldaMain::MainMsgLaunchApp message;

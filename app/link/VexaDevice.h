@@ -188,6 +188,8 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   void DeliverDeviceEvent(int deviceEvent);
   // The request id after the last one: 1 to 1000, then 1 again. Under the send lock.
   int NextRequestId();
+  // A ringing call accepted or rejected (action "ACCEPT" or "REJECT").
+  int SendCallAnswer(const wchar_t* action);
   void OnCheckConnectTimer();
   void OnSecurePopupTimer();
   void OnDelayedMessageTimer();

@@ -33,23 +33,11 @@ from cryptography.hazmat.primitives import padding, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
+from link_socket_peer import Eof, read_exactly
+
 CURVE = ec.SECP521R1()
 IV = hashlib.md5(b"net.qaz.wobble.tramfixer").digest()
 TIMEOUT = 20.0
-
-
-class Eof(Exception):
-    pass
-
-
-def read_exactly(conn, n):
-    data = b""
-    while len(data) < n:
-        chunk = conn.recv(n - len(data))
-        if not chunk:
-            raise Eof()
-        data += chunk
-    return data
 
 
 def decrypt(key, data):
