@@ -236,8 +236,12 @@ void VexaDevice::InvokeDeviceEvent(int deviceEvent) {
     case DEVICE_EVENT_ERROR_WIFI:
     case DEVICE_EVENT_ERROR_WIFI_NODE_REFUSED: {
       _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] > DeviceEvent::ErrorWifi");
-      std::lock_guard<std::mutex> hold(g_wifiStateLock);
-      if (g_wifiAutoConnectionState) g_wifiAutoConnectionState(5);  // WLAN_TIMER_START
+      std::function<void(int)> setState;
+      {
+        std::lock_guard<std::mutex> hold(g_wifiStateLock);
+        setState = g_wifiAutoConnectionState;
+      }
+      if (setState) setState(5);  // WLAN_TIMER_START: the list looks for phones again
       break;
     }
     default:

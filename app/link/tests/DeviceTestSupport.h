@@ -36,6 +36,11 @@ class CallRecord {
     std::lock_guard<std::mutex> hold(_lock);
     return _calls;
   }
+  // Waits until count calls were made; false at the deadline.
+  bool WaitForCount(size_t count, std::chrono::milliseconds timeout = 30s) {
+    std::unique_lock<std::mutex> hold(_lock);
+    return _changed.wait_for(hold, timeout, [&] { return _calls.size() >= count; });
+  }
   // Waits until a call equal to call was made; false at the deadline.
   bool WaitFor(const std::string& call, std::chrono::milliseconds timeout = 30s) {
     std::unique_lock<std::mutex> hold(_lock);

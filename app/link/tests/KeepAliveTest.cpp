@@ -65,6 +65,39 @@ TEST(KeepAliveTest, ASilentPhoneGetsThreeRequestsThenTheDeviceGivesUp) {
   }
 }
 
+// Four failed sends in a row end the keep-alive at once, but only those of the same device:
+// one phone's dead socket must not count against another.
+TEST(KeepAliveTest, FailedSendsAreCountedPerDevice) {
+  DeviceInfo info;
+  RecordingController controller;
+  RecordingDelegate first, second;
+  VexaDevice a(L"A", &info, FastParameters(50)), b(L"B", &info, FastParameters(50));
+  a.SetController(&controller);
+  b.SetController(&controller);
+  a.SetDeviceDelegate(&first);
+  b.SetDeviceDelegate(&second);
+  DeviceLog log;
+  const std::vector<std::string> threeUnanswered = {"IDevice_OnSaveNuskErrorCode 1002 0", "IDevice_OnDisconnectStart"};
+  // Neither has a socket: every send fails, and each device's first round still runs out.
+  a.StartCheckConnect();
+  ASSERT_TRUE(first.WaitFor("IDevice_OnDisconnectStart"));
+  EXPECT_EQ(threeUnanswered, first.Calls());
+  b.StartCheckConnect();
+  ASSERT_TRUE(second.WaitFor("IDevice_OnDisconnectStart"));
+  EXPECT_EQ(threeUnanswered, second.Calls());
+  EXPECT_TRUE(log.Containing("Send CheckConnect ErrorCount").empty());
+  EXPECT_EQ(6u, log.Containing("'CheckConnect' Command ERROR_NOT_INITIALIZED").size());
+  // The fourth failure in a row of the first device gives up at once, without a usage code.
+  a.StartCheckConnect();
+  ASSERT_TRUE(first.WaitForCount(3));
+  EXPECT_EQ(std::vector<std::string>({"IDevice_OnSaveNuskErrorCode 1002 0", "IDevice_OnDisconnectStart",
+                                      "IDevice_OnDisconnectStart"}),
+            first.Calls());
+  EXPECT_EQ(1u, log.Containing("[MorvaneKelda Connection] Send CheckConnect ErrorCount : 4").size());
+  EXPECT_EQ(7u, log.Containing("'CheckConnect' Command ERROR_NOT_INITIALIZED").size());
+  EXPECT_EQ(threeUnanswered, second.Calls());
+}
+
 TEST(KeepAliveTest, APhoneThatClosesItsEndEndsTheMainChannel) {
   PhoneChannel c;
   ASSERT_TRUE(c.Open(FastParameters(60000), ConnectionInfo::TYPE_USB, AUTH_STATE_AUTHENTICATED));

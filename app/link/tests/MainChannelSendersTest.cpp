@@ -210,3 +210,20 @@ TEST(MainChannelSendersTest, DelayedMessagesLeaveNewestFirstWhenTheTimerFires) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace device_test;
+
+TEST(MainChannelSendersTest, LeavingTheOtherDeviceTellsThePhoneOnlyWhenTheUserChoseIt) {
+  PhoneChannel c;
+  ASSERT_TRUE(c.Open(FastParameters(20000), ConnectionInfo::TYPE_USB, AUTH_STATE_AUTHENTICATED));
+  DeviceLog log;
+  c.device->SetConnectedOtherDeviceWaitingFinish(false);
+  EXPECT_EQ(1u, log.Containing("SetConnectedOtherDeviceWaitingFinish FALSE").size());
+  c.device->SetConnectedOtherDeviceWaitingFinish(true);
+  EXPECT_EQ(R"(enc 1 {"TYPE":"NOTI","MSG":"FinishApp","PARAM":"FINISH_APP_TO_CONNECT_OTHERDEVICE"})", c.Read());
+  EXPECT_EQ("nothing", c.phone.Command("nothing 0.3"));
+}
+
+}  // namespace

@@ -190,3 +190,31 @@ TEST(VexaDeviceTest, DestroyedWhileTheKeepAliveWaitsReturnsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace device_test;
+
+TEST(VexaDeviceRemovalTest, ARemovedPhoneIsACableLostOnlyWhileItsChannelIsUp) {
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected);
+    PhoneChannel c;
+    if (connected) {
+      ASSERT_TRUE(c.Open(FastParameters(20000), ConnectionInfo::TYPE_USB, AUTH_STATE_AUTHENTICATED));
+    } else {
+      c.device = std::make_unique<VexaDevice>(L"R5CT0012345", &c.info, FastParameters(20000));
+      c.device->SetController(&c.controller);
+      c.device->SetDeviceDelegate(&c.delegate);
+    }
+    c.device->GetConnectionInfo()._isUsbThreadRunning = 1;
+    DeviceLog log;
+    c.device->OnRemove();
+    EXPECT_EQ(connected ? std::vector<std::string>{"R5CT0012345 16"} : std::vector<std::string>{},
+              c.controller.Calls());
+    EXPECT_EQ(0, c.device->GetConnectionInfo()._isUsbThreadRunning);
+    EXPECT_EQ(1u, log.Containing("[MorvaneKelda Connection] Device is disconnected by OnRemove").size());
+    EXPECT_TRUE(c.delegate.Calls().empty());
+  }
+}
+
+}  // namespace
