@@ -146,14 +146,14 @@ VexaDevice::~VexaDevice() {
     _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] All portInfos removed!");
   }
 
-  for (boost::thread* thread : {&_connectingThread, &_mtpStartThread}) {
+  for (boost::thread* thread : {&_connectingThread, &_deviceFindingThread, &_mtpStartThread}) {
     if (thread == &_connectingThread && thread->joinable()) {
       _Log(1, kFn, __LINE__, L"_connectingThread is 0x%x", unsigned(reinterpret_cast<uintptr_t>(thread)));
       if (_isConnecting) _Log(1, kFn, __LINE__, L"_isConnecting is %s", L"TRUE");
     }
     if (!thread->joinable()) continue;
     if (thread->get_id() == boost::this_thread::get_id()) {
-      // Destroyed from its own connect thread, which touches nothing of the device afterwards.
+      // Destroyed from one of its own threads, which touches nothing of the device afterwards.
       thread->detach();
     } else {
       if (thread == &_connectingThread) _Log(1, kFn, __LINE__, L"_connectingThread is joinable");

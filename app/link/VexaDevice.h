@@ -220,8 +220,10 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   DeviceInfo* _deviceInfo = nullptr;
   std::atomic<int> _isConnecting{0};
 
-  // The connect threads and the MTP start thread of the link-up; the device only joins them.
+  // The threads of the link-up: a connect thread, the device-list search and the MTP start.
+  // The device only joins them; each of their waits is bounded.
   boost::thread _connectingThread;
+  boost::thread _deviceFindingThread;
   boost::thread _mtpStartThread;
   std::mutex _stopThreadLock;
   std::unique_ptr<boost::thread> _stopMainControlThread;  // under _stopThreadLock

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,10 +29,16 @@ using namespace std::chrono_literals;
 class CallRecord {
  public:
   void Add(std::string call) {
-    std::lock_guard<std::mutex> hold(_lock);
-    _calls.push_back(std::move(call));
-    _changed.notify_all();
+    {
+      std::lock_guard<std::mutex> hold(_lock);
+      _calls.push_back(call);
+      _changed.notify_all();
+    }
+    if (then) then(call);
   }
+  // What the recorder does after each call, on the caller's thread (as its real
+  // implementation would); set before the calls begin.
+  std::function<void(const std::string&)> then;
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> hold(_lock);
     return _calls;

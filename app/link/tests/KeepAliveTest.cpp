@@ -36,7 +36,7 @@ TEST(KeepAliveTest, AnAnsweringPhoneGetsOneRequestPerIntervalAndNobodyIsTold) {
   EXPECT_TRUE(c.controller.Calls().empty());
 }
 
-TEST(KeepAliveTest, ASilentPhoneGetsThreeRequestsThenTheDeviceGivesUp) {
+TEST(KeepAliveTest, ASilentPhoneGetsThreeRequestsThenTheChannelIsTornDown) {
   struct Case {
     int connectionType;
     std::vector<std::string> calls;
@@ -49,6 +49,10 @@ TEST(KeepAliveTest, ASilentPhoneGetsThreeRequestsThenTheDeviceGivesUp) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.connectionType);
     PhoneChannel c;
+    // As the device logic does, on the keep-alive's own thread.
+    c.delegate.then = [&c](const std::string& call) {
+      if (call == "IDevice_OnDisconnectStart") c.device->StopMainControlByThread();
+    };
     ASSERT_TRUE(c.Open(FastParameters(50), k.connectionType, AUTH_STATE_AUTHENTICATED));
     DeviceLog log;
     c.device->StartCheckConnect();
@@ -56,12 +60,16 @@ TEST(KeepAliveTest, ASilentPhoneGetsThreeRequestsThenTheDeviceGivesUp) {
       const std::string seen = c.Read();
       EXPECT_EQ(0u, seen.rfind("clear " + std::to_string(id) + " " + kCheckConnect, 0)) << seen;
     }
-    ASSERT_TRUE(c.delegate.WaitFor("IDevice_OnDisconnectStart"));
-    EXPECT_EQ(k.calls, c.delegate.Calls());
+    // Nothing more: the channel goes down.
+    EXPECT_EQ("eof", c.Read());
+    ASSERT_TRUE(c.controller.WaitFor("R5CT0012345 6"));
+    EXPECT_EQ(std::vector<std::string>({"R5CT0012345 31", "R5CT0012345 6"}), c.controller.Calls());
+    std::vector<std::string> calls = k.calls;
+    calls.push_back("IDevice_OnDisconnected");
+    EXPECT_EQ(calls, c.delegate.Calls());
     EXPECT_EQ(1u, log.Containing("Failed Check Connect for 4 times, closing connection").size());
     EXPECT_EQ(1u, log.Containing("RetryCount has been reached to the max value.").size());
-    // The device logic disconnects now; the keep-alive sends nothing more on its own.
-    EXPECT_EQ("nothing", c.phone.Command("nothing 0.5"));
+    EXPECT_EQ(RELAXIS_DISCONNECTED, c.device->GetMainSocketStatus());
   }
 }
 
