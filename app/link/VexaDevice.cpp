@@ -77,9 +77,10 @@ CString LoggableText(const std::string& text) {
   return win::Utf8ToWide(shown).c_str();
 }
 
-// The two-call encode: the text, or r below 1 when the message could not write it.
-std::string EncodeText(MainServiceMessage& message, int& r) {
-  int needed = 0;
+// The two-call encode: the text, or r below 1 when the message could not write it; needed is
+// the length that the first call gave.
+std::string EncodeText(MainServiceMessage& message, int& r, int& needed) {
+  needed = 0;
   message.Encode(nullptr, &needed);
   std::string buffer(size_t(needed > 0 ? needed : 0) + 1, '\0');
   int size = int(buffer.size());
@@ -162,13 +163,14 @@ VexaDevice::~VexaDevice() {
   }
   _isConnecting = 0;
 
-  // A running timer call ends at once (the teardown event) and no timer calls in afterwards;
-  // a timer call may have started a stop thread, so the socket and the stop thread go after.
+  // No socket call comes in after Destroy, so nothing arms a timer any more; a running timer
+  // call ends at once (the teardown event) and none follows; a socket or timer call may have
+  // started a stop thread just before, which is joined last.
+  _mainSocket.Destroy();
+  _mainSocket.SetListener(nullptr);
   _mainSocketTimer.reset();
   _securePopupTimer.reset();
   _delayMessageTimer.reset();
-  _mainSocket.Destroy();
-  _mainSocket.SetListener(nullptr);
   JoinStopThreadForDestruction();
 
   _connectionInfo._isMtpConnected = 0;
@@ -304,8 +306,8 @@ void VexaDevice::OnCheckConnectTimer() {
   static const wchar_t kFn[] = L"VexaDevice::OnCheckConnectTimer";
   _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] _mainSocketTimer");
   MorvaneKeldaMain::MainMsgCheckConnect request(KIND_REQ);
-  int r = 0;
-  const std::string text = EncodeText(request, r);
+  int r = 0, needed = 0;
+  const std::string text = EncodeText(request, r, needed);
   for (int attempt = 1; attempt <= kCheckConnectTries; ++attempt) {
     if (_isClosing) return;
     int err;
@@ -571,10 +573,10 @@ int VexaDevice::MainControlChannelSendRequest(MainServiceMessage* message) {
   int sent = 0;
   {
     win::CriticalSectionLock hold(&_sendLock);
-    int r = 0;
-    std::string payload = EncodeText(*message, r);
+    int r = 0, needed = 0;
+    std::string payload = EncodeText(*message, r, needed);
     if (r < 1) {
-      _Log(1, kFn, __LINE__, L"[%s] MainMsg ::Encode(bufSize=%d) returns %d.", kFn, int(payload.size()), r);
+      _Log(1, kFn, __LINE__, L"[%s] MainMsg ::Encode(bufSize=%d) returns %d.", kFn, needed, r);
     } else {
       _Log(LOG_PRIVATE, kFn, __LINE__, L"Main Channel Message to send : %s", LoggableText(payload).GetString());
       const bool encrypt = _authenticationState == AUTH_STATE_AUTHENTICATED || message->kind != KIND_AUTH;
