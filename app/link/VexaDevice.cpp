@@ -3,6 +3,7 @@
 #include <boost/chrono/duration.hpp>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/link/DeviceConstants.h"
@@ -10,6 +11,7 @@
 #include "app/messages/MainApps.h"
 #include "app/messages/MainCall.h"
 #include "app/messages/MainMsgClipboardData.h"
+#include "app/messages/MainMessageHandler.h"
 #include "app/messages/MainMusic.h"
 #include "app/messages/MainState.h"
 #include "corvex/EnvironVar.h"
@@ -102,11 +104,11 @@ VexaDevice::VexaDevice(CString deviceId, DeviceInfo* info, VexaDeviceParameters 
   _mainCheckConnectEvent = NewAutoResetEvent();
   _otherDeviceWaitEvent = NewAutoResetEvent();
   _teardownEvent = win::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  _mainSocketTimer = std::make_unique<SWaitableTimer>(this, _parameters.checkConnectDueMs);
-  _securePopupTimer = std::make_unique<SWaitableTimer>(this, _parameters.securePopupDueMs);
-  _delayMessageTimer = std::make_unique<SWaitableTimer>(this, _parameters.delayedMessageDueMs);
+  _mainSocketTimer = std::make_unique<SWaitableTimer>(&_timerEvents, _parameters.checkConnectDueMs);
+  _securePopupTimer = std::make_unique<SWaitableTimer>(&_timerEvents, _parameters.securePopupDueMs);
+  _delayMessageTimer = std::make_unique<SWaitableTimer>(&_timerEvents, _parameters.delayedMessageDueMs);
   _portInfos = DefaultPortTable();
-  _mainSocket.SetListener(this);
+  _mainSocket.SetListener(&_socketEvents);
   _Log(1, L"VexaDevice::VexaDevice", __LINE__, L"[MorvaneKelda Connection] New Device is Creating...");
 }
 
@@ -167,7 +169,6 @@ VexaDevice::~VexaDevice() {
   // call ends at once (the teardown event) and none follows; a socket or timer call may have
   // started a stop thread just before, which is joined last.
   _mainSocket.Destroy();
-  _mainSocket.SetListener(nullptr);
   _mainSocketTimer.reset();
   _securePopupTimer.reset();
   _delayMessageTimer.reset();
@@ -516,6 +517,18 @@ void VexaDevice::Disconnect() {
 }
 
 // --- Main socket slots -----------------------------------------------------------------------
+
+void VexaDevice::onReceiveRequest(int requestId, const char* payload, int length) {
+  if (!payload || length <= 0 || _mainSocketStatus != RELAXIS_CONNECTED) return;
+  if (std::string_view(payload, size_t(length)).find("CheckConnect") == std::string_view::npos) return;
+  const std::unique_ptr<MainServiceMessage> message = MorvaneKeldaMain::MainMessageHandler().Decode(payload, &length);
+  if (!message) {
+    _Log(1, L"VexaDevice::onReceiveRequest", __LINE__, L"Decode failure : reqId = %d / length = %d", requestId, length);
+    return;
+  }
+  if (message->id == 3)
+    ProceedMainEventCheckConnect(static_cast<const MorvaneKeldaMain::MainMsgCheckConnect&>(*message), true);
+}
 
 void VexaDevice::onDisconnected(int, const wchar_t* peerAddress) {
   _Log(1, L"VexaDevice::onDisconnected", __LINE__, L"%s[%s] %s MainChannel was disconnected", TimePrefix().GetString(),

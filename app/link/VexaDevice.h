@@ -136,7 +136,9 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   // Called by the controller.
   void Disconnect();
 
-  // Main socket slots.
+  // Main socket slots. Receive thread: so far only the phone's clear CheckConnect is read,
+  // while the channel is up; it reaches ProceedMainEventCheckConnect.
+  void onReceiveRequest(int requestId, const char* payload, int length) override;
   void onDisconnected(int connectionType, const wchar_t* peerAddress) override;
   void onConnectFailed(int connectionType, const wchar_t* text) override;
   void onError(int errorCode, int detail) override;
@@ -249,8 +251,37 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   std::atomic<int> _authenticationState{AUTH_STATE_NONE};
   std::unique_ptr<SCryptoPPManager> _security;  // replaced and read under _sendLock
 
-  // Declared last of the state they use, so they go before it; the destructor resets them
-  // first of all in any case.
+  // The socket's and the timers' way into the device. Their threads may still be calling
+  // when the destructor begins, and a call through the device's own interfaces would read the
+  // object's type while it is being torn down; these members outlive the socket and the
+  // timers, and they call the device's functions directly.
+  class SocketEvents : public IMorvaneKeldaSocketEventListener {
+   public:
+    explicit SocketEvents(VexaDevice& device) : _device(device) {}
+    void onConnectFailed(int type, const wchar_t* text) override { _device.VexaDevice::onConnectFailed(type, text); }
+    void onDisconnected(int type, const wchar_t* peer) override { _device.VexaDevice::onDisconnected(type, peer); }
+    void onReceiveRequest(int id, const char* payload, int length) override {
+      _device.VexaDevice::onReceiveRequest(id, payload, length);
+    }
+    void onError(int code, int detail) override { _device.VexaDevice::onError(code, detail); }
+    void onLog(CString text) override { _device.VexaDevice::onLog(std::move(text)); }
+
+   private:
+    VexaDevice& _device;
+  };
+  class TimerEvents : public IWaitableTimerDelegate {
+   public:
+    explicit TimerEvents(VexaDevice& device) : _device(device) {}
+    void WaitableTimer_OnTimer(SWaitableTimer* timer) override { _device.VexaDevice::WaitableTimer_OnTimer(timer); }
+
+   private:
+    VexaDevice& _device;
+  };
+  SocketEvents _socketEvents{*this};
+  TimerEvents _timerEvents{*this};
+
+  // Declared after the state they use, so they go before it; the destructor ends them first
+  // of all in any case.
   std::unique_ptr<SWaitableTimer> _mainSocketTimer;
   std::unique_ptr<SWaitableTimer> _securePopupTimer;
   std::unique_ptr<SWaitableTimer> _delayMessageTimer;

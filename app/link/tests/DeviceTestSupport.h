@@ -15,7 +15,6 @@
 
 #include "app/link/VexaDevice.h"
 #include "app/link/tests/SocketTestSupport.h"
-#include "app/messages/MainMessageHandler.h"
 #include "corvex/Log.h"
 #include "corvex/RegistryManager.h"
 #include "platform/text/Convert.h"
@@ -150,19 +149,6 @@ class DeviceLog {
   std::vector<std::string> _texts;
 };
 
-// The device's receive path of a later stage, as far as the keep-alive needs it: a clear
-// CheckConnect of the phone reaches ProceedMainEventCheckConnect.
-class CheckConnectReceivingDevice : public VexaDevice {
- public:
-  using VexaDevice::VexaDevice;
-  void onReceiveRequest(int, const char* payload, int length) override {
-    MorvaneKeldaMain::MainMessageHandler factory;
-    std::unique_ptr<MorvaneKeldaMain::MainServiceMessage> message = factory.Decode(payload, &length);
-    if (message && message->id == 3)
-      ProceedMainEventCheckConnect(static_cast<MorvaneKeldaMain::MainMsgCheckConnect&>(*message), true);
-  }
-};
-
 // Times short enough for a test: the keep-alive every 50 ms; an answer is waited for as given.
 inline VexaDeviceParameters FastParameters(DWORD answerWaitMs) {
   VexaDeviceParameters p;
@@ -192,7 +178,7 @@ struct PhoneChannel {
     port = phone.Listen();
     if (port <= 0) return ::testing::AssertionFailure() << "the phone does not listen";
     parameters.mainChannelPort = port;
-    device = std::make_unique<CheckConnectReceivingDevice>(L"R5CT0012345", &info, parameters);
+    device = std::make_unique<VexaDevice>(L"R5CT0012345", &info, parameters);
     device->SetController(&controller);
     device->SetDeviceDelegate(&delegate);
     return Reopen(connectionType, authenticationState, keyed);

@@ -91,7 +91,9 @@ TEST(MainChannelSendersTest, WithoutASessionKeyOnlyAuthBeforeAuthenticationLeave
     ASSERT_EQ(1, c.device->MainControlChannelSendRequest(&seq3));
     const std::string seen = c.Read();
     EXPECT_EQ(0u, seen.rfind("clear 1 {\"TYPE\":\"AUTH\",\"MSG\":\"SEQ3\"", 0)) << seen;
-    if (state == AUTH_STATE_NONE) EXPECT_EQ(0u, c.Read().rfind("clear 2 ", 0));
+    if (state == AUTH_STATE_NONE) {
+      EXPECT_EQ(0u, c.Read().rfind("clear 2 ", 0));
+    }
   }
 }
 

@@ -100,7 +100,9 @@ TEST(VexaDeviceTest, DeviceEventsReachTheSubLogicAndTheControllerOnceEach) {
         std::vector<std::string> calls;
         if (withDelegate && c.delegateCall) calls.push_back(c.delegateCall);
         EXPECT_EQ(calls, delegate.Calls());
-        if (c.line) EXPECT_EQ(1u, log.Containing(c.line).size());
+        if (c.line) {
+          EXPECT_EQ(1u, log.Containing(c.line).size());
+        }
         EXPECT_EQ(c.wifiRefresh && withWifiList ? std::vector<int>{5} : std::vector<int>{}, wifiStates);
         const std::vector<std::string> texts = log.Texts();
         ASSERT_FALSE(texts.empty());
@@ -149,7 +151,9 @@ TEST(VexaDeviceTest, SocketErrorsGoToTheUsageLogAndFourOfThemEndTheChannel) {
     EXPECT_EQ(c.disconnects ? std::vector<std::string>{Event(18)} : std::vector<std::string>{}, controller.Calls());
     EXPECT_EQ(1u, log.Containing("[MorvaneKelda Connection] onError! code = " + std::to_string(c.code)).size());
     EXPECT_EQ(c.line ? 1u : 0u, log.Containing("ERROR : ").size());
-    if (c.line) EXPECT_EQ(1u, log.Containing(c.line).size());
+    if (c.line) {
+      EXPECT_EQ(1u, log.Containing(c.line).size());
+    }
   }
 }
 
