@@ -136,3 +136,42 @@ TEST(KeepAliveTest, ClearAnswersOnlyKeepTheChannelAliveAndAnEncryptedRefusalStop
 }
 
 }  // namespace
+
+namespace {
+
+using namespace device_test;
+
+// What the receive slot does with a payload so far: only a clear CheckConnect on a channel
+// that is up reaches the keep-alive.
+TEST(KeepAliveTest, OnlyAClearCheckConnectOnAnOpenChannelReachesTheKeepAlive) {
+  struct Case {
+    const char* name;
+    bool open;
+    std::string payload;
+    std::vector<std::string> lines;  // of the receive slot and the keep-alive
+  } cases[] = {
+      {"an answer", true, R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":true})",
+       {"[MorvaneKelda MainChannel] Start CheckConnect", "StartCheckConnect()"}},
+      {"an answer before the channel is up", false, R"({"TYPE":"RESP","MSG":"CheckConnect","RESULT":true})", {}},
+      {"a text that only names it", true, R"({"CheckConnect")", {"Decode failure : reqId = 9 / length = 15"}},
+      {"another message", true, R"({"TYPE":"NOTI","MSG":"Battery_Info","PARAM":{"Level":"57"}})", {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    PhoneChannel c;
+    if (k.open) {
+      ASSERT_TRUE(c.Open(FastParameters(60000), ConnectionInfo::TYPE_USB, AUTH_STATE_AUTHENTICATED));
+    } else {
+      c.device = std::make_unique<VexaDevice>(L"R5CT0012345", &c.info, FastParameters(60000));
+    }
+    DeviceLog log;
+    c.device->onReceiveRequest(9, k.payload.data(), int(k.payload.size()));
+    std::vector<std::string> lines;
+    for (const std::string& t : log.Texts())
+      if (t.find("CheckConnect") != std::string::npos || t.find("Decode failure") != std::string::npos)
+        lines.push_back(t);
+    EXPECT_EQ(k.lines, lines);
+  }
+}
+
+}  // namespace
