@@ -7,6 +7,7 @@
 #include "app/link/VexaDevice.h"
 #include "app/link/tests/DeviceTestSupport.h"
 #include "app/messages/MainAuth.h"
+#include "app/messages/MainMsgClipboardData.h"
 #include "app/messages/MainMsgTerminalInfo.h"
 #include "app/messages/MainState.h"
 #include "corvex/EnvironVar.h"
@@ -186,6 +187,16 @@ TEST(MainChannelSendersTest, TheOtherSendersWriteTheirMessages) {
        R"({"TYPE":"NOTI","MSG":"MusicMsgFromSink","PARAM":{"MusicSubMsg":"MusicControl","MusicParamInfo":"PLAY"}})"},
       {[](VexaDevice& d) { return d.SendMainControlMessage_SmsMessage(L"0101234", L"Grüße"); },
        R"({"TYPE":"NOTI","MSG":"DEVICE_LAUNCH_APP_EVENT","PARAM":{"NotiInfo":"1/&%0101234/&%Grüße"}})"},
+      {[](VexaDevice& d) { return d.SendMainControlMessage_General(L"com.app.mail", L"key-7", L"extra"); },
+       R"({"TYPE":"NOTI","MSG":"DEVICE_LAUNCH_APP_EVENT","PARAM":{"NotiInfo":"3/&%com.app.mail/&%key-7/&%extra"}})"},
+      {[](VexaDevice& d) { return d.SendMainControlMessage_SendReplyNotification(L"com.app.chat", L"on my way", L"k0"); },
+       R"({"TYPE":"NOTI","MSG":"DEVICE_LAUNCH_APP_EVENT","PARAM":{"NotiInfo":"19/&%com.app.chat/&%k0/&%on my way"}})"},
+      // The sender's own file list replaces what the data would add; the plain text stays home.
+      {[](VexaDevice& d) {
+         return d.SendMainControlMessage_ClipboardData(MainMsgClipboardData::CONTENT_TEXT, L"hello", L"plain",
+                                                       {L"/tmp/a.txt"}, 1);
+       },
+       R"({"TYPE":"NOTI","MSG":"Clipboard","PARAM":{"ClipboardType":"TXT","ClipboardUrl":["/tmp/a.txt"],"ClipboardData":"hello","ClipboardResult":"None","ClipboardPlainText":""}})"},
   };
   int id = 0;
   for (const Case& k : cases) {
