@@ -442,11 +442,6 @@ void VexaDevice::StopMainControl() {
   _Log(1, kFn, __LINE__, L"StopMainControl (-)");
 }
 
-bool VexaDevice::OnStopThread() {
-  std::lock_guard<std::mutex> hold(_stopThreadLock);
-  return _stopMainControlThread && _stopMainControlThread->get_id() == boost::this_thread::get_id();
-}
-
 void VexaDevice::StopMainControlByThread() {
   static const wchar_t kFn[] = L"VexaDevice::StopMainControlByThread";
   _Log(1, kFn, __LINE__, L"StopMainControlByThread");

@@ -15,6 +15,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -186,7 +187,7 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   void SetAuthenticationStateForTest(int state) { _authenticationState = state; }
 
  private:
-  // Steps 1, 3 and 4 of InvokeDeviceEvent: the lines and the controller, no side actions.
+  // InvokeDeviceEvent's lines and the controller, without the side actions.
   void DeliverDeviceEvent(int deviceEvent);
   // The request id after the last one: 1 to 1000, then 1 again. Under the send lock.
   int NextRequestId();
@@ -197,8 +198,6 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   void OnDelayedMessageTimer();
   // Waits for the check-connect event or the device's end, whichever comes first.
   DWORD WaitForCheckConnect(DWORD milliseconds);
-  // Whether the stop thread is the calling thread.
-  bool OnStopThread();
   void JoinStopThreadForDestruction();
 
   const VexaDeviceParameters _parameters;
