@@ -33,7 +33,8 @@ from cryptography.hazmat.primitives import padding, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
-from link_socket_peer import Eof, read_exactly
+sys.dont_write_bytecode = True  # the peer's reader is imported from the source tree, which stays clean
+from link_socket_peer import Eof, read_exactly  # noqa: E402
 
 CURVE = ec.SECP521R1()
 IV = hashlib.md5(b"net.qaz.wobble.tramfixer").digest()
