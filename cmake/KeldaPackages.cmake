@@ -9,7 +9,7 @@ find_package(CURL REQUIRED)                                   # CURL::libcurl
 find_package(X11 REQUIRED)                                    # X11::X11, X11::Xfixes
 find_package(ZLIB REQUIRED)                                   # ZLIB::ZLIB
 find_package(OpenSSL REQUIRED)                                # OpenSSL::Crypto
-find_package(Boost 1.74 REQUIRED COMPONENTS system thread)    # Boost::system, Boost::thread
+find_package(Boost 1.74 REQUIRED COMPONENTS system thread chrono)  # Boost::system, Boost::thread, Boost::chrono
 find_package(Threads REQUIRED)                                # Threads::Threads
 find_package(ALSA REQUIRED)                                   # ALSA::ALSA
 find_package(PNG REQUIRED)                                    # PNG::PNG

@@ -23,6 +23,7 @@ libasound2-dev
 libavcodec-dev
 libavformat-dev
 libavutil-dev
+libboost-chrono-dev
 libboost-dev
 libboost-system-dev
 libboost-thread-dev

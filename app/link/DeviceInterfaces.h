@@ -1,0 +1,131 @@
+// How the objects of the phone link call each other, so that each can be built before the
+// objects that implement the others: the device reports to its controller and to its sub
+// logic, the controller to the main logic and the application, the sub logic and the Wi-Fi
+// device list to the main logic. The slots keep their order; lists of texts go to the callee,
+// which owns them from then on.
+#pragma once
+
+#include <vector>
+
+#include "app/link/WLanTypes.h"
+#include "platform/text/CString.h"
+
+class VexaDevice;
+class DeviceInfo;
+
+// Implemented by the device's sub logic. Called on the device thread that noticed the event:
+// a connect thread, the main socket's receive thread or a timer's worker.
+class IDeviceDelegate {
+ public:
+  virtual ~IDeviceDelegate() = default;
+
+  virtual void IDevice_OnDisconnected() = 0;                // device event 6
+  virtual void IDevice_OnMainControlDisconnected() = 0;     // device event 18
+  virtual void IDevice_OnAppFinished() = 0;                 // device event 15
+  virtual void IDevice_OnAppStartIndication(int indication) = 0;
+  virtual void IDevice_OnAppFinishedByReason(CString reason) = 0;
+  virtual void IDevice_OnMainNotificationEvent(std::vector<CString> parameters) = 0;
+  virtual void IDevice_OnMainNotificationParameterEvent(CString kind, std::vector<CString> parameters) = 0;
+  virtual void IDevice_Reserved7(CString) = 0;
+  // Content type, data, plain text, then the file entries.
+  virtual void IDevice_OnMainClipboardData(std::vector<CString> clipboard) = 0;
+  virtual void IDevice_OnMainFileTransferData(int value) = 0;
+  virtual void IDevice_OnMainMouseCursorData(int icon, int nightMode) = 0;
+  virtual void IDevice_OnMainFavorAppListEvent(std::vector<CString> list) = 0;
+  virtual void IDevice_OnMediaOpenEvent(CString link) = 0;
+  virtual void IDevice_OnMainControlEvent(int eventCode) = 0;
+  virtual void IDevice_OnMusicStreamingEvent(std::vector<CString> music) = 0;
+  virtual void IDevice_Reserved15(CString, CString, CString) = 0;
+  virtual void IDevice_Reserved16() = 0;
+  virtual void IDevice_Reserved17(int, int) = 0;
+  virtual void IDevice_OnBatteryInfo(int level) = 0;
+  // The keep-alive gave up: the device logic disconnects the phone.
+  virtual void IDevice_OnDisconnectStart() = 0;
+  // A keep-alive answer is missing on Wi-Fi; the user is warned.
+  virtual void IDevice_OnMissingCheckConnect() = 0;
+  // Usage-log codes: 1001 authentication failed, 1002 third keep-alive answer missing, 1005
+  // socket error (value: its code).
+  virtual void IDevice_OnSaveNuskErrorCode(int errorCode, int value) = 0;
+  virtual void IDevice_OnWaitForDisconnectionThreadTermination() = 0;
+  // 0 USB, 1 Wi-Fi.
+  virtual void IDevice_OnSetConnectionType(int type) = 0;
+};
+
+// Implemented by the device controller; called by every device and by the device logic.
+class IDeviceControllerInterface {
+ public:
+  virtual ~IDeviceControllerInterface() = default;
+
+  virtual void OnPreDeviceDestroy(VexaDevice* device) = 0;
+  virtual void StopFindingAllDevices() = 0;
+  virtual void InvokeDeviceEvent(CString deviceId, int deviceEvent) = 0;
+  virtual bool IsValidMtpConnectionForAppStart() = 0;
+  virtual void InsertDeviceSuid(CString suid, CString deviceId) = 0;
+};
+
+// Implemented by the device main logic, the controller's event delegate.
+class DeviceEventDelegate {
+ public:
+  virtual ~DeviceEventDelegate() = default;
+
+  // The controller made a device, which needs its sub logic.
+  virtual void SetNotifyInterface(VexaDevice* device) = 0;
+  virtual void OnPreDeviceDestroy(VexaDevice* device) = 0;
+  virtual void OnDeviceEvent(CString deviceId, int deviceEvent) = 0;
+  // The connectivity service ended and is to be started again.
+  virtual void OnDriverRestart() = 0;
+  virtual void OnInitWLanLibFail() = 0;
+  // The arguments of the Wi-Fi notices are not read.
+  virtual void WlanNotifier_Connected(int) = 0;
+  virtual void WlanNotifier_Disconnected(int) = 0;
+  virtual void WlanNotifier_ConnectionAttemptFailed(CString text) = 0;
+  virtual void WlanNotifier_NotifyScanComplete(int) = 0;
+};
+
+// The application's events: forwarded by the main logic to the main window.
+class AppEventDelegate {
+ public:
+  enum AppEvent : int {
+    APP_EVENT_USB_DRIVER_NOT_INSTALLED = 0,
+    APP_EVENT_DRIVER_INSTALL_FAILED = 1,
+    APP_EVENT_FIREWALL_ON = 2,
+    APP_EVENT_DISPATCHER_READY = 3,
+  };
+
+  virtual ~AppEventDelegate() = default;
+  virtual void OnAppEvent(int appEvent) = 0;
+};
+
+// Implemented by the device main logic; each sub logic calls it on its own threads.
+class ISubLogicNotifyInterface {
+ public:
+  virtual ~ISubLogicNotifyInterface() = default;
+
+  virtual void Call_DisconnectAllByReason(CString deviceId, int reconnect) = 0;
+  virtual void Call_DisplayChanged(int isVertical) = 0;
+  virtual void Call_KmsStarted() = 0;
+  virtual void Call_OnCallStateChanged(int callState) = 0;
+  virtual void Call_SendOfficeNotification(CString text) = 0;
+  virtual void Call_SendOfficeShrRequest() = 0;
+  virtual void Call_SendOfficeShrStart() = 0;
+  // page: a decimal page number.
+  virtual void Call_SendOfficeShrInfo(CString page) = 0;
+  virtual void Call_DisconnectDevice(CString deviceId) = 0;
+  // Each record is the texts of one favourite app.
+  virtual void Call_FavoriteAppDownload(std::vector<std::vector<CString>> records) = 0;
+  virtual void Call_Reserved10(int) = 0;
+  virtual void Call_Reserved11(CString, int, int) = 0;
+};
+
+// Implemented by the device main logic; the Wi-Fi device list calls it on the discovery's
+// threads.
+class IDeviceListObserver {
+ public:
+  virtual ~IDeviceListObserver() = default;
+
+  virtual void OnDeviceAdded(_devInfo* device) = 0;
+  virtual void OnDeviceRemoved(_devInfo* device) = 0;
+  virtual void OnDeviceDiscoveryTimeout() = 0;
+  // A phone asks to connect: its id is checked against the allow list.
+  virtual void OnCheckAllowedDeviceList(CString deviceId) = 0;
+};

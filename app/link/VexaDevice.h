@@ -1,0 +1,288 @@
+// One phone, from the moment the device controller learns of it until it is gone: its main
+// control channel with the channel's security and authentication state, the keep-alive, the
+// senders of the PC's requests, the port table forwarded over USB and the phone's identity
+// record. It reports to the controller with numeric device events and to the phone's sub
+// logic through IDeviceDelegate.
+//
+// Threads: the controller constructs and destroys the device and sets its controller before
+// any thread of the device runs; the sub logic attaches its delegate. Senders are called from
+// any thread and leave one at a time under the send lock. The main socket calls the listener
+// slots on its connect and receive threads, the timers call WaitableTimer_OnTimer on their
+// workers, StopMainControlByThread runs the stop on the device's stop thread. No thread of the
+// device outlives it: the destructor wakes every wait of the device and joins its threads.
+#pragma once
+
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/link/DeviceInfo.h"
+#include "app/link/DeviceInterfaces.h"
+#include "app/link/MorvaneKeldaMainSocket.h"
+#include "app/link/PortInfo.h"
+#include "app/link/SCryptoPPManager.h"
+#include "app/messages/MainCheckConnect.h"
+#include "app/messages/ServiceMessage.h"
+#include "platform/sync/Sync.h"
+#include "platform/text/CString.h"
+#include "toolkit/core/SWaitableTimer.h"
+
+// The device events a device raises (the controller adds its own).
+enum DeviceEvent : int {
+  DEVICE_EVENT_CONNECTING = 1,
+  DEVICE_EVENT_NETWORK_SEARCHED = 2,
+  DEVICE_EVENT_DISCONNECTED = 6,
+  DEVICE_EVENT_PTP_DEVICE_CONNECTED = 10,
+  DEVICE_EVENT_DEVICE_APP_FINISHED = 15,
+  DEVICE_EVENT_CABLE_DISCONNECTED = 16,
+  DEVICE_EVENT_MAIN_CHANNEL_DISCONNECTED = 18,
+  DEVICE_EVENT_USB_CONNECTING = 19,
+  DEVICE_EVENT_UNSUPPORTED_USB_TYPE = 20,
+  DEVICE_EVENT_GET_DEVICE_INFO = 22,
+  DEVICE_EVENT_ERROR_WIFI_REFUSED = 23,  // the node answered with response 2
+  DEVICE_EVENT_WIFI_CONNECTING = 25,
+  DEVICE_EVENT_MTP_DEVICE_READY = 29,
+  DEVICE_EVENT_MAIN_CHANNEL_DESTROYED = 31,
+  DEVICE_EVENT_CONNECTED_OTHER_DEVICE = 33,
+  DEVICE_EVENT_USB_CONNECTION_FAILED = 34,
+  DEVICE_EVENT_ERROR_WIFI = 35,           // the Wi-Fi connect path failed
+  DEVICE_EVENT_ERROR_WIFI_NODE_REFUSED = 36,
+  DEVICE_EVENT_SECURE_CONFIRM = 38,
+  DEVICE_EVENT_SECURE_FAILED = 39,
+  DEVICE_EVENT_DEVICE_NAME_RECEIVED = 40,
+};
+
+// The main socket status; the names are the log texts.
+enum MainSocketStatus : int {
+  RELAXIS_DISCONNECTED = 0,
+  RELAXIS_CONNECTING = 1,  // authentication and TerminalInfo running
+  RELAXIS_CONNECTED = 2,
+  RELAXIS_DISCONNECTING = 3,
+  RELAXIS_CONNECTED_OTHER_DEVICE = 5,
+};
+
+enum AuthenticationState : int {
+  AUTH_STATE_RUNNING = 0,
+  AUTH_STATE_AUTHENTICATED = 1,  // the session key is in use
+  AUTH_STATE_NONE = 2,           // none yet, failed, cancelled or timed out
+};
+
+enum PssStatus : int { PSS_DISCONNECTED = 0, PSS_CONNECTING = 1, PSS_STOPPING = 3 };
+
+// The usage-log codes the device reports.
+enum NuskErrorCode : int {
+  NUSK_AUTHENTICATION_FAILED = 1001,
+  NUSK_CHECK_CONNECT_MISSING = 1002,
+  NUSK_MAIN_SOCKET_ERROR = 1005,
+};
+
+// Every time and the port of a device, the product's values unless a test gives others.
+struct VexaDeviceParameters {
+  DWORD checkConnectDueMs = 5000;         // after the phone's last CheckConnect
+  DWORD checkConnectAnswerWaitMs = 5000;  // per request, three requests
+  DWORD securePopupDueMs = 0xFFFFFFFF;    // longer than the authentication's own wait
+  DWORD delayedMessageDueMs = 1000;
+  DWORD stopThreadJoinMs = 1500;
+  DWORD disconnectingPollMs = 1000;  // the destructor looks this often, three times, for a
+                                     // channel that is being torn down
+  DWORD pssStopWaitMs = 5000;        // a removed phone's screen sharing stopping
+  int mainChannelPort = 15000;
+};
+
+class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTimerDelegate {
+ public:
+  // info: the controller's record of the phone, which outlives the device.
+  VexaDevice(CString deviceId, DeviceInfo* info, VexaDeviceParameters parameters = {});
+  ~VexaDevice() override;
+  VexaDevice(const VexaDevice&) = delete;
+  VexaDevice& operator=(const VexaDevice&) = delete;
+
+  // Set by the controller right after construction, before any thread of the device runs.
+  void SetController(IDeviceControllerInterface* controller) { _controller = controller; }
+  void SetStackHandle(HANDLE stack) { _stackHandle = stack; }
+  // Attached by the device logic; null detaches. Any thread.
+  void SetDeviceDelegate(IDeviceDelegate* delegate) { _deviceDelegate = delegate; }
+  IDeviceDelegate* GetDeviceDelegate() const { return _deviceDelegate; }
+
+  // The Wi-Fi device list, while it exists, gives how its auto-connection state is set: a
+  // failed Wi-Fi connect restarts its refresh (state 5). Empty: there is no list. Any thread.
+  static void SetWifiAutoConnectionState(std::function<void(int state)> setState);
+
+  // A device event with its side actions (the delegate's slot for 6, 15 and 18, the Wi-Fi
+  // refresh for 23, 35 and 36), then to the controller. Any thread of the device.
+  void InvokeDeviceEvent(int deviceEvent);
+  void ForceStopDeviceFindingThread();
+
+  // The keep-alive's own arming and disarming.
+  void StartCheckConnect();
+  void StopCheckConnect();
+  void WaitableTimer_OnTimer(SWaitableTimer* timer) override;
+  // A decoded CheckConnect of the phone; inClear: it came without encryption. Receive thread.
+  void ProceedMainEventCheckConnect(const MorvaneKeldaMain::MainMsgCheckConnect& message, bool inClear);
+
+  // Tears the channel down on the calling thread (a channel that is not up only logs).
+  void StopMainControl();
+  // The same on the stop thread, then device event 6. With a stop thread already there, waits
+  // for it (bounded) instead of starting another.
+  void StopMainControlByThread();
+  // The phone was removed. Device notifier's thread.
+  void OnRemove();
+  // The user's answer after device event 33.
+  void SetConnectedOtherDeviceWaitingFinish(bool finish);
+  // Called by the controller.
+  void Disconnect();
+
+  // Main socket slots. Receive thread: so far only the phone's clear CheckConnect is read,
+  // while the channel is up; it reaches ProceedMainEventCheckConnect.
+  void onReceiveRequest(int requestId, const char* payload, int length) override;
+  void onDisconnected(int connectionType, const wchar_t* peerAddress) override;
+  void onConnectFailed(int connectionType, const wchar_t* text) override;
+  void onError(int errorCode, int detail) override;
+  void onLog(CString text) override;
+
+  // Writes, encrypts (every kind but AUTH before authentication), numbers and queues one
+  // message; the caller keeps it. 1 when the socket took it, else 0. Any thread.
+  int MainControlChannelSendRequest(MorvaneKeldaMain::MainServiceMessage* message);
+  // Queues a message for the delayed-message timer (sent newest first) and arms the timer
+  // unless it is sending the queue now. Any thread.
+  void AddDelayedMessage(std::unique_ptr<MorvaneKeldaMain::MainServiceMessage> message);
+
+  int SendMainControlMessage_RequestMainChangePssState();
+  int SendMainControlMessage_NotifyMainFinishApp(CString reason = CString());
+  int SendMainControlMessage_CallForwardStart(CString sendPort, CString recvPort, CString sinkIp, CString srcIp,
+                                              CString srtpKey, CString codec);
+  int SendMainControlMessage_CallForwardStop();
+  int SendMainControlMessage_CallForwardAccept();
+  int SendMainControlMessage_CallForwardReject();
+  int SendMainControlMessage_SmsMessage(CString first, CString second);
+  int SendMainControlMessage_General(CString first, CString second, CString third);
+  int SendMainControlMessage_SendReplyNotification(CString first, CString second, CString third);
+  int SendMainControlMessage_ClipboardData(int contentType, CString data, CString plainText,
+                                           std::vector<CString> fileList, int itemCount);
+  int SendMainControlMessage_MusicControl(CString command);
+
+  // Accessors, any thread.
+  const CString& GetDeviceId() const { return _deviceId; }
+  DeviceInfo* GetDeviceInfo() const { return _deviceInfo; }
+  ConnectionInfo& GetConnectionInfo() { return _connectionInfo; }
+  int GetMainSocketStatus() const { return _mainSocketStatus; }
+  int GetPssStatus() const { return _pssStatus; }
+  int GetAuthenticationState() const { return _authenticationState; }
+  int GetPssStoppedFlag() const { return _pssStoppedFlag; }
+  void SetPssStoppedFlag(int flag) { _pssStoppedFlag = flag; }
+  const std::vector<std::unique_ptr<_PortInfo>>& GetPortTable() const { return _portInfos; }
+  const VexaDeviceParameters& GetParameters() const { return _parameters; }
+
+  // Tests only: the channel as a finished authentication leaves it, without running one: the
+  // main socket connected to address on the parameters' port, security as the session's
+  // (null: none), the connection type, status connected and the given authentication state.
+  // False when the socket does not connect within connectTimeout.
+  bool OpenChannelForTest(const wchar_t* address, std::unique_ptr<SCryptoPPManager> security, int connectionType,
+                          int authenticationState, std::chrono::milliseconds connectTimeout);
+  void SetAuthenticationStateForTest(int state) { _authenticationState = state; }
+
+ private:
+  // InvokeDeviceEvent's lines and the controller, without the side actions.
+  void DeliverDeviceEvent(int deviceEvent);
+  // The request id after the last one: 1 to 1000, then 1 again. Under the send lock.
+  int NextRequestId();
+  // A ringing call accepted or rejected (action "ACCEPT" or "REJECT").
+  int SendCallAnswer(const wchar_t* action);
+  void OnCheckConnectTimer();
+  void OnSecurePopupTimer();
+  void OnDelayedMessageTimer();
+  // Waits for the check-connect event or the device's end, whichever comes first.
+  DWORD WaitForCheckConnect(DWORD milliseconds);
+  void JoinStopThreadForDestruction();
+
+  const VexaDeviceParameters _parameters;
+
+  std::atomic<int> _isDeviceFindingActive{0};
+  std::atomic<int> _stopDeviceFinding{0};
+  std::atomic<int> _isApplicationFinished{0};
+  HANDLE _pssStoppedEvent = nullptr;
+  std::atomic<int> _isRemoved{0};
+  IDeviceControllerInterface* _controller = nullptr;
+  HANDLE _stackHandle = nullptr;
+
+  win::CRITICAL_SECTION _sendLock;
+  // The delayed messages have their own lock: they are appended on the UI thread while the
+  // timer's worker may be sending under the send lock.
+  std::mutex _delayedMessagesLock;
+  std::vector<std::unique_ptr<MorvaneKeldaMain::MainServiceMessage>> _delayedMessages;
+  std::atomic<int> _isFlushingDelayedMessages{0};
+
+  const CString _deviceId;
+  DeviceInfo* _deviceInfo = nullptr;
+  std::atomic<int> _isConnecting{0};
+
+  // The threads of the link-up: a connect thread, the device-list search and the MTP start.
+  // The device only joins them; each of their waits is bounded.
+  boost::thread _connectingThread;
+  boost::thread _deviceFindingThread;
+  boost::thread _mtpStartThread;
+  std::mutex _stopThreadLock;
+  std::unique_ptr<boost::thread> _stopMainControlThread;  // under _stopThreadLock
+  HANDLE _mtpReadyEvent = nullptr;
+
+  std::vector<std::unique_ptr<_PortInfo>> _portInfos;
+
+  std::atomic<int> _mainSocketStatus{RELAXIS_DISCONNECTED};
+  std::atomic<int> _pssStatus{PSS_DISCONNECTED};
+  std::atomic<int> _pssStoppedFlag{0};
+  HANDLE _mainCheckConnectEvent = nullptr;
+  HANDLE _otherDeviceWaitEvent = nullptr;
+  // Manual-reset, set once by the destructor: every bounded wait of the device ends at once.
+  HANDLE _teardownEvent = nullptr;
+  std::atomic<bool> _isClosing{false};
+
+  int _requestId = 0;  // under _sendLock
+  // Consecutive failed CheckConnect sends of this device.
+  std::atomic<int> _checkConnectSendErrors{0};
+
+  std::atomic<IDeviceDelegate*> _deviceDelegate{nullptr};
+  ConnectionInfo _connectionInfo;
+  std::atomic<int> _authenticationState{AUTH_STATE_NONE};
+  std::unique_ptr<SCryptoPPManager> _security;  // replaced and read under _sendLock
+
+  // The socket's and the timers' way into the device. Their threads may still be calling
+  // when the destructor begins, and a call through the device's own interfaces would read the
+  // object's type while it is being torn down; these members outlive the socket and the
+  // timers, and they call the device's functions directly.
+  class SocketEvents : public IMorvaneKeldaSocketEventListener {
+   public:
+    explicit SocketEvents(VexaDevice& device) : _device(device) {}
+    void onConnectFailed(int type, const wchar_t* text) override { _device.VexaDevice::onConnectFailed(type, text); }
+    void onDisconnected(int type, const wchar_t* peer) override { _device.VexaDevice::onDisconnected(type, peer); }
+    void onReceiveRequest(int id, const char* payload, int length) override {
+      _device.VexaDevice::onReceiveRequest(id, payload, length);
+    }
+    void onError(int code, int detail) override { _device.VexaDevice::onError(code, detail); }
+    void onLog(CString text) override { _device.VexaDevice::onLog(std::move(text)); }
+
+   private:
+    VexaDevice& _device;
+  };
+  class TimerEvents : public IWaitableTimerDelegate {
+   public:
+    explicit TimerEvents(VexaDevice& device) : _device(device) {}
+    void WaitableTimer_OnTimer(SWaitableTimer* timer) override { _device.VexaDevice::WaitableTimer_OnTimer(timer); }
+
+   private:
+    VexaDevice& _device;
+  };
+  SocketEvents _socketEvents{*this};
+  TimerEvents _timerEvents{*this};
+
+  // Declared after the state they use, so they go before it; the destructor ends them first
+  // of all in any case.
+  std::unique_ptr<SWaitableTimer> _mainSocketTimer;
+  std::unique_ptr<SWaitableTimer> _securePopupTimer;
+  std::unique_ptr<SWaitableTimer> _delayMessageTimer;
+  MorvaneKeldaMainSocket _mainSocket;
+};
