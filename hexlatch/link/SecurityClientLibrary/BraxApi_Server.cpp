@@ -12,7 +12,8 @@ namespace {
 bool loginUsedUp(BraxContext& context) {
   const int32_t count = context.loginCount;
   if (count >= 0 && count <= 5) return false;
-  context.loginCount = 0;
+  // It stays used up: a count set back to 0 would allow one more try after every refusal.
+  context.loginCount = -1;
   context.tavex.eErrorType = TAVEX_ERROR_LOGIN_USED_UP;
   LINK_LOG_ERROR("login count used up [ErrorCode : %d ]", int(TAVEX_LOGIN_USED_UP));
   return true;

@@ -32,7 +32,13 @@ void initializeContext(BraxContext& context, int role) {
 
 }  // namespace
 
-SecurityBraxClient::~SecurityBraxClient() { QVNT_Wipe(_password.data(), _password.size()); }
+namespace {
+void wipe(std::vector<uint8_t>& bytes) {
+  if (!bytes.empty()) QVNT_Wipe(bytes.data(), bytes.size());
+}
+}  // namespace
+
+SecurityBraxClient::~SecurityBraxClient() { wipe(_password); }
 
 void SecurityBraxClient::initialize() {
   initializeContext(_context, 1);
@@ -41,7 +47,7 @@ void SecurityBraxClient::initialize() {
 
 std::optional<std::vector<uint8_t>> SecurityBraxClient::createHelloPacket(const uint8_t* password, size_t length) {
   LINK_LOG_INFO("SecurityBraxClient::createHelloPacket() is called");
-  QVNT_Wipe(_password.data(), _password.size());
+  wipe(_password);
   _password.assign(password, password + (password ? length : 0));
   std::vector<uint8_t> out;
   return built(brax_client::GeneratorServerHello(&_context, _tavex, _password.data(), int32_t(_password.size()), out),

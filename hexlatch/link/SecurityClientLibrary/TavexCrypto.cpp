@@ -73,7 +73,7 @@ bool passwordCipher(int32_t mode, const uint8_t* password, size_t passwordLength
   const bool done = runCipher(mode, PAD_NONE, key, in, length, result) && result.size() == length;
   QVNT_Wipe(key, sizeof(key));
   if (done) std::copy(result.begin(), result.end(), out);
-  QVNT_Wipe(result.data(), result.size());
+  if (!result.empty()) QVNT_Wipe(result.data(), result.size());
   return done;
 }
 
