@@ -5,6 +5,7 @@
 #include "QvntMemory.h"
 #include "SecurityClientLibrary/BraxApi_Client.h"
 #include "SecurityClientLibrary/BraxApi_Server.h"
+#include "SecurityClientLibrary/TavexCrypto.h"
 #include "framework/FrameworkLog.h"
 
 #ifndef KELDA_LINK_USER_IDENTITY
@@ -32,13 +33,7 @@ void initializeContext(BraxContext& context, int role) {
 
 }  // namespace
 
-namespace {
-void wipe(std::vector<uint8_t>& bytes) {
-  if (!bytes.empty()) QVNT_Wipe(bytes.data(), bytes.size());
-}
-}  // namespace
-
-SecurityBraxClient::~SecurityBraxClient() { wipe(_password); }
+SecurityBraxClient::~SecurityBraxClient() { tavexWipe(_password); }
 
 void SecurityBraxClient::initialize() {
   initializeContext(_context, 1);
@@ -47,7 +42,7 @@ void SecurityBraxClient::initialize() {
 
 std::optional<std::vector<uint8_t>> SecurityBraxClient::createHelloPacket(const uint8_t* password, size_t length) {
   LINK_LOG_INFO("SecurityBraxClient::createHelloPacket() is called");
-  wipe(_password);
+  tavexWipe(_password);
   _password.assign(password, password + (password ? length : 0));
   std::vector<uint8_t> out;
   return built(brax_client::GeneratorServerHello(&_context, _tavex, _password.data(), int32_t(_password.size()), out),

@@ -73,7 +73,7 @@ bool passwordCipher(int32_t mode, const uint8_t* password, size_t passwordLength
   const bool done = runCipher(mode, PAD_NONE, key, in, length, result) && result.size() == length;
   QVNT_Wipe(key, sizeof(key));
   if (done) std::copy(result.begin(), result.end(), out);
-  if (!result.empty()) QVNT_Wipe(result.data(), result.size());
+  tavexWipe(result);
   return done;
 }
 
@@ -92,6 +92,10 @@ bool inRange(const QVNT_BN* value, uint32_t low, uint32_t belowPrime) {
 }
 
 }  // namespace
+
+void tavexWipe(std::vector<uint8_t>& bytes) {
+  if (!bytes.empty()) QVNT_Wipe(bytes.data(), bytes.size());
+}
 
 bool tavexSha1(std::initializer_list<TavexBytes> parts, uint8_t digest[kTavexDigestSize]) {
   Container sha = makeContainer(ID_SHA1);

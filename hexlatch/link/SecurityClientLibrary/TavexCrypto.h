@@ -14,6 +14,9 @@
 
 namespace MorvaneKeldaNamespace {
 
+// Overwrites a secret held in a vector (the password, a key copy) with zeros.
+void tavexWipe(std::vector<uint8_t>& bytes);
+
 struct TavexBytes {
   const uint8_t* data;
   size_t length;
