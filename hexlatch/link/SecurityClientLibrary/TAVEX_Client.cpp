@@ -77,26 +77,17 @@ int32_t ParseClientHello(BraxContext& brax, TavexClient& client, const uint8_t* 
   }
   // SK' hashes the server's identity first; the server accepts only its own, so both ends hash
   // the same bytes.
-  const bool derived = tavexSha1({{peerIdentity, peerLength},
-                                  {client.GetMac(), client.GetMacLen()},
-                                  {gx, kTavexValueSize},
-                                  {client.GetPublicValue(), kTavexValueSize},
-                                  {z, kTavexValueSize}},
-                                 context.pSKPrime);
+  const bool derived = tavexDeriveKeys(context, {peerIdentity, peerLength}, {client.GetMac(), client.GetMacLen()},
+                                       gx, client.GetPublicValue(), z);
   QVNT_Wipe(z, sizeof(z));
-  if (!derived || !tavexStoreRecordKey(context)) return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);
+  if (!derived) return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);
   context.state = TAVEX_STATE_AFTER_CLIENT_HELLO;
   return TAVEX_OK;
 }
 
 int32_t GeneratorServerAck(BraxContext& brax, std::vector<uint8_t>& out) {
-  TavexContext& context = brax.tavex;
-  int32_t result;
-  if (tavexWriteErrorInstead(context, TavexRole::Client, out, result)) return result;
-  if (context.state != TAVEX_STATE_AFTER_CLIENT_HELLO) return tavexFail(context, TAVEX_ERROR_STATE, TAVEX_WRONG_STATE);
-  const int32_t rc = tavexWriteAck(context, TAVEX_SERVER_ACK, 0x01, out);
-  if (rc == TAVEX_OK) context.state = TAVEX_STATE_AFTER_SERVER_ACK;
-  return rc;
+  return tavexAckStep(brax.tavex, TavexRole::Client, TAVEX_STATE_AFTER_CLIENT_HELLO, TAVEX_SERVER_ACK, 0x01,
+                      TAVEX_STATE_AFTER_SERVER_ACK, out);
 }
 
 int32_t ParserClientAck(BraxContext& brax, const uint8_t* message, size_t length) {

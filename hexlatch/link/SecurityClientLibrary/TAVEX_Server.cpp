@@ -76,11 +76,8 @@ int32_t GeneratorClientHello(BraxContext& brax, TavexServer& server, const uint8
     return TAVEX_OK;
   }
   uint8_t proof[kTavexDigestSize];
-  if (!tavexSha1({{identity, identityLength}, {server.GetPeerMac(), server.GetPeerMacLen()}, {gx, kTavexValueSize},
-                  {gy, kTavexValueSize}, {z, kTavexValueSize}},
-                 context.pSKPrime) ||
-      !tavexSha1({{server.GetPeerMac(), server.GetPeerMacLen()}, {z, kTavexValueSize}}, proof) ||
-      !tavexStoreRecordKey(context))
+  if (!tavexDeriveKeys(context, {identity, identityLength}, {server.GetPeerMac(), server.GetPeerMacLen()}, gx, gy, z) ||
+      !tavexSha1({{server.GetPeerMac(), server.GetPeerMacLen()}, {z, kTavexValueSize}}, proof))
     return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);
 
   std::vector<uint8_t> payload;
@@ -102,13 +99,8 @@ int32_t ParseServerAck(BraxContext& brax, const uint8_t* message, size_t length)
 }
 
 int32_t GeneratorClientAck(BraxContext& brax, std::vector<uint8_t>& out) {
-  TavexContext& context = brax.tavex;
-  int32_t result;
-  if (tavexWriteErrorInstead(context, TavexRole::Server, out, result)) return result;
-  if (context.state != TAVEX_STATE_AFTER_SERVER_ACK) return tavexFail(context, TAVEX_ERROR_STATE, TAVEX_WRONG_STATE);
-  const int32_t rc = tavexWriteAck(context, TAVEX_CLIENT_ACK, 0x02, out);
-  if (rc == TAVEX_OK) context.state = TAVEX_STATE_FINISHED;
-  return rc;
+  return tavexAckStep(brax.tavex, TavexRole::Server, TAVEX_STATE_AFTER_SERVER_ACK, TAVEX_CLIENT_ACK, 0x02,
+                      TAVEX_STATE_FINISHED, out);
 }
 
 }  // namespace tavex_server

@@ -59,11 +59,24 @@ bool tavexStoreRecordKey(TavexContext& context) {
   return true;
 }
 
-int32_t tavexWriteAck(TavexContext& context, uint8_t dataType, uint8_t label, std::vector<uint8_t>& out) {
+bool tavexDeriveKeys(TavexContext& context, TavexBytes serverIdentity, TavexBytes clientIdentity,
+                     const uint8_t gx[kTavexValueSize], const uint8_t gy[kTavexValueSize],
+                     const uint8_t z[kTavexValueSize]) {
+  return tavexSha1({serverIdentity, clientIdentity, {gx, kTavexValueSize}, {gy, kTavexValueSize}, {z, kTavexValueSize}},
+                   context.pSKPrime) &&
+         tavexStoreRecordKey(context);
+}
+
+int32_t tavexAckStep(TavexContext& context, TavexRole role, int32_t wantedState, uint8_t dataType, uint8_t label,
+                     int32_t nextState, std::vector<uint8_t>& out) {
+  int32_t result;
+  if (tavexWriteErrorInstead(context, role, out, result)) return result;
+  if (context.state != wantedState) return tavexFail(context, TAVEX_ERROR_STATE, TAVEX_WRONG_STATE);
   uint8_t value[kTavexDigestSize];
   if (!tavexDerive(context, label, value)) return tavexFail(context, TAVEX_ERROR_ACK, TAVEX_NO_MEMORY);
   writeTavexMessage(out, dataType, TAVEX_ALGORITHM_NONE, std::vector<uint8_t>(value, value + sizeof(value)),
                     TAVEX_INTEGRITY_NONE, nullptr, 0);
+  context.state = nextState;
   return TAVEX_OK;
 }
 

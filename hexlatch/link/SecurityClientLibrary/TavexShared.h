@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SecurityClientLibrary/BraxContext.h"
+#include "SecurityClientLibrary/TavexCrypto.h"
 
 namespace MorvaneKeldaNamespace {
 
@@ -32,8 +33,16 @@ bool tavexDerive(const TavexContext& context, uint8_t label, uint8_t out[kTavexD
 // SK from SK' (which must be set): the SK digest through ApplyKeyTransform.
 bool tavexStoreRecordKey(TavexContext& context);
 
-// An acknowledgement message (36 bytes) of the value derived with label.
-int32_t tavexWriteAck(TavexContext& context, uint8_t dataType, uint8_t label, std::vector<uint8_t>& out);
+// SK' = SHA-1(server identity, client identity, Gx, Gy, Z), then SK; false when no container
+// could be made.
+bool tavexDeriveKeys(TavexContext& context, TavexBytes serverIdentity, TavexBytes clientIdentity,
+                     const uint8_t gx[kTavexValueSize], const uint8_t gy[kTavexValueSize],
+                     const uint8_t z[kTavexValueSize]);
+
+// This side's acknowledgement step: in wantedState, the message (36 bytes) of the value
+// derived with label, then nextState; an error message instead after an earlier failure.
+int32_t tavexAckStep(TavexContext& context, TavexRole role, int32_t wantedState, uint8_t dataType, uint8_t label,
+                     int32_t nextState, std::vector<uint8_t>& out);
 // Checks a received acknowledgement: a payload of 20 bytes (lengthError) equal to the value
 // derived with label (valueError), then no integrity.
 int32_t tavexCheckAck(TavexContext& context, int32_t wantedState, uint8_t dataType, uint8_t label,

@@ -132,7 +132,8 @@ class SocketManager {
   std::atomic<bool> _receiving{false};
   std::atomic<bool> _connectThreadRunning{false};
   std::atomic<bool> _connectHandshake{false};
-  std::atomic<bool> _secured{true};
+  // Set by createSocket; a manager never started handles what it is given as a plain link does.
+  std::atomic<bool> _secured{false};
   std::atomic<bool> _udpMode{false};
   std::atomic<bool> _stopRequested{false};  // closeSocket runs or ran: the threads end quietly
 };

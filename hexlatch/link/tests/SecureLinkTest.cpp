@@ -134,16 +134,11 @@ TEST_F(SecureLinkTest, AsServerThePhoneStartsTheExchange) {
   ASSERT_EQ(_api->initialize(true), 0);
   setKey();
   ASSERT_EQ(_api->connect(CString(L""), CString(L""), 1), 0);
-  MorvaneKeldaFramework& framework = MorvaneKeldaFramework::instance();
-  SocketManager* event = framework.eventChannel()->socketManager();
-  SocketManager* file = framework.fileChannel()->socketManager();
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while ((event->boundPort() == 0 || file->boundPort() == 0) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
-  ASSERT_NE(event->boundPort(), 0);
+  int eventPort = 0, filePort = 0;
+  ASSERT_TRUE(waitForServerPorts(eventPort, filePort));
   std::vector<std::string> argv = {"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/link_phone.py",
-                                   "--connect-event", std::to_string(event->boundPort()),
-                                   "--connect-file", std::to_string(file->boundPort())};
+                                   "--connect-event", std::to_string(eventPort), "--connect-file",
+                                   std::to_string(filePort)};
   for (const std::string& option : secureOptions()) argv.push_back(option);
   _phone = std::make_unique<kelda_test::ChildProcess>(argv);
   ASSERT_TRUE(_events.waitFor(DUETTO_CONNECTED, _connected));
