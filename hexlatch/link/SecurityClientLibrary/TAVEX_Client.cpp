@@ -42,15 +42,11 @@ int32_t ParseClientHello(BraxContext& brax, TavexClient& client, const uint8_t* 
                          const uint8_t* message, size_t length) {
   TavexContext& context = brax.tavex;
   TavexMessageView view;
-  int32_t rc = tavexOpenHandshake(context, TAVEX_STATE_AFTER_SERVER_HELLO, TAVEX_CLIENT_HELLO, message, length, view);
+  TavexBytes peerIdentity{};
+  int32_t rc = tavexOpenHello(context, TAVEX_STATE_AFTER_SERVER_HELLO, TAVEX_CLIENT_HELLO, message, length,
+                              kTavexValueSize + kTavexDigestSize, view, peerIdentity);
   if (rc != TAVEX_OK) return rc;
-  if (view.payloadLength < 4) return tavexFail(context, TAVEX_ERROR_MALFORMED);
-  uint32_t peerLength = 0;
-  QVNT_GetUint32BE(view.payload, &peerLength);
-  if (view.payloadLength != 4 + size_t(peerLength) + kTavexValueSize + kTavexDigestSize)
-    return tavexFail(context, TAVEX_ERROR_MALFORMED);
-  const uint8_t* peerIdentity = view.payload + 4;
-  const uint8_t* hello = peerIdentity + peerLength;
+  const uint8_t* hello = peerIdentity.data + peerIdentity.length;
   const uint8_t* proof = hello + kTavexValueSize;
 
   uint8_t sealed[kTavexValueSize], gx[kTavexValueSize], z[kTavexValueSize];
@@ -77,7 +73,7 @@ int32_t ParseClientHello(BraxContext& brax, TavexClient& client, const uint8_t* 
   }
   // SK' hashes the server's identity first; the server accepts only its own, so both ends hash
   // the same bytes.
-  const bool derived = tavexDeriveKeys(context, {peerIdentity, peerLength}, {client.GetMac(), client.GetMacLen()},
+  const bool derived = tavexDeriveKeys(context, peerIdentity, {client.GetMac(), client.GetMacLen()},
                                        gx, client.GetPublicValue(), z);
   QVNT_Wipe(z, sizeof(z));
   if (!derived) return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);

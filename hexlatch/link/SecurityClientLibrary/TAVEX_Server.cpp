@@ -19,15 +19,13 @@ namespace tavex_server {
 int32_t ParseServerHello(BraxContext& brax, TavexServer& server, const uint8_t* message, size_t length) {
   TavexContext& context = brax.tavex;
   TavexMessageView view;
-  int32_t rc = tavexOpenHandshake(context, TAVEX_STATE_READY, TAVEX_SERVER_HELLO, message, length, view);
+  TavexBytes peerIdentity{};
+  int32_t rc =
+      tavexOpenHello(context, TAVEX_STATE_READY, TAVEX_SERVER_HELLO, message, length, kTavexValueSize, view, peerIdentity);
   if (rc != TAVEX_OK) return rc;
-  if (view.payloadLength < 4) return tavexFail(context, TAVEX_ERROR_MALFORMED);
-  uint32_t peerLength = 0;
-  QVNT_GetUint32BE(view.payload, &peerLength);
-  if (view.payloadLength != 4 + size_t(peerLength) + kTavexValueSize) return tavexFail(context, TAVEX_ERROR_MALFORMED);
-  server.SetPeerMac(view.payload + 4, peerLength);
+  server.SetPeerMac(peerIdentity.data, peerIdentity.length);
   uint8_t sealed[kTavexValueSize];
-  WBDecodeValue(view.payload + 4 + peerLength, sealed);
+  WBDecodeValue(peerIdentity.data + peerIdentity.length, sealed);
   server.SetWcValue(sealed);
   // Here a non-zero integrity length counts as a wrong integrity type.
   rc = tavexCheckNoIntegrity(context, view, TAVEX_ERROR_INTEGRITY);

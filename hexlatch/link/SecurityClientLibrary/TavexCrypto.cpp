@@ -77,18 +77,15 @@ bool passwordCipher(int32_t mode, const uint8_t* password, size_t passwordLength
   return done;
 }
 
-// a <= value <= p - b, for a value of 128 bytes.
-bool inRange(const QVNT_BN* value, uint32_t low, uint32_t belowPrime) {
-  Number bound = makeNumber(), prime = makeNumber();
-  if (!bound || !prime || QVNT_OS2BN(kPrime, kTavexValueSize, prime.get()) != QVNT_OK) return false;
-  uint8_t one[1] = {uint8_t(low)};
-  if (QVNT_OS2BN(one, 1, bound.get()) != QVNT_OK || QVNT_BN_Cmp(value, bound.get()) < 0) return false;
-  one[0] = uint8_t(belowPrime);
-  Number step = makeNumber();
-  if (!step || QVNT_OS2BN(one, 1, step.get()) != QVNT_OK ||
-      QVNT_BN_Sub(bound.get(), prime.get(), step.get()) != QVNT_OK)
+// 2 <= value <= p - 2.
+bool inGroupRange(const QVNT_BN* value) {
+  const uint8_t two = 2;
+  Number low = makeNumber(), high = makeNumber();
+  if (!low || !high || QVNT_OS2BN(&two, 1, low.get()) != QVNT_OK ||
+      QVNT_OS2BN(kPrime, kTavexValueSize, high.get()) != QVNT_OK ||
+      QVNT_BN_Sub(high.get(), high.get(), low.get()) != QVNT_OK)
     return false;
-  return QVNT_BN_Cmp(value, bound.get()) <= 0;
+  return QVNT_BN_Cmp(value, low.get()) >= 0 && QVNT_BN_Cmp(value, high.get()) <= 0;
 }
 
 }  // namespace
@@ -157,7 +154,7 @@ int32_t tavexKeyPair(uint8_t privateValue[kTavexValueSize], uint8_t publicValue[
     if (rc == QVNT_OK) rc = QVNT_RNG_X931(seed, uint32_t(8 * kTavexValueSize), drawn);
     if (rc == QVNT_OK) rc = QVNT_OS2BN(drawn, kTavexValueSize, x.get());
     if (rc == QVNT_OK) rc = QVNT_BN_ModRed(x.get(), x.get(), prime.get());
-  } while (rc == QVNT_OK && !inRange(x.get(), 2, 2));
+  } while (rc == QVNT_OK && !inGroupRange(x.get()));
   QVNT_Wipe(drawn, sizeof(drawn));
   QVNT_Wipe(seed, sizeof(seed));
   if (rc == QVNT_OK) rc = QVNT_BN_ModExp2(gx.get(), generator.get(), x.get(), prime.get());
@@ -168,7 +165,7 @@ int32_t tavexKeyPair(uint8_t privateValue[kTavexValueSize], uint8_t publicValue[
 
 bool tavexPeerValueAcceptable(const uint8_t value[kTavexValueSize]) {
   Number peer = makeNumber();
-  return peer && QVNT_OS2BN(value, kTavexValueSize, peer.get()) == QVNT_OK && inRange(peer.get(), 2, 2);
+  return peer && QVNT_OS2BN(value, kTavexValueSize, peer.get()) == QVNT_OK && inGroupRange(peer.get());
 }
 
 int32_t tavexSharedSecret(const uint8_t privateValue[kTavexValueSize], const uint8_t peer[kTavexValueSize],

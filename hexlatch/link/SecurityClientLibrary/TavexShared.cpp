@@ -40,6 +40,18 @@ int32_t tavexOpenHandshake(TavexContext& context, int32_t wantedState, uint8_t w
   return TAVEX_OK;
 }
 
+int32_t tavexOpenHello(TavexContext& context, int32_t wantedState, uint8_t wantedType, const uint8_t* message,
+                       size_t length, size_t afterIdentity, TavexMessageView& view, TavexBytes& identity) {
+  const int32_t rc = tavexOpenHandshake(context, wantedState, wantedType, message, length, view);
+  if (rc != TAVEX_OK) return rc;
+  if (view.payloadLength < 4) return tavexFail(context, TAVEX_ERROR_MALFORMED);
+  uint32_t identityLength = 0;
+  QVNT_GetUint32BE(view.payload, &identityLength);
+  if (view.payloadLength != 4 + size_t(identityLength) + afterIdentity) return tavexFail(context, TAVEX_ERROR_MALFORMED);
+  identity = {view.payload + 4, identityLength};
+  return TAVEX_OK;
+}
+
 int32_t tavexCheckNoIntegrity(TavexContext& context, const TavexMessageView& view, int32_t lengthError) {
   if (view.integrityType != TAVEX_INTEGRITY_NONE) return tavexFail(context, TAVEX_ERROR_INTEGRITY);
   if (view.integrityLength != 0) return tavexFail(context, lengthError);

@@ -23,6 +23,10 @@ bool tavexWriteErrorInstead(TavexContext& context, TavexRole role, std::vector<u
 // the error type set.
 int32_t tavexOpenHandshake(TavexContext& context, int32_t wantedState, uint8_t wantedType, const uint8_t* message,
                            size_t length, TavexMessageView& view);
+// A hello: the checks above, then a payload of the identity length, the identity and exactly
+// afterIdentity bytes more (a declared identity length that does not fit is refused).
+int32_t tavexOpenHello(TavexContext& context, int32_t wantedState, uint8_t wantedType, const uint8_t* message,
+                       size_t length, size_t afterIdentity, TavexMessageView& view, TavexBytes& identity);
 // The trailer of a handshake message: integrity type 0 (131) and length 0 (lengthError).
 int32_t tavexCheckNoIntegrity(TavexContext& context, const TavexMessageView& view, int32_t lengthError);
 int32_t tavexFail(TavexContext& context, int32_t errorType, int32_t result = TAVEX_REJECTED);
