@@ -46,6 +46,7 @@ MorvaneKeldaFramework::MorvaneKeldaFramework()
 MorvaneKeldaFramework::~MorvaneKeldaFramework() {
   LINK_LOG_INFO("~MorvaneKeldaFramework is called");
   _messageHandler.reset();
+  tavexWipe(_securityKey);
   // The channels are the host's to close (destroy); a host that never did leaves their
   // threads running at exit, and deleting them here would wait on those threads.
   (void)_eventChannel.release();
