@@ -16,7 +16,9 @@ using namespace MorvaneKeldaNamespace;
 
 const uint8_t kKey[] = {0x9a, 0x0c, 0x5e, 0x77, 0x13, 0xf2, 0xd8, 0x4b};
 
-std::vector<uint8_t> message(const std::vector<uint8_t>& payload) { return {payload.begin() + 1, payload.end()}; }
+std::vector<uint8_t> message(const std::vector<uint8_t>& payload) {
+  return {payload.begin() + 1, payload.end()};
+}
 
 int deliver(SecurityHandler& to, uint8_t step, const std::vector<uint8_t>& message) {
   std::vector<uint8_t> payload{step};
@@ -61,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
       SecurityHandler server(true);
       payload[0] = 0;
-      if (server.parseSecurityPacket(payload.data(), payload.size()) == 3) server.createHelloPacket(kKey, sizeof(kKey));
+      if (server.parseSecurityPacket(payload.data(), payload.size()) == 3)
+        server.createHelloPacket(kKey, sizeof(kKey));
       break;
     }
     case 1:

@@ -16,11 +16,12 @@ namespace brax_client {
 
 int32_t GeneratorServerHello(BraxContext* context, TavexClient& client, const uint8_t* password,
                              int32_t passwordLength, std::vector<uint8_t>& out);
-int32_t ParseClientHello(BraxContext* context, TavexClient& client, const uint8_t* password, int32_t passwordLength,
-                         const uint8_t* message, size_t length);
+int32_t ParseClientHello(BraxContext* context, TavexClient& client, const uint8_t* password,
+                         int32_t passwordLength, const uint8_t* message, size_t length);
 int32_t GeneratorServerAck(BraxContext* context, std::vector<uint8_t>& out);
 int32_t ParserClientAck(BraxContext* context, const uint8_t* message, size_t length);
-int32_t GeneratorRecordMsg(BraxContext* context, const uint8_t* packet, size_t length, std::vector<uint8_t>& out);
+int32_t GeneratorRecordMsg(BraxContext* context, const uint8_t* packet, size_t length,
+                           std::vector<uint8_t>& out);
 // A failed record parse also uses the login count up.
 int32_t ParseRecordMsg(BraxContext* context, const uint8_t* record, size_t length, std::vector<uint8_t>& out);
 

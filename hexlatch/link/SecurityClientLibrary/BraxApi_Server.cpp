@@ -54,12 +54,14 @@ int32_t GeneratorClientAck(BraxContext* context, std::vector<uint8_t>& out) {
   return rc;
 }
 
-int32_t GeneratorRecordMsg(BraxContext* context, const uint8_t* packet, size_t length, std::vector<uint8_t>& out) {
+int32_t GeneratorRecordMsg(BraxContext* context, const uint8_t* packet, size_t length,
+                           std::vector<uint8_t>& out) {
   if (!context || !packet || length == 0) return TAVEX_MISSING_ARGUMENT;
   return counted(*context, tavexGeneratorRecordMsg(context->tavex, TavexRole::Server, packet, length, out));
 }
 
-int32_t ParseRecordMsg(BraxContext* context, const uint8_t* record, size_t length, std::vector<uint8_t>& out) {
+int32_t ParseRecordMsg(BraxContext* context, const uint8_t* record, size_t length,
+                       std::vector<uint8_t>& out) {
   if (!context || !record || length == 0) return TAVEX_MISSING_ARGUMENT;
   const int32_t rc = tavexParseRecordMsg(context->tavex, TavexRole::Server, record, length, out);
   if (rc != TAVEX_OK) context->loginCount = 0;

@@ -21,7 +21,8 @@ int32_t GeneratorClientHello(BraxContext* context, TavexServer& server, const ui
                              int32_t passwordLength, std::vector<uint8_t>& out);
 int32_t ParseServerAck(BraxContext* context, const uint8_t* message, size_t length);
 int32_t GeneratorClientAck(BraxContext* context, std::vector<uint8_t>& out);
-int32_t GeneratorRecordMsg(BraxContext* context, const uint8_t* packet, size_t length, std::vector<uint8_t>& out);
+int32_t GeneratorRecordMsg(BraxContext* context, const uint8_t* packet, size_t length,
+                           std::vector<uint8_t>& out);
 int32_t ParseRecordMsg(BraxContext* context, const uint8_t* record, size_t length, std::vector<uint8_t>& out);
 
 }  // namespace brax_server

@@ -15,8 +15,8 @@
 namespace MorvaneKeldaNamespace {
 
 struct TavexContext {
-  uint8_t SK[kTavexKeySize] = {};            // the record key as stored (see TavexKeyTransform.h)
-  uint8_t pSKPrime[kTavexDigestSize] = {};   // SK', from which the keys and acks are derived
+  uint8_t SK[kTavexKeySize] = {};           // the record key as stored (see TavexKeyTransform.h)
+  uint8_t pSKPrime[kTavexDigestSize] = {};  // SK', from which the keys and acks are derived
   std::atomic<int32_t> state{0};
   std::atomic<int32_t> eErrorType{0};
 };

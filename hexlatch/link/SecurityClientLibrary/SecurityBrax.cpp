@@ -40,13 +40,15 @@ void SecurityBraxClient::initialize() {
   LINK_LOG_INFO("SecurityBraxClient::initialize() is called");
 }
 
-std::optional<std::vector<uint8_t>> SecurityBraxClient::createHelloPacket(const uint8_t* password, size_t length) {
+std::optional<std::vector<uint8_t>> SecurityBraxClient::createHelloPacket(const uint8_t* password,
+                                                                          size_t length) {
   LINK_LOG_INFO("SecurityBraxClient::createHelloPacket() is called");
   tavexWipe(_password);
   _password.assign(password, password + (password ? length : 0));
   std::vector<uint8_t> out;
-  return built(brax_client::GeneratorServerHello(&_context, _tavex, _password.data(), int32_t(_password.size()), out),
-               out);
+  return built(
+      brax_client::GeneratorServerHello(&_context, _tavex, _password.data(), int32_t(_password.size()), out),
+      out);
 }
 
 std::optional<std::vector<uint8_t>> SecurityBraxClient::generatorClientAck() {
@@ -55,8 +57,8 @@ std::optional<std::vector<uint8_t>> SecurityBraxClient::generatorClientAck() {
 }
 
 int SecurityBraxClient::parseServerHello(const uint8_t* message, size_t length) {
-  return brax_client::ParseClientHello(&_context, _tavex, _password.data(), int32_t(_password.size()), message,
-                                       length) == TAVEX_OK
+  return brax_client::ParseClientHello(&_context, _tavex, _password.data(), int32_t(_password.size()),
+                                       message, length) == TAVEX_OK
              ? 0
              : 1;
 }
@@ -80,7 +82,8 @@ void SecurityBraxServer::initialize() {
   LINK_LOG_INFO("SecurityBraxServer::initialize() is called");
 }
 
-std::optional<std::vector<uint8_t>> SecurityBraxServer::createHelloPacket(const uint8_t* password, size_t length) {
+std::optional<std::vector<uint8_t>> SecurityBraxServer::createHelloPacket(const uint8_t* password,
+                                                                          size_t length) {
   LINK_LOG_INFO("SecurityBraxServer::createHelloPacket() is called");
   std::vector<uint8_t> out;
   const int32_t rc = brax_server::GeneratorClientHello(&_context, _tavex, password, int32_t(length), out);

@@ -122,7 +122,8 @@ std::vector<uint8_t> SecurityHandler::createAckPacket() {
   const bool server = _isServer;
   // The server's exchange ends with the acknowledgement it sends; an error message in its
   // place ends nothing.
-  if (server && brax->context().tavex.state == TAVEX_STATE_FINISHED) _established.store(true, std::memory_order_release);
+  if (server && brax->context().tavex.state == TAVEX_STATE_FINISHED)
+    _established.store(true, std::memory_order_release);
   return withStep(server ? STEP_CLIENT_ACK : STEP_SERVER_ACK, *message);
 }
 

@@ -20,7 +20,8 @@ int32_t GeneratorServerHello(BraxContext& brax, TavexClient& client, const uint8
   TavexContext& context = brax.tavex;
   int32_t result;
   if (tavexWriteErrorInstead(context, TavexRole::Client, out, result)) return result;
-  if (context.state != TAVEX_STATE_READY) return tavexFail(context, TAVEX_ERROR_STATE, TAVEX_HELLO_WRONG_STATE);
+  if (context.state != TAVEX_STATE_READY)
+    return tavexFail(context, TAVEX_ERROR_STATE, TAVEX_HELLO_WRONG_STATE);
   std::vector<uint8_t> payload;
   tavexAppendBe32(payload, uint32_t(brax.UserIDLen));
   payload.insert(payload.end(), brax.pUserID.begin(), brax.pUserID.begin() + brax.UserIDLen);
@@ -38,8 +39,8 @@ int32_t GeneratorServerHello(BraxContext& brax, TavexClient& client, const uint8
   return TAVEX_OK;
 }
 
-int32_t ParseClientHello(BraxContext& brax, TavexClient& client, const uint8_t* password, size_t passwordLength,
-                         const uint8_t* message, size_t length) {
+int32_t ParseClientHello(BraxContext& brax, TavexClient& client, const uint8_t* password,
+                         size_t passwordLength, const uint8_t* message, size_t length) {
   TavexContext& context = brax.tavex;
   TavexMessageView view;
   TavexBytes peerIdentity{};
@@ -73,8 +74,8 @@ int32_t ParseClientHello(BraxContext& brax, TavexClient& client, const uint8_t* 
   }
   // SK' hashes the server's identity first; the server accepts only its own, so both ends hash
   // the same bytes.
-  const bool derived = tavexDeriveKeys(context, peerIdentity, {client.GetMac(), client.GetMacLen()},
-                                       gx, client.GetPublicValue(), z);
+  const bool derived = tavexDeriveKeys(context, peerIdentity, {client.GetMac(), client.GetMacLen()}, gx,
+                                       client.GetPublicValue(), z);
   QVNT_Wipe(z, sizeof(z));
   if (!derived) return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);
   context.state = TAVEX_STATE_AFTER_CLIENT_HELLO;
@@ -88,8 +89,8 @@ int32_t GeneratorServerAck(BraxContext& brax, std::vector<uint8_t>& out) {
 
 int32_t ParserClientAck(BraxContext& brax, const uint8_t* message, size_t length) {
   TavexContext& context = brax.tavex;
-  const int32_t rc = tavexCheckAck(context, TAVEX_STATE_AFTER_SERVER_ACK, TAVEX_CLIENT_ACK, 0x02, TAVEX_ERROR_ACK,
-                                   TAVEX_ERROR_CLIENT_ACK_VALUE, message, length);
+  const int32_t rc = tavexCheckAck(context, TAVEX_STATE_AFTER_SERVER_ACK, TAVEX_CLIENT_ACK, 0x02,
+                                   TAVEX_ERROR_ACK, TAVEX_ERROR_CLIENT_ACK_VALUE, message, length);
   if (rc == TAVEX_OK) {
     LINK_LOG_INFO(" ParserACK Hash value valid ");
     context.state = TAVEX_STATE_FINISHED;

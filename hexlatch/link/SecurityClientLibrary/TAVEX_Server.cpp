@@ -12,7 +12,9 @@ namespace MorvaneKeldaNamespace {
 
 TavexServer::~TavexServer() { QVNT_Wipe(_wcValue, sizeof(_wcValue)); }
 
-void TavexServer::SetWcValue(const uint8_t value[kTavexValueSize]) { std::memcpy(_wcValue, value, kTavexValueSize); }
+void TavexServer::SetWcValue(const uint8_t value[kTavexValueSize]) {
+  std::memcpy(_wcValue, value, kTavexValueSize);
+}
 
 namespace tavex_server {
 
@@ -20,8 +22,8 @@ int32_t ParseServerHello(BraxContext& brax, TavexServer& server, const uint8_t* 
   TavexContext& context = brax.tavex;
   TavexMessageView view;
   TavexBytes peerIdentity{};
-  int32_t rc =
-      tavexOpenHello(context, TAVEX_STATE_READY, TAVEX_SERVER_HELLO, message, length, kTavexValueSize, view, peerIdentity);
+  int32_t rc = tavexOpenHello(context, TAVEX_STATE_READY, TAVEX_SERVER_HELLO, message, length,
+                              kTavexValueSize, view, peerIdentity);
   if (rc != TAVEX_OK) return rc;
   server.SetPeerMac(peerIdentity.data, peerIdentity.length);
   uint8_t sealed[kTavexValueSize];
@@ -39,7 +41,8 @@ int32_t GeneratorClientHello(BraxContext& brax, TavexServer& server, const uint8
   TavexContext& context = brax.tavex;
   int32_t result;
   if (tavexWriteErrorInstead(context, TavexRole::Server, out, result)) return result;
-  if (context.state != TAVEX_STATE_AFTER_SERVER_HELLO) return tavexFail(context, TAVEX_ERROR_STATE, TAVEX_WRONG_STATE);
+  if (context.state != TAVEX_STATE_AFTER_SERVER_HELLO)
+    return tavexFail(context, TAVEX_ERROR_STATE, TAVEX_WRONG_STATE);
   const uint8_t* identity = brax.pUserID.data();
   const size_t identityLength = size_t(brax.UserIDLen);
 
@@ -52,7 +55,8 @@ int32_t GeneratorClientHello(BraxContext& brax, TavexServer& server, const uint8
       QVNT_Wipe(z, kTavexValueSize);
     }
   } wipe{x, z};
-  if (tavexKeyPair(x, gx) != TAVEX_OK) return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_SERVER_KEY_PAIR);
+  if (tavexKeyPair(x, gx) != TAVEX_OK)
+    return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_SERVER_KEY_PAIR);
   uint8_t sealed[kTavexValueSize], hello[kTavexValueSize];
   if (!tavexEncryptWithPassword(password, passwordLength, gx, kTavexValueSize, sealed))
     return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);
@@ -63,18 +67,21 @@ int32_t GeneratorClientHello(BraxContext& brax, TavexServer& server, const uint8
     return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);
   }
   if (!tavexPeerValueAcceptable(gy)) return tavexFail(context, TAVEX_ERROR_INTEGRITY);
-  if (tavexSharedSecret(x, gy, z) != TAVEX_OK) return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);
+  if (tavexSharedSecret(x, gy, z) != TAVEX_OK)
+    return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);
 
   if (server.GetPeerMacLen() != identityLength ||
       !QVNT_MemEqualCT(server.GetPeerMac(), identity, identityLength)) {
     out = tavexErrorMessage(TAVEX_ERROR_IDENTITY);
     context.eErrorType = TAVEX_ERROR_IDENTITY;
     context.state = TAVEX_STATE_ERROR_WRITTEN;
-    LINK_LOG_ERROR("GeneratorClientHello: the client's identity differs [ErrorCode : %d ]", int(TAVEX_ERROR_IDENTITY));
+    LINK_LOG_ERROR("GeneratorClientHello: the client's identity differs [ErrorCode : %d ]",
+                   int(TAVEX_ERROR_IDENTITY));
     return TAVEX_OK;
   }
   uint8_t proof[kTavexDigestSize];
-  if (!tavexDeriveKeys(context, {identity, identityLength}, {server.GetPeerMac(), server.GetPeerMacLen()}, gx, gy, z) ||
+  if (!tavexDeriveKeys(context, {identity, identityLength}, {server.GetPeerMac(), server.GetPeerMacLen()}, gx,
+                       gy, z) ||
       !tavexSha1({{server.GetPeerMac(), server.GetPeerMacLen()}, {z, kTavexValueSize}}, proof))
     return tavexFail(context, TAVEX_ERROR_CLIENT_HELLO, TAVEX_NO_MEMORY);
 

@@ -54,8 +54,8 @@ bool runCipher(int32_t mode, int32_t padding, const uint8_t* key, const uint8_t*
   // A decryption keeps its last block for the finish, which checks and removes the padding.
   const size_t updated = decrypt && length > 0 ? length - 1 : length;
   if (aes->cipherUpdate(aes.get(), in, uint32_t(updated), out.data(), &written) != QVNT_OK ||
-      aes->cipherFinal(aes.get(), in + updated, uint32_t(length - updated), out.data() + written, &finished) !=
-          QVNT_OK) {
+      aes->cipherFinal(aes.get(), in + updated, uint32_t(length - updated), out.data() + written,
+                       &finished) != QVNT_OK) {
     QVNT_Wipe(out.data(), out.size());
     out.clear();
     return false;
@@ -107,7 +107,8 @@ bool tavexHmacSha1(const uint8_t* key, size_t keyLength, const uint8_t* data, si
   Container hmac = makeContainer(ID_HSHA1);
   uint32_t written = 0;
   return hmac &&
-         hmac->macDigest(hmac.get(), key, uint32_t(keyLength), data, uint32_t(length), mac, &written) == QVNT_OK &&
+         hmac->macDigest(hmac.get(), key, uint32_t(keyLength), data, uint32_t(length), mac, &written) ==
+             QVNT_OK &&
          written == kTavexDigestSize;
 }
 
@@ -119,13 +120,13 @@ bool tavexPasswordKey(const uint8_t* password, size_t length, uint8_t key[kTavex
   return done;
 }
 
-bool tavexEncryptWithPassword(const uint8_t* password, size_t passwordLength, const uint8_t* in, size_t length,
-                              uint8_t* out) {
+bool tavexEncryptWithPassword(const uint8_t* password, size_t passwordLength, const uint8_t* in,
+                              size_t length, uint8_t* out) {
   return passwordCipher(MODE_CBC_ENC, password, passwordLength, in, length, out);
 }
 
-bool tavexDecryptWithPassword(const uint8_t* password, size_t passwordLength, const uint8_t* in, size_t length,
-                              uint8_t* out) {
+bool tavexDecryptWithPassword(const uint8_t* password, size_t passwordLength, const uint8_t* in,
+                              size_t length, uint8_t* out) {
   return passwordCipher(MODE_CBC_DEC, password, passwordLength, in, length, out);
 }
 

@@ -31,10 +31,10 @@ bool tavexHmacSha1(const uint8_t* key, size_t keyLength, const uint8_t* data, si
 bool tavexPasswordKey(const uint8_t* password, size_t length, uint8_t key[kTavexKeySize]);
 // A public value under the password key: AES-128 in CBC mode, zero IV, no padding, over whole
 // blocks (length a multiple of 16).
-bool tavexEncryptWithPassword(const uint8_t* password, size_t passwordLength, const uint8_t* in, size_t length,
-                              uint8_t* out);
-bool tavexDecryptWithPassword(const uint8_t* password, size_t passwordLength, const uint8_t* in, size_t length,
-                              uint8_t* out);
+bool tavexEncryptWithPassword(const uint8_t* password, size_t passwordLength, const uint8_t* in,
+                              size_t length, uint8_t* out);
+bool tavexDecryptWithPassword(const uint8_t* password, size_t passwordLength, const uint8_t* in,
+                              size_t length, uint8_t* out);
 
 // A record's ciphertext: AES-128 in ECB mode with PKCS#7 padding.
 bool tavexRecordEncrypt(const uint8_t key[kTavexKeySize], const uint8_t* in, size_t length,

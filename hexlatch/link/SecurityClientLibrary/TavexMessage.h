@@ -70,38 +70,38 @@ enum TavexState : int32_t {
 // Results of the steps.
 enum TavexResult : int32_t {
   TAVEX_OK = 0,
-  TAVEX_NO_MEMORY = -180,         // no memory or no algorithm container
+  TAVEX_NO_MEMORY = -180,  // no memory or no algorithm container
   TAVEX_MISSING_ARGUMENT = -181,
-  TAVEX_REJECTED = -182,          // message rejected; client role: an error message was written
+  TAVEX_REJECTED = -182,  // message rejected; client role: an error message was written
   TAVEX_NO_CONTEXT = -183,
   TAVEX_WRONG_STATE = -184,
-  TAVEX_SERVER_GROUP = -186,      // server: the group could not be set
-  TAVEX_SERVER_KEY_PAIR = -187,   // server: no key pair
-  TAVEX_CLIENT_GROUP = -189,      // client: the group could not be set
-  TAVEX_CLIENT_KEY_PAIR = -190,   // client: no key pair
-  TAVEX_HELLO_WRONG_STATE = -191, // client: Server Hello asked for in another state
-  TAVEX_HELLO_KEY_PAIR = -200,    // client: key-pair generation of the Server Hello failed
+  TAVEX_SERVER_GROUP = -186,       // server: the group could not be set
+  TAVEX_SERVER_KEY_PAIR = -187,    // server: no key pair
+  TAVEX_CLIENT_GROUP = -189,       // client: the group could not be set
+  TAVEX_CLIENT_KEY_PAIR = -190,    // client: no key pair
+  TAVEX_HELLO_WRONG_STATE = -191,  // client: Server Hello asked for in another state
+  TAVEX_HELLO_KEY_PAIR = -200,     // client: key-pair generation of the Server Hello failed
   TAVEX_HELLO_NOT_DECRYPTED = -213,
   TAVEX_HELLO_NOT_ENCRYPTED = -215,
-  TAVEX_LOGIN_USED_UP = 150,      // server: too many failed steps on this connection
+  TAVEX_LOGIN_USED_UP = 150,  // server: too many failed steps on this connection
 };
 
 // Error types: why the last step failed, and the data type of an error message.
 enum TavexErrorType : int32_t {
   TAVEX_ERROR_NONE = 0,
   TAVEX_ERROR_VERSION = 129,
-  TAVEX_ERROR_INTEGRITY = 131,       // integrity type, proof, acknowledgement value, peer value
+  TAVEX_ERROR_INTEGRITY = 131,  // integrity type, proof, acknowledgement value, peer value
   TAVEX_ERROR_INTEGRITY_LENGTH = 132,
-  TAVEX_ERROR_STATE = 133,           // wrong state, or a record of a type this role does not take
-  TAVEX_ERROR_CLIENT_HELLO = 134,    // the server's Client Hello could not be built
-  TAVEX_ERROR_SERVER_HELLO = 135,    // memory while the Server Hello is built or read
-  TAVEX_ERROR_ACK = 137,             // container or memory failure; a Client Ack of another length
+  TAVEX_ERROR_STATE = 133,         // wrong state, or a record of a type this role does not take
+  TAVEX_ERROR_CLIENT_HELLO = 134,  // the server's Client Hello could not be built
+  TAVEX_ERROR_SERVER_HELLO = 135,  // memory while the Server Hello is built or read
+  TAVEX_ERROR_ACK = 137,           // container or memory failure; a Client Ack of another length
   TAVEX_ERROR_CLIENT_ACK_VALUE = 141,
   TAVEX_ERROR_RECORD_BUILD = 142,
   TAVEX_ERROR_RECORD_READ = 143,
   TAVEX_ERROR_MAC = 144,
   TAVEX_ERROR_ALGORITHM = 147,
-  TAVEX_ERROR_MISSING_INPUT = 148,   // no password or identity for a hello
+  TAVEX_ERROR_MISSING_INPUT = 148,  // no password or identity for a hello
   TAVEX_ERROR_SERVER_ACK_LENGTH = 149,
   TAVEX_ERROR_LOGIN_USED_UP = 150,
   // A message whose declared lengths run past its bytes or disagree with its kind, or a
@@ -131,8 +131,8 @@ bool readTavexBody(const uint8_t* message, size_t length, TavexMessageView& view
 
 // Appends a whole message.
 void writeTavexMessage(std::vector<uint8_t>& out, uint8_t dataType, uint8_t algorithm,
-                       const std::vector<uint8_t>& payload, uint8_t integrityType,
-                       const uint8_t* integrity, size_t integrityLength);
+                       const std::vector<uint8_t>& payload, uint8_t integrityType, const uint8_t* integrity,
+                       size_t integrityLength);
 // The 11-byte error message of that error type.
 std::vector<uint8_t> tavexErrorMessage(int32_t errorType);
 

@@ -17,7 +17,8 @@ int32_t tavexFail(TavexContext& context, int32_t errorType, int32_t result) {
   return result;
 }
 
-bool tavexWriteErrorInstead(TavexContext& context, TavexRole role, std::vector<uint8_t>& out, int32_t& result) {
+bool tavexWriteErrorInstead(TavexContext& context, TavexRole role, std::vector<uint8_t>& out,
+                            int32_t& result) {
   const int32_t error = context.eErrorType;
   if (error < TAVEX_FIRST_ERROR_TYPE) return false;
   out = tavexErrorMessage(error);
@@ -27,8 +28,8 @@ bool tavexWriteErrorInstead(TavexContext& context, TavexRole role, std::vector<u
   return true;
 }
 
-int32_t tavexOpenHandshake(TavexContext& context, int32_t wantedState, uint8_t wantedType, const uint8_t* message,
-                           size_t length, TavexMessageView& view) {
+int32_t tavexOpenHandshake(TavexContext& context, int32_t wantedState, uint8_t wantedType,
+                           const uint8_t* message, size_t length, TavexMessageView& view) {
   if (context.state != wantedState) return tavexFail(context, TAVEX_ERROR_STATE, TAVEX_WRONG_STATE);
   const std::optional<TavexMessageView> header = readTavexHeader(message, length);
   if (!header) return tavexFail(context, TAVEX_ERROR_MALFORMED);
@@ -47,7 +48,8 @@ int32_t tavexOpenHello(TavexContext& context, int32_t wantedState, uint8_t wante
   if (view.payloadLength < 4) return tavexFail(context, TAVEX_ERROR_MALFORMED);
   uint32_t identityLength = 0;
   QVNT_GetUint32BE(view.payload, &identityLength);
-  if (view.payloadLength != 4 + size_t(identityLength) + afterIdentity) return tavexFail(context, TAVEX_ERROR_MALFORMED);
+  if (view.payloadLength != 4 + size_t(identityLength) + afterIdentity)
+    return tavexFail(context, TAVEX_ERROR_MALFORMED);
   identity = {view.payload + 4, identityLength};
   return TAVEX_OK;
 }
@@ -74,13 +76,17 @@ bool tavexStoreRecordKey(TavexContext& context) {
 bool tavexDeriveKeys(TavexContext& context, TavexBytes serverIdentity, TavexBytes clientIdentity,
                      const uint8_t gx[kTavexValueSize], const uint8_t gy[kTavexValueSize],
                      const uint8_t z[kTavexValueSize]) {
-  return tavexSha1({serverIdentity, clientIdentity, {gx, kTavexValueSize}, {gy, kTavexValueSize}, {z, kTavexValueSize}},
+  return tavexSha1({serverIdentity,
+                    clientIdentity,
+                    {gx, kTavexValueSize},
+                    {gy, kTavexValueSize},
+                    {z, kTavexValueSize}},
                    context.pSKPrime) &&
          tavexStoreRecordKey(context);
 }
 
-int32_t tavexAckStep(TavexContext& context, TavexRole role, int32_t wantedState, uint8_t dataType, uint8_t label,
-                     int32_t nextState, std::vector<uint8_t>& out) {
+int32_t tavexAckStep(TavexContext& context, TavexRole role, int32_t wantedState, uint8_t dataType,
+                     uint8_t label, int32_t nextState, std::vector<uint8_t>& out) {
   int32_t result;
   if (tavexWriteErrorInstead(context, role, out, result)) return result;
   if (context.state != wantedState) return tavexFail(context, TAVEX_ERROR_STATE, TAVEX_WRONG_STATE);
@@ -177,8 +183,8 @@ int32_t InitBraxContext(BraxContext* context, int role, const uint8_t* identity,
   context->tavex.eErrorType = TAVEX_ERROR_NONE;
   context->tavex.state = role == 0 ? TAVEX_STATE_NEW_SERVER : TAVEX_STATE_NEW_CLIENT;
   // The identity is a public build setting; it may show.
-  LINK_LOG_INFO("InitBraxContext UserID: %s UserIDLen:%d", reinterpret_cast<const char*>(context->pUserID.data()),
-                int(identityLength));
+  LINK_LOG_INFO("InitBraxContext UserID: %s UserIDLen:%d",
+                reinterpret_cast<const char*>(context->pUserID.data()), int(identityLength));
   return TAVEX_OK;
 }
 

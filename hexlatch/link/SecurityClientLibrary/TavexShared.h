@@ -15,14 +15,15 @@ enum class TavexRole { Client, Server };
 // A generator's answer to an earlier failure: with an error type of 129 or above it writes the
 // error message of that type instead of its own (state 7) and returns true; result is then
 // -182 for the client role and 0 for the server role, whose error messages go to the peer.
-bool tavexWriteErrorInstead(TavexContext& context, TavexRole role, std::vector<uint8_t>& out, int32_t& result);
+bool tavexWriteErrorInstead(TavexContext& context, TavexRole role, std::vector<uint8_t>& out,
+                            int32_t& result);
 
 // The checks before a handshake message's payload: the state, the version, the data type (an
 // unexpected one becomes the error type, so a peer's error message carries its type over), the
 // algorithm and the declared lengths. TAVEX_OK with the view filled, or the step's result with
 // the error type set.
-int32_t tavexOpenHandshake(TavexContext& context, int32_t wantedState, uint8_t wantedType, const uint8_t* message,
-                           size_t length, TavexMessageView& view);
+int32_t tavexOpenHandshake(TavexContext& context, int32_t wantedState, uint8_t wantedType,
+                           const uint8_t* message, size_t length, TavexMessageView& view);
 // A hello: the checks above, then a payload of the identity length, the identity and exactly
 // afterIdentity bytes more (a declared identity length that does not fit is refused).
 int32_t tavexOpenHello(TavexContext& context, int32_t wantedState, uint8_t wantedType, const uint8_t* message,
@@ -45,8 +46,8 @@ bool tavexDeriveKeys(TavexContext& context, TavexBytes serverIdentity, TavexByte
 
 // This side's acknowledgement step: in wantedState, the message (36 bytes) of the value
 // derived with label, then nextState; an error message instead after an earlier failure.
-int32_t tavexAckStep(TavexContext& context, TavexRole role, int32_t wantedState, uint8_t dataType, uint8_t label,
-                     int32_t nextState, std::vector<uint8_t>& out);
+int32_t tavexAckStep(TavexContext& context, TavexRole role, int32_t wantedState, uint8_t dataType,
+                     uint8_t label, int32_t nextState, std::vector<uint8_t>& out);
 // Checks a received acknowledgement: a payload of 20 bytes (lengthError) equal to the value
 // derived with label (valueError), then no integrity.
 int32_t tavexCheckAck(TavexContext& context, int32_t wantedState, uint8_t dataType, uint8_t label,

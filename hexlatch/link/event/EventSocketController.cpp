@@ -25,7 +25,8 @@ namespace {
 // finished, the heartbeat and the records themselves. Anything else in the clear could have
 // come from anyone on the path.
 bool takenInTheClear(uint8_t type, bool established) {
-  return type == SECURITY_DATA || type == HEARTBEAT_REQUEST || (type == SECURITY_KEY_EXCHANGE && !established);
+  return type == SECURITY_DATA || type == HEARTBEAT_REQUEST ||
+         (type == SECURITY_KEY_EXCHANGE && !established);
 }
 
 }  // namespace
@@ -382,7 +383,8 @@ void EventSocketController::connectionConfirmed(const char* peerAddress) {
                                           peerAddress);
 }
 
-void EventSocketController::handlePacket(const char* peerAddress, std::vector<uint8_t> bytes, bool fromRecord) {
+void EventSocketController::handlePacket(const char* peerAddress, std::vector<uint8_t> bytes,
+                                         bool fromRecord) {
   PacketParser packet(std::move(bytes));
   const uint8_t* payload = packet.payload();
   const size_t length = size_t(packet.payloadLength());

@@ -207,10 +207,12 @@ void FileSocketController::handlePacket(std::vector<uint8_t> bytes, bool fromRec
   const uint8_t type = uint8_t(packet.type());
   // A secured channel takes files only inside records: in the clear only the heartbeat and the
   // records themselves; a record holds neither a record nor a key-exchange step.
-  const bool dropped = fromRecord ? type == SECURITY_DATA || type == SECURITY_KEY_EXCHANGE
-                                  : _socketManager->isSecured() && type != SECURITY_DATA && type != HEARTBEAT_REQUEST;
+  const bool dropped =
+      fromRecord ? type == SECURITY_DATA || type == SECURITY_KEY_EXCHANGE
+                 : _socketManager->isSecured() && type != SECURITY_DATA && type != HEARTBEAT_REQUEST;
   if (dropped) {
-    LINK_LOG_ERROR("file channel: packet type %d %s is dropped", int(type), fromRecord ? "in a record" : "in the clear");
+    LINK_LOG_ERROR("file channel: packet type %d %s is dropped", int(type),
+                   fromRecord ? "in a record" : "in the clear");
     return;
   }
   switch (type) {

@@ -312,7 +312,8 @@ void SendThreadLooper::send_common_message(int64_t requestId, const std::vector<
   CommonStartPayload start{};
   writeBe(start.requestId, uint32_t(requestId));
   writeBe(start.length, data.size());
-  if (send_link_packet(buildPacket(request ? DATA_COMMON_REQUEST_START : DATA_COMMON_RESPONSE_START, start)) < 0)
+  const uint8_t startType = request ? DATA_COMMON_REQUEST_START : DATA_COMMON_RESPONSE_START;
+  if (send_link_packet(buildPacket(startType, start)) < 0)
     LINK_LOG_ERROR("Failed to send first packet of message ");
   const uint8_t bufferType = request ? DATA_COMMON_REQUEST_BUFFER : DATA_COMMON_RESPONSE_BUFFER;
   std::vector<uint8_t> chunk(kMaxChunkPacket);

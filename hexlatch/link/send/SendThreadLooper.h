@@ -75,7 +75,9 @@ class SendThreadLooper {
   // A packet of the link: as a record on a protected looper (but the key exchange's own), else
   // as it is.
   int send_link_packet(const uint8_t* data, size_t length);
-  int send_link_packet(const std::vector<uint8_t>& packet) { return send_link_packet(packet.data(), packet.size()); }
+  int send_link_packet(const std::vector<uint8_t>& packet) {
+    return send_link_packet(packet.data(), packet.size());
+  }
   int send_encryption_packet(const std::vector<uint8_t>& packet) {
     return send_encryption_packet(packet.data(), packet.size());
   }

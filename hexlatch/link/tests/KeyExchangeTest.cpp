@@ -21,7 +21,9 @@ const std::string kPassword = "5e55104b3e7a";  // a session key's bytes, hex
 std::string bytesText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 std::vector<uint8_t> vectorOf(const std::string& bytes) { return {bytes.begin(), bytes.end()}; }
 std::string hexOf(const std::vector<uint8_t>& bytes) { return link_test::hexOf(bytesText(bytes)); }
-std::string hexOf(const uint8_t* bytes, size_t length) { return link_test::hexOf(std::string(bytes, bytes + length)); }
+std::string hexOf(const uint8_t* bytes, size_t length) {
+  return link_test::hexOf(std::string(bytes, bytes + length));
+}
 std::vector<uint8_t> fromHex(const std::string& hex) { return vectorOf(bytesOf(hex)); }
 
 // The phone's exchange in one role, driven line by line.
@@ -29,8 +31,10 @@ class PhonePeer {
  public:
   PhonePeer(const std::string& role, const std::string& passwordHex, const std::string& identity,
             std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/tavex_peer.py", "--role",
-                                     role, "--password", passwordHex, "--identity", identity};
+    std::vector<std::string> argv = {"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/tavex_peer.py",
+                                     "--role",           role,
+                                     "--password",       passwordHex,
+                                     "--identity",       identity};
     argv.insert(argv.end(), extra.begin(), extra.end());
     _process = std::make_unique<kelda_test::ChildProcess>(argv);
     std::string line;
@@ -40,7 +44,8 @@ class PhonePeer {
   // The answer line to one command.
   std::string ask(const std::string& command) {
     std::string line;
-    if (!_process->WriteLine(command) || !_process->ReadLine(line, std::chrono::seconds(30))) return "TIMEOUT";
+    if (!_process->WriteLine(command) || !_process->ReadLine(line, std::chrono::seconds(30)))
+      return "TIMEOUT";
     return line;
   }
   // A message the phone built; empty when it answered otherwise.
@@ -80,18 +85,21 @@ Exchange runExchange(SecurityHandler& pc, PhonePeer& phone, const std::vector<ui
     seen.serverHello = withoutStep(pc.createHelloPacket(password.data(), password.size()));
     if (phone.ask("parse " + hexOf(seen.serverHello)) != "OK") return seen;
     seen.clientHello = phone.message("hello");
-    if (pc.parseSecurityPacket(withStep(1, seen.clientHello).data(), seen.clientHello.size() + 1) != 4) return seen;
+    if (pc.parseSecurityPacket(withStep(1, seen.clientHello).data(), seen.clientHello.size() + 1) != 4)
+      return seen;
     seen.serverAck = withoutStep(pc.createAckPacket());
     if (phone.ask("parse " + hexOf(seen.serverAck)) != "OK") return seen;
     seen.clientAck = phone.message("ack");
     pc.parseSecurityPacket(withStep(3, seen.clientAck).data(), seen.clientAck.size() + 1);
   } else {
     seen.serverHello = phone.message("hello");
-    if (pc.parseSecurityPacket(withStep(0, seen.serverHello).data(), seen.serverHello.size() + 1) != 3) return seen;
+    if (pc.parseSecurityPacket(withStep(0, seen.serverHello).data(), seen.serverHello.size() + 1) != 3)
+      return seen;
     seen.clientHello = withoutStep(pc.createHelloPacket(password.data(), password.size()));
     if (phone.ask("parse " + hexOf(seen.clientHello)) != "OK") return seen;
     seen.serverAck = phone.message("ack");
-    if (pc.parseSecurityPacket(withStep(2, seen.serverAck).data(), seen.serverAck.size() + 1) != 4) return seen;
+    if (pc.parseSecurityPacket(withStep(2, seen.serverAck).data(), seen.serverAck.size() + 1) != 4)
+      return seen;
     seen.clientAck = withoutStep(pc.createAckPacket());
     phone.ask("parse " + hexOf(seen.clientAck));
   }
@@ -236,7 +244,7 @@ TEST(KeyExchange, StepsOfTheOtherRoleAreRefused) {
   };
   const Case cases[] = {
       {true, {1, 1, 2}, -1}, {true, {3, 1, 4}, -1}, {false, {0, 1, 2}, -1}, {false, {2, 1, 3}, -1},
-      {true, {0}, 1},        {false, {1}, 1},       {true, {9, 1}, -1},    {false, {}, -1},
+      {true, {0}, 1},        {false, {1}, 1},       {true, {9, 1}, -1},     {false, {}, -1},
   };
   for (const Case& c : cases) {
     SecurityHandler pc(c.server);
@@ -318,23 +326,29 @@ TEST(KeyExchange, OpensslRecomputesTheWireValues) {
     EXPECT_EQ(result.exitCode, 0) << argv[1];
     return result.out;
   };
-  const std::string passwordKey = link_test::hexOf(run({"dgst", "-sha1", "-binary"}, bytesText(kKey))).substr(0, 32);
+  const std::string passwordKey =
+      link_test::hexOf(run({"dgst", "-sha1", "-binary"}, bytesText(kKey))).substr(0, 32);
   const std::string gy(client.tavex().GetPublicValue(), client.tavex().GetPublicValue() + 128);
-  const std::string e = run({"enc", "-aes-128-cbc", "-nopad", "-K", passwordKey, "-iv", std::string(32, '0')}, gy);
+  const std::string e =
+      run({"enc", "-aes-128-cbc", "-nopad", "-K", passwordKey, "-iv", std::string(32, '0')}, gy);
   // The hello value is E itself, after the header, the identity length and the identity.
-  EXPECT_EQ(link_test::hexOf(e), hexOf(std::vector<uint8_t>(seen.serverHello.begin() + 21,
-                                                            seen.serverHello.begin() + 21 + 128)));
+  EXPECT_EQ(link_test::hexOf(e),
+            hexOf(std::vector<uint8_t>(seen.serverHello.begin() + 21, seen.serverHello.begin() + 21 + 128)));
 
-  const std::string skPrime(pc.object()->context().tavex.pSKPrime, pc.object()->context().tavex.pSKPrime + 20);
-  const std::string recordKey = link_test::hexOf(run({"dgst", "-sha1", "-binary"}, skPrime + '\0')).substr(0, 32);
+  const std::string skPrime(pc.object()->context().tavex.pSKPrime,
+                            pc.object()->context().tavex.pSKPrime + 20);
+  const std::string recordKey =
+      link_test::hexOf(run({"dgst", "-sha1", "-binary"}, skPrime + '\0')).substr(0, 32);
   const std::string macKey = link_test::hexOf(run({"dgst", "-sha1", "-binary"}, skPrime + '\xff'));
   const std::string packet = bytesOf("0321000801000000000000000000000000000041");
   const std::optional<std::vector<uint8_t>> record = pc.encryptData(vectorOf(packet).data(), packet.size());
   ASSERT_TRUE(record);
   const std::string ciphertext = run({"enc", "-aes-128-ecb", "-K", recordKey}, packet);
   ASSERT_EQ(ciphertext.size(), 32u);
-  EXPECT_EQ(link_test::hexOf(ciphertext), hexOf(std::vector<uint8_t>(record->begin() + 11, record->begin() + 43)));
-  const std::string mac = run({"mac", "-digest", "SHA1", "-macopt", "hexkey:" + macKey, "-binary", "HMAC"}, ciphertext);
+  EXPECT_EQ(link_test::hexOf(ciphertext),
+            hexOf(std::vector<uint8_t>(record->begin() + 11, record->begin() + 43)));
+  const std::string mac =
+      run({"mac", "-digest", "SHA1", "-macopt", "hexkey:" + macKey, "-binary", "HMAC"}, ciphertext);
   EXPECT_EQ(link_test::hexOf(mac), hexOf(std::vector<uint8_t>(record->end() - 20, record->end())));
 }
 

@@ -50,7 +50,9 @@ class SecureLinkTest : public LinkPhoneFixture {
     _key = bytesOf(kKeyHex);
   }
 
-  std::vector<std::string> secureOptions() const { return {"--key", kKeyHex, "--identity", kLinkUserIdentity}; }
+  std::vector<std::string> secureOptions() const {
+    return {"--key", kKeyHex, "--identity", kLinkUserIdentity};
+  }
 
   void setKey() {
     ASSERT_EQ(_api->setSecurityKey(reinterpret_cast<const unsigned char*>(_key.data()), int(_key.size())), 0);
@@ -90,7 +92,10 @@ TEST_F(SecureLinkTest, KeysClipboardAndFilesTravelAsRecordsOnly) {
   ASSERT_EQ(_api->sendKeyboardEvent(0, 1, 0, keys), 0);
   EXPECT_EQ(nextPacket(), "0315000b00010061626364");
   ASSERT_EQ(_api->sendMouseEvent(0, 2, 300, 400), 0);
-  EXPECT_EQ(nextPacket(), "0314000e0002" "0000012c" "00000190");
+  EXPECT_EQ(nextPacket(),
+            "0314000e0002"
+            "0000012c"
+            "00000190");
   const std::string text = "a secret of the clipboard";
   ASSERT_EQ(_api->sendClipBoard(0, reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())),
                                 int(text.size())),
@@ -137,8 +142,8 @@ TEST_F(SecureLinkTest, AsServerThePhoneStartsTheExchange) {
   int eventPort = 0, filePort = 0;
   ASSERT_TRUE(waitForServerPorts(eventPort, filePort));
   std::vector<std::string> argv = {"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/link_phone.py",
-                                   "--connect-event", std::to_string(eventPort), "--connect-file",
-                                   std::to_string(filePort)};
+                                   "--connect-event",  std::to_string(eventPort),
+                                   "--connect-file",   std::to_string(filePort)};
   for (const std::string& option : secureOptions()) argv.push_back(option);
   _phone = std::make_unique<kelda_test::ChildProcess>(argv);
   ASSERT_TRUE(_events.waitFor(DUETTO_CONNECTED, _connected));
@@ -188,7 +193,10 @@ TEST_F(SecureLinkTest, AlteredPlainAndNestedPacketsAreDropped) {
   EXPECT_FALSE(_events.waitFor(DUETTO_CLIPBOARD_RECEIVED, 0ms));
   // A plain file start on the file channel opens no transfer: the sealed one after it does.
   _api->setFileRecvFolder(CString(win::Utf8ToWide(_root + "/received").c_str()));
-  phoneSays("send file " + phonePacket(3, 40, "0000000000000004" "0000000000000000" + hexOf("plain.bin")));
+  phoneSays("send file " + phonePacket(3, 40,
+                                       "0000000000000004"
+                                       "0000000000000000" +
+                                           hexOf("plain.bin")));
   const std::string source = _root + "/sealed.bin";
   writeRandom(source, 3000, 5);
   phoneSays("file " + source + " sealed.bin 1000");
