@@ -28,7 +28,6 @@ Run as a program it plays one role over standard input (for the PC's unit tests)
 import argparse
 import hashlib
 import hmac
-import os
 import secrets
 import sys
 
