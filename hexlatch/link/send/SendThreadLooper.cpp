@@ -342,15 +342,17 @@ void SendThreadLooper::report(int code, int a, int b, const std::string& name) {
 int SendThreadLooper::send_file(const std::string& path, const std::string& relativePath, int64_t offset,
                                 int64_t size) {
   LINK_LOG_PRIVACY("filepath: %s, relativePath: %s", path.c_str(), relativePath.c_str());
-  if (_protected && (!_security || !_security->isEstablished())) {
-    LINK_LOG_ERROR("Security key hasn't been set up yet.");
-    // The host queued the file and waits for its outcome.
-    report(DUETTO_FILE_SEND_FAILED, LINK_PROTECTION_FAILED, -1, lastComponent(path));
-    return 2;
-  }
   const bool wholePathNames = NotifyFromNative::fileTransferSupported();
   const std::string name = wholePathNames ? path : lastComponent(path);
   const std::string bareName = lastComponent(path);
+  if (_protected && (!_security || !_security->isEstablished())) {
+    LINK_LOG_ERROR("Security key hasn't been set up yet.");
+    // The host queued the file and waits for its outcome: it starts and fails, as a file that
+    // cannot be opened does.
+    report(DUETTO_FILE_SEND_START, lowHalf(size), highHalf(size), name);
+    report(DUETTO_FILE_SEND_FAILED, LINK_PROTECTION_FAILED, -1, bareName);
+    return 2;
+  }
   const int peerVersion = Settings::getInstance().peerProtocolVersion;
   if (wholePathNames) {
     LINK_LOG_PRIVACY("relative_path: %s", relativePath.c_str());

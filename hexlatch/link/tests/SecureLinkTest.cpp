@@ -175,6 +175,34 @@ TEST_F(SecureLinkTest, WithoutAKeyASecuredConnectFailsAndSendsNothing) {
   EXPECT_EQ(_events.codes(), std::vector<int>{DUETTO_CONNECT_FAILED});
 }
 
+// An exchange that failed (the phone holds another key) leaves the connection up but without
+// keys: a file the host sends fails at once and nothing but the PC's hello reaches the phone.
+TEST_F(SecureLinkTest, AfterAFailedExchangeNothingIsSent) {
+  startPhone({"--key", "00" + kKeyHex, "--identity", kLinkUserIdentity});
+  setKey();
+  ASSERT_EQ(_api->connect(CString(L"127.0.0.1"), CString(L""), 1), 0);
+  const std::string outgoing = _root + "/never.bin";
+  writeRandom(outgoing, 2000, 6);
+  const CString path(win::Utf8ToWide(outgoing).c_str());
+  // The file channel connects beside the event channel; the send is taken once it stands.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  int queued = LINK_NOT_CONNECTED;
+  while ((queued = _api->sendFile(path, CString(L"never.bin"), 0)) == LINK_NOT_CONNECTED &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_EQ(queued, 0);
+  LinkEvent failed;
+  ASSERT_TRUE(_events.waitFor(DUETTO_FILE_SEND_FAILED, failed));
+  EXPECT_EQ(failed.first, LINK_PROTECTION_FAILED);
+  EXPECT_FALSE(_events.waitFor(DUETTO_CONNECTED, 0ms));
+  // The phone has read everything once it sees the ends of both connections.
+  ASSERT_EQ(_api->disconnect(), 0);
+  ASSERT_TRUE(phoneSaid("CLOSED file"));
+  ASSERT_TRUE(phoneSaid("CLOSED event"));
+  EXPECT_EQ(wireTypes("file").size(), 0u);
+  EXPECT_EQ(wireTypes("event"), (std::multiset<int>{90})) << "only the PC's Server Hello";
+}
+
 // None of these reaches the host; a good record after them does, first.
 TEST_F(SecureLinkTest, AlteredPlainAndNestedPacketsAreDropped) {
   ASSERT_NO_FATAL_FAILURE(securedAsClient());
