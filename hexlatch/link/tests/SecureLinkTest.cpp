@@ -2,6 +2,9 @@
 // channel, then every packet of both channels as a record, and nothing the phone sends in the
 // clear (or wrapped twice, or altered) reaching the host.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,9 +14,11 @@
 
 #include "LinkPhoneFixture.h"
 #include "SecurityClientLibrary/SecurityBrax.h"
+#include "SecurityClientLibrary/SecurityHandler.h"
 #include "event/EventSocketController.h"
 #include "file/FileSocketController.h"
 #include "platform/text/Convert.h"
+#include "send/SendThreadLooper.h"
 #include "socket/SocketManager.h"
 #include "tests/support/RunProgram.h"
 
@@ -33,6 +38,11 @@ void writeRandom(const std::string& path, size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   for (char& c : bytes) c = char(random());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<uint8_t> bytesOfVector(const std::string& hex) {
+  const std::string bytes = bytesOf(hex);
+  return {bytes.begin(), bytes.end()};
 }
 
 // A clipboard text as the phone's three packets.
@@ -233,6 +243,27 @@ TEST_F(SecureLinkTest, AlteredPlainAndNestedPacketsAreDropped) {
   ASSERT_TRUE(_events.waitFor(DUETTO_FILE_RECEIVE_SUCCESS, event));
   EXPECT_FALSE(_events.waitFor(DUETTO_FILE_RECEIVE_START, 0ms));
   EXPECT_FALSE(fs::exists(_root + "/received/plain.bin"));
+}
+
+// A packet refused because the exchange has not finished leaves the send thread running: the
+// exchange's own packets behind it still go.
+TEST(SecureSendThread, ARefusedRecordDoesNotEndTheThread) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  SecurityHandler security(false);
+  SendThreadLooper looper(-1, true);
+  looper.start(pair[0], true, &security);
+  looper.submitTask(SendTask::packet(TASK_TYPE_ENCRYPTED_PACKET, bytesOfVector("0315000b00010061626364")));
+  looper.submitTask(SendTask::packet(TASK_TYPE_PACKET, bytesOfVector("0305000500")));
+  looper.submitTask(SendTask::packet(TASK_TYPE_PACKET, bytesOfVector("035a00060001")));
+  pollfd ready{pair[1], POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the key exchange's packet did not go";
+  uint8_t got[16];
+  ASSERT_EQ(::read(pair[1], got, sizeof(got)), 6);
+  EXPECT_EQ(hexOf(std::string(got, got + 6)), "035a00060001") << "only the exchange's packet, in the clear";
+  looper.stop();
+  ::close(pair[0]);
+  ::close(pair[1]);
 }
 
 }  // namespace
