@@ -56,7 +56,8 @@ CONFIRM_CONNECTED = 4
 KEY_EXCHANGE = 90
 RECORD = 91
 
-out_lock = threading.Lock()
+# Reentrant: a command holds it from its send to its DONE line (see main).
+out_lock = threading.RLock()
 
 
 def say(line):
@@ -283,24 +284,35 @@ def main():
         for name, channel in channels.items():
             threading.Thread(target=channel.serve, args=(listeners[name],), daemon=True).start()
 
+    def send_then_done(name, data):
+        # The PC's answer may come back before this command's DONE is printed; holding the
+        # output meanwhile keeps every answer after the DONE of the command that caused it.
+        channel = channels[name]
+        channel.ready.wait(30)
+        with out_lock:
+            channel.send(data)
+            say("DONE %s" % words[0])
+
+    quick = {
+        "send": lambda: bytes.fromhex(words[2]),
+        "seal": lambda: security.seal(bytes.fromhex(words[2])),
+        "flip": lambda: security.seal(bytes.fromhex(words[2]), True),
+        "nest": lambda: security.seal(security.seal(bytes.fromhex(words[2]))),
+        "confirm": lambda: packet(args.version, CONFIRM_CONNECTED, b"\x00"),
+    }
     for line in sys.stdin:
         words = line.split()
         if not words:
             continue
         try:
-            if words[0] == "send":
-                channels[words[1]].send(bytes.fromhex(words[2]))
-            elif words[0] == "pieces":
+            if words[0] in quick:
+                send_then_done(words[1], quick[words[0]]())
+                continue
+            if words[0] == "pieces":
                 channels[words[1]].pieces(int(words[2]), bytes.fromhex(words[3]))
             elif words[0] == "file":
                 send_file(channels["file"], args.version, words[1], words[2], int(words[3]),
                           int(words[4]) if len(words) > 4 else 0, int(words[5]) if len(words) > 5 else 0)
-            elif words[0] in ("seal", "flip"):
-                channels[words[1]].send(security.seal(bytes.fromhex(words[2]), words[0] == "flip"))
-            elif words[0] == "nest":
-                channels[words[1]].send(security.seal(security.seal(bytes.fromhex(words[2]))))
-            elif words[0] == "confirm":
-                channels[words[1]].send(packet(args.version, CONFIRM_CONNECTED, b"\x00"))
             elif words[0] == "close":
                 channels[words[1]].close()
             elif words[0] == "quit":

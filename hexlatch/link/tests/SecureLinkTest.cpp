@@ -191,6 +191,7 @@ TEST_F(SecureLinkTest, AfterAFailedExchangeNothingIsSent) {
   startPhone({"--key", "00" + kKeyHex, "--identity", kLinkUserIdentity});
   setKey();
   ASSERT_EQ(_api->connect(CString(L"127.0.0.1"), CString(L""), 1), 0);
+  ASSERT_TRUE(phoneSaid("WIRE event 90")) << "the PC's Server Hello";
   const std::string outgoing = _root + "/never.bin";
   writeRandom(outgoing, 2000, 6);
   const CString path(win::Utf8ToWide(outgoing).c_str());
