@@ -26,6 +26,10 @@ int MorvaneKeldaAPIManager::destroy() { return framework().destroy(); }
 
 bool MorvaneKeldaAPIManager::isConnectAsServer() { return framework().isConnectAsServer(); }
 
+int MorvaneKeldaAPIManager::setSecurityKey(const unsigned char* key, int length) {
+  return framework().setSecurityKey(key, length);
+}
+
 int MorvaneKeldaAPIManager::connect(CString serverAddress, CString localAddress, int secured) {
   // The outcome reaches the host as events; the framework's own refusals are logged only.
   framework().connect(utf8(serverAddress), utf8(localAddress), secured != 0);

@@ -78,9 +78,14 @@ class HEXLATCH_API MorvaneKeldaAPIManager {
   int destroy();
   bool isConnectAsServer();
 
+  // The key exchange's secret: the main channel's session key with the phone (length bytes,
+  // copied). A secured connect needs it. Null or a length of 0 forgets it. 0.
+  int setSecurityKey(const unsigned char* key, int length);
   // Starts the link to the phone at serverAddress (127.0.0.1 over USB) from localAddress;
-  // secured runs the key exchange and protects every packet. Always 0: the outcome comes as
-  // onConnected, onConnectFailed or onError.
+  // secured runs the key exchange and then carries every packet of both channels as a
+  // protected record (and mouse events over the event channel, not as datagrams). Always 0: the
+  // outcome comes as onConnected, onConnectFailed (also for a secured connect without a
+  // security key, which sends nothing) or onError.
   int connect(CString serverAddress, CString localAddress, int secured);
   // 0 once both channels are closed (onDisconnectCompletedFromPC follows, or onError -1992
   // when the link never carried data); -999 after destroy.

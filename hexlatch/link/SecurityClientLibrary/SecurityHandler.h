@@ -1,14 +1,23 @@
 // The key-exchange state of the link: whether this side is the server role, whether the
 // exchange has finished on the current connection, and the role object that runs it. Once
 // established, it turns outgoing packets into protected records and records back into packets.
+//
+// Threads: parseSecurityPacket and the hello and acknowledgement builders run on the event
+// channel's receive thread; encryptData on send threads, decryptData on receive threads; init
+// on host threads and the message handler's. Each call works on the role object it found when
+// it began, so an init meanwhile does not pull the object from under it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace MorvaneKeldaNamespace {
+
+class SecurityBrax;
 
 class SecurityHandler {
  public:
@@ -21,7 +30,7 @@ class SecurityHandler {
   void init(bool isServer);
   bool isServer() const { return _isServer; }
   bool isEstablished() const { return _established.load(std::memory_order_acquire); }
-  bool hasObject() const { return _hasObject; }
+  bool hasObject() const;
 
   // One received SECURITY_KEY_EXCHANGE payload (its sub-type byte first): 3 this side's hello
   // is due, 4 its acknowledgement, 2 the exchange finished, 1 a step failed, -1 not for this
@@ -39,10 +48,14 @@ class SecurityHandler {
   // The most bytes a record adds to the packet it carries; 0 without a role object.
   int getEncryptOverhead() const;
 
+  // The current role object, for the tests that look into the exchange.
+  std::shared_ptr<SecurityBrax> object() const;
+
  private:
-  bool _isServer;
-  bool _hasObject = false;
+  std::atomic<bool> _isServer;
   std::atomic<bool> _established{false};
+  mutable std::mutex _objectLock;
+  std::shared_ptr<SecurityBrax> _object;
 };
 
 }  // namespace MorvaneKeldaNamespace

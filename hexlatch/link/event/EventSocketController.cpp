@@ -20,9 +20,15 @@
 namespace MorvaneKeldaNamespace {
 
 namespace {
-// A received security record may hold a record again; a phone cannot make this side unwrap
-// them without end.
-constexpr int kMaxNestedRecords = 1;
+
+// What a secured link takes from the phone outside a record: the key exchange until it has
+// finished, the heartbeat and the records themselves. Anything else in the clear could have
+// come from anyone on the path.
+bool takenInTheClear(uint8_t type, bool established) {
+  return type == SECURITY_DATA || type == HEARTBEAT_REQUEST ||
+         (type == SECURITY_KEY_EXCHANGE && !established);
+}
+
 }  // namespace
 
 EventSocketController::EventSocketController(FileSocketController* files, MessageHandler* handler,
@@ -112,7 +118,8 @@ int EventSocketController::sendMouseEvent(int action, int x, int y) {
   writeBe(payload.x, uint32_t(x));
   writeBe(payload.y, uint32_t(y));
   SendTask task = SendTask::packet(TASK_TYPE_LATEST_PACKET, buildPacket(MOUSE_EVENT, payload));
-  if (_socketManager && _socketManager->isUdpMode()) {
+  // A secured link has no datagram path: its mouse events go as records with the rest.
+  if (_socketManager && _socketManager->isUdpMode() && !_socketManager->isSecured()) {
     std::shared_ptr<SendThreadLooper> looper;
     {
       std::lock_guard<std::mutex> lock(_udpLock);
@@ -137,6 +144,7 @@ int EventSocketController::sendMouseEvent(int action, int x, int y) {
 
 void EventSocketController::rebuildUdp(const char* peerAddress) {
   closeUdp();
+  if (_socketManager->isSecured()) return;
   auto udp = std::make_unique<SocketManagerUDP>(this, peerAddress, _socketManager->isServerRole(), _notifier);
   udp->createSocket(peerAddress);
   std::lock_guard<std::mutex> lock(_udpLock);
@@ -364,7 +372,7 @@ void EventSocketController::onSocketDestroy() { LINK_LOG_INFO("onSocketDestroy()
 void EventSocketController::onReceiveListener(int, const char* peerAddress, std::vector<uint8_t> packet) {
   // The stream and the datagram path both deliver here, each on its receive thread.
   std::lock_guard<std::mutex> lock(_receiveLock);
-  handlePacket(peerAddress, std::move(packet), 0);
+  handlePacket(peerAddress, std::move(packet), false);
 }
 
 void EventSocketController::connectionConfirmed(const char* peerAddress) {
@@ -375,12 +383,23 @@ void EventSocketController::connectionConfirmed(const char* peerAddress) {
                                           peerAddress);
 }
 
-void EventSocketController::handlePacket(const char* peerAddress, std::vector<uint8_t> bytes, int depth) {
+void EventSocketController::handlePacket(const char* peerAddress, std::vector<uint8_t> bytes,
+                                         bool fromRecord) {
   PacketParser packet(std::move(bytes));
   const uint8_t* payload = packet.payload();
   const size_t length = size_t(packet.payloadLength());
   Settings& settings = Settings::getInstance();
-  switch (uint8_t(packet.type())) {
+  const uint8_t type = uint8_t(packet.type());
+  if (fromRecord && (type == SECURITY_KEY_EXCHANGE || type == SECURITY_DATA)) {
+    LINK_LOG_ERROR("a record holding packet type %d is dropped", int(type));
+    return;
+  }
+  if (!fromRecord && _socketManager->isSecured() &&
+      !takenInTheClear(type, _security && _security->isEstablished())) {
+    LINK_LOG_ERROR("packet type %d in the clear on a secured link is dropped", int(type));
+    return;
+  }
+  switch (type) {
     case HEARTBEAT_REQUEST:
       sendHeartBeatResponse();
       break;
@@ -469,9 +488,9 @@ void EventSocketController::handlePacket(const char* peerAddress, std::vector<ui
       receiveKeyExchange(peerAddress, packet.version(), payload, length);
       break;
     case SECURITY_DATA:
-      if (depth < kMaxNestedRecords && _security && _security->hasObject() && _security->isEstablished()) {
+      if (_security && _security->isEstablished()) {
         if (auto inner = _security->decryptData(payload, length))
-          handlePacket(peerAddress, std::move(*inner), depth + 1);
+          handlePacket(peerAddress, std::move(*inner), true);
       }
       break;
     case DATA_COMMON_REQUEST_START:

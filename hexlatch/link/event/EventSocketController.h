@@ -90,7 +90,9 @@ class EventSocketController : public ISocketManagerListener {
   int queue(const SenderLog& log, Needs needs, SendTask task);
   int sendCommonMessage(bool request, int requestId, const uint8_t* data, size_t length);
   int sendSecurityMessage(bool hello, const uint8_t* password, size_t length);
-  void handlePacket(const char* peerAddress, std::vector<uint8_t> packet, int depth);
+  // fromRecord: the packet came out of a record (it may not hold another one, nor a key
+  // exchange step).
+  void handlePacket(const char* peerAddress, std::vector<uint8_t> packet, bool fromRecord);
   void receiveKeyExchange(const char* peerAddress, int version, const uint8_t* payload, size_t length);
   void receiveClipboard(int type, const uint8_t* payload, size_t length);
   void receiveCommonMessage(int type, const uint8_t* payload, size_t length);

@@ -18,7 +18,6 @@
 namespace MorvaneKeldaNamespace {
 
 namespace {
-constexpr int kMaxNestedRecords = 1;
 constexpr win::DWORD kCancelSettleMs = 1000;
 }  // namespace
 
@@ -58,9 +57,9 @@ FileSocketController::~FileSocketController() {
   _currentReceive.reset();
 }
 
-int FileSocketController::createSocket(const char* serverAddress, const char* localAddress) {
+int FileSocketController::createSocket(const char* serverAddress, const char* localAddress, bool secured) {
   _hasPeer = false;
-  const int result = _socketManager->createSocket(serverAddress, localAddress, false);
+  const int result = _socketManager->createSocket(serverAddress, localAddress, secured);
   _closed = false;
   return result;
 }
@@ -200,12 +199,23 @@ void FileSocketController::onClientCloseListener(int, const char* peerAddress) {
 void FileSocketController::onSocketDestroy() { LINK_LOG_INFO("onSocketDestroy() is called"); }
 
 void FileSocketController::onReceiveListener(int, const char*, std::vector<uint8_t> packet) {
-  handlePacket(std::move(packet), 0);
+  handlePacket(std::move(packet), false);
 }
 
-void FileSocketController::handlePacket(std::vector<uint8_t> bytes, int depth) {
+void FileSocketController::handlePacket(std::vector<uint8_t> bytes, bool fromRecord) {
   PacketParser packet(std::move(bytes));
-  switch (uint8_t(packet.type())) {
+  const uint8_t type = uint8_t(packet.type());
+  // A secured channel takes files only inside records: in the clear only the heartbeat and the
+  // records themselves; a record holds neither a record nor a key-exchange step.
+  const bool dropped =
+      fromRecord ? type == SECURITY_DATA || type == SECURITY_KEY_EXCHANGE
+                 : _socketManager->isSecured() && type != SECURITY_DATA && type != HEARTBEAT_REQUEST;
+  if (dropped) {
+    LINK_LOG_ERROR("file channel: packet type %d %s is dropped", int(type),
+                   fromRecord ? "in a record" : "in the clear");
+    return;
+  }
+  switch (type) {
     case HEARTBEAT_REQUEST:
       LINK_LOG_INFO("HeartBeat for FileSocket received");
       break;
@@ -217,10 +227,10 @@ void FileSocketController::handlePacket(std::vector<uint8_t> bytes, int depth) {
       receiveFile(std::vector<uint8_t>(packet.bytes()));
       break;
     case SECURITY_DATA:
-      if (depth < kMaxNestedRecords && _security && _security->hasObject() && _security->isEstablished()) {
+      if (_security && _security->isEstablished()) {
         auto inner = _security->decryptData(packet.payload(), size_t(packet.payloadLength()));
         LINK_LOG_INFO("SECURITY_DATA is received - data length: %d", inner ? int(inner->size()) : 0);
-        if (inner) handlePacket(std::move(*inner), depth + 1);
+        if (inner) handlePacket(std::move(*inner), true);
       }
       break;
     default:

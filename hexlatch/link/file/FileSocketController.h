@@ -73,8 +73,9 @@ class FileSocketController : public ISocketManagerListener,
   FileSocketController(const FileSocketController&) = delete;
   FileSocketController& operator=(const FileSocketController&) = delete;
 
-  // Starts the socket (never secured) and opens the channel; the socket manager's result.
-  int createSocket(const char* serverAddress, const char* localAddress);
+  // Starts the socket and opens the channel; the socket manager's result. Secured: the
+  // channel sends and takes records only (the exchange runs on the event channel).
+  int createSocket(const char* serverAddress, const char* localAddress, bool secured);
   // 1 when already closed, else 0 once the socket and the transfers are down.
   int closeSocket();
   // A copy of the folder; -5999 for none (no folder is left then).
@@ -107,7 +108,7 @@ class FileSocketController : public ISocketManagerListener,
  private:
   bool hasPeer() const { return _hasPeer; }
   void gotPeer(const char* peerAddress);
-  void handlePacket(std::vector<uint8_t> packet, int depth);
+  void handlePacket(std::vector<uint8_t> packet, bool fromRecord);
 
   PalMutex _mutex{"FileSocketMutex"};
   int _socketCount = 1;

@@ -36,6 +36,7 @@ enum LinkResult : int {
   LINK_START_NOT_RECEIVED = -2995,        // reassembly data or end without its start
   LINK_BUFFER_REFUSED = -2996,            // an announced length of 0, or above the limit
   LINK_NOT_CONNECTED = -2999,             // the socket is not connected
+  LINK_NO_SECURITY_KEY = -3998,           // a secured connect before the host gave its security key
   LINK_MESSAGE_NOT_BUILT = -3999,         // a key-exchange hello or acknowledgement not built
   LINK_NO_FOLDER = -5999,                 // setFileRecvFolder with no folder
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "SecurityClientLibrary/SecurityHandler.h"
+#include "SecurityClientLibrary/TavexCrypto.h"
 #include "event/EventSocketController.h"
 #include "file/FileSocketController.h"
 #include "framework/FrameworkLog.h"
@@ -45,6 +46,7 @@ MorvaneKeldaFramework::MorvaneKeldaFramework()
 MorvaneKeldaFramework::~MorvaneKeldaFramework() {
   LINK_LOG_INFO("~MorvaneKeldaFramework is called");
   _messageHandler.reset();
+  tavexWipe(_securityKey);
   // The channels are the host's to close (destroy); a host that never did leaves their
   // threads running at exit, and deleting them here would wait on those threads.
   (void)_eventChannel.release();
@@ -101,6 +103,7 @@ int MorvaneKeldaFramework::destroy() {
   if (!_destroyed) {
     LINK_LOG_INFO("Destroy Called by Application");
     tearDownChannels();
+    setSecurityKey(nullptr, 0);
     _destroyed = true;
     _connected = false;
     result = LINK_OK;
@@ -110,9 +113,31 @@ int MorvaneKeldaFramework::destroy() {
   return result;
 }
 
+int MorvaneKeldaFramework::setSecurityKey(const uint8_t* key, int length) {
+  std::lock_guard<std::mutex> lock(_keyLock);
+  tavexWipe(_securityKey);
+  if (key && length > 0)
+    _securityKey.assign(key, key + length);
+  else
+    _securityKey.clear();
+  LINK_LOG_INFO("setSecurityKey() - %s", _securityKey.empty() ? "cleared" : "set");
+  return LINK_OK;
+}
+
 int MorvaneKeldaFramework::connect(const std::string& serverAddress, const std::string& localAddress,
                                    bool secured) {
   if (refusedAfterDestroy()) return LINK_NOT_INITIALIZED;
+  std::vector<uint8_t> password;
+  if (secured) {
+    std::lock_guard<std::mutex> lock(_keyLock);
+    password = _securityKey;
+  }
+  if (secured && password.empty()) {
+    // Neither the phone's address nor anything else public may stand in for the secret.
+    LINK_LOG_ERROR("connect() - secured without a security key: nothing is sent");
+    _notifier.post(DUETTO_CONNECT_FAILED, CONNECTION_UNKNOWN, 0, serverAddress.c_str(), 0);
+    return LINK_NO_SECURITY_KEY;
+  }
   if (_serverRole && _connectCalled) {
     LINK_LOG_ERROR("connect() - [Server] Connect is already called");
     return LINK_ALREADY_CREATED;
@@ -137,7 +162,7 @@ int MorvaneKeldaFramework::connect(const std::string& serverAddress, const std::
     return LINK_NO_EVENT_CHANNEL;
   }
   _eventChannel->prepareConnect();
-  int result = _eventChannel->socketManager()->createSocket(server, local, secured);
+  int result = _eventChannel->socketManager()->createSocket(server, local, secured, std::move(password));
   if (result != LINK_OK) {
     LINK_LOG_ERROR("mEventSocketController->createSocket() failed, err : %d", result);
     return LINK_LISTEN_FAILED;
@@ -146,7 +171,9 @@ int MorvaneKeldaFramework::connect(const std::string& serverAddress, const std::
     LINK_LOG_ERROR("mFileSocketController is null");
     return LINK_NO_FILE_CHANNEL;
   }
-  result = _fileChannel->createSocket(server, local);
+  // The file channel is protected with the event channel: its records open with the keys of
+  // the exchange that runs there.
+  result = _fileChannel->createSocket(server, local, secured);
   if (result == LINK_OK) _connectCalled = true;
   return result;
 }

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "notify/MessageHandler.h"
 #include "notify/NotifyFromNative.h"
@@ -42,6 +44,9 @@ class MorvaneKeldaFramework : public IInternalEventListener {
   int destroy();
   bool isConnectAsServer() const { return _serverRole; }
   bool isDestroyed() const { return _destroyed; }
+  // Keeps a copy of the key exchange's secret (never logged); null or 0 bytes forget it.
+  int setSecurityKey(const uint8_t* key, int length);
+  // A secured connect without a security key posts DUETTO_CONNECT_FAILED and returns -3998.
   int connect(const std::string& serverAddress, const std::string& localAddress, bool secured);
   int disconnect();
 
@@ -84,6 +89,8 @@ class MorvaneKeldaFramework : public IInternalEventListener {
   std::unique_ptr<EventSocketController> _eventChannel;
   std::unique_ptr<FileSocketController> _fileChannel;
   std::unique_ptr<SecurityHandler> _security;
+  std::mutex _keyLock;
+  std::vector<uint8_t> _securityKey;
   PalMutex _frameworkMutex{"FrameworkMutex"};
   std::atomic<bool> _connected{false};
   NotifyFromNative _notifier;

@@ -29,19 +29,6 @@ constexpr std::chrono::milliseconds kIdleWait{100000};
 constexpr win::DWORD kReceiverWaitMs = 100000;
 constexpr size_t kPlainChunkOldPeer = 1450;
 constexpr size_t kPlainChunk = 16384;
-// A protected looper sends the first bytes of every file as records, and files of these kinds
-// whole.
-constexpr int64_t kProtectedFileHead = 5120;
-constexpr const char* kProtectedNameParts[] = {
-    ".txt", ".doc",   ".docx", "ppt",    ".pptx", ".pps", ".xls", ".xlsx", ".log",   ".msg", ".csv", ".html",
-    ".hwp", ".hwpml", ".mobi", ".pages", ".pdf",  ".rtf", ".tex", "info",  ".xhtml", ".xml", ".gul", ".csv"};
-
-bool nameAlwaysProtected(const std::string& name) {
-  for (const char* part : kProtectedNameParts)
-    if (name.find(part) != std::string::npos) return true;
-  return false;
-}
-
 std::string lastComponent(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -120,6 +107,7 @@ void SendThreadLooper::start(int socket, bool protect, SecurityHandler* security
     }
     if (found) ::freeaddrinfo(found);
   }
+  _writeFailed = false;
   _alive = true;
   _thread = std::thread(&SendThreadLooper::sendThreadLoop, this);
   LINK_LOG_INFO("start()[%d] - OUT", _id);
@@ -195,9 +183,11 @@ void SendThreadLooper::sendThreadLoop() {
                task.type == TASK_TYPE_COMMON_REQUEST || task.type == TASK_TYPE_COMMON_RESPONSE) {
       runTask(task);
     } else {
-      result = send_packet(task.data);
+      result = send_link_packet(task.data);
     }
-    if (packetTask && result < 0) {
+    // A packet refused before the key exchange finished leaves the socket as it was; the
+    // packets behind it (the exchange's own among them) still go.
+    if (packetTask && result < 0 && _writeFailed) {
       // The socket is gone: nothing queued behind can go out either.
       lock.lock();
       break;
@@ -266,9 +256,17 @@ int SendThreadLooper::send_packet(const uint8_t* data, size_t length) {
   }
   if (!sent) {
     LINK_LOG_ERROR("Sent %d bytes to client, error : %d", int(length), errno);
+    _writeFailed = true;
     return -1;
   }
   return int(length);
+}
+
+int SendThreadLooper::send_link_packet(const uint8_t* data, size_t length) {
+  // On a protected link only the key exchange itself goes in the clear.
+  const bool keyExchange = length > 1 && data[1] == SECURITY_KEY_EXCHANGE;
+  if (_protected && !keyExchange) return send_encryption_packet(data, length);
+  return send_packet(data, length);
 }
 
 int SendThreadLooper::send_encryption_packet(const uint8_t* data, size_t length) {
@@ -287,7 +285,7 @@ void SendThreadLooper::send_clipboard(const std::vector<uint8_t>& text) {
   LINK_LOG_INFO("Send start clipboard packet: ");
   ClipboardStartPayload start{};
   writeBe(start.length, text.size());
-  if (send_packet(buildPacket(DATA_CLIPBOARD_START, start)) > 0)
+  if (send_link_packet(buildPacket(DATA_CLIPBOARD_START, start)) > 0)
     LINK_LOG_INFO("Success ");
   else
     LINK_LOG_ERROR("Fail ");
@@ -302,7 +300,7 @@ void SendThreadLooper::send_clipboard(const std::vector<uint8_t>& text) {
     index += count;
   }
   LINK_LOG_INFO("Send end clipboard packet: ");
-  if (send_packet(buildHeaderOnly(DATA_CLIPBOARD_END)) > 0)
+  if (send_link_packet(buildHeaderOnly(DATA_CLIPBOARD_END)) > 0)
     LINK_LOG_INFO("Success ");
   else
     LINK_LOG_ERROR("Fail ");
@@ -314,7 +312,8 @@ void SendThreadLooper::send_common_message(int64_t requestId, const std::vector<
   CommonStartPayload start{};
   writeBe(start.requestId, uint32_t(requestId));
   writeBe(start.length, data.size());
-  if (send_packet(buildPacket(request ? DATA_COMMON_REQUEST_START : DATA_COMMON_RESPONSE_START, start)) < 0)
+  const uint8_t startType = request ? DATA_COMMON_REQUEST_START : DATA_COMMON_RESPONSE_START;
+  if (send_link_packet(buildPacket(startType, start)) < 0)
     LINK_LOG_ERROR("Failed to send first packet of message ");
   const uint8_t bufferType = request ? DATA_COMMON_REQUEST_BUFFER : DATA_COMMON_RESPONSE_BUFFER;
   std::vector<uint8_t> chunk(kMaxChunkPacket);
@@ -327,7 +326,7 @@ void SendThreadLooper::send_common_message(int64_t requestId, const std::vector<
     index += count;
   }
   LINK_LOG_INFO("Send end common packet: ");
-  if (send_packet(buildHeaderOnly(request ? DATA_COMMON_REQUEST_END : DATA_COMMON_RESPONSE_END)) < 0)
+  if (send_link_packet(buildHeaderOnly(request ? DATA_COMMON_REQUEST_END : DATA_COMMON_RESPONSE_END)) < 0)
     LINK_LOG_ERROR("Failed to send last packet. ");
 }
 
@@ -343,13 +342,17 @@ void SendThreadLooper::report(int code, int a, int b, const std::string& name) {
 int SendThreadLooper::send_file(const std::string& path, const std::string& relativePath, int64_t offset,
                                 int64_t size) {
   LINK_LOG_PRIVACY("filepath: %s, relativePath: %s", path.c_str(), relativePath.c_str());
-  if (_protected && (!_security || !_security->isEstablished())) {
-    LINK_LOG_ERROR("Security key hasn't been set up yet.");
-    return 2;
-  }
   const bool wholePathNames = NotifyFromNative::fileTransferSupported();
   const std::string name = wholePathNames ? path : lastComponent(path);
   const std::string bareName = lastComponent(path);
+  if (_protected && (!_security || !_security->isEstablished())) {
+    LINK_LOG_ERROR("Security key hasn't been set up yet.");
+    // The host queued the file and waits for its outcome: it starts and fails, as a file that
+    // cannot be opened does.
+    report(DUETTO_FILE_SEND_START, lowHalf(size), highHalf(size), name);
+    report(DUETTO_FILE_SEND_FAILED, LINK_PROTECTION_FAILED, -1, bareName);
+    return 2;
+  }
   const int peerVersion = Settings::getInstance().peerProtocolVersion;
   if (wholePathNames) {
     LINK_LOG_PRIVACY("relative_path: %s", relativePath.c_str());
@@ -358,9 +361,9 @@ int SendThreadLooper::send_file(const std::string& path, const std::string& rela
       LINK_LOG_ERROR("[send_file] Folder deteceted");
       report(DUETTO_FILE_SEND_START, lowHalf(size), highHalf(size), name);
       _clock.sleep(150);
-      send_packet(buildFileStart(0, uint64_t(offset), relativePath, peerVersion));
+      send_link_packet(buildFileStart(0, uint64_t(offset), relativePath, peerVersion));
       LINK_LOG_INFO("[send_file] Folder deteceted - sent DUETTO_FILE_SEND_START");
-      send_packet(buildHeaderOnly(FILE_TRANSMISSION_END, relativePath));
+      send_link_packet(buildHeaderOnly(FILE_TRANSMISSION_END, relativePath));
       LINK_LOG_INFO("[send_file] Folder deteceted - sent DUETTO_FILE_SEND_END");
       report(DUETTO_FILE_SEND_SUCCESS, 0, 0, name);
       return 0;
@@ -390,7 +393,6 @@ int SendThreadLooper::send_file(const std::string& path, const std::string& rela
     chunk = peerVersion < 2 ? kPlainChunkOldPeer : kPlainChunk;
   }
   std::vector<uint8_t> packet(chunk + kPacketHeaderSize);
-  const bool protectWhole = _protected && nameAlwaysProtected(name);
   int64_t sent = 0;
   if (!_cancelled) {
     while (_alive) {
@@ -399,7 +401,6 @@ int SendThreadLooper::send_file(const std::string& path, const std::string& rela
         _clock.sleep(500);
       }
       if (_cancelled) break;
-      const bool protectThis = _protected && (sent < kProtectedFileHead || protectWhole);
       if (sent >= size) break;
       const size_t want = size_t(std::min<int64_t>(int64_t(chunk), size - sent));
       const ssize_t got = win::base::ReadSome(file.get(), packet.data() + kPacketHeaderSize, want);
@@ -410,7 +411,7 @@ int SendThreadLooper::send_file(const std::string& path, const std::string& rela
       const size_t total = size_t(got) + kPacketHeaderSize;
       writeHeader(packet.data(), FILE_TRANSMISSION_STATUS, total);
       int result;
-      if (protectThis) {
+      if (_protected) {
         result = send_encryption_packet(packet.data(), total);
         if (result < 0) LINK_LOG_ERROR("Encryption failure.");
       } else {

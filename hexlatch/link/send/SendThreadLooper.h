@@ -1,6 +1,7 @@
 // The one writer of a socket: a queue of tasks served in order by one send thread. Callers on
-// any thread submit; the send thread turns each task into packets, protected as records on a
-// secured link, and writes them. For files it reports progress to its listener (the file
+// any thread submit; the send thread turns each task into packets and writes them. On a
+// secured link every packet but the key exchange's goes as a record, and none before the
+// exchange has finished. For files it reports progress to its listener (the file
 // channel) and can wait for the receiver's ready signal after each file.
 #pragma once
 
@@ -71,6 +72,12 @@ class SendThreadLooper {
   int send_packet(const uint8_t* data, size_t length);
   int send_packet(const std::vector<uint8_t>& packet) { return send_packet(packet.data(), packet.size()); }
   int send_encryption_packet(const uint8_t* data, size_t length);
+  // A packet of the link: as a record on a protected looper (but the key exchange's own), else
+  // as it is.
+  int send_link_packet(const uint8_t* data, size_t length);
+  int send_link_packet(const std::vector<uint8_t>& packet) {
+    return send_link_packet(packet.data(), packet.size());
+  }
   int send_encryption_packet(const std::vector<uint8_t>& packet) {
     return send_encryption_packet(packet.data(), packet.size());
   }
@@ -93,6 +100,7 @@ class SendThreadLooper {
   sockaddr_in _destination{};
   bool _hasDestination = false;
   std::atomic<bool> _protected{false};
+  std::atomic<bool> _writeFailed{false};  // a write to the socket failed: the connection is gone
   bool _tcp;
   int _port = 0;
   std::atomic<bool> _waitForReceiver{false};

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "SecurityClientLibrary/SecurityHandler.h"
+#include "SecurityClientLibrary/TavexCrypto.h"
 #include "framework/FrameworkLog.h"
 #include "framework/LinkResult.h"
 #include "notify/NotifyFromNative.h"
@@ -74,6 +75,7 @@ SocketManager::~SocketManager() {
   if (_receiveThread.joinable()) _receiveThread.detach();
   if (_connectThread.joinable()) _connectThread.detach();
   win::CloseHandle(_wakeEvent);
+  tavexWipe(_password);
 }
 
 void SocketManager::postError(int code) {
@@ -93,11 +95,6 @@ std::string SocketManager::localAddress() {
 std::vector<uint8_t> SocketManager::password() {
   std::lock_guard<std::mutex> lock(_stateLock);
   return _password;
-}
-
-void SocketManager::setPassword(std::vector<uint8_t> password) {
-  std::lock_guard<std::mutex> lock(_stateLock);
-  _password = std::move(password);
 }
 
 std::shared_ptr<SendThreadLooper> SocketManager::sendThreadLooper() {
@@ -121,7 +118,8 @@ void SocketManager::reapThreads() {
   _ownSocket.reset();
 }
 
-int SocketManager::createSocket(const char* serverAddress, const char* localAddress, bool secured) {
+int SocketManager::createSocket(const char* serverAddress, const char* localAddress, bool secured,
+                                std::vector<uint8_t> password) {
   std::lock_guard<std::mutex> close(_closeLock);
   if (_created || _connectThreadRunning || _socketConnected) {
     LINK_LOG_ERROR(" SocketManager()[%d]: is already created", _socketId);
@@ -132,7 +130,8 @@ int SocketManager::createSocket(const char* serverAddress, const char* localAddr
     std::lock_guard<std::mutex> lock(_stateLock);
     _serverAddress = serverAddress ? serverAddress : "";
     _localAddress = localAddress ? localAddress : "";
-    _password.clear();
+    tavexWipe(_password);
+    _password = std::move(password);
   }
   _secured = secured;
   _stopRequested = false;

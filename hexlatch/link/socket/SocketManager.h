@@ -46,9 +46,11 @@ class SocketManager {
   SocketManager(const SocketManager&) = delete;
   SocketManager& operator=(const SocketManager&) = delete;
 
-  // Stores the addresses and starts the connect thread; -1999 while a connect thread or a
+  // Stores the addresses, the secured flag and the key exchange's password (the host's secret,
+  // empty on a plain link) and starts the connect thread; -1999 while a connect thread or a
   // connection runs.
-  int createSocket(const char* serverAddress, const char* localAddress, bool secured);
+  int createSocket(const char* serverAddress, const char* localAddress, bool secured,
+                   std::vector<uint8_t> password = {});
   int closeSocket();
   // Runs "adb forward tcp:<port> tcp:<port>" (found by name), at most 10 s: 1 when it ran, -1
   // when it could not start.
@@ -77,7 +79,6 @@ class SocketManager {
   std::string localAddress();
   // The key exchange's password of the current connection; empty when there is none.
   std::vector<uint8_t> password();
-  void setPassword(std::vector<uint8_t> password);
   // The current connection's send thread, or null. Keep the pointer only for one call.
   std::shared_ptr<SendThreadLooper> sendThreadLooper();
 
@@ -131,7 +132,8 @@ class SocketManager {
   std::atomic<bool> _receiving{false};
   std::atomic<bool> _connectThreadRunning{false};
   std::atomic<bool> _connectHandshake{false};
-  std::atomic<bool> _secured{true};
+  // Set by createSocket; a manager never started handles what it is given as a plain link does.
+  std::atomic<bool> _secured{false};
   std::atomic<bool> _udpMode{false};
   std::atomic<bool> _stopRequested{false};  // closeSocket runs or ran: the threads end quietly
 };

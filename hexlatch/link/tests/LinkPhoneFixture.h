@@ -10,11 +10,15 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "LinkTestSupport.h"
 #include "MorvaneKeldaAPIManager.h"
 #include "framework/LinkResult.h"
+#include "event/EventSocketController.h"
+#include "file/FileSocketController.h"
 #include "framework/MorvaneKeldaFramework.h"
+#include "socket/SocketManager.h"
 #include "tests/support/ChildProcess.h"
 
 namespace link_test {
@@ -88,6 +92,20 @@ class LinkPhoneFixture : public ::testing::Test {
       _api = std::make_unique<MorvaneKeldaAPIManager>();
     else
       _api->initialize(false);
+  }
+
+  // The ports the link listens on in the server role, once both channels have bound them;
+  // false at the deadline.
+  bool waitForServerPorts(int& eventPort, int& filePort) {
+    MorvaneKeldaFramework& framework = MorvaneKeldaFramework::instance();
+    SocketManager* event = framework.eventChannel()->socketManager();
+    SocketManager* file = framework.fileChannel()->socketManager();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((event->boundPort() == 0 || file->boundPort() == 0) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    eventPort = event->boundPort();
+    filePort = file->boundPort();
+    return eventPort != 0 && filePort != 0;
   }
 
   // Connects as client over the loopback (a USB link) and waits for the phone's confirm.

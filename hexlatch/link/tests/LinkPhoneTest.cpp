@@ -355,15 +355,11 @@ TEST_F(LinkPhoneTest, AsServerThePhoneConnectsAndConfirmsFirst) {
   EXPECT_TRUE(_api->isConnectAsServer());
   ASSERT_EQ(_api->connect(CString(L""), CString(L""), 0), 0);
   MorvaneKeldaFramework& framework = MorvaneKeldaFramework::instance();
-  SocketManager* event = framework.eventChannel()->socketManager();
-  SocketManager* file = framework.fileChannel()->socketManager();
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while ((event->boundPort() == 0 || file->boundPort() == 0) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
-  ASSERT_NE(event->boundPort(), 0);
+  int eventPort = 0, filePort = 0;
+  ASSERT_TRUE(waitForServerPorts(eventPort, filePort));
   _phone = std::make_unique<kelda_test::ChildProcess>(std::vector<std::string>{
       "/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/link_phone.py", "--connect-event",
-      std::to_string(event->boundPort()), "--connect-file", std::to_string(file->boundPort())});
+      std::to_string(eventPort), "--connect-file", std::to_string(filePort)});
   phoneSays("confirm event");
   EXPECT_EQ(nextPacket(), "0304000500") << "the server answers the phone's confirm";
   LinkEvent connected;
