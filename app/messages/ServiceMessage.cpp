@@ -146,32 +146,32 @@ json::Object StartMessage(int kind, const char* name) {
 #define LOG_AT(where, ...) \
   ServiceProtocolLog(Wide((where).file_name()).GetString(), int((where).line()), PROTOCOL_ERROR, __VA_ARGS__)
 
-int RefuseKind(std::source_location where) {
+int RefuseKind(CallerPlace where) {
   LOG_AT(where, L"Invalid message type.");
   return -1;
 }
 
-bool TypeError(std::string_view tag, std::source_location where) {
+bool TypeError(std::string_view tag, CallerPlace where) {
   LOG_AT(where, L"Invalid JSON type(Tag : %s)", Wide(tag).GetString());
   return false;
 }
 
-bool TagError(std::string_view tag, std::source_location where) {
+bool TagError(std::string_view tag, CallerPlace where) {
   LOG_AT(where, L"Invalid JSON tag(Tag : %s)", Wide(tag).GetString());
   return false;
 }
 
-bool CodeTypeError(const json::Value& value, std::source_location where) {
+bool CodeTypeError(const json::Value& value, CallerPlace where) {
   LOG_AT(where, L"Invalid Code type.(Type : %d)", value.TypeNumber());
   return false;
 }
 
-bool ParamTypeError(const json::Value& value, std::source_location where) {
+bool ParamTypeError(const json::Value& value, CallerPlace where) {
   LOG_AT(where, L"Invalid JSON type.(type : %d)", value.TypeNumber());
   return false;
 }
 
-bool UnknownTag(std::string_view key, std::source_location where) {
+bool UnknownTag(std::string_view key, CallerPlace where) {
   LOG_AT(where, L"Invalid message tag : %s", Wide(key).GetString());
   return false;
 }
@@ -234,7 +234,7 @@ int FinishEncode(const json::Object& object, char* buffer, int* length, const wc
 }
 
 bool BuildMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, json::Object& message,
-                  std::source_location where) {
+                  CallerPlace where) {
   if (kind < KIND_REQ || kind > KIND_AUTH || !(kinds & KindBit(kind))) {
     RefuseKind(where);
     return false;
@@ -249,14 +249,14 @@ bool BuildMessage(int kind, const char* name, unsigned kinds, const KindParts& p
 }
 
 int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
-                  int* length, SentLine sent, bool lengthLine, std::source_location where) {
+                  int* length, SentLine sent, bool lengthLine, CallerPlace where) {
   json::Object message;
   if (!BuildMessage(kind, name, kinds, parts, message, where)) return -1;
   return FinishEncode(message, buffer, length, sent, lengthLine);
 }
 
 int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
-                  int* length, const wchar_t* sentFormat, bool lengthLine, std::source_location where) {
+                  int* length, const wchar_t* sentFormat, bool lengthLine, CallerPlace where) {
   json::Object message;
   if (!BuildMessage(kind, name, kinds, parts, message, where)) return -1;
   return FinishEncode(message, buffer, length, sentFormat, lengthLine);

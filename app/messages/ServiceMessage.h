@@ -14,7 +14,6 @@
 // Message objects hold no shared state: each is built, used and destroyed by one thread.
 #pragma once
 
-#include <source_location>
 #include <functional>
 #include <memory>
 #include <string>
@@ -119,18 +118,28 @@ bool DecodeEnvelope(const json::Value& value, const Rules& rules, Fields fields)
 
 // A message text under construction: "TYPE" with the kind's text, then "MSG".
 json::Object StartMessage(int kind, const char* name);
+// Where a call was made, taken in a default argument as {__builtin_FILE(), __builtin_LINE()}:
+// the caller's file and line, which every compiler this tree builds with fills in
+// (std::source_location needs a builtin that clang 14 lacks).
+struct CallerPlace {
+  const char* file;
+  unsigned lineNumber;
+  const char* file_name() const { return file; }
+  unsigned line() const { return lineNumber; }
+};
+
 // These log lines name the caller's source file and line (the class's own unit), not this one.
 // Logs "Invalid message type." and answers -1: an encoder's refusal of a kind.
-int RefuseKind(std::source_location where = std::source_location::current());
+int RefuseKind(CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
 // Log "Invalid JSON type(Tag : <tag>)", "Invalid JSON tag(Tag : <tag>)", "Invalid message tag :
 // <key>" and "Invalid Code type.(Type : <type number>)" and answer false.
-bool TypeError(std::string_view tag, std::source_location where = std::source_location::current());
-bool TagError(std::string_view tag, std::source_location where = std::source_location::current());
-bool UnknownTag(std::string_view key, std::source_location where = std::source_location::current());
-bool CodeTypeError(const json::Value& value, std::source_location where = std::source_location::current());
+bool TypeError(std::string_view tag, CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
+bool TagError(std::string_view tag, CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
+bool UnknownTag(std::string_view key, CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
+bool CodeTypeError(const json::Value& value, CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
 // Logs "Invalid JSON type.(type : <type number>)", the line for a "PARAM" (or "REASON") of the
 // wrong type, and answers false.
-bool ParamTypeError(const json::Value& value, std::source_location where = std::source_location::current());
+bool ParamTypeError(const json::Value& value, CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
 
 // Writes the message's text; a value that JSON cannot express is logged and fails.
 bool WriteText(const json::Object& object, std::string& text, json::Layout layout = json::Layout::Compact);
@@ -164,15 +173,15 @@ struct KindParts {
 // kind's part, whose failure is logged as "EncodeMessageReq() failed." (Resp, Noti). False when
 // the encode ends here.
 bool BuildMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, json::Object& message,
-                  std::source_location where = std::source_location::current());
+                  CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
 // BuildMessage and then FinishEncode with the given success line: the whole Encode of most
 // messages. -1 when the kind is refused or its part fails.
 int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
                   int* length, SentLine sent, bool lengthLine = true,
-                  std::source_location where = std::source_location::current());
+                  CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
 int EncodeMessage(int kind, const char* name, unsigned kinds, const KindParts& parts, char* buffer,
                   int* length, const wchar_t* sentFormat, bool lengthLine = true,
-                  std::source_location where = std::source_location::current());
+                  CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
 
 // Texts between the wide form in memory and UTF-8 on the wire.
 CString Wide(std::string_view utf8);
