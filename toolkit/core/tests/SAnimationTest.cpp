@@ -223,7 +223,7 @@ TEST_F(SAnimationTest, AZoomingPopupGrowsAndFadesIn) {
   } cases[] = {
       {0, {35, 35}, 0x00000000},  // transparent at the start
       {0.5, {35, 35}, 0x7F00007F},  // half opaque blue, premultiplied
-      {0.5, {10, 10}, 0x00000000},  // 97.5 % of its size, centred: the edge is untouched
+      {0.5, {10, 10}, 0x00000000},  // at 95 % of its size, centred: 1.25 pixels in from the edge
       {1, {11, 11}, 0xFF0000FF},   // full size and opaque at the end
       {1, {60, 60}, 0x00000000},   // nothing beyond the node
   };
