@@ -92,6 +92,20 @@ TEST_F(SWindowAgentTest, EnteringANodeIsToldOnceAndLeavingItOnce) {
   EXPECT_EQ((std::vector<std::string>{"b.enter", "b.move"}), log);
 }
 
+TEST_F(SWindowAgentTest, EachReturnOfThePointerAsksForTheNextLeave) {
+  auto a = Child(root.get(), "a", {0, 0, -1, -1}, {100, 100});
+  for (int round = 1; round <= 2; ++round) {
+    test::MouseMove({20, 20});
+    Pump();
+    EXPECT_EQ(a.get(), frame->agent.GetHoverTarget()) << "round " << round;
+    test::MouseMove({500, 500});
+    Pump();
+    // Leave tracking is one-shot: only a new request brings the second leave.
+    EXPECT_EQ(round, Count(log, "a.leave")) << "round " << round;
+    EXPECT_EQ(nullptr, frame->agent.GetHoverTarget()) << "round " << round;
+  }
+}
+
 TEST_F(SWindowAgentTest, BorderZonesAnswerTheResizeCodes) {
   auto title = Child(root.get(), "title", {0, 0, 0, -1}, {300, 30});
   title->hitAnswer = 2;

@@ -120,6 +120,25 @@ TEST_F(SWindowBaseTest, KindsFollowTheScaleAndTheFramePosition) {
   EXPECT_DOUBLE_EQ(40, child->lastPoint.y);
 }
 
+TEST_F(SWindowBaseTest, AFrameResizeReachesTheChildrenThatFillAnAxis) {
+  Open(300, 200);
+  auto both = Child(root.get(), "both", {0, 0, 0, 0}, {10, 10});
+  auto wide = Child(root.get(), "wide", {0, 5, 0, -1}, {10, 10});
+  auto tall = Child(root.get(), "tall", {7, 0, -1, 0}, {10, 10});
+  auto inset = Child(root.get(), "inset", {10, 0, 10, 5}, {10, 10});
+  auto inner = Child(both.get(), "inner", {0, 0, 0, 0}, {3, 3});
+  log.clear();
+  frame->SetWindowPos(nullptr, 0, 0, 400, 250, SWP_NOMOVE | SWP_NOZORDER);
+  // The root hears of its own new size, then of the frame's.
+  EXPECT_EQ((std::vector<std::string>{"root.size400x250", "root.size400x250", "both.size400x250",
+                                      "inner.size400x250", "wide.size400x10", "tall.size10x250"}),
+            log);
+  EXPECT_DOUBLE_EQ(10, both->GetStoredSize().width) << "the stored size stays";
+  SRect r;
+  inset->GetRect(r, kRootLogical, 1);
+  EXPECT_DOUBLE_EQ(390, r.right) << "laid out from the new size all the same";
+}
+
 TEST_F(SWindowBaseTest, ARenderRootSnapsToWholePixels) {
   Open(300, 200);
   auto child = std::make_unique<Node>(&log, "child");

@@ -129,6 +129,7 @@ class Node : public SWindowBase {
   }
   int OnNcHitTest(const SEvent&) override { return hitAnswer; }
   void OnLoad() override { Note("load"); }
+  void OnSize(int width, int height) override { Note("size" + std::to_string(width) + "x" + std::to_string(height)); }
   void OnCreate() override { Note("create"); }
   void OnClose() override {
     SWindowBase::OnClose();
