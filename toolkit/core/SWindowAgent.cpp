@@ -17,6 +17,9 @@ bool InRect(int l, int t, int r, int b, int x, int y) { return x >= l && x < r &
 SWindowAgent::SWindowAgent(ISWindowAgentFrame* frame) : _frame(frame) {}
 
 SWindowAgent::~SWindowAgent() {
+  // A frame whose window never existed never destroyed its tree: the nodes must not keep
+  // pointing here.
+  if (_root) _root->Destroy();
   if (SDispatcher* dispatcher = SDispatcher::GetInstance()) dispatcher->MarkDirty(this, 0);
   _drawingContext.reset();
 }

@@ -47,7 +47,8 @@ class ISWindowAgentFrame {
 class SWindowAgent : public IWindowAgentEventNotify, public win::COleDropTarget, public SDrawFilterDelegate {
  public:
   explicit SWindowAgent(ISWindowAgentFrame* frame);
-  // Leaves the dispatcher's dirty set and deletes the drawing context.
+  // Destroys a tree still bound to it, leaves the dispatcher's dirty set and deletes the
+  // drawing context.
   ~SWindowAgent() override;
 
   // Drop target.

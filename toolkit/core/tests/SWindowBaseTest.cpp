@@ -301,6 +301,20 @@ TEST_F(SWindowBaseTest, DestroyClosesTheSubtreeChildrenFirst) {
   child->Destroy();  // a second time: nothing breaks
 }
 
+TEST_F(SWindowBaseTest, AnAgentThatGoesFirstLeavesNoTreeBehind) {
+  Node orphanRoot(&log, "orphanRoot");
+  Node child(&log, "child");
+  {
+    TestFrame unmade;  // its window is never made, so no WM_DESTROY ever comes
+    ASSERT_EQ(1, orphanRoot.CreateRoot(L"orphanRoot", &unmade.agent));
+    ASSERT_EQ(1, child.Create(L"child", &orphanRoot, nullptr, SSize(1, 1), 1, 0));
+  }
+  EXPECT_EQ(0, orphanRoot.IsCreated());
+  EXPECT_EQ(0, child.IsCreated());
+  EXPECT_EQ(nullptr, child.GetAgent());
+  child.Invalidate();  // no agent to reach, and nothing breaks
+}
+
 TEST_F(SWindowBaseTest, DrawingWalksTheChildrenThatOverlap) {
   Open(300, 200);
   auto inside = Child(root.get(), "inside", {10, 10, -1, -1}, {20, 20});
