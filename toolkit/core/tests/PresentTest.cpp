@@ -75,7 +75,9 @@ TEST_P(PresentTest, TheFrameShowsTheSurfaceBytes) {
   dispatcher.RedrawDirty();
   ASSERT_EQ(1u, frame.filtered.size());
   EXPECT_NE(dc, frame.filtered[0]);
-  if (layered) EXPECT_EQ(drawn, test::WindowPixels(frame).data);
+  if (layered) {
+    EXPECT_EQ(drawn, test::WindowPixels(frame).data);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PresentTest, ::testing::Values(true, false),
