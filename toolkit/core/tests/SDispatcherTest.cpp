@@ -199,6 +199,45 @@ TEST_F(SDispatcherTest, ANestedRunKeepsCallsGoingAndEndsOnItsClose) {
   EXPECT_EQ(1, dispatcher.IsQuit());
 }
 
+TEST_F(SDispatcherTest, AnimationsStepInsideANestedRun) {
+  DWORD tick = 1000;
+  SAnimationEngine::SetTickSource([&] { return tick; });
+  SAnimationEngine::SetEnabled(1);
+  SAnimationEngine::ResetLastDrawTick();
+  std::vector<std::string> nodeLog;
+  Node root(&nodeLog, "root");
+  TestFrame frame;
+  ASSERT_TRUE(frame.Make(RECT{0, 0, 50, 50}));
+  ASSERT_EQ(1, root.CreateRoot(L"root", &frame.agent));
+  frame.agent.OnSize(0, 50, 50);
+  ModalHost host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  Receiver receiver(&log, "r");
+  int looks = 0;  // a loop that never steps still ends, and the test fails
+  host.onOpen = [&] {
+    root.StartAnimation(1, 1000, 1, 0, nullptr, 1);
+    receiver.then = [&](SInvokeArgument* record) {
+      if (record->category == 1) {
+        tick += 100;  // the next idle pass steps the animation
+        dispatcher.PostInvoke(Record(2), &receiver);
+      } else if (Count(nodeLog, "root.anim1") > 0 || ++looks > 10000) {
+        host.PostMessage(ModalHost::kClose);
+      } else {
+        dispatcher.PostInvoke(Record(2), &receiver);
+      }
+    };
+    dispatcher.PostInvoke(Record(1), &receiver);
+    dispatcher.PushFrame(&host.modal);
+    PostQuitMessage(0);
+  };
+  host.PostMessage(ModalHost::kOpen);
+  EXPECT_EQ(0, dispatcher.PushFrame(nullptr));
+  EXPECT_EQ(1, Count(nodeLog, "root.anim1"));
+  root.StopAnimation(1);
+  SAnimationEngine::SetEnabled(0);
+  SAnimationEngine::SetTickSource(nullptr);
+}
+
 TEST_F(SDispatcherTest, AQuitInsideANestedRunEndsEveryRun) {
   ModalHost host;
   ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
