@@ -217,6 +217,33 @@ class CORVEX_API SUtil {
   // the window layer.
 
   // --- Easing functions ---------------------------------------------------------------------
+  // The value of an animated quantity at time t of a transition of duration d that starts at
+  // b and changes by c. No clamping of t and no check of d: outside 0..d the curves overshoot
+  // (the circular ones give NaN), and d = 0 gives what IEEE arithmetic gives.
+  static double linearTween(double t, double b, double c, double d);
+  static double easeInQuad(double t, double b, double c, double d);
+  static double easeOutQuad(double t, double b, double c, double d);
+  static double easeInOutQuad(double t, double b, double c, double d);
+  static double easeInCubic(double t, double b, double c, double d);
+  static double easeOutCubic(double t, double b, double c, double d);
+  static double easeInOutCubic(double t, double b, double c, double d);
+  static double easeInQuart(double t, double b, double c, double d);
+  static double easeOutQuart(double t, double b, double c, double d);
+  static double easeInOutQuart(double t, double b, double c, double d);
+  static double easeInQuint(double t, double b, double c, double d);
+  static double easeOutQuint(double t, double b, double c, double d);
+  static double easeInOutQuint(double t, double b, double c, double d);
+  static double easeInSine(double t, double b, double c, double d);
+  static double easeOutSine(double t, double b, double c, double d);
+  static double easeInOutSine(double t, double b, double c, double d);
+  // No special case at the ends: easeInExpo gives b + c / 1024 at t = 0.
+  static double easeInExpo(double t, double b, double c, double d);
+  static double easeOutExpo(double t, double b, double c, double d);
+  static double easeInOutExpo(double t, double b, double c, double d);
+  static double easeInCirc(double t, double b, double c, double d);
+  static double easeOutCirc(double t, double b, double c, double d);
+  static double easeInOutCirc(double t, double b, double c, double d);
+
 
   // --- Text fields, tokens, versions and hashes ---------------------------------------------
   // Plain text searches of the web services' replies (no JSON parsing).

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/afx/Wnd.h"
 #include "platform/gdi/GdiPlus.h"
+#include "platform/gdi/Presentation.h"
 #include "toolkit/rendering/SFont.h"
 #include "toolkit/rendering/SImage.h"
 #include "toolkit/rendering/TextLayout.h"
@@ -367,4 +369,36 @@ int SDC::DrawImageEx(SImage* image, const SPoint* position, const SSize* size, i
   }
   if (graphics) win::GdipDeleteGraphics(graphics);
   return status;
+}
+
+void SDC::Present(int /*reserved*/, int filtered) {
+  if (!_owner || !_owner->m_hWnd) return;
+  const HWND hwnd = _owner->m_hWnd;
+  SDC* shown = this;
+  std::unique_ptr<SDC> copy;
+  if (filtered) {
+    copy = std::make_unique<SDC>(nullptr, 1);
+    const SRect whole(0, 0, _pixelWidth, _pixelHeight);
+    copy->Resize(&whole, _opaque != 1 ? SRenderingCore::kAlpha : SRenderingCore::kOpaque);
+    copy->DrawDC(0, 0, this, 0, 0, nullptr, 1, 0, 1.0);
+    if (_filterDelegate) _filterDelegate->FilterDC(copy.get());
+    shown = copy.get();
+  }
+  if (!shown->_core) return;
+  const HDC dc = win::GetDC(hwnd);
+  if (!dc) return;
+  if (_opaque == 1) {
+    SRenderingCore window(dc);
+    window.DrawSurface(shown->_core.get(), 0, 0, 0, 1, 0, 1.0);
+  } else {
+    RECT frame{};
+    win::GetWindowRect(hwnd, &frame);
+    const POINT at{frame.left, frame.top};
+    const SIZE size{LONG(shown->_pixelWidth), LONG(shown->_pixelHeight)};
+    const POINT origin{0, 0};
+    shown->_core->Flush();
+    const win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, BYTE(_alpha), win::AC_SRC_ALPHA};
+    win::UpdateLayeredWindow(hwnd, dc, &at, &size, shown->_core->GetHDC(), &origin, 0, &blend, win::ULW_ALPHA);
+  }
+  win::ReleaseDC(hwnd, dc);
 }

@@ -14,7 +14,13 @@
 namespace win {
 class CWnd;
 }
-class SDrawFilterDelegate;
+class SDC;
+// Sees a copy of each picture a filtered context presents, before it is shown.
+class SDrawFilterDelegate {
+ public:
+  virtual ~SDrawFilterDelegate() = default;
+  virtual void FilterDC(SDC* dc) = 0;
+};
 class SFont;
 class SImage;
 
@@ -42,6 +48,11 @@ class SDC {
   // Where the whole surface must go so that its content (without the margins) lands on the
   // device rectangle.
   SRect ExpandByMargins(const SRect& device) const;
+  // Shows the surface in the owner window: copied onto its DC when opaque, else through
+  // UpdateLayeredWindow with per-pixel alpha and the context's constant alpha. Filtered, a
+  // copy goes to the filter delegate first and that copy is shown. Nothing without an owner
+  // window. The first argument is not used.
+  void Present(int reserved, int filtered);
 
   // Another context's surface; offsets are in the source's pixels; size is logical or null.
   void DrawDC(double x, double y, SDC* source, double sourceOffsetX, double sourceOffsetY, const SSize* size,
