@@ -25,6 +25,7 @@ pkg_check_modules(ZMQ REQUIRED IMPORTED_TARGET libzmq)        # PkgConfig::ZMQ
 pkg_check_modules(CZMQ REQUIRED IMPORTED_TARGET libczmq)      # PkgConfig::CZMQ
 # Crypto++ headers are spelled <crypto++/...>, the folder Debian installs them in.
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)  # PkgConfig::CRYPTOPP
+pkg_check_modules(LIBDW REQUIRED libdw)                       # headers only: the stack walker loads libdw.so.1 at run time
 # RapidJSON is headers only; its configuration names the folder.
 find_package(RapidJSON CONFIG REQUIRED)
 add_library(RapidJSON::RapidJSON INTERFACE IMPORTED)

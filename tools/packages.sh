@@ -29,6 +29,7 @@ libboost-thread-dev
 libcairo2-dev
 libcrypto++-dev
 libcurl4-openssl-dev
+libdw-dev
 libczmq-dev
 libgmock-dev
 libgtest-dev
