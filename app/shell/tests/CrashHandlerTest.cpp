@@ -265,4 +265,19 @@ TEST_F(CrashHandlerTest, AStackThroughThePeerToPeerLibraryIsReported) {
   EXPECT_EQ(crash.writerArgs.size(), 6u);
 }
 
+TEST_F(CrashHandlerTest, AThreadThatOverflowsItsStackStillRunsTheHandler) {
+  UseRecordingWriter();
+  const Crash crash = CrashIn("overflow");
+  EXPECT_EQ(crash.exitCode, 128 + SIGSEGV);
+  ExpectInOrder(crash.log, {"] Exception Type : EXCEPTION_STACK_OVERFLOW\n", "] Error Message : 1\n",
+                            "] [MiniDump] Minidump created.\n", "] [MiniDump] Exception code : C00000FD \n",
+                            "\n[StackWalker Start]\n", "): Deeper(int)\n", "] ShellExecute = "});
+  // The dump is named after the thread that faulted, not the main thread.
+  ASSERT_EQ(crash.dumps.size(), 1u);
+  const std::string pid = std::to_string(crash.pid);
+  EXPECT_TRUE(std::regex_match(crash.dumps[0].filename().string(),
+                               std::regex("MorvaneKelda_\\d+_\\d+_" + pid + "_(?!" + pid + "_)\\d+_v\\.dmp")))
+      << crash.dumps[0];
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The program the crash handler's tests crash: it installs the handler, prints its pid and
 // load address, and faults as its argument says ("write", "read", "abort", "throw", or
-// "p2p": a null write called back from the test's libpeerweave.so beside it). Built without
+// "p2p": a null write called back from the test's libpeerweave.so beside it, "overflow": a
+// recursion without end on a thread of platform/sync). Built without
 // the sanitizers' instrumentation, so the faults are the program's own.
 #include <dlfcn.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "app/shell/crash/CMiniDumper.h"
+#include "platform/sync/Sync.h"
+#include "platform/sync/Thread.h"
 
 namespace {
 volatile uintptr_t gNowhere = 0;
@@ -72,6 +75,15 @@ __attribute__((noinline)) void Level2() {
   gSink = gSink + 1;
 }
 
+__attribute__((noinline)) int Deeper(int n) {
+  volatile char frame[256];
+  frame[0] = char(n);
+  // gNowhere is never 1; the compiler cannot know that the recursion has no end.
+  return gNowhere == 1 ? 0 : Deeper(n + 1) + frame[0];
+}
+
+DWORD OverflowThread(void*) { return DWORD(Deeper(0)); }
+
 __attribute__((noinline)) void Level1() {
   Level2();
   gSink = gSink + 1;
@@ -79,11 +91,20 @@ __attribute__((noinline)) void Level1() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  gMode = mode == "write" ? 1 : mode == "read" ? 2 : mode == "abort" ? 3 : mode == "throw" ? 4 : mode == "p2p" ? 5 : 0;
+  gMode = mode == "write" ? 1 : mode == "read" ? 2 : mode == "abort" ? 3 : mode == "throw" ? 4 : mode == "p2p" ? 5
+        : mode == "overflow" ? 6 : 0;
   if (gMode == 0) return 2;
   CMiniDumper::Install();
   std::printf("pid %d base %llX\n", int(getpid()), LoadAddress());
   std::fflush(stdout);
+  if (gMode == 6) {
+    DWORD id = 0;
+    HANDLE thread = win::CreateThread(nullptr, 0, OverflowThread, nullptr, 0, &id);
+    std::printf("thread %u\n", unsigned(id));
+    std::fflush(stdout);
+    win::WaitForSingleObject(thread, win::INFINITE);
+    return 0;
+  }
   Level1();
   return 0;
 }
