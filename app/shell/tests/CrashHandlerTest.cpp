@@ -265,6 +265,33 @@ TEST_F(CrashHandlerTest, AStackThroughThePeerToPeerLibraryIsReported) {
   EXPECT_EQ(crash.writerArgs.size(), 6u);
 }
 
+TEST_F(CrashHandlerTest, WithoutTheHelperTheFrameListStillComes) {
+  UseRecordingWriter();
+  fs::remove(_folder / "kelda-crashhelper");
+  const Crash crash = CrashIn("write");
+  EXPECT_EQ(crash.exitCode, 128 + SIGSEGV);
+  ExpectInOrder(crash.log, {"] Minidump type : 0\n", "] [MiniDump] MiniDumpWriteDump failed. Error: 1460\n",
+                            "] [MiniDump] szDebugMsg(CallStack Added) = ", " \t " + crash.program.string() + "\n",
+                            "\n[StackWalker Start]\n[MorvaneKelda] ", "] ShellExecute = "});
+  EXPECT_TRUE(crash.dumps.empty());
+  EXPECT_EQ(crash.writerArgs.size(), 6u);
+}
+
+TEST_F(CrashHandlerTest, ADumpFolderThatIsALinkIsRefused) {
+  UseRecordingWriter();
+  const fs::path elsewhere = _childRoot / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(_childRoot / "Temp");
+  fs::create_directory_symlink(elsewhere, _childRoot / "Temp" / "MorvaneKeldaDumpFile");
+  const Crash crash = CrashIn("write");
+  EXPECT_EQ(crash.exitCode, 128 + SIGSEGV);
+  ExpectInOrder(crash.log, {"] Minidump type : 0\n", "[GenerateDump-(", ")] [MiniDump] CreateFile failed : 5\n"});
+  EXPECT_EQ(crash.log.find("szDebugMsg"), std::string::npos) << "no crash text without the dump file";
+  EXPECT_EQ(crash.log.find("ShellExecute"), std::string::npos) << "no dump through the link either";
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_TRUE(crash.writerArgs.empty());
+}
+
 TEST_F(CrashHandlerTest, AThreadThatOverflowsItsStackStillRunsTheHandler) {
   UseRecordingWriter();
   const Crash crash = CrashIn("overflow");
