@@ -27,7 +27,7 @@ constexpr size_t kMaxFrames = 1024;
 const char* const kSymTypes[] = {"-nosymbols-", "COFF", "CV", "PDB", "-exported-", "-deferred-", "SYM", "DIA", "Virtual"};
 // The symbol types a module has here: DWARF debug information stands where the debug-information
 // file kind (3) stood; a symbol table alone is the exported kind.
-constexpr win::DWORD kSymNone = 0, kSymDebugInfo = 3, kSymExported = 4;
+constexpr win::DWORD kSymDebugInfo = 3, kSymExported = 4, kSymDeferred = 5;
 
 void CopyCut(char* to, size_t size, const char* from) {
   if (!from) from = "";
@@ -89,7 +89,6 @@ class StackWalkerHelper {
   KELDA_DW(getmodules);
   KELDA_DW(module_info);
   KELDA_DW(module_getdwarf);
-  KELDA_DW(module_getsymtab);
   KELDA_DW(addrmodule);
   KELDA_DW(module_addrinfo);
   KELDA_DW(module_getsrc);
@@ -121,7 +120,6 @@ bool StackWalkerHelper::Init(const char* library, const char* searchPath) {
   find(getmodules, "dwfl_getmodules");
   find(module_info, "dwfl_module_info");
   find(module_getdwarf, "dwfl_module_getdwarf");
-  find(module_getsymtab, "dwfl_module_getsymtab");
   find(addrmodule, "dwfl_addrmodule");
   find(module_addrinfo, "dwfl_module_addrinfo");
   find(module_getsrc, "dwfl_module_getsrc");
@@ -269,14 +267,9 @@ bool StackWalker::LoadModules() {
       const char* mainFile = nullptr;
       const char* debugFile = nullptr;
       sw.module_info(mod, nullptr, &low, &high, nullptr, nullptr, &mainFile, &debugFile);
-      Dwarf_Addr bias = 0;
-      win::DWORD type = kSymNone;
-      if (sw.module_getdwarf(mod, &bias))
-        type = kSymDebugInfo;
-      else if (sw.module_getsymtab(mod) > 0)
-        type = kSymExported;
-      sw.module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr, &mainFile, &debugFile);
-      self->ReportModule(mainFile ? mainFile : name, name, start, win::DWORD(high - low), 0, kSymTypes[type],
+      // A module's debug information is read when a frame first needs it, not here: the
+      // report names it deferred.
+      self->ReportModule(mainFile ? mainFile : name, name, start, win::DWORD(high - low), 0, kSymTypes[kSymDeferred],
                          debugFile ? debugFile : "", 0);
       return DWARF_CB_OK;
     }
