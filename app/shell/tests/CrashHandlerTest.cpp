@@ -55,6 +55,9 @@ struct Crash {
 class CrashHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's runtime takes the fatal signals of the programs these tests crash";
+#endif
     const char* root = std::getenv("KELDA_ROOT");
     ASSERT_NE(root, nullptr) << "runs under tests/isolate.sh";
     _folder = fs::path(root) / "program folder";
