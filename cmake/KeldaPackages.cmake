@@ -33,6 +33,7 @@ find_path(CIVETWEB_INCLUDE_DIR civetweb.h REQUIRED)
 add_library(civetweb::civetweb UNKNOWN IMPORTED)             # civetweb::civetweb
 set_target_properties(civetweb::civetweb PROPERTIES IMPORTED_LOCATION ${CIVETWEB_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${CIVETWEB_INCLUDE_DIR} INTERFACE_COMPILE_DEFINITIONS CIVETWEB_DLL_IMPORTS)
+pkg_check_modules(LIBDW REQUIRED libdw)                       # headers only: the stack walker loads libdw.so.1 at run time
 # RapidJSON is headers only; its configuration names the folder.
 find_package(RapidJSON CONFIG REQUIRED)
 add_library(RapidJSON::RapidJSON INTERFACE IMPORTED)

@@ -29,4 +29,13 @@ CORVEX_API void ReloadLogSettings();
 CORVEX_API int LogThreshold();
 CORVEX_API bool PrivateLogging();
 
+// The crash handler's line: the layout of _Log's line, written to the log file in one write,
+// with no allocation and no lock, so a signal handler may call it. text is UTF-8 and already
+// formatted; func is narrow. The local time comes from the UTC offset that
+// PrepareSignalSafeLog kept (a change of the offset later, as at a summer-time switch, is not
+// followed). A line longer than its buffer (16 KiB) is dropped whole. One caller at a time:
+// the handler lets one fault through at a time. Nothing goes to the debugger output.
+CORVEX_API void PrepareSignalSafeLog();
+CORVEX_API void SignalSafeLog(int level, const char* func, unsigned long line, const char* text);
+
 }  // namespace corvex

@@ -31,6 +31,7 @@ libcairo2-dev
 libcivetweb-dev
 libcrypto++-dev
 libcurl4-openssl-dev
+libdw-dev
 libczmq-dev
 libgmock-dev
 libgtest-dev

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include <atomic>
+
 #include "corvex/EnvironVar.h"
 #include "corvex/files/FileIo.h"
+#include "platform/base/Io.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/DebugOutput.h"
@@ -41,9 +44,21 @@ std::string FileBytes(const std::wstring& line) {
 // Set while this thread builds the logger.
 thread_local bool tBuilding = false;
 
+// The open file's descriptor, for the crash handler's line, which may take no lock.
+std::atomic<int> gDescriptor{-1};
+
+// Each line goes out in one write on an O_APPEND descriptor: nothing waits in a buffer that a
+// crash would lose, and a line written from a signal handler lands whole between two others.
+void Publish(int fd) {
+  const int old = gDescriptor.exchange(fd);
+  if (old >= 0) ::close(old);
+}
+
 }  // namespace
 
 bool FileLogger::isBeingBuiltOnThisThread() { return tBuilding; }
+
+int FileLogger::currentDescriptor() { return gDescriptor.load(); }
 
 FileLogger& FileLogger::getInstance() {
   // Built once, thread-safe; never destroyed, so that statics logging at exit find it. The
@@ -77,31 +92,29 @@ std::string FileLogger::currentPath() {
 
 void FileLogger::shutdown() {
   win::CriticalSectionLock lock(&_lock);
-  if (_stream.is_open()) _stream.close();
+  Publish(-1);
   _shutDown = true;
 }
 
 int64_t FileLogger::getFileSize() {
   win::CriticalSectionLock lock(&_lock);
-  return _stream.is_open() ? _size : -1;
+  return gDescriptor.load() >= 0 ? _size : -1;
 }
 
 void FileLogger::write(const std::wstring& line) {
   win::CriticalSectionLock lock(&_lock);
   if (_shutDown || _inside) return;
   _inside = true;
-  if (_stream.is_open() && _size > kRotateBytes) {
-    _stream.close();
-    _stream.clear();
+  if (gDescriptor.load() >= 0 && _size > kRotateBytes) {
+    Publish(-1);
     _closedPath = _path;
     createNewFile();
     removeOldFiles();
   }
-  if (!_stream.is_open()) createNewFile();
-  if (_stream.is_open()) {
+  if (gDescriptor.load() < 0) createNewFile();
+  if (const int fd = gDescriptor.load(); fd >= 0) {
     const std::string bytes = FileBytes(line);
-    _stream.write(bytes.data(), std::streamsize(bytes.size()));
-    _size += int64_t(bytes.size());
+    if (win::base::WriteAll(fd, bytes)) _size += int64_t(bytes.size());
   }
   _inside = false;
 }
@@ -128,24 +141,20 @@ std::string FileLogger::buildNewPath() {
 
 void FileLogger::createNewFile() {
   win::CriticalSectionLock lock(&_lock);
-  for (int attempts = 5; !_stream.is_open() && attempts > 0;) {
+  for (int attempts = 5; gDescriptor.load() < 0 && attempts > 0;) {
     --attempts;
     try {
       _path = buildNewPath();
-      // Made here, so that a new file is the owner's alone; the stream appends to it. Its size
-      // now is where the count starts.
+      // Made here, so that a new file is the owner's alone. Its size now is where the count
+      // starts.
       const int fd = ::open(_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
       struct stat st;
       if (fd < 0 || fstat(fd, &st) != 0) {
         if (fd >= 0) ::close(fd);
         continue;
       }
-      ::close(fd);
-      _stream.open(_path, std::ios::out | std::ios::app | std::ios::binary);
-      if (_stream.is_open()) {
-        _stream.clear();
-        _size = int64_t(st.st_size);
-      }
+      _size = int64_t(st.st_size);
+      Publish(fd);
     } catch (...) {
       const std::wstring text =
           win::FormatW(L"[MorvaneKelda] %s %s Error: Failed to create file. Will try %d more time\r\n",

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "corvex/CorvexApi.h"
@@ -26,10 +25,14 @@ class CORVEX_API FileLogger {
   // Any thread. Writes one finished line (UTF-8 in the file, every "\n" stored as "\r\n"),
   // starting a new file first when the current one is above the limit.
   void write(const std::wstring& line);
+  // The open file (O_APPEND), or -1: what a signal handler writes a whole line to. Takes no
+  // lock; a rotation may close it just after it was read, and that line is then lost.
+  static int currentDescriptor();
+
   // Makes sure a file is open: up to five attempts.
   void createNewFile();
   // Size of the current file: what it held when it was opened and every byte written to it
-  // since (bytes still in the stream's buffer included), or -1 without a file.
+  // since, or -1 without a file.
   int64_t getFileSize();
   // Deletes log files and crash dumps last written more than 24 hours ago.
   void removeOldFiles();
@@ -43,7 +46,6 @@ class CORVEX_API FileLogger {
   FileLogger();
   std::string buildNewPath();
 
-  std::ofstream _stream;
   win::CRITICAL_SECTION _lock;
   std::string _path;
   std::string _closedPath;

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "corvex/SUtil.h"
 #include "corvex/log/FileLogger.h"
 #include "corvex/settings/SettingShapes.h"
+#include "platform/crash/SignalSafe.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/DebugOutput.h"
@@ -83,6 +86,66 @@ void ReloadLogSettings() {
 }
 
 int LogThreshold() { return gThreshold.load(std::memory_order_relaxed); }
+
+namespace {
+char gSafeLine[16384];
+
+void PutNarrowDigits(char* at, unsigned value, int width) {
+  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = char('0' + value % 10);
+}
+}  // namespace
+
+void PrepareSignalSafeLog() {
+  win::crash::SafeKeepLocalOffset();
+  // The file is opened now: opening it takes locks and allocates.
+  if (FileLogger::currentDescriptor() < 0) FileLogger::getInstance().createNewFile();
+}
+
+void SignalSafeLog(int level, const char* func, unsigned long line, const char* text) {
+  if (!text || !*text || !Passes(level)) return;
+  const int fd = FileLogger::currentDescriptor();
+  if (fd < 0) return;
+  SYSTEMTIME st;
+  win::crash::SafeGetLocalTime(&st);
+  char stamp[] = "[MorvaneKelda] 0000-00-00 00:00:00:000 [";
+  PutNarrowDigits(stamp + 15, st.wYear, 4);
+  PutNarrowDigits(stamp + 20, st.wMonth, 2);
+  PutNarrowDigits(stamp + 23, st.wDay, 2);
+  PutNarrowDigits(stamp + 26, st.wHour, 2);
+  PutNarrowDigits(stamp + 29, st.wMinute, 2);
+  PutNarrowDigits(stamp + 32, st.wSecond, 2);
+  PutNarrowDigits(stamp + 35, st.wMilliseconds, 3);
+  char number[24];
+  size_t digits = 0;
+  for (unsigned long v = line;; v /= 10) {
+    number[sizeof(number) - 1 - digits++] = char('0' + v % 10);
+    if (v < 10) break;
+  }
+  size_t n = 0;
+  const auto put = [&](const char* from, size_t count) {
+    if (n + count > sizeof(gSafeLine)) return false;
+    for (size_t i = 0; i < count; ++i) gSafeLine[n++] = from[i];
+    return true;
+  };
+  // As the file logger stores it: every line feed as CR LF, and a line feed at the end.
+  const auto putText = [&](const char* from) {
+    for (; *from; ++from) {
+      if (*from == '\n' && !put("\r", 1)) return false;
+      if (!put(from, 1)) return false;
+    }
+    return true;
+  };
+  const size_t textLength = std::char_traits<char>::length(text);
+  bool ok = put(stamp, sizeof(stamp) - 1) && putText(func ? func : "") && put("-(", 2) &&
+            put(number + sizeof(number) - digits, digits) && put(")] ", 3) && putText(text);
+  if (ok && text[textLength - 1] != '\n') ok = put("\r\n", 2);
+  if (!ok) return;
+  for (size_t done = 0; done < n;) {
+    const ssize_t wrote = ::write(fd, gSafeLine + done, n - done);
+    if (wrote <= 0) return;
+    done += size_t(wrote);
+  }
+}
 bool PrivateLogging() { return gPrivate.load(std::memory_order_relaxed); }
 
 }  // namespace corvex

@@ -61,6 +61,32 @@ TEST_F(LoggerTest, LineHasItsExactFormInUtf8WithCrLf) {
       << name;
 }
 
+TEST_F(LoggerTest, TheCrashHandlersLineHasTheSameFormAndKeepsItsPlace) {
+  corvex::PrepareSignalSafeLog();
+  _Log(1, L"A::B", 1, L"before");
+  corvex::SignalSafeLog(1, "CreateDumpMMF", 236, "[MiniDump] szDebugMsg = one\ntwo \xc3\xbc\n");
+  corvex::SignalSafeLog(1, "GenerateDump", 7, "no line feed");
+  corvex::SignalSafeLog(LOG_PRIVATE | 1, "GenerateDump", 8, "private, and private logging is off");
+  corvex::SignalSafeLog(1, "GenerateDump", 9, std::string(16384, 'x').c_str());
+  corvex::SignalSafeLog(1, "GenerateDump", 10, "");
+  _Log(1, L"A::B", 2, L"after");
+  const std::string file = CloseAndRead();
+  const std::regex lines(
+      R"(^\[MorvaneKelda\] [-0-9: ]{23} \[A::B-\(1\)\] before\r\n)"
+      R"(\[MorvaneKelda\] \d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:\d{3} \[CreateDumpMMF-\(236\)\] )"
+      R"(\[MiniDump\] szDebugMsg = one\r\ntwo \xc3\xbc\r\n)"
+      R"(\[MorvaneKelda\] [-0-9: ]{23} \[GenerateDump-\(7\)\] no line feed\r\n)"
+      R"(\[MorvaneKelda\] [-0-9: ]{23} \[A::B-\(2\)\] after\r\n$)");
+  EXPECT_TRUE(std::regex_match(file, lines)) << file;
+  // Both clocks say the same minute (or the next one, when it turned in between).
+  const std::regex stamp(R"(\[MorvaneKelda\] (\d{4}-\d{2}-\d{2} \d{2}:\d{2}))");
+  std::vector<std::string> minutes;
+  for (auto it = std::sregex_iterator(file.begin(), file.end(), stamp); it != std::sregex_iterator(); ++it)
+    minutes.push_back((*it)[1]);
+  ASSERT_EQ(minutes.size(), 4u);
+  EXPECT_TRUE(minutes[1] == minutes[0] || minutes[1] == minutes[3]) << file;
+}
+
 TEST_F(LoggerTest, PrivateLinesNeedExactlyTrue) {
   DebugCapture debug;
   struct {

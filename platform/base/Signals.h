@@ -14,4 +14,11 @@ enum class Woken { Wake, Stop, Failed };
 // signal, and answers which came (Stop when both did).
 Woken WaitForWakeOrStop(int wakeFd, int stopFd);
 
+// Gives the calling thread an alternate signal stack of 256 KiB unless it has one, so that a
+// thread that overflowed its own stack can still run a fatal signal's handler. Any thread;
+// platform/sync's threads get one as they start. False when none could be made.
+bool EnsureAlternateSignalStack();
+// Frees the stack that EnsureAlternateSignalStack made on this thread (as the thread ends).
+void ReleaseAlternateSignalStack();
+
 }  // namespace win::base

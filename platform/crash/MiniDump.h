@@ -24,6 +24,7 @@
 #pragma once
 
 #include "platform/base/Export.h"
+#include "platform/crash/Exception.h"
 #include "platform/win/WinDef.h"
 
 PLATFORM_API_BEGIN
@@ -39,11 +40,23 @@ constexpr MINIDUMP_TYPE MiniDumpWithHandleData = 0x00000004;
 // The type of the descriptor note (owner "KELDA").
 constexpr uint32_t NT_KELDA_FDS = 1;
 
+// The fault a dump is taken for. With ClientPointers the pointers (the EXCEPTION_POINTERS and
+// what it points to) are addresses in the dumped process, read from there; else in this one.
+struct MINIDUMP_EXCEPTION_INFORMATION {
+  DWORD ThreadId;
+  EXCEPTION_POINTERS* ExceptionPointers;
+  BOOL ClientPointers;
+};
+
 // Writes the dump of processId into fd (an open, writable descriptor; written from its
 // current offset, which a regular file should have at 0). process is the handle OpenProcess
-// gave for it and must not be null. The exception, user-stream and callback records have no
-// counterpart and must be null. FALSE with GetLastError: ERROR_INVALID_PARAMETER (no such
-// process, a null handle, a record given), ERROR_ACCESS_DENIED (not allowed to trace it),
+// gave for it and must not be null. exceptionParam, when given, is a
+// MINIDUMP_EXCEPTION_INFORMATION: that thread comes first (a debugger's current thread), its
+// general registers are those of the context (the thread at its fault rather than in its
+// handler), and the notes gain NT_SIGINFO with the record's siginfo. The user-stream and
+// callback records have no counterpart and must be null. FALSE with GetLastError:
+// ERROR_INVALID_PARAMETER (no such process, a null handle, a record given, exception
+// pointers that cannot be read or a thread that is not the process's), ERROR_ACCESS_DENIED (not allowed to trace it),
 // ERROR_INVALID_HANDLE (fd not writable), ERROR_TIMEOUT (a thread did not stop within 10 s),
 // ERROR_DISK_FULL or ERROR_WRITE_FAULT (the file could not take it all).
 BOOL MiniDumpWriteDump(HANDLE process, DWORD processId, int fd, MINIDUMP_TYPE dumpType,

@@ -1,3 +1,4 @@
+#include "platform/base/Signals.h"
 #include "platform/sync/Thread.h"
 
 #include <sched.h>
@@ -91,6 +92,7 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, void* parameter
   try {
     std::thread([state, start, parameter, started = std::move(started)]() mutable {
       tSelf = state;
+      win::base::EnsureAlternateSignalStack();
       {
         auto lock = sync::LockWaits();
         state->id = GetCurrentThreadId();
@@ -109,6 +111,7 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, void* parameter
       sync::NotifyWaiters();
       lock.unlock();
       tSelf.reset();
+      win::base::ReleaseAlternateSignalStack();
     }).detach();
   } catch (const std::system_error&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -79,10 +79,12 @@ ProcessIds IdsOf(pid_t pid) {
   return {pid_t(Field(f, 1)), pid_t(Field(f, 2)), pid_t(Field(f, 3))};
 }
 
-void AddPrstatus(std::string& notes, const ThreadState& thread, const ProcessIds& ids) {
+void AddPrstatus(std::string& notes, const ThreadState& thread, const ProcessIds& ids, const siginfo_t* fault) {
   elf_prstatus status{};
-  status.pr_info.si_signo = thread.stopSignal;
-  status.pr_cursig = short(thread.stopSignal);
+  const int signal = fault ? fault->si_signo : thread.stopSignal;
+  status.pr_info.si_signo = signal;
+  if (fault) status.pr_info.si_code = fault->si_code;
+  status.pr_cursig = short(signal);
   status.pr_pid = thread.tid;
   status.pr_ppid = ids.ppid;
   status.pr_pgrp = ids.pgrp;
@@ -248,7 +250,8 @@ std::vector<Segment> ChooseSegments(const std::vector<Mapping>& mappings, MINIDU
   return segments;
 }
 
-DWORD WriteCore(pid_t pid, const std::vector<ThreadState>& threads, MINIDUMP_TYPE type, int fd) {
+DWORD WriteCore(pid_t pid, const std::vector<ThreadState>& threads, MINIDUMP_TYPE type, int fd,
+                const Fault* fault) {
   const std::vector<Mapping> mappings = ParseMaps(ProcFile(pid, "maps"));
   std::vector<uint64_t> stackPointers;
   for (const ThreadState& t : threads) stackPointers.push_back(t.regs.rsp);
@@ -260,9 +263,10 @@ DWORD WriteCore(pid_t pid, const std::vector<ThreadState>& threads, MINIDUMP_TYP
   const ProcessIds ids = IdsOf(pid);
   std::string notes;
   for (size_t i = 0; i < threads.size(); ++i) {
-    AddPrstatus(notes, threads[i], ids);
+    AddPrstatus(notes, threads[i], ids, i == 0 && fault ? &fault->info : nullptr);
     if (i == 0) {
       AddPrpsinfo(notes, pid, ids);
+      if (fault) AddNote(notes, "CORE", NT_SIGINFO, &fault->info, sizeof(fault->info));
       const std::string auxv = ProcFile(pid, "auxv");
       AddNote(notes, "CORE", NT_AUXV, auxv.data(), auxv.size());
       AddFiles(notes, mappings);

@@ -2,6 +2,7 @@
 // and the writer that streams the memory into it.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -37,8 +38,17 @@ struct Segment {
 std::vector<Segment> ChooseSegments(const std::vector<Mapping>& mappings, MINIDUMP_TYPE type,
                                     const std::vector<uint64_t>& stackPointers);
 
-// Writes the core of the stopped process into fd. ERROR_SUCCESS, or ERROR_DISK_FULL /
+// The fault a dump is taken for: the thread, its registers at the fault and the signal.
+struct Fault {
+  pid_t tid = 0;
+  user_regs_struct regs{};
+  siginfo_t info{};
+};
+
+// Writes the core of the stopped process into fd; with a fault, threads[0] is the faulting
+// thread and the notes carry its signal. ERROR_SUCCESS, or ERROR_DISK_FULL /
 // ERROR_WRITE_FAULT when the file did not take it.
-DWORD WriteCore(pid_t pid, const std::vector<ThreadState>& threads, MINIDUMP_TYPE type, int fd);
+DWORD WriteCore(pid_t pid, const std::vector<ThreadState>& threads, MINIDUMP_TYPE type, int fd,
+                const Fault* fault = nullptr);
 
 }  // namespace win::crash
