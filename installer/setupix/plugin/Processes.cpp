@@ -223,7 +223,7 @@ SETUPIX_API int StartPinOption(const wchar_t* target, const wchar_t* shortcutNam
       win::SHGetFolderPathW(nullptr, win::CSIDL_COMMON_PROGRAMS | win::CSIDL_FLAG_CREATE, nullptr, 0, programs) ==
           win::S_OK) {
     std::wstring stem = name;
-    if (stem.size() > 4 && win::FoldCase(stem.substr(stem.size() - 4)) == L".lnk") stem.resize(stem.size() - 4);
+    if (stem.size() > 4 && win::FoldCase(stem.substr(stem.size() - 4)) == win::FoldCase(std::wstring(L".lnk"))) stem.resize(stem.size() - 4);
     const std::wstring path = std::wstring(programs) + L"/" + stem + L".desktop";
     WriteInstallLog(L"StartPinOption: " + path);
     win::fs::ReplacingFile file(win::WideToUtf8(path));
