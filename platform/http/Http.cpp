@@ -428,6 +428,23 @@ bool StartAndWaitForHeaders(Request& r) {
   return Fail(r.done && r.result != ERROR_SUCCESS ? r.result : ERROR_HTTP_INVALID_SERVER_RESPONSE);
 }
 
+// Lets the transfer bring more of the body (resuming one that waits for the reader); false
+// once it has ended or was cancelled, so that no more will come.
+bool WaitForBody(Request& r) {
+  if (r.done) return false;
+  if (r.Cancelled()) {
+    Finish(r, ERROR_INTERNET_OPERATION_CANCELLED);
+    return false;
+  }
+  if (r.paused) {
+    r.paused = false;
+    curl_easy_pause(r.easy, CURLPAUSE_CONT);
+    return true;
+  }
+  Pump(r, [&] { return r.pending.size() > r.pendingOffset || r.paused; });
+  return true;
+}
+
 // Whether url is an http or https address with a host; when not, InternetCrackUrl has set
 // the error.
 bool IsHttpAddress(const wchar_t* url) {
@@ -668,17 +685,7 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD numberOfBytesToRead, D
     }
     r->pending.clear();
     r->pendingOffset = 0;
-    if (r->done) break;
-    if (r->Cancelled()) {
-      Finish(*r, ERROR_INTERNET_OPERATION_CANCELLED);
-      break;
-    }
-    if (r->paused) {
-      r->paused = false;
-      curl_easy_pause(r->easy, CURLPAUSE_CONT);
-      continue;
-    }
-    Pump(*r, [&] { return r->pending.size() > r->pendingOffset || r->paused; });
+    if (!WaitForBody(*r)) break;
   }
   *numberOfBytesRead = copied;
   if (copied == 0 && r->done && r->result != ERROR_SUCCESS) return Fail(r->result);
@@ -693,24 +700,12 @@ BOOL InternetQueryDataAvailable(HINTERNET file, DWORD* numberOfBytesAvailable, D
   *numberOfBytesAvailable = 0;
   if (!r->started) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   r->lastActivity = r->Now();
-  for (;;) {
-    const size_t available = r->pending.size() - r->pendingOffset;
-    if (available > 0) {
-      *numberOfBytesAvailable = DWORD(std::min<size_t>(available, 0xFFFFFFFFu));
-      SetLastError(ERROR_SUCCESS);
-      return TRUE;
-    }
-    if (r->done) break;
-    if (r->Cancelled()) {
-      Finish(*r, ERROR_INTERNET_OPERATION_CANCELLED);
-      break;
-    }
-    if (r->paused) {
-      r->paused = false;
-      curl_easy_pause(r->easy, CURLPAUSE_CONT);
-      continue;
-    }
-    Pump(*r, [&] { return r->pending.size() > r->pendingOffset || r->paused; });
+  while (r->pending.size() == r->pendingOffset && WaitForBody(*r)) {
+  }
+  if (const size_t available = r->pending.size() - r->pendingOffset; available > 0) {
+    *numberOfBytesAvailable = DWORD(std::min<size_t>(available, 0xFFFFFFFFu));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
   }
   if (r->result != ERROR_SUCCESS) return Fail(r->result);
   SetLastError(ERROR_SUCCESS);

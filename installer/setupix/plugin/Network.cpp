@@ -27,20 +27,13 @@ constexpr size_t kMaxAnswer = 1024;
 constexpr DWORD kCheckWaitMs = 5000;
 constexpr DWORD kProbeTimeoutMs = 100;
 
-struct Handles {
-  HINTERNET session = nullptr, connection = nullptr, request = nullptr;
-  ~Handles() {
-    if (request) win::InternetCloseHandle(request);
-    if (connection) win::InternetCloseHandle(connection);
-    if (session) win::InternetCloseHandle(session);
-  }
-};
+}  // namespace
 
-struct UrlParts {
-  win::INTERNET_SCHEME scheme = win::INTERNET_SCHEME_UNKNOWN;
-  std::wstring host, object;
-  win::INTERNET_PORT port = 0;
-};
+InternetHandles::~InternetHandles() {
+  if (request) win::InternetCloseHandle(request);
+  if (connection) win::InternetCloseHandle(connection);
+  if (session) win::InternetCloseHandle(session);
+}
 
 bool CrackUrl(const std::wstring& url, UrlParts& parts) {
   win::URL_COMPONENTSW c{};
@@ -57,6 +50,8 @@ bool CrackUrl(const std::wstring& url, UrlParts& parts) {
   parts.port = c.nPort;
   return true;
 }
+
+namespace {
 
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -75,7 +70,7 @@ int CheckConnection(const std::wstring& url) {
     Trace(L" CheckConnection() - end InternetCheckConnection true");
     return 1;
   }
-  Handles h;
+  InternetHandles h;
   Trace(L" CheckConnection() - InternetOpen");
   h.session = win::InternetOpenW(L"HTTPTEST", win::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!h.session) {
@@ -137,7 +132,7 @@ std::string HttpGetText(const std::wstring& url) {
     Trace(L"AfxParseURL error \r\n");
     return {};
   }
-  Handles h;
+  InternetHandles h;
   h.session = win::InternetOpenW(TheSetupixApp().Title().c_str(), win::INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
                                  nullptr, 0);
   if (!h.session) {

@@ -3,9 +3,27 @@
 
 #include <string>
 
+#include "platform/http/Http.h"
 #include "platform/win/WinDef.h"
 
 namespace setupix {
+
+// A session, a connection and a request, closed together.
+struct InternetHandles {
+  HINTERNET session = nullptr, connection = nullptr, request = nullptr;
+  InternetHandles() = default;
+  InternetHandles(const InternetHandles&) = delete;
+  InternetHandles& operator=(const InternetHandles&) = delete;
+  ~InternetHandles();
+};
+
+// The parts of an http or https address that a request on a connection needs.
+struct UrlParts {
+  win::INTERNET_SCHEME scheme = win::INTERNET_SCHEME_UNKNOWN;
+  std::wstring host, object;  // the object with its query, "/" when the address has none
+  win::INTERNET_PORT port = 0;
+};
+bool CrackUrl(const std::wstring& url, UrlParts& parts);
 
 // One GET of an https address: the answer's bytes up to the end or 1024 bytes, up to the
 // first zero byte; empty outside a 2xx status, for any other scheme and on every failure.

@@ -66,23 +66,9 @@ std::string Boundary(const std::string& body) {
   }
 }
 
-struct Handles {
-  HINTERNET session = nullptr, connection = nullptr, request = nullptr;
-  ~Handles() {
-    if (request) win::InternetCloseHandle(request);
-    if (connection) win::InternetCloseHandle(connection);
-    if (session) win::InternetCloseHandle(session);
-  }
-};
-
 int Send(const std::wstring& endpoint, const std::string& json, unsigned timeoutMs) {
-  win::URL_COMPONENTSW c{};
-  c.dwStructSize = sizeof(c);
-  c.dwHostNameLength = 1;
-  c.dwUrlPathLength = 1;
-  if (!win::InternetCrackUrlW(endpoint.c_str(), 0, 0, &c) || c.nScheme != win::INTERNET_SCHEME_HTTPS) return 0;
-  const std::wstring host(c.lpszHostName, c.dwHostNameLength);
-  const std::wstring path = c.dwUrlPathLength ? std::wstring(c.lpszUrlPath, c.dwUrlPathLength) : L"/";
+  UrlParts parts;
+  if (!CrackUrl(endpoint, parts) || parts.scheme != win::INTERNET_SCHEME_HTTPS) return 0;
 
   const std::string boundary = Boundary(json);
   const std::wstring header = L"Content-Type: multipart/form-data; boundary=" + win::Utf8ToWide(boundary);
@@ -92,7 +78,7 @@ int Send(const std::wstring& endpoint, const std::string& json, unsigned timeout
   body += json;
   body += "\r\n--" + boundary + "--\r\n";
 
-  Handles h;
+  InternetHandles h;
   h.session = win::InternetOpenW(L"Duetto3", win::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!h.session) return 0;
   for (DWORD option : {win::INTERNET_OPTION_RECEIVE_TIMEOUT, win::INTERNET_OPTION_SEND_TIMEOUT,
@@ -100,10 +86,10 @@ int Send(const std::wstring& endpoint, const std::string& json, unsigned timeout
     DWORD ms = timeoutMs;
     win::InternetSetOptionW(h.session, option, &ms, sizeof(ms));
   }
-  h.connection = win::InternetConnectW(h.session, host.c_str(), c.nPort, nullptr, nullptr, win::INTERNET_SERVICE_HTTP,
+  h.connection = win::InternetConnectW(h.session, parts.host.c_str(), parts.port, nullptr, nullptr, win::INTERNET_SERVICE_HTTP,
                                        0, 0);
   if (!h.connection) return 0;
-  h.request = win::HttpOpenRequestW(h.connection, L"POST", path.c_str(), nullptr, nullptr, nullptr,
+  h.request = win::HttpOpenRequestW(h.connection, L"POST", parts.object.c_str(), nullptr, nullptr, nullptr,
                                     win::INTERNET_FLAG_SECURE, 0);
   if (!h.request) return 0;
   if (!win::HttpAddRequestHeadersW(h.request, header.c_str(), DWORD(-1), win::HTTP_ADDREQ_FLAG_ADD_IF_NEW)) return 0;
