@@ -40,7 +40,8 @@ uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) <
 bool ReadVersion(const wchar_t* fileName, VS_FIXEDFILEINFO& info, DWORD& error) {
   error = ERROR_FILE_NOT_FOUND;
   if (!fileName) return false;
-  base::UniqueFd fd(::open(WideToUtf8(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a pipe or device in the file's place cannot hold the caller.
+  base::UniqueFd fd(::open(WideToUtf8(fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st;
   if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   error = ERROR_RESOURCE_TYPE_NOT_FOUND;
