@@ -60,6 +60,17 @@ TEST_F(NetworkTest, TheServletsAnswerGivesOnlyAnHttpsAddressOnItsOwnHost) {
   EXPECT_NE(std::string::npos, first.find("\r\nUser-Agent: Morvane Kelda \r\n")) << first;
 }
 
+TEST_F(NetworkTest, ALongServerValueIsReadWhole) {
+  const std::string path = "/" + std::string(300, 'p');
+  SetText(win::HKEY_CURRENT_USER, kUpdateKey, L"ServerURL", tls->BaseW() + win::Utf8ToWide(path) + L"/");
+  tls->SetRoutes(R"({"*": {"body": ")" + tls->Base() + R"(/setup.bin]]>"}})");
+  EXPECT_EQ(tls->Base() + "/setup.bin", RecentUrl());
+  ASSERT_TRUE(tls->WaitForRequests(1));
+  EXPECT_EQ(0u, tls->Requests().at(0).find("GET " + path + "/PluginHostServlet?sdk_version=2.0.4.10142_17&region=KR&"
+                                           "mode=A&adu=NO HTTP/1.1\r\n"))
+      << tls->Requests().at(0);
+}
+
 TEST_F(NetworkTest, APlainServerOrAnotherTypeOfValueSendsNothing) {
   plain->SetRoutes(R"({"*": {"body": "http://127.0.0.1/setup.bin]]>"}})");
   SetText(win::HKEY_CURRENT_USER, kUpdateKey, L"ServerURL", plain->BaseW());
@@ -91,7 +102,7 @@ TEST_F(NetworkTest, AGetReadsAtMost1024BytesOfASuccessfulAnswer) {
   EXPECT_TRUE(plain->Requests().empty());
 }
 
-TEST_F(NetworkTest, TheConnectedStateOfTheTablesAnswersAtOnce) {
+TEST_F(NetworkTest, TheConnectedStateDecidesAndAProbeThatNeverAnswersMeansNone) {
   win::net::Interface eth;
   eth.name = "eth0";
   eth.index = 2;
@@ -101,6 +112,10 @@ TEST_F(NetworkTest, TheConnectedStateOfTheTablesAnswersAtOnce) {
   network->interfaces = {eth};
   network->routes = {{4, "0.0.0.0", 0, "eth0"}};
   EXPECT_EQ(1, Host().Get<int()>("IsInternetConnected")());
+  // Without a default route the probe is asked, which never answers: no connection, within
+  // the check's own deadline.
+  network->routes.clear();
+  EXPECT_EQ(0, Host().Get<int()>("IsInternetConnected")());
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ class ProcessesTest : public ::testing::Test {
 };
 
 TEST_F(ProcessesTest, KillEndsOnlyTheProcessOfExactlyThatName) {
-  auto note = Start("note"), notepad = Start("notepad"), x = Start("sub/x");
+  // notepad comes first in the process list, so a match on part of the name would end it.
+  auto notepad = Start("notepad"), note = Start("note"), x = Start("sub/x");
   auto killW = Host().Get<int(const wchar_t*, int)>("ProcessKillW");
   auto exists = Host().Get<int(const char*)>("IsExistProcess");
 
