@@ -148,12 +148,23 @@ void CSHA::FinalDigest(char* out) {
 
 namespace corvex {
 
+void Sha1OneShot(const void* data, size_t length, unsigned char digest[20]) {
+  CSHA sha(CSHA::SHA1);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  // AddData takes at most a signed 32-bit length at a time, and at least one call.
+  do {
+    const unsigned step = unsigned(std::min<size_t>(length, 0x40000000));
+    sha.AddData(bytes, step);
+    bytes += step;
+    length -= step;
+  } while (length > 0);
+  sha.FinalDigest(reinterpret_cast<char*>(digest));
+}
+
 bool Sha1InPlace(unsigned char* buffer, unsigned length, unsigned capacity) {
   if (!buffer || capacity < 21 || capacity < length) return false;
-  CSHA sha(CSHA::SHA1);
-  sha.AddData(buffer, length);
-  char digest[20];
-  sha.FinalDigest(digest);
+  unsigned char digest[20];
+  Sha1OneShot(buffer, length, digest);
   std::memcpy(buffer, digest, sizeof(digest));
   buffer[20] = 0;
   return true;

@@ -40,6 +40,9 @@ class CSHA : public IMessageDigest {
 
 namespace corvex {
 
+// The 20-byte SHA-1 digest of length bytes at data (an empty message too).
+void Sha1OneShot(const void* data, size_t length, unsigned char digest[20]);
+
 // SHA-1 of the first length bytes of buffer, written over the start of the same buffer and
 // followed by a zero byte. false, with the buffer untouched, when capacity (the buffer's size)
 // is under those 21 bytes or under length.

@@ -168,6 +168,21 @@ TEST(DigestTest, OneShotSha1WritesOverItsBufferAndStopsAtItsSize) {
   EXPECT_EQ('a', small[0]);
 }
 
+// FIPS 180-2's examples, and a message longer than one block.
+TEST(DigestTest, Sha1OneShotGivesThePublishedDigests) {
+  const std::pair<std::string, const char*> vectors[] = {
+      {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+      {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+  };
+  for (const auto& [message, digest] : vectors) {
+    unsigned char out[20];
+    corvex::Sha1OneShot(message.data(), message.size(), out);
+    EXPECT_EQ(digest, Hex(out, 20)) << message.size();
+  }
+}
+
 // RFC 1321, appendix A.5.
 TEST(DigestTest, Md5GivesTheRfcDigestsAndAgreesWithMd5sum) {
   const std::pair<std::string, const char*> vectors[] = {

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """What a MIME parser makes of the multipart body of one raw HTTP request.
 
-    multipart_parts.py REQUEST-FILE
+    multipart_parts.py REQUEST-FILE [OUT-FOLDER]
+
+With OUT-FOLDER, the content of each part is also written there as <name>.part.
 
 Prints, one a line:
     BOUNDARY <the boundary of the Content-Type header>
@@ -30,6 +32,9 @@ for defect in message.defects:
 if message.is_multipart():
     for part in message.get_payload():
         content = part.get_payload(decode=True) or b""
+        if len(sys.argv) > 2:
+            with open("%s/%s.part" % (sys.argv[2], part.get_param("name", header="content-disposition")), "wb") as f:
+                f.write(content)
         print("PART", part.get_param("name", header="content-disposition"), part.get_filename() or "-", len(content),
               hashlib.sha256(content).hexdigest())
         print("DISPOSITION", part["Content-Disposition"])

@@ -76,6 +76,8 @@ std::string XdgPath(Folder folder) {
       return XdgBase("XDG_CACHE_HOME", ".cache") + "/kelda";
     case Folder::Temp:
       return XdgBase("XDG_CACHE_HOME", ".cache") + "/kelda/Temp";
+    case Folder::Applications:
+      return XdgBase("XDG_DATA_HOME", ".local/share") + "/applications";
     case Folder::Desktop:
       return XdgUserDir("XDG_DESKTOP_DIR", "Desktop");
     case Folder::Documents:
@@ -95,7 +97,7 @@ std::string XdgPath(Folder folder) {
 // The folders that hold only what this program keeps for its user.
 bool IsPrivate(Folder folder) {
   return folder != Folder::Desktop && folder != Folder::Documents && folder != Folder::Downloads &&
-         folder != Folder::Program;
+         folder != Folder::Program && folder != Folder::Applications;
 }
 
 const char* RootName(Folder folder) {
@@ -122,6 +124,8 @@ const char* RootName(Folder folder) {
       return "State";
     case Folder::Cache:
       return "Cache";
+    case Folder::Applications:
+      return "Applications";
   }
   return "";
 }
@@ -147,6 +151,10 @@ bool FolderFromCsidl(int csidl, Folder& folder) {
     case CSIDL_PROGRAM_FILES:
     case CSIDL_PROGRAM_FILESX86:
       folder = Folder::Program;
+      return true;
+    case CSIDL_PROGRAMS:
+    case CSIDL_COMMON_PROGRAMS:
+      folder = Folder::Applications;
       return true;
     default:
       return false;

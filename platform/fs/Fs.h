@@ -22,6 +22,11 @@ namespace win {
 
 // --- Known folders -------------------------------------------------------------------------
 constexpr int CSIDL_DESKTOP = 0x0000;
+// The Start menu's programs folder, the user's and the common one, are both the user's
+// applications folder of the desktop ($XDG_DATA_HOME/applications; KELDA_ROOT: Applications),
+// whose .desktop files are what the desktop's menu shows.
+constexpr int CSIDL_PROGRAMS = 0x0002;
+constexpr int CSIDL_COMMON_PROGRAMS = 0x0017;
 constexpr int CSIDL_PERSONAL = 0x0005;
 constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
 constexpr int CSIDL_APPDATA = 0x001a;
@@ -114,7 +119,8 @@ enum class Folder {
   Program,
   Run,
   State,  // logs and dumps where Linux keeps them (KELDA_ROOT: <root>/State, not used by its layout)
-  Cache   // caches and downloaded pictures where Linux keeps them (KELDA_ROOT: <root>/Cache)
+  Cache,  // caches and downloaded pictures where Linux keeps them (KELDA_ROOT: <root>/Cache)
+  Applications  // the desktop menu's entries (the Start menu's programs)
 };
 
 // KELDA_ROOT, or empty when the XDG locations are in use.

@@ -30,6 +30,14 @@ constexpr size_t kPauseBytes = size_t(1) << 20;
 constexpr int kSliceMs = 20;
 constexpr long kMaxRedirects = 10;
 
+std::mutex gCaLock;
+std::string gCaFile;  // empty: the system's store
+
+std::string TrustedCaFile() {
+  std::lock_guard<std::mutex> lock(gCaLock);
+  return gCaFile;
+}
+
 void InitCurl() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -124,6 +132,7 @@ struct Request : Object {
   CURLM* multi = nullptr;
   curl_slist* headerList = nullptr;
   bool follow = false;
+  std::string caFile;  // kept while curl may read it
   uint64_t start = 0;
   uint64_t lastActivity = 0;
   bool connected = false;
@@ -369,6 +378,8 @@ bool Configure(Request& r) {
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  r.caFile = TrustedCaFile();
+  if (!r.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str());
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   r.follow = !r.announced;
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.follow ? 1L : 0L);
@@ -415,6 +426,23 @@ bool StartAndWaitForHeaders(Request& r) {
     return true;
   }
   return Fail(r.done && r.result != ERROR_SUCCESS ? r.result : ERROR_HTTP_INVALID_SERVER_RESPONSE);
+}
+
+// Lets the transfer bring more of the body (resuming one that waits for the reader); false
+// once it has ended or was cancelled, so that no more will come.
+bool WaitForBody(Request& r) {
+  if (r.done) return false;
+  if (r.Cancelled()) {
+    Finish(r, ERROR_INTERNET_OPERATION_CANCELLED);
+    return false;
+  }
+  if (r.paused) {
+    r.paused = false;
+    curl_easy_pause(r.easy, CURLPAUSE_CONT);
+    return true;
+  }
+  Pump(r, [&] { return r.pending.size() > r.pendingOffset || r.paused; });
+  return true;
 }
 
 // Whether url is an http or https address with a host; when not, InternetCrackUrl has set
@@ -552,6 +580,22 @@ BOOL HttpSendRequestExW(HINTERNET request, INTERNET_BUFFERSW* buffersIn, INTERNE
   return TRUE;
 }
 
+BOOL HttpSendRequestW(HINTERNET request, const wchar_t* headers, DWORD headersLength, void* optional,
+                      DWORD optionalLength) {
+  auto r = Lookup<Request>(request, Kind::Request);
+  if (!r) return FALSE;
+  if (r->started || r->announced) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  if (!optional && optionalLength > 0) return Fail(ERROR_INVALID_PARAMETER);
+  if (headers && !ParseHeaderLines(Narrow(headers, headersLength), r->requestHeaders))
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (optionalLength > 0) {
+    r->announced = true;
+    r->body.assign(static_cast<const char*>(optional), optionalLength);
+    r->bodyTotal = optionalLength;
+  }
+  return StartAndWaitForHeaders(*r) ? TRUE : FALSE;
+}
+
 BOOL InternetWriteFile(HINTERNET file, const void* buffer, DWORD numberOfBytesToWrite,
                        DWORD* numberOfBytesWritten) {
   auto r = Lookup<Request>(file, Kind::Request);
@@ -641,20 +685,29 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD numberOfBytesToRead, D
     }
     r->pending.clear();
     r->pendingOffset = 0;
-    if (r->done) break;
-    if (r->Cancelled()) {
-      Finish(*r, ERROR_INTERNET_OPERATION_CANCELLED);
-      break;
-    }
-    if (r->paused) {
-      r->paused = false;
-      curl_easy_pause(r->easy, CURLPAUSE_CONT);
-      continue;
-    }
-    Pump(*r, [&] { return r->pending.size() > r->pendingOffset || r->paused; });
+    if (!WaitForBody(*r)) break;
   }
   *numberOfBytesRead = copied;
   if (copied == 0 && r->done && r->result != ERROR_SUCCESS) return Fail(r->result);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL InternetQueryDataAvailable(HINTERNET file, DWORD* numberOfBytesAvailable, DWORD, DWORD_PTR) {
+  auto r = Lookup<Request>(file, Kind::Request);
+  if (!r) return FALSE;
+  if (!numberOfBytesAvailable) return Fail(ERROR_INVALID_PARAMETER);
+  *numberOfBytesAvailable = 0;
+  if (!r->started) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  r->lastActivity = r->Now();
+  while (r->pending.size() == r->pendingOffset && WaitForBody(*r)) {
+  }
+  if (const size_t available = r->pending.size() - r->pendingOffset; available > 0) {
+    *numberOfBytesAvailable = DWORD(std::min<size_t>(available, 0xFFFFFFFFu));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  }
+  if (r->result != ERROR_SUCCESS) return Fail(r->result);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -758,6 +811,13 @@ std::wstring ErrorText(DWORD error) {
       return std::wstring();
   }
 }
+
+namespace test {
+void SetTrustedCaFile(std::string pemFile) {
+  std::lock_guard<std::mutex> lock(gCaLock);
+  gCaFile = std::move(pemFile);
+}
+}  // namespace test
 
 }  // namespace http
 }  // namespace win

@@ -154,6 +154,11 @@ HINTERNET HttpOpenRequestW(HINTERNET connect, const wchar_t* verb, const wchar_t
 BOOL HttpAddRequestHeadersW(HINTERNET request, const wchar_t* headers, DWORD headersLength, DWORD modifiers);
 BOOL HttpSendRequestExW(HINTERNET request, INTERNET_BUFFERSW* buffersIn, INTERNET_BUFFERSW* buffersOut,
                         DWORD flags, DWORD_PTR context);
+// HttpSendRequest: sends the request with optional extra header lines (headersLength in
+// characters, or -1 as DWORD for a terminated text) and optional body, and returns once the
+// answer's status and headers are in. A request is sent once.
+BOOL HttpSendRequestW(HINTERNET request, const wchar_t* headers, DWORD headersLength, void* optional,
+                      DWORD optionalLength);
 // Writing more than the announced length fails with ERROR_INVALID_PARAMETER.
 BOOL InternetWriteFile(HINTERNET file, const void* buffer, DWORD numberOfBytesToWrite,
                        DWORD* numberOfBytesWritten);
@@ -171,6 +176,11 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* buf
 // read at its end. A body that ends before its Content-Length, or a connection that breaks,
 // fails (once what arrived before has been read) with the error of the break.
 BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead);
+
+// InternetQueryDataAvailable: the bytes that the next read can return without waiting,
+// waiting for the first ones when none are in yet; 0 once the body has ended. FALSE with the
+// error of a transfer that broke before anything was there to read.
+BOOL InternetQueryDataAvailable(HINTERNET file, DWORD* numberOfBytesAvailable, DWORD flags, DWORD_PTR context);
 
 BOOL InternetCloseHandle(HINTERNET internet);
 
@@ -205,6 +215,13 @@ BOOL UseClock(HINTERNET session, std::shared_ptr<Clock> clock);
 // The message of an error of this layer ("The operation timed out"), as the system's
 // message tables word it; empty for a code that is not of this layer.
 std::wstring ErrorText(DWORD error);
+
+namespace test {
+// Certificates (a PEM file) that every request trusts in place of the system's store, so
+// that a test reaches its own TLS server by name and certificate checks stay on; empty gives
+// back the system's store. Host names are still verified.
+void SetTrustedCaFile(std::string pemFile);
+}  // namespace test
 }  // namespace http
 
 }  // namespace win

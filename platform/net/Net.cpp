@@ -376,4 +376,11 @@ HRESULT NetworkListIsConnectedToInternet(BOOL* connected) {
   return S_OK;
 }
 
+BOOL InternetGetConnectedState(DWORD* flags, DWORD) {
+  BOOL connected = FALSE;
+  if (NetworkListIsConnectedToInternet(&connected) != S_OK) connected = FALSE;
+  if (flags) *flags = connected ? INTERNET_CONNECTION_LAN : 0;
+  return connected;
+}
+
 }  // namespace win

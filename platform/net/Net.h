@@ -91,6 +91,15 @@ HRESULT NetworkListGetConnectivity(DWORD* connectivity);
 // or IPV6_INTERNET.
 HRESULT NetworkListIsConnectedToInternet(BOOL* connected);
 
+// InternetGetConnectedState, from the same tables: TRUE with INTERNET_CONNECTION_LAN when
+// GetConnectivity finds the internet (there is no modem and no offline mode here); FALSE
+// with the flags 0 otherwise, also when the tables cannot be read.
+constexpr DWORD INTERNET_CONNECTION_MODEM = 0x01;
+constexpr DWORD INTERNET_CONNECTION_LAN = 0x02;
+constexpr DWORD INTERNET_CONNECTION_PROXY = 0x04;
+constexpr DWORD INTERNET_CONNECTION_OFFLINE = 0x20;
+BOOL InternetGetConnectedState(DWORD* flags, DWORD reserved);
+
 namespace net {
 
 struct Ipv4Address {

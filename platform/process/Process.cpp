@@ -609,18 +609,21 @@ SnapshotObject* SnapshotOf(HANDLE handle) {
   return dynamic_cast<SnapshotObject*>(object);
 }
 
-// The executable's file name of one process folder (see the header for the fall-backs).
-std::string ExecutableName(const std::string& folder, const std::string& commandName) {
+// The executable's path of one process folder; empty when it cannot be read.
+std::string ExecutablePath(const std::string& folder) {
   char target[4096];
   const ssize_t n = ::readlink((folder + "/exe").c_str(), target, sizeof(target) - 1);
-  if (n > 0) {
-    std::string path(target, size_t(n));
-    const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() &&
-        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-      path.resize(path.size() - deleted.size());
-    return process::BaseName(path);
-  }
+  if (n <= 0) return std::string();
+  std::string path(target, size_t(n));
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    path.resize(path.size() - deleted.size());
+  return path;
+}
+
+// The executable's file name of one process folder (see the header for the fall-backs).
+std::string ExecutableName(const std::string& folder, const std::string& commandName) {
+  if (const std::string path = ExecutablePath(folder); !path.empty()) return process::BaseName(path);
   std::string cmdline;
   if (fs::ReadWholeFile(folder + "/cmdline", cmdline) && !cmdline.empty() && cmdline[0] != '\0')
     return process::BaseName(std::string(cmdline.c_str()));
@@ -653,20 +656,11 @@ BOOL Fill(HANDLE snapshot, PROCESSENTRY32W* entry, bool first) {
   return TRUE;
 }
 
-}  // namespace
-
-HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
-  if (!(flags & TH32CS_SNAPPROCESS)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
-  const std::string root = process::ProcRoot();
+// The process folders of the process list, in ascending id order; false when the list
+// cannot be read.
+bool ListProcessFolders(const std::string& root, std::vector<std::pair<unsigned long, std::string>>& pids) {
   DIR* dir = ::opendir(root.c_str());
-  if (!dir) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return INVALID_HANDLE_VALUE;
-  }
-  std::vector<std::pair<unsigned long, std::string>> pids;
+  if (!dir) return false;
   while (dirent* d = ::readdir(dir)) {
     char* end = nullptr;
     const unsigned long pid = std::strtoul(d->d_name, &end, 10);
@@ -674,6 +668,90 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
   }
   ::closedir(dir);
   std::sort(pids.begin(), pids.end());
+  return true;
+}
+
+DWORD CopyCut(wchar_t* to, DWORD size, const std::string& utf8) {
+  if (!to || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  const std::wstring wide = Utf8ToWide(utf8);
+  const size_t n = std::min<size_t>(wide.size(), size - 1);
+  std::wmemcpy(to, wide.data(), n);
+  to[n] = L'\0';
+  SetLastError(n < wide.size() ? ERROR_INSUFFICIENT_BUFFER : ERROR_SUCCESS);
+  return DWORD(n);
+}
+
+// The main module's path of a process handle, or empty with the error set.
+std::string MainModulePath(HANDLE process) {
+  const auto state = process::StateOf(process);
+  if (!state) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return std::string();
+  }
+  std::string path = ExecutablePath(process::ProcRoot() + "/" + std::to_string(state->pid));
+  if (path.empty()) SetLastError(ERROR_ACCESS_DENIED);
+  return path;
+}
+
+}  // namespace
+
+BOOL EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned) {
+  if (!bytesReturned || (!processIds && bytes > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<std::pair<unsigned long, std::string>> pids;
+  if (!ListProcessFolders(process::ProcRoot(), pids)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  const size_t fit = std::min<size_t>(pids.size(), bytes / sizeof(DWORD));
+  for (size_t i = 0; i < fit; ++i) processIds[i] = DWORD(pids[i].first);
+  *bytesReturned = DWORD(fit * sizeof(DWORD));
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+DWORD GetModuleFileNameExW(HANDLE process, HMODULE, wchar_t* fileName, DWORD size) {
+  const std::string path = MainModulePath(process);
+  return path.empty() ? 0 : CopyCut(fileName, size, path);
+}
+
+DWORD GetModuleBaseNameW(HANDLE process, HMODULE, wchar_t* baseName, DWORD size) {
+  const std::string path = MainModulePath(process);
+  return path.empty() ? 0 : CopyCut(baseName, size, process::BaseName(path));
+}
+
+BOOL process::AskToExit(HANDLE process) {
+  const auto state = process::StateOf(process);
+  if (!state) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const int sent = state->pidfd >= 0 ? int(syscall(SYS_pidfd_send_signal, state->pidfd, SIGTERM, nullptr, 0))
+                                     : ::kill(state->pid, SIGTERM);
+  if (sent != 0) {
+    SetLastError(process::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
+  if (!(flags & TH32CS_SNAPPROCESS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string root = process::ProcRoot();
+  std::vector<std::pair<unsigned long, std::string>> pids;
+  if (!ListProcessFolders(root, pids)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return INVALID_HANDLE_VALUE;
+  }
   auto* snapshot = new SnapshotObject();
   for (const auto& [pid, name] : pids) {
     const std::string folder = root + "/" + name;

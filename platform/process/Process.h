@@ -105,6 +105,20 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
 BOOL Process32FirstW(HANDLE snapshot, PROCESSENTRY32W* entry);
 BOOL Process32NextW(HANDLE snapshot, PROCESSENTRY32W* entry);
 
+// --- The process list (the process status interface) ----------------------------------------
+// EnumProcesses: the ids of the running processes in ascending order, as many as fit into
+// bytes; *bytesReturned tells how many bytes were written, so a caller that sees its buffer
+// full asks again with a larger one. FALSE with ERROR_NOT_SUPPORTED when the process folder
+// cannot be read.
+BOOL EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned);
+// GetModuleFileNameEx / GetModuleBaseName of a process's main module (the module handle is
+// not looked at: the main module is the executable): its full path and its file name, at most
+// size characters with the terminator (cut to fit, as Windows does). The length written, or 0
+// with ERROR_ACCESS_DENIED when the executable of the process cannot be read (another user's)
+// and ERROR_INVALID_HANDLE for a handle that is no process.
+DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, wchar_t* fileName, DWORD size);
+DWORD GetModuleBaseNameW(HANDLE process, HMODULE module, wchar_t* baseName, DWORD size);
+
 // --- Shell open ------------------------------------------------------------------------------
 // ShellExecute results: above 32 on success.
 constexpr int SE_ERR_FNF = 2;
@@ -157,6 +171,12 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 HINSTANCE FindExecutableW(const wchar_t* file, const wchar_t* directory, wchar_t* result);
 
 namespace process {
+
+// The orderly end that a thread started in another process at its exit routine gives
+// (CreateRemoteThread with ExitProcess): the process is asked to end (SIGTERM) and runs its
+// own exit path. Returns once asked, not once ended. FALSE with the Windows error when the
+// signal cannot be sent (ERROR_ACCESS_DENIED for another user's process, ERROR_INVALID_HANDLE).
+BOOL AskToExit(HANDLE process);
 
 // Starts program (a path, or a bare name looked up in PATH) with args and waits without limit
 // for it to end. ERROR_SUCCESS with its exit code, or the Windows error of why it could not

@@ -19,6 +19,7 @@
 #include "tests/support/HttpPeer.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestCa.h"
 
 using namespace win;
 using kelda_test::HttpPeer;
@@ -388,6 +389,48 @@ TEST_F(HttpTest, CertificatesAreVerified) {
   tls.SetRoutes(R"({"*": {"body": "secret"}})");
   Handle session = Session();
   EXPECT_EQ(nullptr, InternetOpenUrlW(session.get(), Url(tls, "/").c_str(), nullptr, 0, 0, 0));
+  EXPECT_EQ(DWORD(ERROR_INTERNET_INVALID_CA), GetLastError());
+}
+
+TEST_F(HttpTest, ATestAuthorityIsTrustedOnlyWhileItIsSet) {
+  const std::string dir = fs::Root() + "/ca";
+  fs::MakeDirectories(dir);
+  kelda_test::TestCa ca(dir);
+  ASSERT_TRUE(ca.Ready());
+  HttpPeer tls("127.0.0.1", 0, ca.CertificateFile(), ca.KeyFile());
+  ASSERT_NE(0, tls.Port());
+  tls.SetRoutes(R"({"/posted": {"body": "answer"}})");
+  Handle session = Session();
+  http::test::SetTrustedCaFile(ca.CaFile());
+  {
+    Handle connection(InternetConnectW(session.get(), L"127.0.0.1", tls.Port(), nullptr, nullptr,
+                                       INTERNET_SERVICE_HTTP, 0, 0));
+    Handle request(HttpOpenRequestW(connection.get(), L"POST", L"/posted", nullptr, nullptr, nullptr,
+                                    INTERNET_FLAG_SECURE, 0));
+    char body[] = "a=1";
+    ASSERT_TRUE(HttpSendRequestW(request.get(), L"X-Kind: test\r\n", DWORD(-1), body, 3)) << GetLastError();
+    EXPECT_FALSE(HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0));
+    EXPECT_EQ(DWORD(ERROR_INTERNET_INCORRECT_HANDLE_STATE), GetLastError());
+    EXPECT_EQ(200u, Status(request.get()));
+    std::string read;
+    for (;;) {
+      DWORD available = 0, n = 0;
+      ASSERT_TRUE(InternetQueryDataAvailable(request.get(), &available, 0, 0));
+      if (available == 0) break;
+      std::string chunk(available, '\0');
+      ASSERT_TRUE(InternetReadFile(request.get(), chunk.data(), available, &n));
+      EXPECT_EQ(available, n);
+      read += chunk.substr(0, n);
+    }
+    EXPECT_EQ("answer", read);
+    ASSERT_TRUE(tls.WaitForRequests(1));
+    const std::string sent = tls.Requests().at(0);
+    EXPECT_EQ(0u, sent.find("POST /posted HTTP/1.1\r\n")) << sent;
+    EXPECT_NE(std::string::npos, sent.find("\r\nX-Kind: test\r\n")) << sent;
+    EXPECT_EQ("a=1", sent.substr(sent.find("\r\n\r\n") + 4));
+  }
+  http::test::SetTrustedCaFile(std::string());
+  EXPECT_EQ(nullptr, InternetOpenUrlW(session.get(), Url(tls, "/posted").c_str(), nullptr, 0, 0, 0));
   EXPECT_EQ(DWORD(ERROR_INTERNET_INVALID_CA), GetLastError());
 }
 

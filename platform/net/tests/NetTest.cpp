@@ -166,11 +166,17 @@ TEST_F(NetTest, ConnectivityComesFromAddressesAndDefaultRoutes) {
     ASSERT_EQ(win::S_OK, win::NetworkListIsConnectedToInternet(&internet)) << c.what;
     EXPECT_EQ(c.flags, flags) << c.what;
     EXPECT_EQ(c.internet, internet) << c.what;
+    DWORD state = 0xDEAD;
+    EXPECT_EQ(c.internet, win::InternetGetConnectedState(&state, 0)) << c.what;
+    EXPECT_EQ(c.internet ? win::INTERNET_CONNECTION_LAN : 0u, state) << c.what;
   }
   source->routesReadable = false;
   DWORD flags = 0xDEAD;
   EXPECT_EQ(win::E_FAIL, win::NetworkListGetConnectivity(&flags));
   EXPECT_EQ(0xDEADu, flags);
+  DWORD state = 0xDEAD;
+  EXPECT_FALSE(win::InternetGetConnectedState(&state, 0));
+  EXPECT_EQ(0u, state);
 }
 
 TEST(NetRoutesTest, KernelTablesKeepRoutesThatAreUpAndNotRejected) {

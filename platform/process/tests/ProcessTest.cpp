@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -135,6 +136,43 @@ TEST(ProcessTest, RealChildIsListedWaitedForAndEnded) {
   EXPECT_FALSE(win::TerminateProcess(s.info.hProcess, 1));
   EXPECT_EQ(L"", NameOf(s.info.dwProcessId));
   win::CloseHandle(opened);
+  win::CloseHandle(s.info.hThread);
+  win::CloseHandle(s.info.hProcess);
+}
+
+TEST(ProcessTest, MainModulesAndTheIdListAndAnOrderlyExit) {
+  const std::string folder = Folder("modules");
+  const std::string program = Sleeper(folder, "KeldaModuleSleeper");
+  Started s = Start(L"\"" + win::Utf8ToWide(program) + L"\" 30");
+  ASSERT_TRUE(s.ok) << win::GetLastError();
+
+  std::vector<DWORD> ids(8192);
+  DWORD bytes = 0;
+  ASSERT_TRUE(win::EnumProcesses(ids.data(), DWORD(ids.size() * sizeof(DWORD)), &bytes));
+  ids.resize(bytes / sizeof(DWORD));
+  EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), s.info.dwProcessId));
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  DWORD one[1] = {0};
+  ASSERT_TRUE(win::EnumProcesses(one, sizeof(one), &bytes));
+  EXPECT_EQ(sizeof(DWORD), bytes);
+  EXPECT_EQ(ids.front(), one[0]);
+
+  wchar_t path[MAX_PATH] = {}, cut[8] = {};
+  EXPECT_EQ(win::Utf8ToWide(program).size(), win::GetModuleFileNameExW(s.info.hProcess, nullptr, path, MAX_PATH));
+  EXPECT_EQ(win::Utf8ToWide(program), path);
+  EXPECT_EQ(18u, win::GetModuleBaseNameW(s.info.hProcess, nullptr, path, MAX_PATH));
+  EXPECT_EQ(L"KeldaModuleSleeper", std::wstring(path));
+  EXPECT_EQ(7u, win::GetModuleBaseNameW(s.info.hProcess, nullptr, cut, 8));
+  EXPECT_EQ(L"KeldaMo", std::wstring(cut));
+  EXPECT_EQ(0u, win::GetModuleBaseNameW(nullptr, nullptr, path, MAX_PATH));
+
+  // Asked to exit, the program ends by the signal of an orderly end.
+  ASSERT_TRUE(win::process::AskToExit(s.info.hProcess));
+  EXPECT_EQ(win::WAIT_OBJECT_0, win::WaitForSingleObject(s.info.hProcess, 10000));
+  DWORD code = 0;
+  ASSERT_TRUE(win::GetExitCodeProcess(s.info.hProcess, &code));
+  EXPECT_EQ(128u + 15u, code);
+  EXPECT_FALSE(win::process::AskToExit(nullptr));
   win::CloseHandle(s.info.hThread);
   win::CloseHandle(s.info.hProcess);
 }
