@@ -135,6 +135,8 @@ void Activate(HWND top, WORD how) {
     SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), LPARAM(top));
   if (lostFocus && IsWindow(lostFocus)) SendMessageW(lostFocus, WM_KILLFOCUS, WPARAM(top), 0);
   if (IsWindow(top)) SendMessageW(top, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(top)), LPARAM(old));
+  // The display follows: the window goes in front and takes the keyboard.
+  if (IsWindow(top)) backend::Windows().Activated(top);
 }
 
 void Deactivate(HWND next) {
@@ -298,6 +300,7 @@ HWND SetCapture(HWND hwnd) {
     std::lock_guard<std::mutex> lock(s.lock);
     old = std::exchange(s.capture, hwnd);
   }
+  if (old != hwnd) backend::Windows().CaptureChanged(hwnd);
   if (old && old != hwnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, LPARAM(hwnd));
   return old;
 }
@@ -309,6 +312,7 @@ BOOL ReleaseCapture() {
     std::lock_guard<std::mutex> lock(s.lock);
     old = std::exchange(s.capture, nullptr);
   }
+  if (old) backend::Windows().CaptureChanged(nullptr);
   if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
