@@ -274,13 +274,18 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
     return FALSE;
   }
   InputState& s = InputState::Get();
-  std::lock_guard<std::mutex> lock(s.lock);
-  const bool was = s.flashing.count(info->hwnd) > 0;
-  // Flashing a window that is active already asks nothing of the user.
-  if (info->dwFlags == FLASHW_STOP || (s.appActive && s.active == info->hwnd))
-    s.flashing.erase(info->hwnd);
-  else
-    s.flashing.insert(info->hwnd);
+  bool was, now;
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    was = s.flashing.count(info->hwnd) > 0;
+    // Flashing a window that is active already asks nothing of the user.
+    if (info->dwFlags == FLASHW_STOP || (s.appActive && s.active == info->hwnd))
+      s.flashing.erase(info->hwnd);
+    else
+      s.flashing.insert(info->hwnd);
+    now = s.flashing.count(info->hwnd) > 0;
+  }
+  if (was != now) backend::Windows().Flash(info->hwnd, now);
   return was ? TRUE : FALSE;
 }
 

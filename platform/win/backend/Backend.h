@@ -62,6 +62,9 @@ class WindowBackend {
   // The capture window's top-level takes the pointer for itself (NULL gives it back). Any
   // thread, outside the window table's lock.
   virtual void CaptureChanged(HWND) {}
+  // The window asks for the user's attention, or stops asking (activation ends it too). Any
+  // thread, outside the window table's lock.
+  virtual void Flash(HWND, bool) {}
   // The native window of a top-level window, made now if it is not there yet; 0 when there
   // is none to make. Any thread, outside the window table's lock.
   virtual unsigned long EnsureNative(HWND) { return 0; }

@@ -104,6 +104,70 @@ TEST_F(X11PropertiesTest, XpropShowsTitleClassPidStateAndOverrideRedirect) {
   }
 }
 
+unsigned long CardinalProperty(Display* d, Window xid, const char* name) {
+  Atom type;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  unsigned long value = 0;
+  if (XGetWindowProperty(d, xid, XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
+      data && items == 1)
+    value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;  // Xlib widens 32-bit items with their sign
+  if (data) XFree(data);
+  return value;
+}
+
+bool Urgent(Display* d, Window xid) {
+  XWMHints* hints = XGetWMHints(d, xid);
+  const bool urgent = hints && (hints->flags & XUrgencyHint);
+  if (hints) XFree(hints);
+  return urgent;
+}
+
+TEST_F(X11PropertiesTest, FlashingAsksForAttentionUntilTheWindowIsActivated) {
+  MessageLog log;
+  HWND other = log.Create(L"Other", WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50});
+  HWND w = log.Create(L"Flashing", WS_POPUP | WS_VISIBLE, RECT{100, 0, 150, 50});
+  HWND hidden = log.Create(L"Hidden", WS_POPUP, RECT{200, 0, 250, 50});
+  ASSERT_TRUE(SetForegroundWindow(other));
+  const Window xid = EnsureNativeWindow(w), hiddenXid = EnsureNativeWindow(hidden);
+  FLASHWINFO flash{sizeof(FLASHWINFO), w, FLASHW_ALL | FLASHW_TIMERNOFG, 3, 1000};
+  FlashWindowEx(&flash);
+  flash.hwnd = hidden;
+  FlashWindowEx(&flash);
+  Settle();
+  EXPECT_TRUE(Urgent(_x, xid));
+  EXPECT_TRUE(Urgent(_x, hiddenXid));
+  // A window not on the screen says so in its state, where a window manager reads it at map.
+  const auto props = Tool({"xprop", "-id", Hex(hiddenXid), "_NET_WM_STATE"});
+  EXPECT_NE(std::string::npos, props.out.find("_NET_WM_STATE_DEMANDS_ATTENTION")) << props.out;
+
+  ASSERT_TRUE(SetForegroundWindow(w));
+  Settle();
+  EXPECT_FALSE(Urgent(_x, xid));
+  EXPECT_TRUE(Urgent(_x, hiddenXid));
+  DestroyWindow(hidden);
+  DestroyWindow(w);
+  DestroyWindow(other);
+}
+
+TEST_F(X11PropertiesTest, ALayeredWindowsOpacityIsThePropertyACompositorReads) {
+  MessageLog log;
+  HWND w = log.Create(L"Fading", WS_POPUP | WS_VISIBLE, RECT{0, 0, 80, 60}, nullptr, WS_EX_LAYERED);
+  const Window xid = EnsureNativeWindow(w);
+  struct Step {
+    BYTE alpha;
+    unsigned long property;  // 0: none
+  } steps[] = {{128, 0x80808080ul}, {10, 0x0A0A0A0Aul}, {255, 0}};
+  for (const Step& s : steps) {
+    ASSERT_TRUE(surface::SetConstantAlpha(w, s.alpha));
+    Settle();
+    EXPECT_EQ(s.property, CardinalProperty(_x, xid, "_NET_WM_WINDOW_OPACITY")) << int(s.alpha);
+  }
+  DestroyWindow(w);
+}
+
 // ---- pixels ----
 
 // A premultiplied test image: every alpha from opaque to clear, colour never above it.
@@ -300,6 +364,7 @@ TEST_F(X11InputTest, XdotoolInputGivesTheMessagesOfTheHeadlessTables) {
     Ids only;
     std::vector<Expected> expected;
     bool capture = false;
+    bool trackLeave = false;
   } cases[] = {
       {"a click",
        {{"click", "1"}},
@@ -329,6 +394,12 @@ TEST_F(X11InputTest, XdotoolInputGivesTheMessagesOfTheHeadlessTables) {
         {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(600, 420)},
         {WM_LBUTTONUP, 0, MAKELPARAM(600, 420)}},
        true},
+      {"leave tracking when the pointer goes to the desktop",
+       {{"mousemove", "700", "520"}},
+       {WM_MOUSELEAVE},
+       {{WM_MOUSELEAVE, 0, 0}},
+       false,
+       true},
   };
   for (const Case& c : cases) {
     win::test::ResetInput();
@@ -340,6 +411,10 @@ TEST_F(X11InputTest, XdotoolInputGivesTheMessagesOfTheHeadlessTables) {
     log.Clear();
     log.Only(c.only);
     if (c.capture) SetCapture(w);
+    if (c.trackLeave) {
+      TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, w, HOVER_DEFAULT};
+      ASSERT_TRUE(TrackMouseEvent(&track));
+    }
     for (const auto& command : c.commands) {
       std::vector<std::string> argv = {"xdotool"};
       argv.insert(argv.end(), command.begin(), command.end());
@@ -407,6 +482,30 @@ TEST_F(X11EventsTest, ASecondMonitorFromXrandrGivesWmDisplayChangeAndANewAnswer)
   ASSERT_EQ(0, Tool({"xrandr", "--delmonitor", "kelda-second"}).exitCode);
   EXPECT_TRUE(PumpUntil([&] { return !log.Of(WM_DISPLAYCHANGE).empty(); }));
   EXPECT_EQ(nullptr, MonitorFromPoint(POINT{2500, 500}, MONITOR_DEFAULTTONULL));
+  DestroyWindow(w);
+}
+
+int MapState(Display* d, Window xid) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(d, xid, &a) ? a.map_state : -1;
+}
+
+TEST_F(X11EventsTest, AMinimisedWindowLeavesTheScreenAndComesBackRestored) {
+  MessageLog log;
+  HWND w = log.Create(L"Minimised", WS_POPUP | WS_MINIMIZEBOX | WS_VISIBLE, RECT{300, 200, 700, 500});
+  const Window xid = EnsureNativeWindow(w);
+  Settle();
+  EXPECT_EQ(IsViewable, MapState(_x, xid));
+  ShowWindow(w, SW_MINIMIZE);
+  Settle();
+  EXPECT_TRUE(IsIconic(w));
+  EXPECT_EQ(IsUnmapped, MapState(_x, xid));
+  ShowWindow(w, SW_RESTORE);
+  Settle();
+  EXPECT_EQ(IsViewable, MapState(_x, xid));
+  const auto info = Tool({"xwininfo", "-id", Hex(xid)});
+  EXPECT_EQ(300, NumberAfter(info.out, "Absolute upper-left X:"));
+  EXPECT_EQ(400, NumberAfter(info.out, "Width:"));
   DestroyWindow(w);
 }
 

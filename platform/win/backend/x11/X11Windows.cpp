@@ -224,7 +224,8 @@ void ImageUploader::Put(Window window, Visual* visual, int depth, const uint32_t
   XPutImage(_display, window, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
   image->data = nullptr;
   XDestroyImage(image);
-  XFlush(_display);
+  // As with shared memory: once presented, the frame is the server's.
+  XSync(_display, False);
 }
 
 // ---- the backend ----
@@ -246,6 +247,7 @@ X11Windows::X11Windows(Display* u) : _u(u), _screen(DefaultScreen(u)), _root(Roo
                                    "_NET_WM_STATE",
                                    "_NET_WM_STATE_ABOVE",
                                    "_NET_WM_STATE_SKIP_TASKBAR",
+                                   "_NET_WM_STATE_DEMANDS_ATTENTION",
                                    "_NET_WM_WINDOW_TYPE",
                                    "_NET_WM_WINDOW_TYPE_TOOLTIP",
                                    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
@@ -348,7 +350,7 @@ X11Windows::Native& X11Windows::Make(WindowRecord& r, bool argb) {
   Native& stored = _natives[r.h] = n;
   _byXid[n.xid] = r.h;
   SetProperties(r, stored);
-  if (wasMapped || ((r.style & WS_VISIBLE) && !(r.style & WS_CHILD))) {
+  if (wasMapped || ((r.style & WS_VISIBLE) && !(r.style & (WS_CHILD | WS_MINIMIZE)))) {
     XMapWindow(_u, stored.xid);
     stored.mapped = true;
   }
@@ -426,6 +428,7 @@ void X11Windows::SetKind(WindowRecord& r, Native& n) {
     std::vector<Atom> state;
     if (topmost) state.push_back(_atoms[kNetWmStateAbove]);
     if (skipTaskbar) state.push_back(_atoms[kNetWmStateSkipTaskbar]);
+    if (n.urgent) state.push_back(_atoms[kNetWmStateDemandsAttention]);
     XChangeProperty(_u, n.xid, _atoms[kNetWmState], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state.data()), int(state.size()));
   } else if (topmost != n.topmost) {
@@ -462,6 +465,7 @@ void X11Windows::ApplyGeometry(WindowRecord& r, const RECT& screen) {
   if (!n) return;
   const NativeGeometry g = ClampGeometry(screen);
   XMoveResizeWindow(_u, n->xid, g.x, g.y, g.width, g.height);
+  SyncMapped(r, *n);  // minimising and restoring move the window
   XFlush(_u);
   AfterForeignUse();
 }
@@ -472,18 +476,28 @@ void X11Windows::ApplyVisibility(WindowRecord& r, bool visible) {
   Native* n = Find(r.h);
   if (!n && !visible) return;
   if (!n) n = &Make(r, (r.exStyle & WS_EX_LAYERED) && Mode() == LayeredMode::Argb);
-  if (visible && !n->mapped) {
-    XMapWindow(_u, n->xid);
-    if (n->overrideRedirect || n->topmost) XRaiseWindow(_u, n->xid);
-    n->mapped = true;
-    // A layered window shows its last image again without waiting for an Expose.
-    if (r.layeredByUpdate && r.shown) PutImage(_u, *_uploader, r, *n);
-  } else if (!visible && n->mapped) {
-    XUnmapWindow(_u, n->xid);
-    n->mapped = false;
-  }
+  SyncMapped(r, *n);
   XFlush(_u);
   AfterForeignUse();
+}
+
+void X11Windows::SyncMapped(WindowRecord& r, Native& n) {
+  // Without a window manager to keep icons, a minimised window is simply not on the screen.
+  const bool wanted = (r.style & WS_VISIBLE) && !(r.style & WS_MINIMIZE);
+  if (wanted && !n.mapped) {
+    XMapWindow(_u, n.xid);
+    if (n.overrideRedirect || n.topmost) XRaiseWindow(_u, n.xid);
+    n.mapped = true;
+    // A layered window shows its last image again without waiting for an Expose.
+    if (r.layeredByUpdate && r.shown) PutImage(_u, *_uploader, r, n);
+  } else if (!wanted && n.mapped) {
+    if ((r.style & WS_VISIBLE) && HasWindowManager()) {
+      XIconifyWindow(_u, n.xid, _screen);
+    } else {
+      XUnmapWindow(_u, n.xid);
+    }
+    n.mapped = false;
+  }
 }
 
 void X11Windows::ApplyTitle(WindowRecord& r) {
@@ -536,15 +550,16 @@ void X11Windows::PutImage(Display* d, ImageUploader& up, WindowRecord& r, Native
 }
 
 void X11Windows::Present(WindowRecord& r) {
-  if ((r.style & WS_CHILD) || !r.shown) return;
+  if (r.style & WS_CHILD) return;
   if (!_uiThread.load()) _uiThread = r.threadId;
   std::lock_guard<std::mutex> lock(_lock);
   const bool layered = r.exStyle & WS_EX_LAYERED;
   const bool argb = r.layeredByUpdate && Mode() == LayeredMode::Argb;
   Native* n = Find(r.h);
+  if (!r.shown && !n) return;
   // A window that became layered after its X window was made, or whose mode changed with
   // the compositor, is made again with the visual the image needs.
-  if (!n || (r.layeredByUpdate && (n->depth == 32) != argb)) n = &Make(r, argb);
+  if (!n || (r.shown && r.layeredByUpdate && (n->depth == 32) != argb)) n = &Make(r, argb);
   if (layered && !r.layeredByUpdate) {
     // A compositor honours it; without one the window stays opaque.
     if (r.constantAlpha < 255) {
@@ -554,6 +569,11 @@ void X11Windows::Present(WindowRecord& r) {
     } else {
       XDeleteProperty(_u, n->xid, _atoms[kNetWmWindowOpacity]);
     }
+    XFlush(_u);
+  }
+  if (!r.shown) {
+    AfterForeignUse();
+    return;
   }
   if (OnUiThread()) {
     PutImage(_u, *_uploader, r, *n);
@@ -695,10 +715,60 @@ bool X11Windows::HasWindowManager() {
   return found;
 }
 
+void X11Windows::SetUrgent(Native& n, bool on) {
+  if (n.urgent == on) return;
+  n.urgent = on;
+  XWMHints hints{};
+  hints.flags = InputHint | (on ? XUrgencyHint : 0);
+  hints.input = True;
+  XSetWMHints(_u, n.xid, &hints);
+  if (!n.mapped) {
+    Atom type;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> state;
+    if (XGetWindowProperty(_u, n.xid, _atoms[kNetWmState], 0, 32, False, XA_ATOM, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 32)
+      state.assign(reinterpret_cast<const Atom*>(data), reinterpret_cast<const Atom*>(data) + items);
+    if (data) XFree(data);
+    std::erase(state, _atoms[kNetWmStateDemandsAttention]);
+    if (on) state.push_back(_atoms[kNetWmStateDemandsAttention]);
+    XChangeProperty(_u, n.xid, _atoms[kNetWmState], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state.data()), int(state.size()));
+  } else {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = n.xid;
+    e.xclient.message_type = _atoms[kNetWmState];
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = long(_atoms[kNetWmStateDemandsAttention]);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(_u, _root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+}
+
+void X11Windows::Flash(HWND hwnd, bool on) {
+  std::lock_guard<std::mutex> lock(_lock);
+  Native* n = Find(hwnd);
+  if (!n) return;
+  SetUrgent(*n, on);
+  XFlush(_u);
+  AfterForeignUse();
+}
+
 void X11Windows::Activated(HWND top) {
   std::lock_guard<std::mutex> lock(_lock);
   Native* n = Find(top);
-  if (!n || !n->mapped) return;
+  if (!n) return;
+  SetUrgent(*n, false);
+  if (!n->mapped) {
+    XFlush(_u);
+    AfterForeignUse();
+    return;
+  }
   if (HasWindowManager()) {
     XEvent e{};
     e.xclient.type = ClientMessage;

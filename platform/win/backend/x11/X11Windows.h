@@ -52,7 +52,8 @@ struct NativeGeometry {
 NativeGeometry ClampGeometry(const RECT& r);
 
 // One connection's means of putting images: shared memory when the server is local and
-// takes it, else plain requests.
+// takes it, else plain requests (also when KELDA_X11_NOSHM is set, for servers whose shared
+// memory misbehaves).
 class ImageUploader {
  public:
   explicit ImageUploader(Display* display);
@@ -63,8 +64,7 @@ class ImageUploader {
   Display* display() const { return _display; }
   bool UsesSharedMemory() const { return _shmUsable; }
   // Puts width x height 32-bit pixels (native byte order) at (0, 0) of the window, whose
-  // depth and visual are given; returns once the server has them (shared memory) or they are
-  // sent (plain requests).
+  // depth and visual are given; returns once the server has them.
   void Put(Window window, Visual* visual, int depth, const uint32_t* pixels, int width, int height);
 
  private:
@@ -99,6 +99,7 @@ class X11Windows : public WindowBackend {
   int Dpi() override;
   void Activated(HWND top) override;
   void CaptureChanged(HWND capture) override;
+  void Flash(HWND hwnd, bool on) override;
   unsigned long EnsureNative(HWND hwnd) override;
   void Pump() override;
   int WaitFd(bool& ready) override;
@@ -114,6 +115,7 @@ class X11Windows : public WindowBackend {
     bool mapped = false;
     bool overrideRedirect = false;
     bool topmost = false;
+    bool urgent = false;
     bool needsSync = true;  // made on U and not yet known to other connections
     std::vector<XRectangle> shape;
     bool shaped = false;
@@ -137,6 +139,9 @@ class X11Windows : public WindowBackend {
   void RefreshMonitors(bool announce);
   void OnFocus(const XFocusChangeEvent& e);
   bool HasWindowManager();
+  void SetUrgent(Native& n, bool on);
+  // Under _lock: the mapped state the record asks for (shown and not minimised).
+  void SyncMapped(core::WindowRecord& r, Native& n);
 
   Display* _u;
   int _screen;
@@ -160,7 +165,7 @@ class X11Windows : public WindowBackend {
 
   enum Atom_ {
     kWmProtocols, kWmDeleteWindow, kNetWmName, kUtf8String, kNetWmPid, kNetWmState, kNetWmStateAbove,
-    kNetWmStateSkipTaskbar, kNetWmWindowType, kTypeTooltip, kTypePopupMenu, kTypeDialog, kTypeNormal,
+    kNetWmStateSkipTaskbar, kNetWmStateDemandsAttention, kNetWmWindowType, kTypeTooltip, kTypePopupMenu, kTypeDialog, kTypeNormal,
     kMotifWmHints, kNetWmWindowOpacity, kNetWorkarea, kNetActiveWindow, kNetSupportingWmCheck, kCmSelection,
     kAtomCount
   };
