@@ -364,6 +364,10 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
+  if (backend::Windows().WarpReportsMotion()) {
+    backend::Windows().WarpCursor(ClampToScreen(POINT{x, y}));
+    return TRUE;
+  }
   RouteMouse(MouseInput{WM_MOUSEMOVE, POINT{x, y}, 0, InputTime(), 0});
   return TRUE;
 }
@@ -384,8 +388,13 @@ HCURSOR LoadCursorW(HINSTANCE instance, const wchar_t* name) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
   InputState& s = InputState::Get();
-  std::lock_guard<std::mutex> lock(s.lock);
-  return std::exchange(s.cursor, cursor);
+  HCURSOR old;
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    old = std::exchange(s.cursor, cursor);
+  }
+  if (cursor && cursor != old) backend::Windows().SetCursor(cursor);
+  return old;
 }
 
 HCURSOR GetCursor() {

@@ -65,6 +65,12 @@ class WindowBackend {
   // The window asks for the user's attention, or stops asking (activation ends it too). Any
   // thread, outside the window table's lock.
   virtual void Flash(HWND, bool) {}
+  // The pointer shape over our windows (a system cursor's id from LoadCursor; NULL hides
+  // nothing and keeps the shape). Any thread.
+  virtual void SetCursor(HCURSOR) {}
+  // Whether WarpCursor makes the display report the move as pointer motion (so the layer
+  // does not route it itself).
+  virtual bool WarpReportsMotion() const { return false; }
   // The native window of a top-level window, made now if it is not there yet; 0 when there
   // is none to make. Any thread, outside the window table's lock.
   virtual unsigned long EnsureNative(HWND) { return 0; }

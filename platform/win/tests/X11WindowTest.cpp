@@ -3,6 +3,7 @@
 #include "platform/win/tests/X11Fixture.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <signal.h>
 #include <spawn.h>
@@ -432,6 +433,59 @@ TEST_F(X11InputTest, XdotoolInputGivesTheMessagesOfTheHeadlessTables) {
     if (c.capture) ReleaseCapture();
     DestroyWindow(w);
   }
+}
+
+std::string CursorName(Display* d) {
+  XFixesCursorImage* image = XFixesGetCursorImage(d);
+  const std::string name = image && image->name ? image->name : "";
+  if (image) XFree(image);
+  return name;
+}
+
+// The shape DefWindowProc picks for a border is the one the server shows; a shape set while
+// the pointer is captured follows the grab.
+TEST_F(X11InputTest, TheCursorOverOurWindowIsTheOneSetForIt) {
+  MessageLog log;
+  // The right 10 pixels are a sizing border.
+  log.On(WM_NCHITTEST, [](HWND h, UINT, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    ScreenToClient(h, &p);
+    return p.x >= 190 ? HTRIGHT : HTCLIENT;
+  });
+  HWND w = log.Create(L"Cursors", WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 200});
+  ASSERT_TRUE(SetForegroundWindow(w));
+  struct Step {
+    const char* x;
+    const char* cursor;
+  } steps[] = {{"150", "left_ptr"}, {"295", "ew-resize"}, {"160", "left_ptr"}};
+  for (const Step& s : steps) {
+    ASSERT_EQ(0, Tool({"xdotool", "mousemove", s.x, "150"}).exitCode);
+    EXPECT_TRUE(PumpUntil([&] { return CursorName(_x) == s.cursor; })) << s.x << ": " << CursorName(_x);
+  }
+  SetCapture(w);
+  SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+  EXPECT_TRUE(PumpUntil([&] { return CursorName(_x) == "ns-resize"; })) << CursorName(_x);
+  ReleaseCapture();
+  DestroyWindow(w);
+}
+
+TEST_F(X11InputTest, SetCursorPosMovesTheServersPointerAndTheWindowHearsIt) {
+  MessageLog log;
+  log.Only({WM_MOUSEMOVE});
+  HWND w = log.Create(L"Warped", WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 200});
+  Settle();
+  ASSERT_TRUE(SetCursorPos(150, 120));
+  EXPECT_TRUE(PumpUntil([&] { return !log.Of(WM_MOUSEMOVE).empty(); }));
+  EXPECT_EQ(MAKELPARAM(50, 20), log.Of(WM_MOUSEMOVE).at(0).lParam);
+  POINT p{};
+  ASSERT_TRUE(GetCursorPos(&p));
+  EXPECT_EQ((std::vector<LONG>{150, 120}), (std::vector<LONG>{p.x, p.y}));
+  Window root, child;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(_x, DefaultRootWindow(_x), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  EXPECT_EQ((std::vector<int>{150, 120}), (std::vector<int>{rx, ry}));
+  DestroyWindow(w);
 }
 
 // ---- other events ----

@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/XKBlib.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
@@ -345,6 +347,10 @@ X11Windows::Native& X11Windows::Make(WindowRecord& r, bool argb) {
     a.colormap = n.colormap;
     mask |= CWColormap;
   }
+  if (_cursor != None) {
+    a.cursor = _cursor;
+    mask |= CWCursor;
+  }
   const NativeGeometry g = ClampGeometry(r.rect);
   n.xid = XCreateWindow(_u, _root, g.x, g.y, g.width, g.height, 0, n.depth, InputOutput, n.visual, mask, &a);
   Native& stored = _natives[r.h] = n;
@@ -407,6 +413,19 @@ void X11Windows::SetTitle(WindowRecord& r, Native& n) {
   }
 }
 
+void X11Windows::RequestState(Window xid, Atom state, bool on) {
+  // A mapped window's state belongs to the window manager: it is asked.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = _atoms[kNetWmState];
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = on ? 1 : 0;
+  e.xclient.data.l[1] = long(state);
+  e.xclient.data.l[3] = 1;  // an application's request
+  XSendEvent(_u, _root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
 void X11Windows::SetKind(WindowRecord& r, Native& n) {
   Atom type = _atoms[kTypeNormal];
   const bool tool = r.exStyle & WS_EX_TOOLWINDOW;
@@ -432,16 +451,7 @@ void X11Windows::SetKind(WindowRecord& r, Native& n) {
     XChangeProperty(_u, n.xid, _atoms[kNetWmState], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state.data()), int(state.size()));
   } else if (topmost != n.topmost) {
-    // A mapped window's state belongs to the window manager: it is asked.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = n.xid;
-    e.xclient.message_type = _atoms[kNetWmState];
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = topmost ? 1 : 0;
-    e.xclient.data.l[1] = long(_atoms[kNetWmStateAbove]);
-    e.xclient.data.l[3] = 1;
-    XSendEvent(_u, _root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    RequestState(n.xid, _atoms[kNetWmStateAbove], topmost);
     if (topmost) XRaiseWindow(_u, n.xid);
   }
   n.topmost = topmost;
@@ -701,6 +711,43 @@ void X11Windows::RefreshMonitors(bool announce) {
   }
 }
 
+// ---- cursors ----
+
+void X11Windows::SetCursor(HCURSOR cursor) {
+  struct Shape {
+    uintptr_t id;
+    const char* name;  // the cursor theme's
+    unsigned font;     // the core cursor font's, where no theme has it
+  };
+  static const Shape kShapes[] = {
+      {32512, "left_ptr", XC_left_ptr},          {32513, "xterm", XC_xterm},
+      {32514, "watch", XC_watch},                {32642, "nwse-resize", XC_bottom_right_corner},
+      {32643, "nesw-resize", XC_bottom_left_corner}, {32644, "ew-resize", XC_sb_h_double_arrow},
+      {32645, "ns-resize", XC_sb_v_double_arrow}, {32646, "fleur", XC_fleur},
+      {32648, "not-allowed", XC_X_cursor},       {32649, "hand2", XC_hand2},
+  };
+  const uintptr_t id = reinterpret_cast<uintptr_t>(cursor);
+  const Shape* shape = nullptr;
+  for (const Shape& s : kShapes)
+    if (s.id == id) shape = &s;
+  // Program cursors made from images are the drawing layer's; they keep the shape shown.
+  if (!shape) return;
+  std::lock_guard<std::mutex> lock(_lock);
+  Cursor& made = _cursors[id];
+  if (made == None) {
+    made = XcursorLibraryLoadCursor(_u, shape->name);
+    if (made == None) made = XCreateFontCursor(_u, shape->font);
+    // Named, so that other programs (a screen recorder) can tell which it is.
+    XFixesSetCursorName(_u, made, shape->name);
+  }
+  if (made == _cursor) return;
+  _cursor = made;
+  for (auto& [h, n] : _natives) XDefineCursor(_u, n.xid, made);
+  XChangeActivePointerGrab(_u, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, made, CurrentTime);
+  XFlush(_u);
+  AfterForeignUse();
+}
+
 // ---- activation and capture ----
 
 bool X11Windows::HasWindowManager() {
@@ -738,15 +785,7 @@ void X11Windows::SetUrgent(Native& n, bool on) {
     XChangeProperty(_u, n.xid, _atoms[kNetWmState], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state.data()), int(state.size()));
   } else {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = n.xid;
-    e.xclient.message_type = _atoms[kNetWmState];
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = on ? 1 : 0;
-    e.xclient.data.l[1] = long(_atoms[kNetWmStateDemandsAttention]);
-    e.xclient.data.l[3] = 1;
-    XSendEvent(_u, _root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    RequestState(n.xid, _atoms[kNetWmStateDemandsAttention], on);
   }
 }
 
@@ -804,8 +843,13 @@ void X11Windows::CaptureChanged(HWND capture) {
   // Another program may hold the pointer for a moment (a menu, a drag): asked again every
   // 50 ms for a second.
   for (int attempt = 0;; ++attempt) {
+    Cursor cursor;
+    {
+      std::lock_guard<std::mutex> lock(_lock);
+      cursor = _cursor;
+    }
     const int status = XGrabPointer(_u, xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+                                    GrabModeAsync, GrabModeAsync, None, cursor, CurrentTime);
     AfterForeignUse();
     if (status == GrabSuccess) return;
     if (status != AlreadyGrabbed || attempt == 20) {

@@ -100,6 +100,8 @@ class X11Windows : public WindowBackend {
   void Activated(HWND top) override;
   void CaptureChanged(HWND capture) override;
   void Flash(HWND hwnd, bool on) override;
+  void SetCursor(HCURSOR cursor) override;
+  bool WarpReportsMotion() const override { return true; }
   unsigned long EnsureNative(HWND hwnd) override;
   void Pump() override;
   int WaitFd(bool& ready) override;
@@ -140,6 +142,7 @@ class X11Windows : public WindowBackend {
   void OnFocus(const XFocusChangeEvent& e);
   bool HasWindowManager();
   void SetUrgent(Native& n, bool on);
+  void RequestState(Window xid, Atom state, bool on);
   // Under _lock: the mapped state the record asks for (shown and not minimised).
   void SyncMapped(core::WindowRecord& r, Native& n);
 
@@ -158,6 +161,9 @@ class X11Windows : public WindowBackend {
   std::unordered_map<HWND, Native> _natives;
   std::unordered_map<Window, HWND> _byXid;
   unsigned long _focusSerial = 0;  // our last XSetInputFocus: focus events up to it are echoes
+
+  Cursor _cursor = None;                         // defined on every X window; under _lock
+  std::unordered_map<uintptr_t, Cursor> _cursors;  // by system cursor id; under _lock
 
   std::mutex _monitorLock;
   std::vector<MonitorInfo> _monitors;
