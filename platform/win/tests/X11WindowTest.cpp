@@ -539,6 +539,51 @@ TEST_F(X11EventsTest, ASecondMonitorFromXrandrGivesWmDisplayChangeAndANewAnswer)
   DestroyWindow(w);
 }
 
+// Activation we asked for is told at once, and the server's echo of it later changes
+// nothing; focus that another program takes is our process losing the foreground.
+TEST_F(X11EventsTest, OurActivationsEchoIsIgnoredAndAnotherProgramsFocusDeactivates) {
+  MessageLog log;
+  log.Only({WM_ACTIVATE, WM_ACTIVATEAPP});
+  HWND a = log.Create(L"A", WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+  HWND b = log.Create(L"B", WS_POPUP | WS_VISIBLE, RECT{200, 0, 300, 100});  // shown last: active
+  Settle();
+  log.Clear();
+  ASSERT_TRUE(SetForegroundWindow(a));
+  ASSERT_TRUE(SetForegroundWindow(b));
+  Settle();
+  EXPECT_EQ(b, GetForegroundWindow());
+  EXPECT_EQ(b, GetActiveWindow());
+  // b inactive, a active, a inactive, b active; nothing from the server's echoes.
+  const std::vector<std::pair<HWND, WORD>> expected = {{b, WA_INACTIVE}, {a, WA_ACTIVE}, {a, WA_INACTIVE}, {b, WA_ACTIVE}};
+  std::vector<std::pair<HWND, WORD>> activations;
+  for (const auto& e : log.Of(WM_ACTIVATE)) activations.emplace_back(e.hwnd, LOWORD(e.wParam));
+  EXPECT_EQ(expected, activations);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(_x, &focus, &revert);
+  EXPECT_EQ(Window(EnsureNativeWindow(b)), focus);
+
+  log.Clear();
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  const Window foreign = XCreateWindow(_x, DefaultRootWindow(_x), 500, 500, 50, 50, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect, &attributes);
+  XMapWindow(_x, foreign);
+  XSync(_x, False);
+  XSetInputFocus(_x, foreign, RevertToParent, CurrentTime);
+  XSync(_x, False);
+  EXPECT_TRUE(PumpUntil([&] { return log.Of(WM_ACTIVATEAPP).size() >= 2; }));
+  EXPECT_EQ(nullptr, GetActiveWindow());
+  ASSERT_FALSE(log.Of(WM_ACTIVATE).empty());
+  EXPECT_EQ(b, log.Of(WM_ACTIVATE)[0].hwnd);
+  EXPECT_EQ(WPARAM(WA_INACTIVE), LOWORD(log.Of(WM_ACTIVATE)[0].wParam));
+  for (const auto& e : log.Of(WM_ACTIVATEAPP)) EXPECT_EQ(WPARAM(FALSE), e.wParam);
+  XDestroyWindow(_x, foreign);
+  XSync(_x, False);
+  DestroyWindow(b);
+  DestroyWindow(a);
+}
+
 int MapState(Display* d, Window xid) {
   XWindowAttributes a{};
   return XGetWindowAttributes(d, xid, &a) ? a.map_state : -1;
