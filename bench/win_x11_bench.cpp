@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080, kFrames = 120, kRounds = 3;
+constexpr int kWidth = 1920, kHeight = 1080, kFrames = 30, kRounds = 10;
 
 // Premultiplied: a gradient whose alpha falls to 0 at the corners.
 void Fill(uint32_t* pixels, int stride) {
@@ -32,7 +32,8 @@ void Fill(uint32_t* pixels, int stride) {
     for (int x = 0; x < kWidth; ++x) {
       const bool corner = (x < 16 || x >= kWidth - 16) && (y < 16 || y >= kHeight - 16);
       const uint32_t a = corner ? 0 : 255 - uint32_t((x + y) % 128);
-      pixels[size_t(y) * size_t(stride) + size_t(x)] = a << 24 | (a * uint32_t(x % 256) / 255) << 16 | (a / 2) << 8;
+      pixels[size_t(y) * size_t(stride) + size_t(x)] =
+          a << 24 | (a * uint32_t(x % 256) / 255) << 16 | (a / 2) << 8;
     }
 }
 
@@ -40,7 +41,8 @@ double MsPerFrame(const std::function<void()>& frame) {
   frame();  // the first frame makes what later ones reuse
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kFrames; ++i) frame();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+         kFrames;
 }
 
 // The bare put: its own connection and depth-32 window, the bytes in a segment once.
@@ -81,8 +83,8 @@ struct BarePut {
     if (!shm) {
       plain.resize(size_t(kWidth) * kHeight);
       Fill(plain.data(), kWidth);
-      image = XCreateImage(d, info.visual, 32, ZPixmap, 0, reinterpret_cast<char*>(plain.data()), kWidth, kHeight,
-                           32, kWidth * 4);
+      image = XCreateImage(d, info.visual, 32, ZPixmap, 0, reinterpret_cast<char*>(plain.data()), kWidth,
+                           kHeight, 32, kWidth * 4);
     }
     XSync(d, False);
     return true;
@@ -118,8 +120,8 @@ HWND LayeredWindow() {
     return win::RegisterClassExW(&cls) != 0;
   }();
   if (!registered) return nullptr;
-  HWND w = win::CreateWindowExW(win::WS_EX_LAYERED, L"Kelda Bench Layered", L"Bench", win::WS_POPUP, 0, 0, kWidth,
-                                kHeight, nullptr, nullptr, nullptr, nullptr);
+  HWND w = win::CreateWindowExW(win::WS_EX_LAYERED, L"Kelda Bench Layered", L"Bench", win::WS_POPUP, 0, 0,
+                                kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
   if (w) win::ShowWindow(w, win::SW_SHOWNA);
   return w;
 }
@@ -146,13 +148,16 @@ int main() {
   setenv("KELDA_X11_LAYERED", "argb", 1);
 
   cairo_surface_t* surface = win::gdi::CreateDibSurface(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  Fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)), cairo_image_surface_get_stride(surface) / 4);
+  Fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+       cairo_image_surface_get_stride(surface) / 4);
   cairo_surface_mark_dirty(surface);
   win::HDC source = win::gdi::DCFromSurface(surface);
   HWND argb = LayeredWindow();
   if (!source || !argb || !win::EnsureNativeWindow(argb)) {
     std::printf("skipped: no layered window on %s (%s)\n", server.display().c_str(),
-                !source ? "no DC" : !argb ? "no window" : "no X window");
+                !source ? "no DC"
+                : !argb ? "no window"
+                        : "no X window");
     return 0;
   }
   BarePut bare;
@@ -175,7 +180,8 @@ int main() {
     reference = std::min(reference, MsPerFrame([&] { bare.Frame(); }));
   }
   std::printf("UpdateLayeredWindow 1920x1080 ARGB32, argb: %.2f ms/frame\n", ours);
-  std::printf("bare %s to a depth-32 window:   %.2f ms/frame\n", bare.shm ? "XShmPutImage" : "XPutImage", reference);
+  std::printf("bare %s to a depth-32 window:   %.2f ms/frame\n", bare.shm ? "XShmPutImage" : "XPutImage",
+              reference);
   std::printf("ratio: %.2f (goal: at most 2.0)\n", ours / reference);
 
   setenv("KELDA_X11_LAYERED", "shape", 1);

@@ -33,7 +33,8 @@ class X11Fixture : public ::testing::Test {
       GTEST_SKIP() << "Xvfb is not installed (tools/packages.sh installs it): windows on X11 are not tested";
     for (const char* tool : {"xdotool", "xwininfo", "xprop", "xrandr", "xcompmgr"})
       if (kelda_test::FindProgram(tool).empty())
-        GTEST_SKIP() << tool << " is not installed (tools/packages.sh installs it): windows on X11 are not tested";
+        GTEST_SKIP() << tool
+                     << " is not installed (tools/packages.sh installs it): windows on X11 are not tested";
     if (!Server()) {
       Server() = std::make_unique<kelda_test::XvfbServer>();
       ASSERT_TRUE(Server()->Start()) << "Xvfb did not start";

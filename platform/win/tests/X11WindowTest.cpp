@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include "platform/text/Convert.h"
@@ -77,7 +76,8 @@ TEST_F(X11PropertiesTest, XpropShowsTitleClassPidStateAndOverrideRedirect) {
     bool above;
     bool overrideRedirect;
   } cases[] = {
-      {"a popup application window", L"Vesk \u00f8 \u2713", "Vesk \xc3\xb8 \xe2\x9c\x93", WS_POPUP, 0, false, false},
+      {"a popup application window", L"Vesk \u00f8 \u2713", "Vesk \xc3\xb8 \xe2\x9c\x93", WS_POPUP, 0, false,
+       false},
       {"a topmost window", L"Topmost \u00f8", "Topmost \xc3\xb8", WS_POPUP, WS_EX_TOPMOST, true, false},
       {"the tooltip", L"ToolTip", "ToolTip", WS_POPUP, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, true, true},
   };
@@ -87,20 +87,26 @@ TEST_F(X11PropertiesTest, XpropShowsTitleClassPidStateAndOverrideRedirect) {
     const unsigned long xid = EnsureNativeWindow(w);
     ASSERT_NE(0u, xid) << c.what;
     Settle();
-    const auto props = Tool({"xprop", "-id", Hex(xid), "_NET_WM_NAME", "WM_CLASS", "_NET_WM_PID", "_NET_WM_STATE"});
+    const auto props =
+        Tool({"xprop", "-id", Hex(xid), "_NET_WM_NAME", "WM_CLASS", "_NET_WM_PID", "_NET_WM_STATE"});
     ASSERT_EQ(0, props.exitCode) << c.what;
-    EXPECT_NE(std::string::npos, props.out.find(std::string("_NET_WM_NAME(UTF8_STRING) = \"") + c.titleUtf8 + "\""))
-        << c.what << "\n" << props.out;
-    const std::string wmClass = "WM_CLASS(STRING) = \"" + std::string(program_invocation_short_name) + "\", \"" +
-                                WideToUtf8(log.ClassName()) + "\"";
+    EXPECT_NE(std::string::npos,
+              props.out.find(std::string("_NET_WM_NAME(UTF8_STRING) = \"") + c.titleUtf8 + "\""))
+        << c.what << "\n"
+        << props.out;
+    const std::string wmClass = "WM_CLASS(STRING) = \"" + std::string(program_invocation_short_name) +
+                                "\", \"" + WideToUtf8(log.ClassName()) + "\"";
     EXPECT_NE(std::string::npos, props.out.find(wmClass)) << c.what << "\n" << props.out;
     EXPECT_NE(std::string::npos, props.out.find("_NET_WM_PID(CARDINAL) = " + std::to_string(getpid())))
-        << c.what << "\n" << props.out;
-    EXPECT_EQ(c.above, props.out.find("_NET_WM_STATE_ABOVE") != std::string::npos) << c.what << "\n" << props.out;
+        << c.what << "\n"
+        << props.out;
+    EXPECT_EQ(c.above, props.out.find("_NET_WM_STATE_ABOVE") != std::string::npos) << c.what << "\n"
+                                                                                   << props.out;
     const auto info = Tool({"xwininfo", "-id", Hex(xid)});
     EXPECT_NE(std::string::npos,
               info.out.find(std::string("Override Redirect State: ") + (c.overrideRedirect ? "yes" : "no")))
-        << c.what << "\n" << info.out;
+        << c.what << "\n"
+        << info.out;
     DestroyWindow(w);
   }
 }
@@ -111,10 +117,11 @@ unsigned long CardinalProperty(Display* d, Window xid, const char* name) {
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   unsigned long value = 0;
-  if (XGetWindowProperty(d, xid, XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(d, xid, XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &items, &after, &data) == Success &&
       data && items == 1)
-    value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;  // Xlib widens 32-bit items with their sign
+    value =
+        *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;  // Xlib widens 32-bit items with their sign
   if (data) XFree(data);
   return value;
 }
@@ -249,7 +256,8 @@ TEST_F(X11PixelsTest, UnderACompositorTheScreenShowsAHalfTransparentWindowBlende
   MessageLog log;
   // Blue below, half-transparent red above.
   HWND below = log.Create(L"Below", WS_POPUP, RECT{300, 300, 500, 400}, nullptr, WS_EX_LAYERED);
-  HWND above = log.Create(L"Above", WS_POPUP, RECT{350, 320, 450, 380}, nullptr, WS_EX_LAYERED | WS_EX_TOPMOST);
+  HWND above =
+      log.Create(L"Above", WS_POPUP, RECT{350, 320, 450, 380}, nullptr, WS_EX_LAYERED | WS_EX_TOPMOST);
   ShowWindow(below, SW_SHOWNA);
   ShowWindow(above, SW_SHOWNA);
   ASSERT_TRUE(surface::PresentLayered(below, Solid(200, 100, 0xFF0000FF)));
@@ -300,14 +308,15 @@ TEST_F(X11PixelsTest, InShapeModeTheRoundedCornersLieOutsideTheShape) {
   XRectangle* rects = XShapeGetRectangles(_x, xid, ShapeBounding, &count, &ordering);
   auto inside = [&](int x, int y) {
     for (int i = 0; i < count; ++i)
-      if (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y && y < rects[i].y + rects[i].height)
+      if (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+          y < rects[i].y + rects[i].height)
         return true;
     return false;
   };
   struct Point {
     int x, y;
     bool in;
-  } points[] = {{0, 0, false}, {3, 3, false}, {199, 0, false}, {196, 96, false}, {0, 50, true},
+  } points[] = {{0, 0, false},  {3, 3, false},   {199, 0, false}, {196, 96, false}, {0, 50, true},
                 {100, 0, true}, {100, 50, true}, {16, 16, true},  {199, 50, true}};
   for (const Point& p : points) EXPECT_EQ(p.in, inside(p.x, p.y)) << p.x << ", " << p.y;
   if (rects) XFree(rects);
@@ -337,8 +346,8 @@ TEST_F(X11PixelsTest, AfterACoveringWindowLeavesTheImageIsPutAgainWithoutWmPaint
   XSetWindowAttributes a{};
   a.override_redirect = True;
   a.background_pixel = 0x00FF00;
-  const Window cover = XCreateWindow(_x, DefaultRootWindow(_x), 380, 380, 200, 200, 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  const Window cover = XCreateWindow(_x, DefaultRootWindow(_x), 380, 380, 200, 200, 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
   XMapRaised(_x, cover);
   XSync(_x, False);
   XDestroyWindow(_x, cover);
@@ -523,9 +532,10 @@ TEST_F(X11EventsTest, ASecondMonitorFromXrandrGivesWmDisplayChangeAndANewAnswer)
   EXPECT_TRUE(PumpUntil([&] { return !log.Of(WM_DISPLAYCHANGE).empty(); }));
   const HMONITOR second = MonitorFromPoint(POINT{2500, 500}, MONITOR_DEFAULTTONULL);
   ASSERT_NE(nullptr, second);
-  MONITORINFO info{sizeof(MONITORINFO)};
+  MONITORINFO info{};
+  info.cbSize = sizeof(MONITORINFO);
   ASSERT_TRUE(GetMonitorInfoW(second, &info));
-  EXPECT_EQ((RECT{1920, 0, 3200, 1024}).left, info.rcMonitor.left);
+  EXPECT_EQ(1920, info.rcMonitor.left);
   EXPECT_EQ(3200, info.rcMonitor.right);
   EXPECT_EQ(1024, info.rcMonitor.bottom);
   EXPECT_FALSE(info.dwFlags & MONITORINFOF_PRIMARY);
@@ -554,7 +564,8 @@ TEST_F(X11EventsTest, OurActivationsEchoIsIgnoredAndAnotherProgramsFocusDeactiva
   EXPECT_EQ(b, GetForegroundWindow());
   EXPECT_EQ(b, GetActiveWindow());
   // b inactive, a active, a inactive, b active; nothing from the server's echoes.
-  const std::vector<std::pair<HWND, WORD>> expected = {{b, WA_INACTIVE}, {a, WA_ACTIVE}, {a, WA_INACTIVE}, {b, WA_ACTIVE}};
+  const std::vector<std::pair<HWND, WORD>> expected = {
+      {b, WA_INACTIVE}, {a, WA_ACTIVE}, {a, WA_INACTIVE}, {b, WA_ACTIVE}};
   std::vector<std::pair<HWND, WORD>> activations;
   for (const auto& e : log.Of(WM_ACTIVATE)) activations.emplace_back(e.hwnd, LOWORD(e.wParam));
   EXPECT_EQ(expected, activations);
@@ -566,8 +577,8 @@ TEST_F(X11EventsTest, OurActivationsEchoIsIgnoredAndAnotherProgramsFocusDeactiva
   log.Clear();
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
-  const Window foreign = XCreateWindow(_x, DefaultRootWindow(_x), 500, 500, 50, 50, 0, CopyFromParent, InputOutput,
-                                       CopyFromParent, CWOverrideRedirect, &attributes);
+  const Window foreign = XCreateWindow(_x, DefaultRootWindow(_x), 500, 500, 50, 50, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
   XMapWindow(_x, foreign);
   XSync(_x, False);
   XSetInputFocus(_x, foreign, RevertToParent, CurrentTime);

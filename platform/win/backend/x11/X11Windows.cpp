@@ -96,9 +96,7 @@ bool IsTip(const WindowRecord& r) {
   return (r.style & WS_POPUP) && (r.exStyle & WS_EX_TOPMOST) && (r.exStyle & WS_EX_TOOLWINDOW);
 }
 
-std::string ProgramName() {
-  return program_invocation_short_name ? program_invocation_short_name : "kelda";
-}
+std::string ProgramName() { return program_invocation_short_name ? program_invocation_short_name : "kelda"; }
 
 }  // namespace
 
@@ -128,7 +126,8 @@ std::vector<XRectangle> OpaqueRuns(const uint32_t* argb, int width, int height) 
 NativeGeometry ClampGeometry(const RECT& r) {
   const auto pos = [](LONG v) { return int(std::clamp<LONG>(v, -32768, 32767)); };
   const auto len = [](int64_t v) { return unsigned(std::clamp<int64_t>(v, 1, 32767)); };
-  return NativeGeometry{pos(r.left), pos(r.top), len(int64_t(r.right) - r.left), len(int64_t(r.bottom) - r.top)};
+  return NativeGeometry{pos(r.left), pos(r.top), len(int64_t(r.right) - r.left),
+                        len(int64_t(r.bottom) - r.top)};
 }
 
 // ---- images ----
@@ -166,8 +165,8 @@ void ImageUploader::DropSharedImage() {
 bool ImageUploader::MakeSharedImage(Visual* visual, int depth, int width, int height) {
   if (_shared && _sharedDepth == depth && _shared->width >= width && _shared->height >= height) return true;
   DropSharedImage();
-  XImage* image = XShmCreateImage(_display, visual, unsigned(depth), ZPixmap, nullptr, &_segment, unsigned(width),
-                                  unsigned(height));
+  XImage* image = XShmCreateImage(_display, visual, unsigned(depth), ZPixmap, nullptr, &_segment,
+                                  unsigned(width), unsigned(height));
   if (!image) return false;
   if (image->bits_per_pixel != 32) {
     XDestroyImage(image);
@@ -201,7 +200,8 @@ bool ImageUploader::MakeSharedImage(Visual* visual, int depth, int width, int he
   return true;
 }
 
-void ImageUploader::Put(Window window, Visual* visual, int depth, const uint32_t* pixels, int width, int height) {
+void ImageUploader::Put(Window window, Visual* visual, int depth, const uint32_t* pixels, int width,
+                        int height) {
   if (width <= 0 || height <= 0) return;
   GC gc = GcFor(window, depth);
   if (_shmUsable && !MakeSharedImage(visual, depth, width, height)) {
@@ -210,8 +210,8 @@ void ImageUploader::Put(Window window, Visual* visual, int depth, const uint32_t
   }
   if (_shmUsable) {
     for (int y = 0; y < height; ++y)
-      std::memcpy(_shared->data + size_t(y) * size_t(_shared->bytes_per_line), pixels + size_t(y) * size_t(width),
-                  size_t(width) * 4);
+      std::memcpy(_shared->data + size_t(y) * size_t(_shared->bytes_per_line),
+                  pixels + size_t(y) * size_t(width), size_t(width) * 4);
     XShmPutImage(_display, window, gc, _shared, 0, 0, 0, 0, unsigned(width), unsigned(height), False);
     // The segment is written again by the next image: the server must be done with it.
     XSync(_display, False);
@@ -551,7 +551,8 @@ void X11Windows::PutImage(Display* d, ImageUploader& up, WindowRecord& r, Native
         !std::equal(runs.begin(), runs.end(), n.shape.begin(), [](const XRectangle& a, const XRectangle& b) {
           return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
         })) {
-      XShapeCombineRectangles(d, n.xid, ShapeBounding, 0, 0, runs.data(), int(runs.size()), ShapeSet, YXBanded);
+      XShapeCombineRectangles(d, n.xid, ShapeBounding, 0, 0, runs.data(), int(runs.size()), ShapeSet,
+                              YXBanded);
       n.shape = std::move(runs);
       n.shaped = true;
     }
@@ -664,8 +665,8 @@ void X11Windows::RefreshMonitors(bool announce) {
   int format;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(_u, _root, _atoms[kNetWorkarea], 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(_u, _root, _atoms[kNetWorkarea], 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
       data && format == 32 && items >= 4) {
     const long* v = reinterpret_cast<const long*>(data);
     const RECT area{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
@@ -680,10 +681,11 @@ void X11Windows::RefreshMonitors(bool announce) {
   {
     std::lock_guard<std::mutex> lock(_monitorLock);
     changed = found.size() != _monitors.size() ||
-              !std::equal(found.begin(), found.end(), _monitors.begin(), [](const MonitorInfo& a, const MonitorInfo& b) {
-                return std::memcmp(&a.monitor, &b.monitor, sizeof(RECT)) == 0 &&
-                       std::memcmp(&a.work, &b.work, sizeof(RECT)) == 0 && a.primary == b.primary;
-              });
+              !std::equal(found.begin(), found.end(), _monitors.begin(),
+                          [](const MonitorInfo& a, const MonitorInfo& b) {
+                            return std::memcmp(&a.monitor, &b.monitor, sizeof(RECT)) == 0 &&
+                                   std::memcmp(&a.work, &b.work, sizeof(RECT)) == 0 && a.primary == b.primary;
+                          });
     _monitors = found;
   }
   if (!changed || !announce) return;
@@ -720,11 +722,16 @@ void X11Windows::SetCursor(HCURSOR cursor) {
     unsigned font;     // the core cursor font's, where no theme has it
   };
   static const Shape kShapes[] = {
-      {32512, "left_ptr", XC_left_ptr},          {32513, "xterm", XC_xterm},
-      {32514, "watch", XC_watch},                {32642, "nwse-resize", XC_bottom_right_corner},
-      {32643, "nesw-resize", XC_bottom_left_corner}, {32644, "ew-resize", XC_sb_h_double_arrow},
-      {32645, "ns-resize", XC_sb_v_double_arrow}, {32646, "fleur", XC_fleur},
-      {32648, "not-allowed", XC_X_cursor},       {32649, "hand2", XC_hand2},
+      {32512, "left_ptr", XC_left_ptr},
+      {32513, "xterm", XC_xterm},
+      {32514, "watch", XC_watch},
+      {32642, "nwse-resize", XC_bottom_right_corner},
+      {32643, "nesw-resize", XC_bottom_left_corner},
+      {32644, "ew-resize", XC_sb_h_double_arrow},
+      {32645, "ns-resize", XC_sb_v_double_arrow},
+      {32646, "fleur", XC_fleur},
+      {32648, "not-allowed", XC_X_cursor},
+      {32649, "hand2", XC_hand2},
   };
   const uintptr_t id = reinterpret_cast<uintptr_t>(cursor);
   const Shape* shape = nullptr;
@@ -755,8 +762,8 @@ bool X11Windows::HasWindowManager() {
   int format;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(_u, _root, _atoms[kNetSupportingWmCheck], 0, 1, False, XA_WINDOW, &type,
-                                        &format, &items, &after, &data) == Success &&
+  const bool found = XGetWindowProperty(_u, _root, _atoms[kNetSupportingWmCheck], 0, 1, False, XA_WINDOW,
+                                        &type, &format, &items, &after, &data) == Success &&
                      data && items == 1;
   if (data) XFree(data);
   return found;
@@ -775,8 +782,8 @@ void X11Windows::SetUrgent(Native& n, bool on) {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<Atom> state;
-    if (XGetWindowProperty(_u, n.xid, _atoms[kNetWmState], 0, 32, False, XA_ATOM, &type, &format, &items, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(_u, n.xid, _atoms[kNetWmState], 0, 32, False, XA_ATOM, &type, &format, &items,
+                           &after, &data) == Success &&
         data && format == 32)
       state.assign(reinterpret_cast<const Atom*>(data), reinterpret_cast<const Atom*>(data) + items);
     if (data) XFree(data);
@@ -853,7 +860,8 @@ void X11Windows::CaptureChanged(HWND capture) {
     AfterForeignUse();
     if (status == GrabSuccess) return;
     if (status != AlreadyGrabbed || attempt == 20) {
-      Log(FormatA("the pointer cannot be captured (grab status %d): capture stays within our windows", status));
+      Log(FormatA("the pointer cannot be captured (grab status %d): capture stays within our windows",
+                  status));
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -938,9 +946,15 @@ void X11Windows::Translate(XEvent& e) {
       in.pt = POINT{e.xbutton.x_root, e.xbutton.y_root};
       in.time = core::InputTime();
       switch (e.xbutton.button) {
-        case 1: in.message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-        case 2: in.message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-        case 3: in.message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        case 1:
+          in.message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+          break;
+        case 2:
+          in.message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+          break;
+        case 3:
+          in.message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+          break;
         case 4:
         case 5:
         case 6:
@@ -982,7 +996,8 @@ void X11Windows::Translate(XEvent& e) {
       HWND tracking = nullptr;
       {
         std::lock_guard<std::mutex> lock(s.lock);
-        if (s.tracking && !s.capture && GetAncestor(s.tracking, GA_ROOT) == h) tracking = std::exchange(s.tracking, nullptr);
+        if (s.tracking && !s.capture && GetAncestor(s.tracking, GA_ROOT) == h)
+          tracking = std::exchange(s.tracking, nullptr);
       }
       if (tracking) PostMessageW(tracking, WM_MOUSELEAVE, 0, 0);
       return;

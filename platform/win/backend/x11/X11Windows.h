@@ -162,7 +162,7 @@ class X11Windows : public WindowBackend {
   std::unordered_map<Window, HWND> _byXid;
   unsigned long _focusSerial = 0;  // our last XSetInputFocus: focus events up to it are echoes
 
-  Cursor _cursor = None;                         // defined on every X window; under _lock
+  Cursor _cursor = None;                           // defined on every X window; under _lock
   std::unordered_map<uintptr_t, Cursor> _cursors;  // by system cursor id; under _lock
 
   std::mutex _monitorLock;
@@ -170,9 +170,26 @@ class X11Windows : public WindowBackend {
   int _dpi = 96;
 
   enum Atom_ {
-    kWmProtocols, kWmDeleteWindow, kNetWmName, kUtf8String, kNetWmPid, kNetWmState, kNetWmStateAbove,
-    kNetWmStateSkipTaskbar, kNetWmStateDemandsAttention, kNetWmWindowType, kTypeTooltip, kTypePopupMenu, kTypeDialog, kTypeNormal,
-    kMotifWmHints, kNetWmWindowOpacity, kNetWorkarea, kNetActiveWindow, kNetSupportingWmCheck, kCmSelection,
+    kWmProtocols,
+    kWmDeleteWindow,
+    kNetWmName,
+    kUtf8String,
+    kNetWmPid,
+    kNetWmState,
+    kNetWmStateAbove,
+    kNetWmStateSkipTaskbar,
+    kNetWmStateDemandsAttention,
+    kNetWmWindowType,
+    kTypeTooltip,
+    kTypePopupMenu,
+    kTypeDialog,
+    kTypeNormal,
+    kMotifWmHints,
+    kNetWmWindowOpacity,
+    kNetWorkarea,
+    kNetActiveWindow,
+    kNetSupportingWmCheck,
+    kCmSelection,
     kAtomCount
   };
   Atom _atoms[kAtomCount]{};
