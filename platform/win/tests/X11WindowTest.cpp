@@ -144,9 +144,15 @@ TEST_F(X11PropertiesTest, FlashingAsksForAttentionUntilTheWindowIsActivated) {
   FlashWindowEx(&flash);
   flash.hwnd = hidden;
   FlashWindowEx(&flash);
+  // One that has no X window yet asks with the one it gets.
+  HWND later = log.Create(L"Later", WS_POPUP, RECT{300, 0, 350, 50});
+  flash.hwnd = later;
+  FlashWindowEx(&flash);
+  const Window laterXid = EnsureNativeWindow(later);
   Settle();
   EXPECT_TRUE(Urgent(_x, xid));
   EXPECT_TRUE(Urgent(_x, hiddenXid));
+  EXPECT_TRUE(Urgent(_x, laterXid));
   // A window not on the screen says so in its state, where a window manager reads it at map.
   const auto props = Tool({"xprop", "-id", Hex(hiddenXid), "_NET_WM_STATE"});
   EXPECT_NE(std::string::npos, props.out.find("_NET_WM_STATE_DEMANDS_ATTENTION")) << props.out;
@@ -155,6 +161,7 @@ TEST_F(X11PropertiesTest, FlashingAsksForAttentionUntilTheWindowIsActivated) {
   Settle();
   EXPECT_FALSE(Urgent(_x, xid));
   EXPECT_TRUE(Urgent(_x, hiddenXid));
+  DestroyWindow(later);
   DestroyWindow(hidden);
   DestroyWindow(w);
   DestroyWindow(other);

@@ -334,6 +334,12 @@ X11Windows::Native& X11Windows::Make(WindowRecord& r, bool argb) {
   n.depth = argb ? 32 : DefaultDepth(_u, _screen);
   n.visual = argb ? _argbVisual : DefaultVisual(_u, _screen);
   n.overrideRedirect = IsTip(r);
+  {
+    // A window that asked for attention before it had an X window asks with it.
+    core::InputState& s = core::InputState::Get();
+    std::lock_guard<std::mutex> lock(s.lock);
+    n.urgent = s.flashing.count(r.h) > 0;
+  }
   XSetWindowAttributes a{};
   unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWOverrideRedirect;
   a.background_pixmap = None;
@@ -394,7 +400,7 @@ void X11Windows::SetProperties(WindowRecord& r, Native& n) {
   Atom protocols[] = {_atoms[kWmDeleteWindow]};
   XSetWMProtocols(_u, n.xid, protocols, 1);
   XWMHints hints{};
-  hints.flags = InputHint;
+  hints.flags = InputHint | (n.urgent ? XUrgencyHint : 0);
   hints.input = True;
   XSetWMHints(_u, n.xid, &hints);
   SetTitle(r, n);
@@ -993,13 +999,23 @@ void X11Windows::Translate(XEvent& e) {
       const HWND h = windowOf(e.xcrossing.window);
       if (!h) return;
       core::InputState& s = core::InputState::Get();
-      HWND tracking = nullptr;
+      HWND tracking, capture;
       {
         std::lock_guard<std::mutex> lock(s.lock);
-        if (s.tracking && !s.capture && GetAncestor(s.tracking, GA_ROOT) == h)
-          tracking = std::exchange(s.tracking, nullptr);
+        tracking = s.tracking;
+        capture = s.capture;
       }
-      if (tracking) PostMessageW(tracking, WM_MOUSELEAVE, 0, 0);
+      // The window table is asked outside the input state's lock, which is taken inside it.
+      if (!tracking || capture || GetAncestor(tracking, GA_ROOT) != h) return;
+      bool post = false;
+      {
+        std::lock_guard<std::mutex> lock(s.lock);
+        if (s.tracking == tracking) {
+          s.tracking = nullptr;
+          post = true;
+        }
+      }
+      if (post) PostMessageW(tracking, WM_MOUSELEAVE, 0, 0);
       return;
     }
     case KeyPress:
