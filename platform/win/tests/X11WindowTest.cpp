@@ -602,6 +602,35 @@ TEST_F(X11EventsTest, OurActivationsEchoIsIgnoredAndAnotherProgramsFocusDeactiva
   DestroyWindow(a);
 }
 
+// Another program (a window manager) moves and resizes our window: the record follows, with
+// the messages of a move; our own changes are not told twice.
+TEST_F(X11EventsTest, AMoveByAnotherProgramReachesTheRecordAndOurOwnComeBackOnce) {
+  MessageLog log;
+  log.Only({WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE});
+  HWND w = log.Create(L"Moved", WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 200});
+  const Window xid = EnsureNativeWindow(w);
+  Settle();
+  log.Clear();
+  // Ours, twice in a row: each is told once, when it is made.
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 120, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 140, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  Settle();
+  EXPECT_EQ((Ids{WM_WINDOWPOSCHANGED, WM_MOVE, WM_WINDOWPOSCHANGED, WM_MOVE}), log.Messages(w));
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(w, &r));
+  EXPECT_EQ((std::vector<LONG>{140, 130, 340, 230}), (std::vector<LONG>{r.left, r.top, r.right, r.bottom}));
+
+  log.Clear();
+  XMoveResizeWindow(_x, xid, 500, 400, 320, 240);
+  XSync(_x, False);
+  EXPECT_TRUE(PumpUntil([&] { return !log.Of(WM_SIZE).empty(); }));
+  Settle();
+  EXPECT_EQ((Ids{WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}), log.Messages(w));
+  ASSERT_TRUE(GetWindowRect(w, &r));
+  EXPECT_EQ((std::vector<LONG>{500, 400, 820, 640}), (std::vector<LONG>{r.left, r.top, r.right, r.bottom}));
+  DestroyWindow(w);
+}
+
 int MapState(Display* d, Window xid) {
   XWindowAttributes a{};
   return XGetWindowAttributes(d, xid, &a) ? a.map_state : -1;

@@ -358,6 +358,8 @@ X11Windows::Native& X11Windows::Make(WindowRecord& r, bool argb) {
     mask |= CWCursor;
   }
   const NativeGeometry g = ClampGeometry(r.rect);
+  n.requested = g;
+  n.requestSerial = NextRequest(_u);
   n.xid = XCreateWindow(_u, _root, g.x, g.y, g.width, g.height, 0, n.depth, InputOutput, n.visual, mask, &a);
   Native& stored = _natives[r.h] = n;
   _byXid[n.xid] = r.h;
@@ -480,7 +482,12 @@ void X11Windows::ApplyGeometry(WindowRecord& r, const RECT& screen) {
   Native* n = Find(r.h);
   if (!n) return;
   const NativeGeometry g = ClampGeometry(screen);
-  XMoveResizeWindow(_u, n->xid, g.x, g.y, g.width, g.height);
+  if (g.x != n->requested.x || g.y != n->requested.y || g.width != n->requested.width ||
+      g.height != n->requested.height) {
+    n->requested = g;
+    n->requestSerial = NextRequest(_u);
+    XMoveResizeWindow(_u, n->xid, g.x, g.y, g.width, g.height);
+  }
   SyncMapped(r, *n);  // minimising and restoring move the window
   XFlush(_u);
   AfterForeignUse();
@@ -921,6 +928,32 @@ void X11Windows::OnFocus(const XFocusChangeEvent& e) {
   core::Deactivate(nullptr);
 }
 
+void X11Windows::OnConfigure(const XConfigureEvent& e) {
+  HWND h = nullptr;
+  NativeGeometry g{e.x, e.y, unsigned(e.width), unsigned(e.height)};
+  {
+    std::lock_guard<std::mutex> lock(_lock);
+    auto it = _byXid.find(e.window);
+    if (it == _byXid.end()) return;
+    Native& n = _natives[it->second];
+    if (e.serial < n.requestSerial) return;  // a later request of ours is on its way
+    if (g.x == n.requested.x && g.y == n.requested.y && g.width == n.requested.width &&
+        g.height == n.requested.height)
+      return;
+    // A window manager that framed the window says where it is on the screen in a synthetic
+    // event; a real one is relative to the frame.
+    if (!e.send_event) {
+      Window child;
+      int x = 0, y = 0;
+      if (XTranslateCoordinates(_u, e.window, _root, 0, 0, &x, &y, &child)) g.x = x, g.y = y;
+    }
+    n.requested = g;
+    h = it->second;
+  }
+  // The record follows, with the messages of a move or resize.
+  SetWindowPos(h, nullptr, g.x, g.y, int(g.width), int(g.height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void X11Windows::Translate(XEvent& e) {
   auto windowOf = [this](Window xid) -> HWND {
     std::lock_guard<std::mutex> lock(_lock);
@@ -942,6 +975,8 @@ void X11Windows::Translate(XEvent& e) {
       if (e.xconfigure.window == _root) {
         XRRUpdateConfiguration(&e);
         RefreshMonitors(true);
+      } else {
+        OnConfigure(e.xconfigure);
       }
       return;
     case ButtonPress:

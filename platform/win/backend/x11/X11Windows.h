@@ -119,6 +119,10 @@ class X11Windows : public WindowBackend {
     bool topmost = false;
     bool urgent = false;
     bool needsSync = true;  // made on U and not yet known to other connections
+    // What we last asked the server for, and the request that asked: a ConfigureNotify from
+    // before it, or matching it, is ours; any other is another program's (a window manager's).
+    NativeGeometry requested{};
+    unsigned long requestSerial = 0;
     std::vector<XRectangle> shape;
     bool shaped = false;
   };
@@ -140,6 +144,7 @@ class X11Windows : public WindowBackend {
   void Translate(XEvent& e);
   void RefreshMonitors(bool announce);
   void OnFocus(const XFocusChangeEvent& e);
+  void OnConfigure(const XConfigureEvent& e);
   bool HasWindowManager();
   void SetUrgent(Native& n, bool on);
   void RequestState(Window xid, Atom state, bool on);
