@@ -18,6 +18,9 @@ trap finish EXIT
 trap 'exit 143' INT TERM
 
 export KELDA_ROOT="$root"
+# The caller's display is not the test's: with it, windows would go to the caller's desktop.
+# Tests of the display start an Xvfb of their own and name it themselves.
+unset DISPLAY
 export TMPDIR="$root/tmp"
 mkdir -p "$TMPDIR"
 "$@"

@@ -218,10 +218,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const POINT* destPoint, const SIZE* siz
       return Fail(ERROR_INVALID_PARAMETER);
     }
     cairo_surface_flush(source);
-    image = std::make_shared<Pixels>();
-    image->width = extent.cx;
-    image->height = extent.cy;
-    image->data.resize(size_t(extent.cx) * size_t(extent.cy));
+    image = surface::LayeredImage(hwnd, extent.cx, extent.cy);
     const unsigned char* data = cairo_image_surface_get_data(source);
     const int stride = cairo_image_surface_get_stride(source);
     for (int y = 0; y < extent.cy; ++y)

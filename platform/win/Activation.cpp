@@ -135,6 +135,8 @@ void Activate(HWND top, WORD how) {
     SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), LPARAM(top));
   if (lostFocus && IsWindow(lostFocus)) SendMessageW(lostFocus, WM_KILLFOCUS, WPARAM(top), 0);
   if (IsWindow(top)) SendMessageW(top, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(top)), LPARAM(old));
+  // The display follows: the window goes in front and takes the keyboard.
+  if (IsWindow(top)) backend::Windows().Activated(top);
 }
 
 void Deactivate(HWND next) {
@@ -272,13 +274,18 @@ BOOL FlashWindowEx(const FLASHWINFO* info) {
     return FALSE;
   }
   InputState& s = InputState::Get();
-  std::lock_guard<std::mutex> lock(s.lock);
-  const bool was = s.flashing.count(info->hwnd) > 0;
-  // Flashing a window that is active already asks nothing of the user.
-  if (info->dwFlags == FLASHW_STOP || (s.appActive && s.active == info->hwnd))
-    s.flashing.erase(info->hwnd);
-  else
-    s.flashing.insert(info->hwnd);
+  bool was, now;
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    was = s.flashing.count(info->hwnd) > 0;
+    // Flashing a window that is active already asks nothing of the user.
+    if (info->dwFlags == FLASHW_STOP || (s.appActive && s.active == info->hwnd))
+      s.flashing.erase(info->hwnd);
+    else
+      s.flashing.insert(info->hwnd);
+    now = s.flashing.count(info->hwnd) > 0;
+  }
+  if (was != now) backend::Windows().Flash(info->hwnd, now);
   return was ? TRUE : FALSE;
 }
 
@@ -298,6 +305,7 @@ HWND SetCapture(HWND hwnd) {
     std::lock_guard<std::mutex> lock(s.lock);
     old = std::exchange(s.capture, hwnd);
   }
+  if (old != hwnd) backend::Windows().CaptureChanged(hwnd);
   if (old && old != hwnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, LPARAM(hwnd));
   return old;
 }
@@ -309,6 +317,7 @@ BOOL ReleaseCapture() {
     std::lock_guard<std::mutex> lock(s.lock);
     old = std::exchange(s.capture, nullptr);
   }
+  if (old) backend::Windows().CaptureChanged(nullptr);
   if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
@@ -355,6 +364,10 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
+  if (backend::Windows().WarpReportsMotion()) {
+    backend::Windows().WarpCursor(ClampToScreen(POINT{x, y}));
+    return TRUE;
+  }
   RouteMouse(MouseInput{WM_MOUSEMOVE, POINT{x, y}, 0, InputTime(), 0});
   return TRUE;
 }
@@ -375,8 +388,13 @@ HCURSOR LoadCursorW(HINSTANCE instance, const wchar_t* name) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
   InputState& s = InputState::Get();
-  std::lock_guard<std::mutex> lock(s.lock);
-  return std::exchange(s.cursor, cursor);
+  HCURSOR old;
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    old = std::exchange(s.cursor, cursor);
+  }
+  if (cursor && cursor != old) backend::Windows().SetCursor(cursor);
+  return old;
 }
 
 HCURSOR GetCursor() {

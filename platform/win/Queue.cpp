@@ -6,6 +6,7 @@
 #include "platform/sync/Clock.h"
 #include "platform/sync/Sync.h"
 #include "platform/win/Window.h"
+#include "platform/win/backend/Backend.h"
 #include "platform/win/core/LayerClock.h"
 #include "platform/win/core/Pass.h"
 #include "platform/win/core/Remote.h"
@@ -36,6 +37,16 @@ bool Enqueue(const std::shared_ptr<ThreadQueue>& queue, const MSG& msg) {
   return true;
 }
 
+// The display connection's descriptor, when this thread reads it; events read already make
+// the wait return at once.
+std::vector<int> DisplayFds(ThreadQueue& queue) {
+  bool ready = false;
+  const int fd = backend::Windows().WaitFd(ready);
+  if (ready) queue.Wake();
+  if (fd < 0) return {};
+  return {fd};
+}
+
 }  // namespace
 
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove) {
@@ -56,7 +67,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   for (;;) {
     queue.Drain();
     if (OnePass(queue, filter, true, found)) break;
-    WaitOnQueue(queue, NextTimerWait(queue, filter));
+    WaitOnQueue(queue, NextTimerWait(queue, filter), DisplayFds(queue));
   }
   if (msg) *msg = found;
   return found.message == WM_QUIT ? FALSE : TRUE;
@@ -69,8 +80,9 @@ BOOL WaitMessage() {
   for (;;) {
     queue.Drain();
     HandleSentMessages(queue);
+    backend::Windows().Pump();
     if (HasWaiting(queue, filter, QS_ALLEVENTS)) return TRUE;
-    WaitOnQueue(queue, NextTimerWait(queue, filter));
+    WaitOnQueue(queue, NextTimerWait(queue, filter), DisplayFds(queue));
   }
 }
 
@@ -239,6 +251,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         return WAIT_OBJECT_0 + count;
       }
     }
+    backend::Windows().Pump();
     if (HasWaiting(queue, filter, wakeMask)) return WAIT_OBJECT_0 + count;
     const uint64_t waited = NowMs() - start;
     if (milliseconds != INFINITE && waited >= milliseconds) return WAIT_TIMEOUT;
@@ -248,10 +261,10 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     // at again in time.
     const uint64_t again = count ? sync::LookAgainWithinMs(count, handles) : sync::WaitObject::kNever;
     if (again != sync::WaitObject::kNever) {
-      WaitOnQueue(queue, std::min<uint64_t>(wait, again), {}, true);
+      WaitOnQueue(queue, std::min<uint64_t>(wait, again), DisplayFds(queue), true);
       continue;
     }
-    WaitOnQueue(queue, wait);
+    WaitOnQueue(queue, wait, DisplayFds(queue));
   }
 }
 

@@ -47,6 +47,10 @@ void PresentBacking(HWND root);
 bool TakeUpdate(HWND hwnd, RECT* update, bool* erase);
 // A layered window shows this image from now on and gets no WM_PAINT.
 bool PresentLayered(HWND hwnd, std::shared_ptr<const Pixels> image);
+// An image of this size to fill for the window's next PresentLayered: the storage of one it
+// showed before when nothing holds that one any more (a frame a second does not allocate and
+// clear megabytes), else a new one. Its pixels are whatever they were.
+std::shared_ptr<Pixels> LayeredImage(HWND hwnd, int width, int height);
 // The opacity of a layered window; FALSE with ERROR_INVALID_PARAMETER when it is not one.
 BOOL SetConstantAlpha(HWND hwnd, BYTE alpha);
 

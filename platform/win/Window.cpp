@@ -384,7 +384,10 @@ BOOL SetPosHere(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT 
         if (wp.flags & SWP_HIDEWINDOW) r.style &= ~WS_VISIBLE;
         shown = !wasVisible && (r.style & WS_VISIBLE);
         hidden = wasVisible && !(r.style & WS_VISIBLE);
-        if (!(wp.flags & SWP_NOZORDER)) ApplyZOrder(r, wp.hwndInsertAfter);
+        if (!(wp.flags & SWP_NOZORDER)) {
+          ApplyZOrder(r, wp.hwndInsertAfter);
+          backend::Windows().ApplyKind(r);  // the topmost band is a style
+        }
         if ((shown || sized) && !(wp.flags & SWP_NOREDRAW) && !(r.style & WS_MINIMIZE)) {
           r.hasInvalid = Width(next) > 0 && Height(next) > 0;
           r.invalid = RECT{0, 0, Width(next), Height(next)};
@@ -952,5 +955,11 @@ void* GetWindowObject(HWND hwnd) {
 BOOL SetWindowObject(HWND hwnd, void* object) {
   return Change(hwnd, [&](WindowRecord& r) { r.object = object; }) ? TRUE : FALSE;
 }
+
+}  // namespace win
+
+namespace win {
+
+unsigned long EnsureNativeWindow(HWND hwnd) { return backend::Windows().EnsureNative(hwnd); }
 
 }  // namespace win

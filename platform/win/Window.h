@@ -50,6 +50,10 @@ HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* win
 // threads complete with 0.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
+// A top-level window's X window is made at its first show or presentation; code that needs
+// its id sooner (a renderer setting up on it) asks for it here. 0 for a child, a handle of
+// no window, or without a display.
+unsigned long EnsureNativeWindow(HWND hwnd);
 
 // ---- procedures and window data ----
 

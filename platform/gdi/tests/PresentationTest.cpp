@@ -10,6 +10,7 @@
 #include "platform/gdi/Icons.h"
 #include "platform/gdi/Presentation.h"
 #include "platform/win/Queue.h"
+#include "platform/win/Surface.h"
 #include "platform/win/WinTest.h"
 #include "platform/win/Window.h"
 
@@ -294,6 +295,39 @@ TEST_F(PresentationTest, TheDragCursorKeepsItsHotSpot) {
   // Only 32-bit top-down sections.
   info.bmiHeader.biHeight = 225;
   EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+}
+
+// Frames reuse the storage of an image shown before, but never one that somebody still
+// holds: its pixels would change under the holder.
+TEST_F(PresentationTest, ANewFramesStorageIsAnOldImageNobodyHolds) {
+  HWND h = Window({0, 0, 8, 2});
+  auto held = surface::LayeredImage(h, 8, 2);
+  held->data.assign(16, 0x11111111u);
+  ASSERT_TRUE(surface::PresentLayered(h, held));
+  auto second = surface::LayeredImage(h, 8, 2);
+  second->data.assign(16, 0x22222222u);
+  ASSERT_TRUE(surface::PresentLayered(h, second));
+  const Pixels* secondStorage = second.get();
+  second.reset();
+  auto third = surface::LayeredImage(h, 8, 2);
+  third->data.assign(16, 0x33333333u);
+  EXPECT_EQ(std::vector<uint32_t>(16, 0x11111111u), held->data) << "a held image was handed out again";
+  ASSERT_TRUE(surface::PresentLayered(h, third));
+  third.reset();
+
+  // The second went out of the window when nothing else held it: the next frame is drawn on it.
+  Picture picture(8, 2, Gradient);
+  const SIZE size{8, 2};
+  const POINT zero{0, 0};
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  auto next = surface::LayeredImage(h, 8, 2);
+  EXPECT_EQ(secondStorage, next.get());
+  next.reset();
+  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &zero, &size, picture.dc(), &zero, 0, &blend, ULW_ALPHA));
+  EXPECT_EQ(picture.Bytes(), test::WindowPixels(h).data);
+  // Another size never takes an old image.
+  const auto other = surface::LayeredImage(h, 4, 4);
+  EXPECT_EQ((std::vector<int>{4, 4, 16}), (std::vector<int>{other->width, other->height, int(other->data.size())}));
 }
 
 }  // namespace

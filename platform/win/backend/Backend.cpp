@@ -8,6 +8,8 @@
 #include "platform/text/DebugOutput.h"
 #include "platform/text/Format.h"
 #include "platform/win/WinTest.h"
+#include "platform/win/backend/headless/HeadlessWindows.h"
+#include "platform/win/backend/x11/X11Windows.h"
 
 namespace win::backend {
 namespace {
@@ -59,6 +61,18 @@ Kind Chosen() {
     gChosen = true;
   }
   return gKind;
+}
+
+WindowBackend& Windows() {
+  // Chosen once: the windows made on one backend stay on it.
+  static WindowBackend* const chosen = []() -> WindowBackend* {
+    if (Chosen() == Kind::X11) {
+      // Kept until exit, like the window table whose records it serves.
+      if (X11Windows* x11 = X11Windows::Open().release()) return x11;
+    }
+    return &Headless();
+  }();
+  return *chosen;
 }
 
 }  // namespace win::backend

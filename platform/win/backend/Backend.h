@@ -53,13 +53,43 @@ class WindowBackend {
   // The pointer's position in screen coordinates. Any thread.
   virtual POINT CursorPos() = 0;
   virtual void WarpCursor(POINT to) = 0;
+  // Input on its way to the windows says where the pointer is now (nothing is moved). Any
+  // thread.
+  virtual void NotePointer(POINT at) { WarpCursor(at); }
+  // Our top-level window became the active one: it goes in front and takes the keyboard.
+  // Any thread, outside the window table's lock.
+  virtual void Activated(HWND) {}
+  // The capture window's top-level takes the pointer for itself (NULL gives it back). Any
+  // thread, outside the window table's lock.
+  virtual void CaptureChanged(HWND) {}
+  // The window asks for the user's attention, or stops asking (activation ends it too). Any
+  // thread, outside the window table's lock.
+  virtual void Flash(HWND, bool) {}
+  // The pointer shape over our windows (a system cursor's id from LoadCursor; NULL hides
+  // nothing and keeps the shape). Any thread.
+  virtual void SetCursor(HCURSOR) {}
+  // Whether WarpCursor makes the display report the move as pointer motion (so the layer
+  // does not route it itself).
+  virtual bool WarpReportsMotion() const { return false; }
+  // The native window of a top-level window, made now if it is not there yet; 0 when there
+  // is none to make. Any thread, outside the window table's lock.
+  virtual unsigned long EnsureNative(HWND) { return 0; }
+  // The thread that reads the display's events does so inside its message passes: Pump
+  // translates what has arrived, and WaitFd (sending what is buffered first) is the
+  // descriptor its waits watch beside the queue's, -1 on any other thread; `ready` says that
+  // events wait already read, so the wait must not block.
+  virtual void Pump() {}
+  virtual int WaitFd(bool& ready) {
+    ready = false;
+    return -1;
+  }
   // The monitors, primary first, and the screen's DPI. Any thread.
   virtual std::vector<MonitorInfo> Monitors() = 0;
   virtual int Dpi() = 0;
 };
 
-// The windows' backend of this process. Until top-level windows exist on X11 as well,
-// every process keeps its windows in the headless models.
+// The windows' backend of this process: X11 when Chosen() says so, the headless models
+// otherwise.
 WindowBackend& Windows();
 
 }  // namespace win::backend

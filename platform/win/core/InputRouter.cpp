@@ -146,7 +146,7 @@ DWORD InputTime() { return DWORD(NowMs()); }
 void RouteMouse(const MouseInput& in) {
   InputState& s = InputState::Get();
   const POINT pt = ClampToScreen(in.pt);
-  backend::Windows().WarpCursor(pt);
+  backend::Windows().NotePointer(pt);
   HWND capture, tracking;
   std::array<BYTE, 256> keys;
   {

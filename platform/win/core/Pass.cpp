@@ -117,6 +117,9 @@ void NoteKeyState(ThreadQueue& queue, const MSG& msg) {
 
 bool OnePass(ThreadQueue& queue, const Filter& filter, bool remove, MSG& out) {
   HandleSentMessages(queue);
+  // The display's events become messages here, and may have sent some to this thread.
+  backend::Windows().Pump();
+  HandleSentMessages(queue);
   bool found = false;
   ULONG_PTR extra = 0;
   std::u16string chars;

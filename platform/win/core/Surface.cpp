@@ -1,6 +1,7 @@
 #include "platform/win/Surface.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/win/Monitors.h"
 #include "platform/win/WinTest.h"
@@ -81,9 +82,25 @@ bool PresentLayered(HWND hwnd, std::shared_ptr<const Pixels> image) {
   }
   r->layeredByUpdate = true;
   r->hasInvalid = false;
-  r->shown = std::move(image);
+  std::shared_ptr<const Pixels> old = std::exchange(r->shown, std::move(image));
   backend::Windows().Present(*r);
+  // Made as a Pixels of its own (LayeredImage, or the drawing layer), so writable once ours alone.
+  if (old && old.use_count() == 1) r->spare = std::const_pointer_cast<Pixels>(std::move(old));
   return true;
+}
+
+std::shared_ptr<Pixels> LayeredImage(HWND hwnd, int width, int height) {
+  {
+    WindowTable& table = WindowTable::Get();
+    ExclusiveLock lock(table.Lock());
+    if (WindowRecord* r = table.Find(hwnd); r && r->spare && r->spare->width == width && r->spare->height == height)
+      return std::move(r->spare);
+  }
+  auto image = std::make_shared<Pixels>();
+  image->width = width;
+  image->height = height;
+  image->data.resize(size_t(width) * size_t(height));
+  return image;
 }
 
 BOOL SetConstantAlpha(HWND hwnd, BYTE alpha) {

@@ -62,6 +62,7 @@ struct WindowRecord {
   // presented image (layered: as given, constant alpha applied).
   std::shared_ptr<Pixels> backing;
   std::shared_ptr<const Pixels> shown;
+  std::shared_ptr<Pixels> spare;  // a layered image shown before, nobody else's: the next one's storage
   bool hasInvalid = false;
   bool erasePending = false;
   RECT invalid{};

@@ -98,6 +98,4 @@ HeadlessWindows& Headless() {
   return *windows;
 }
 
-WindowBackend& Windows() { return Headless(); }
-
 }  // namespace win::backend
