@@ -24,15 +24,16 @@ const wchar_t kLoggerSource[] = L"corvex/log/FileLogger.cpp";
 // Text-mode output of the original file: every line feed becomes CR LF. A line is most often
 // ASCII with one line feed at its end, which is written here without a second copy.
 std::string FileBytes(const std::wstring& line) {
-  std::string utf8 = win::WideToUtf8(line);
-  const size_t first = utf8.find('\n');
-  if (first == std::string::npos) return utf8;
-  if (first + 1 == utf8.size()) {
-    utf8.back() = '\r';
-    utf8.push_back('\n');
-    return utf8;
-  }
+  const std::wstring_view text(line);
+  const size_t first = text.find(L'\n');
   std::string out;
+  if (first == std::wstring_view::npos || first + 1 == text.size()) {
+    out.reserve(text.size() + 1);
+    win::AppendWideAsUtf8(out, text.substr(0, first));
+    if (first != std::wstring_view::npos) out += "\r\n";
+    return out;
+  }
+  const std::string utf8 = win::WideToUtf8(text);
   out.reserve(utf8.size() + 16);
   for (char c : utf8) {
     if (c == '\n') out.push_back('\r');

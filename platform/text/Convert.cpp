@@ -100,22 +100,31 @@ std::wstring Utf8ToWide(std::string_view utf8) {
   return out;
 }
 
-std::string WideToUtf8(std::wstring_view wide) {
-  // Most text is ASCII: a pass that only looks (which the compiler runs on vectors) tells,
-  // and such text is narrowed unit by unit.
+void AppendWideAsUtf8(std::string& out, std::wstring_view wide) {
   const wchar_t* in = wide.data();
   const size_t n = wide.size();
-  uint32_t seen = 0;
-  for (size_t i = 0; i < n; ++i) seen |= static_cast<uint32_t>(in[i]);
-  if (seen < 0x80) {
-    std::string out(n, '\0');
-    char* to = out.data();
-    for (size_t i = 0; i < n; ++i) to[i] = char(in[i]);
-    return out;
+  // Most text is ASCII: it is looked at and narrowed eight units at a time (blocks the compiler
+  // turns into vector steps) until the first other character; the rest is encoded one by one.
+  const size_t at = out.size();
+  out.resize(at + n);
+  char* to = out.data() + at;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint32_t seen = 0;
+    for (int k = 0; k < 8; ++k) seen |= static_cast<uint32_t>(in[i + k]);
+    if (seen >= 0x80) break;
+    for (int k = 0; k < 8; ++k) to[i + k] = char(in[i + k]);
   }
+  for (; i < n && static_cast<uint32_t>(in[i]) < 0x80; ++i) to[i] = char(in[i]);
+  if (i == n) return;
+  out.resize(at + i);
+  for (; i < n; ++i) AppendUtf8(out, char32_t(in[i]));
+}
+
+std::string WideToUtf8(std::wstring_view wide) {
   std::string out;
-  out.reserve(n + n / 2);
-  for (size_t i = 0; i < n; ++i) AppendUtf8(out, char32_t(in[i]));
+  out.reserve(wide.size());
+  AppendWideAsUtf8(out, wide);
   return out;
 }
 

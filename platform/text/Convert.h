@@ -20,6 +20,8 @@ namespace win {
 std::wstring Utf8ToWide(std::string_view utf8);
 // Wide text to UTF-8. Lone surrogates and values above U+10FFFF become U+FFFD.
 std::string WideToUtf8(std::wstring_view wide);
+// WideToUtf8 of wide appended to out.
+void AppendWideAsUtf8(std::string& out, std::wstring_view wide);
 
 // Wide text to UTF-16 code units and back. Unpaired surrogates from UTF-16 become U+FFFD.
 std::u16string WideToUtf16(std::wstring_view wide);

@@ -95,6 +95,30 @@ TEST(ConvertTest, Utf16RoundTripsAndRepairsBadInput) {
   EXPECT_EQ(std::wstring(L"\uFFFD\uFFFD"), win::Utf8ToWide("\xed\xa0"));  // truncated surrogate form
 }
 
+// ASCII is narrowed in blocks; whatever the length and wherever the first other character
+// falls, in or after a block, the bytes are those of one character at a time, appended.
+TEST(ConvertTest, Utf8OfAsciiRunsAndTheCharacterThatEndsThem) {
+  for (size_t length = 0; length <= 20; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      std::wstring wide;
+      std::string expected = "kept";
+      for (size_t k = 0; k < length; ++k) {
+        if (k == at) {
+          wide += L"\u00e9\u4e2d\U0001F600";
+          expected += "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80";
+        }
+        wide += wchar_t(L'a' + k);
+        expected += char('a' + k);
+      }
+      std::string out = "kept";
+      win::AppendWideAsUtf8(out, wide);
+      EXPECT_EQ(expected, out) << length << " " << at;
+      EXPECT_EQ(expected.substr(4), win::WideToUtf8(wide)) << length << " " << at;
+    }
+  }
+  EXPECT_EQ("\xef\xbf\xbd", win::WideToUtf8(std::wstring(1, wchar_t(0xD800))));
+}
+
 TEST(ConvertTest, MultiByteToWideCharTwoCallContract) {
   const char* src = "h\xc3\xa9";
   const int need = win::MultiByteToWideChar(win::CP_UTF8, 0, src, -1, nullptr, 0);
