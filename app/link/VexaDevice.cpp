@@ -513,18 +513,6 @@ void VexaDevice::Disconnect() {
 
 // --- Main socket slots -----------------------------------------------------------------------
 
-void VexaDevice::onReceiveRequest(int requestId, const char* payload, int length) {
-  if (!payload || length <= 0 || _mainSocketStatus != RELAXIS_CONNECTED) return;
-  if (std::string_view(payload, size_t(length)).find("CheckConnect") == std::string_view::npos) return;
-  const std::unique_ptr<MainServiceMessage> message = MorvaneKeldaMain::MainMessageHandler().Decode(payload, &length);
-  if (!message) {
-    _Log(1, L"VexaDevice::onReceiveRequest", __LINE__, L"Decode failure : reqId = %d / length = %d", requestId, length);
-    return;
-  }
-  if (message->id == 3)
-    ProceedMainEventCheckConnect(static_cast<const MorvaneKeldaMain::MainMsgCheckConnect&>(*message), true);
-}
-
 void VexaDevice::onDisconnected(int, const wchar_t* peerAddress) {
   _Log(1, L"VexaDevice::onDisconnected", __LINE__, L"%s[%s] %s MainChannel was disconnected", TimePrefix().GetString(),
        L"VexaDevice::onDisconnected", peerAddress ? peerAddress : L"");
