@@ -1,7 +1,7 @@
 // One phone, from the moment the device controller learns of it until it is gone: its main
-// control channel with the channel's security and authentication state, the keep-alive, the
-// senders of the PC's requests, the port table forwarded over USB and the phone's identity
-// record. It reports to the controller with numeric device events and to the phone's sub
+// control channel with its connect, authentication and TerminalInfo exchange, the channel's
+// security, the keep-alive, the phone's messages and the senders of the PC's requests, the
+// port table forwarded over USB and the phone's identity record. It reports to the controller with numeric device events and to the phone's sub
 // logic through IDeviceDelegate.
 //
 // Threads: the controller constructs and destroys the device and sets its controller before

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "app/link/VexaDevice.h"
 #include "app/link/tests/DeviceTestSupport.h"
+#include "corvex/SUtil.h"
 #include "platform/net/Net.h"
 
 namespace {
@@ -18,6 +20,10 @@ namespace {
 using namespace device_test;
 
 const char kDevice[] = "R5CT0012345";
+
+std::string Base64Of(const CString& text) {
+  return SCryptoPPManager::Base64Encode(win::WideToUtf8(text.GetString()));
+}
 
 std::string Event(int id) { return std::string(kDevice) + " " + std::to_string(id); }
 
@@ -228,7 +234,15 @@ TEST(MainControlConnectTest, ThePassKeyIsConfirmedBeforeOrAfterThePhonesLastStep
     VexaDeviceParameters p = GenerousWaits();
     if (k.answer == NO_ANSWER) p.authenticationWaitMs = 8000;
     ASSERT_TRUE(c.Start(p, k.connectionType));
-    ASSERT_EQ(0u, c.Command("seq1in").rfind("seq1 ", 0));
+    // The PC's SEQ1: its identity, its name, "USB" on either path and "PC".
+    std::vector<std::string> seq1;
+    std::stringstream words(c.Command("seq1in"));
+    for (std::string w; words >> w;) seq1.push_back(w);
+    ASSERT_EQ(5u, seq1.size());
+    EXPECT_EQ(Base64Of(SUtil::HashSHA(VexaDevice::GetPcEthernetAddress())), seq1[1]);
+    EXPECT_EQ(Base64Of(SUtil::GetHostName()), seq1[2]);
+    EXPECT_EQ(Base64Of(CString(L"USB")), seq1[3]);
+    EXPECT_EQ(Base64Of(CString(L"PC")), seq1[4]);
     ASSERT_EQ("sent", c.Command(std::string("seq1 ") + k.show));
     ASSERT_EQ("seq2 ok", c.Command("seq2in"));
     ASSERT_EQ("sent", c.Command("seq2 good"));
@@ -288,6 +302,12 @@ TEST(MainControlConnectTest, AConnectThatGoesWrongReturnsFalseAndLeavesTheChanne
        "deviceHMAC verification: isVerified : FAILED",
        true,
        {Event(40)}},
+      {"interrupted while the phone is silent",
+       {{"seq1in", "seq1 "}},
+       [](Connect& c) { c.device->InterruptAuthentication(); },
+       "AUTH_FAILED.",
+       true,
+       {}},
       {"SEQ3 without SEQ2",
        {{"seq1in", "seq1 "}, {"seq1 false", "sent"}, {"seq2in", "seq2 ok"}, {"seq3", "sent"}},
        {},
