@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/link/SocketManager.h"
 #include "app/link/VexaDevice.h"
 #include "app/link/tests/DeviceTestSupport.h"
 #include "corvex/SUtil.h"
@@ -380,6 +381,13 @@ TEST(MainControlConnectTest, AConnectThatGoesWrongReturnsFalseAndLeavesTheChanne
 // After authentication only encrypted texts count, and a clear CheckConnect only keeps the
 // channel alive; what cannot be read is a log line and nothing else.
 TEST(MainControlConnectTest, AConnectedChannelDropsWhatIsNotItsOwnEncryptedWord) {
+  // The oversized text arrives in larger reads than the product's, or it would take half a
+  // minute; the size is read when the receive thread starts, so it is set before the connect
+  // and put back after the device has gone.
+  struct ChunkSize {
+    const int saved = g_receiveChunkSize.exchange(1 << 20);
+    ~ChunkSize() { g_receiveChunkSize = saved; }
+  } chunkSize;
   Connect c;
   ASSERT_TRUE(ConnectWithoutPassKey(c));
   DeviceLog log;
