@@ -121,6 +121,7 @@ struct VexaDeviceParameters {
   // holds the process-wide connection lock meanwhile, so it cannot wait for ever.
   DWORD otherDeviceWaitMs = 60000;
   DWORD disconnectingWaitMs = 500;  // a channel still being torn down when a connect starts
+  DWORD lastWordsWaitMs = 1000;     // what the PC said last leaves before a failed connect's teardown
   int mainChannelPort = 15000;
 };
 

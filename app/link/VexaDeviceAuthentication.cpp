@@ -242,6 +242,8 @@ void VexaDevice::TearDownFailedConnect() {
   _mainSocketStatus = RELAXIS_DISCONNECTING;
   // The socket's connect thread may still wait for the phone's SEQ1; Destroy joins it.
   win::SetEvent(g_authMessageEvent);
+  // The FinishApp of the other-device choice is still queued; the close would drop it.
+  _mainSocket.WaitSent(std::chrono::milliseconds(_parameters.lastWordsWaitMs));
   _mainSocket.Disconnect();
   _mainSocket.Destroy();
   _mainSocketStatus = RELAXIS_DISCONNECTED;

@@ -107,7 +107,8 @@ void VexaDevice::onReceiveRequest(int requestId, const char* payload, int length
 
   std::unique_ptr<MainServiceMessage> message;
   int decodedLength = length;
-  if (_authenticationState == AUTH_STATE_AUTHENTICATED) {
+  // A connected channel was authenticated, whatever the state says since.
+  if (_authenticationState == AUTH_STATE_AUTHENTICATED || _mainSocketStatus == RELAXIS_CONNECTED) {
     std::string plain;
     {
       win::CriticalSectionLock hold(&_sendLock);
@@ -153,8 +154,13 @@ void VexaDevice::DispatchWhileConnecting(const MainServiceMessage& message) {
       ProceedMainEventAuthentication_03(static_cast<const MainMsgAuth_03&>(message));
       break;
     case ID_TERMINAL_INFO:
-      ProceedMainEventTerminalInfo(static_cast<const MainMsgTerminalInfo&>(message));
-      break;
+      // Only the authenticated phone's answer describes the phone; a text before that is
+      // anybody's.
+      if (_authenticationState == AUTH_STATE_AUTHENTICATED) {
+        ProceedMainEventTerminalInfo(static_cast<const MainMsgTerminalInfo&>(message));
+        break;
+      }
+      [[fallthrough]];
     default:
       _Log(1, L"VexaDevice::onReceiveRequest", __LINE__, L"Received unknown message while connecting main channel");
       break;

@@ -280,7 +280,7 @@ TEST(MainControlConnectTest, AConnectThatGoesWrongReturnsFalseAndLeavesTheChanne
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> script;  // phone commands and the answer's start
-    std::function<void(Connect&)> then;
+    std::function<void(Connect&, DeviceLog&)> then;
     std::string line;
     bool authFails;  // usage code 1001 and event 39
     std::vector<std::string> moreEvents;
@@ -305,8 +305,19 @@ TEST(MainControlConnectTest, AConnectThatGoesWrongReturnsFalseAndLeavesTheChanne
        {Event(40)}},
       {"interrupted while the phone is silent",
        {{"seq1in", "seq1 "}},
-       [](Connect& c) { c.device->InterruptAuthentication(); },
+       [](Connect& c, DeviceLog&) { c.device->InterruptAuthentication(); },
        "AUTH_FAILED.",
+       true,
+       {}},
+      {"a TerminalInfo before the authentication",
+       {{"seq1in", "seq1 "},
+        {R"(send clear {"TYPE":"RESP","MSG":"TerminalInfo","RESULT":true,"PARAM":{"ModelName":"fake"}})", "sent"}},
+       [](Connect& c, DeviceLog& log) {
+         ASSERT_TRUE(log.WaitFor("Received unknown message while connecting main channel"));
+         c.device->InterruptAuthentication();
+         EXPECT_EQ(CString(), c.info._modelName);
+       },
+       "Received unknown message while connecting main channel",
        true,
        {}},
       {"SEQ3 without SEQ2",
@@ -335,7 +346,7 @@ TEST(MainControlConnectTest, AConnectThatGoesWrongReturnsFalseAndLeavesTheChanne
        {Event(40), Event(31), Event(6)}},
       {"connected to another device, the user gives up on it",
        {{"auth false", "authed "}, {"terminfo", "terminfo ok"}, {"termresp other", "sent"}},
-       [](Connect& c) {
+       [](Connect& c, DeviceLog&) {
          ASSERT_TRUE(c.controller.WaitFor(Event(33)));
          c.device->SetConnectedOtherDeviceWaitingFinish(true);
          const std::string finish = c.Command("read");
@@ -363,7 +374,7 @@ TEST(MainControlConnectTest, AConnectThatGoesWrongReturnsFalseAndLeavesTheChanne
     }
     ASSERT_TRUE(c.Start(p, ConnectionInfo::TYPE_USB));
     for (const auto& [command, answer] : k.script) ASSERT_EQ(0u, c.Command(command).rfind(answer, 0)) << command;
-    if (k.then) k.then(c);
+    if (k.then) k.then(c, log);
     EXPECT_EQ(FALSE, c.Result());
     // Nothing more from the PC: the channel is closed.
     EXPECT_EQ("eof after 0", c.Command("untileof"));
