@@ -239,6 +239,7 @@ BOOL VexaDevice::StartMainControlWithType(int connectionType, CString address) {
 
 void VexaDevice::TearDownFailedConnect() {
   StopCheckConnect();
+  _securePopupTimer->Cancel();
   _mainSocketStatus = RELAXIS_DISCONNECTING;
   // The socket's connect thread may still wait for the phone's SEQ1; Destroy joins it.
   win::SetEvent(g_authMessageEvent);
@@ -392,11 +393,12 @@ void VexaDevice::ProceedMainEventAuthentication_01(const MorvaneKeldaMain::MainM
   const CString uid = win::Utf8ToWide(message.phoneIdentity).c_str();
   const CString name = win::Utf8ToWide(message.phoneName).c_str();
   const CString type = win::Utf8ToWide(message.phoneDeviceType).c_str();
-  _Log(1, kFn, __LINE__, L"[%s] hPubKey(%d) : %s", kFn, hPubKey.GetLength(), hPubKey.GetString());
+  // What the phone wrote reaches only private lines.
+  _Log(LOG_PRIVATE, kFn, __LINE__, L"[%s] hPubKey(%d) : %s", kFn, hPubKey.GetLength(), hPubKey.GetString());
   _Log(LOG_PRIVATE, kFn, __LINE__, L"[%s] Device UID(%d) : %s", kFn, uid.GetLength(), uid.GetString());
   _Log(1, kFn, __LINE__, L"[%s] SHOW : %s", kFn, message.showPassKey ? L"true" : L"false");
   _Log(LOG_PRIVATE, kFn, __LINE__, L"[%s] Device DeviceName : %s", kFn, name.GetString());
-  _Log(1, kFn, __LINE__, L"[%s] Device DeviceType : %s", kFn, type.GetString());
+  _Log(LOG_PRIVATE, kFn, __LINE__, L"[%s] Device DeviceType : %s", kFn, type.GetString());
   // Over Wi-Fi anyone on the network may be the peer: the user always compares the pass key.
   const bool show = message.showPassKey || !_connectedOverUsb;
   std::string publicKey;
@@ -422,7 +424,7 @@ void VexaDevice::ProceedMainEventAuthentication_02(const MorvaneKeldaMain::MainM
     FailAuthentication(L"SEQ2 out of order");
     return;
   }
-  _Log(1, kFn, __LINE__, L"[%s] BASE64 encoded devicePubKey : %s", kFn,
+  _Log(LOG_PRIVATE, kFn, __LINE__, L"[%s] BASE64 encoded devicePubKey : %s", kFn,
        win::Utf8ToWide(message.phonePublicKey).c_str());
   bool verified = false;
   std::string proof;
@@ -435,7 +437,8 @@ void VexaDevice::ProceedMainEventAuthentication_02(const MorvaneKeldaMain::MainM
       if (verified) proof = _security->GenerateHMACValue();
     }
   }
-  _Log(1, kFn, __LINE__, L"[%s] BASE64 encoded deviceHMAC : %s", kFn, win::Utf8ToWide(message.phoneProof).c_str());
+  _Log(LOG_PRIVATE, kFn, __LINE__, L"[%s] BASE64 encoded deviceHMAC : %s", kFn,
+       win::Utf8ToWide(message.phoneProof).c_str());
   _Log(1, kFn, __LINE__, L"[%s]  deviceHMAC verification: isVerified : %s", kFn, verified ? L"YES" : L"FAILED");
   if (verified) {
     SendMainControlMessage_Auth_03(proof, true);

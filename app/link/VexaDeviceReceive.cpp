@@ -297,7 +297,7 @@ void VexaDevice::ProceedMainEventCallForward(const MainMsgCallForward& message) 
     std::lock_guard<std::mutex> hold(_phoneTextsLock);
     _lastCallAction = message.action;
   }
-  _Log(1, kFn, __LINE__, L"ProceedMainEventCallForward (action : %s)", message.action.GetString());
+  _Log(LOG_PRIVATE, kFn, __LINE__, L"ProceedMainEventCallForward (action : %s)", message.action.GetString());
   if (message.action == L"PHOTO") {
     CString uri = message.photoUri;
     const CString phoneAddress = _deviceInfo ? CString(win::AnsiToWide(_deviceInfo->_ipAddress).c_str()) : CString();
