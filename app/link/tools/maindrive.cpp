@@ -164,7 +164,9 @@ int main(int argc, char** argv) {
       connected = device.StartMainControlWithType(connectionType, CString(win::Utf8ToWide(host).c_str()));
       driver.Post(Work::ConnectEnded);
     });
-    bool connectEnded = false, channelUp = false;
+    // The channel may end (the phone finishes its app at once) before the connect thread has
+    // returned: both are waited for.
+    bool connectEnded = false, channelEnded = false;
     for (;;) {
       const Work work = driver.Next();
       if (work == Work::AnswerPassKey) {
@@ -173,10 +175,12 @@ int main(int argc, char** argv) {
         device.StopMainControlByThread();
       } else if (work == Work::ConnectEnded) {
         connectEnded = true;
-        channelUp = connected == TRUE;
-        Print(channelUp ? "CONNECTED" : "FAILED");
-        if (!channelUp) break;
-      } else if (work == Work::ChannelEnded && connectEnded && channelUp) {
+        Print(connected == TRUE ? "CONNECTED" : "FAILED");
+        if (connected != TRUE) break;
+      } else if (work == Work::ChannelEnded) {
+        channelEnded = true;
+      }
+      if (connectEnded && channelEnded) {
         exitCode = 0;
         break;
       }
