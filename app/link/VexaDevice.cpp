@@ -3,7 +3,6 @@
 #include <boost/chrono/duration.hpp>
 
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "app/link/DeviceConstants.h"
@@ -11,7 +10,6 @@
 #include "app/messages/MainApps.h"
 #include "app/messages/MainCall.h"
 #include "app/messages/MainMsgClipboardData.h"
-#include "app/messages/MainMessageHandler.h"
 #include "app/messages/MainMusic.h"
 #include "app/messages/MainState.h"
 #include "corvex/EnvironVar.h"

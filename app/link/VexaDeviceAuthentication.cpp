@@ -307,7 +307,7 @@ void VexaDevice::SendMainControlMessage_Auth_01() {
 }
 
 void VexaDevice::SendMainControlMessage_Auth_02(const std::string& pcPublicKey) {
-  // Stopping the app-start indication sender belongs to the indication sender, not built here.
+  // The phone has answered: the app-start indication sender, once there is one, stops here.
   MorvaneKeldaMain::MainMsgAuth_02 message(KIND_AUTH);
   message.pcPublicKey = pcPublicKey;
   if (MainControlChannelSendRequest(&message)) _pcSeq2Sent = true;
