@@ -21,5 +21,7 @@ bool ReadSocketLibPrivateLog() { return SUtil::IsAvailablePrivateLog(); }
 
 const bool g_socketLibPrivateLog = ReadSocketLibPrivateLog();
 
+win::CRITICAL_SECTION g_mainChannelConnectionLock;
+
 // Ready once constructed: a spin count means nothing to this lock.
 win::CRITICAL_SECTION g_socketLibLogLock;

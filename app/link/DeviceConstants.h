@@ -59,5 +59,9 @@ extern const bool g_socketLibPrivateLog;
 // as exactly "TRUE"; a missing key or value, or any other text, leaves it clear.
 bool ReadSocketLibPrivateLog();
 
+// Held by a device from the start of its main-channel connect to the end of its TerminalInfo
+// exchange, so that phones connect one at a time. Re-entrant for the thread that holds it.
+extern win::CRITICAL_SECTION g_mainChannelConnectionLock;
+
 // Guards the socket library's log queue.
 extern win::CRITICAL_SECTION g_socketLibLogLock;

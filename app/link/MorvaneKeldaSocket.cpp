@@ -82,6 +82,11 @@ int MorvaneKeldaSocket::Connect(const wchar_t* address) {
   return m->createSocket(narrow);
 }
 
+bool MorvaneKeldaSocket::WaitSent(std::chrono::milliseconds timeout) {
+  std::shared_ptr<SocketManager> m = manager();
+  return !m || m->waitSent(timeout);
+}
+
 int MorvaneKeldaSocket::Disconnect() {
   std::shared_ptr<SocketManager> m = manager();
   if (!m) {

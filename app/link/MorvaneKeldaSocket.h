@@ -78,6 +78,9 @@ class MorvaneKeldaSocket : public ISocketManagerListener,
 
   // The port a server listens on, 0 before it listens or for a client.
   int GetListeningPort();
+  // Waits at most timeout until what was sent so far has been written to the peer; true when
+  // nothing is left (or there is no connection to write to).
+  bool WaitSent(std::chrono::milliseconds timeout);
   // Whether a peer is connected now.
   bool IsConnected();
   // Waits at most timeout for onConnectedListener of the current connection attempt.

@@ -123,6 +123,7 @@ void SendThreadLooper::cancelTasks(bool) {
     _tasks.clear();
     _queuedBytes = 0;
   }
+  _sent.notify_all();
   win::ReleaseSemaphore(_wakeSemaphore, 1, nullptr);
 }
 
@@ -170,6 +171,7 @@ void SendThreadLooper::sendThreadLoop() {
       task = std::move(_tasks.front());
       _tasks.pop_front();
       _queuedBytes -= task.length;
+      _writing = true;
     }
     int sent = 0;
     switch (task.kind) {
@@ -187,9 +189,24 @@ void SendThreadLooper::sendThreadLoop() {
       default:
         break;
     }
+    {
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      _writing = false;
+    }
+    _sent.notify_all();
     if (sent == -1) break;
   }
   SOCKET_LOG(SOCKET_LOG_INFO, "[%d]send_thread_loop() - OUT", _instanceId.load());
-  std::lock_guard<std::mutex> lock(_queueMutex);
-  _alive = false;
+  {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    _alive = false;
+    _writing = false;
+  }
+  _sent.notify_all();
+}
+
+bool SendThreadLooper::waitSent(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(_queueMutex);
+  _sent.wait_for(lock, timeout, [&] { return !_alive || (_tasks.empty() && !_writing); });
+  return _tasks.empty() && !_writing;
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -68,6 +70,9 @@ class SendThreadLooper {
   bool isRunning();
   // Drops every queued task.
   void cancelTasks(bool flag = false);
+  // Waits at most timeout until everything queued has been written (or the send thread has
+  // ended); true when nothing is left to write.
+  bool waitSent(std::chrono::milliseconds timeout);
 
   // Writes the bytes whole; answers length, or -1 when there is no socket or it failed.
   // On the send thread.
@@ -85,6 +90,8 @@ class SendThreadLooper {
   std::thread _sendThread;
   std::mutex _queueMutex;
   std::deque<SendTask> _tasks;  // under _queueMutex
+  bool _writing = false;        // under _queueMutex: a task is being written
+  std::condition_variable _sent;
   int64_t _queuedBytes = 0;     // under _queueMutex
   IPacketMaker* _packetMaker;
   std::atomic<bool> _stopping{false};

@@ -577,6 +577,12 @@ bool SocketManager::isServerConnected() {
   return true;
 }
 
+bool SocketManager::waitSent(std::chrono::milliseconds timeout) {
+  // Held for the bounded wait: the looper is replaced and destroyed under this lock.
+  std::lock_guard<std::mutex> lock(_fdLock);
+  return !_sendLooper || _sendLooper->waitSent(timeout);
+}
+
 void SocketManager::closeSocket() {
   win::base::UniqueFd own, accepted;
   std::unique_ptr<SendThreadLooper> looper;

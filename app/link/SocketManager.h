@@ -101,6 +101,8 @@ class SocketManager : public INotifySocketEvent, public std::enable_shared_from_
   int createSocket(const std::string& address);
   // Ends the connection and its threads; the manager may connect again afterwards.
   void closeSocket();
+  // Waits at most timeout until what was sent so far has been written.
+  bool waitSent(std::chrono::milliseconds timeout);
   // Stops every callback into the owner: the owner is going. Any thread.
   void forgetOwner();
 

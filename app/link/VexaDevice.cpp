@@ -3,7 +3,6 @@
 #include <boost/chrono/duration.hpp>
 
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "app/link/DeviceConstants.h"
@@ -11,7 +10,6 @@
 #include "app/messages/MainApps.h"
 #include "app/messages/MainCall.h"
 #include "app/messages/MainMsgClipboardData.h"
-#include "app/messages/MainMessageHandler.h"
 #include "app/messages/MainMusic.h"
 #include "app/messages/MainState.h"
 #include "corvex/EnvironVar.h"
@@ -512,18 +510,6 @@ void VexaDevice::Disconnect() {
 }
 
 // --- Main socket slots -----------------------------------------------------------------------
-
-void VexaDevice::onReceiveRequest(int requestId, const char* payload, int length) {
-  if (!payload || length <= 0 || _mainSocketStatus != RELAXIS_CONNECTED) return;
-  if (std::string_view(payload, size_t(length)).find("CheckConnect") == std::string_view::npos) return;
-  const std::unique_ptr<MainServiceMessage> message = MorvaneKeldaMain::MainMessageHandler().Decode(payload, &length);
-  if (!message) {
-    _Log(1, L"VexaDevice::onReceiveRequest", __LINE__, L"Decode failure : reqId = %d / length = %d", requestId, length);
-    return;
-  }
-  if (message->id == 3)
-    ProceedMainEventCheckConnect(static_cast<const MorvaneKeldaMain::MainMsgCheckConnect&>(*message), true);
-}
 
 void VexaDevice::onDisconnected(int, const wchar_t* peerAddress) {
   _Log(1, L"VexaDevice::onDisconnected", __LINE__, L"%s[%s] %s MainChannel was disconnected", TimePrefix().GetString(),

@@ -1,7 +1,7 @@
 // One phone, from the moment the device controller learns of it until it is gone: its main
-// control channel with the channel's security and authentication state, the keep-alive, the
-// senders of the PC's requests, the port table forwarded over USB and the phone's identity
-// record. It reports to the controller with numeric device events and to the phone's sub
+// control channel with its connect, authentication and TerminalInfo exchange, the channel's
+// security, the keep-alive, the phone's messages and the senders of the PC's requests, the
+// port table forwarded over USB and the phone's identity record. It reports to the controller with numeric device events and to the phone's sub
 // logic through IDeviceDelegate.
 //
 // Threads: the controller constructs and destroys the device and sets its controller before
@@ -14,6 +14,7 @@
 
 #include <boost/thread/thread.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -31,6 +32,27 @@
 #include "platform/sync/Sync.h"
 #include "platform/text/CString.h"
 #include "toolkit/core/SWaitableTimer.h"
+
+namespace MorvaneKeldaMain {
+class MainMsgAuth_01;
+class MainMsgAuth_02;
+class MainMsgAuth_03;
+class MainMsgTerminalInfo;
+class MainMsgChangePssState;
+class MainMsgChangeKmsState;
+class MainMsgFinishApp;
+class MainMsgCallState;
+class MainMsgCallForward;
+class MainMsgRemoteSharedItem;
+class MainMsgVideoShare;
+class MainMsgClipboardData;
+class MainMsgFavoriteApps;
+class MainMsgMusicMsgFromSrc;
+class MainMsgBatteryInfo;
+class MainMsgFileTransferData;
+class MainMsgMouseIconData;
+class MainMsgReportError;
+}  // namespace MorvaneKeldaMain
 
 // The device events a device raises (the controller adds its own).
 enum DeviceEvent : int {
@@ -91,6 +113,15 @@ struct VexaDeviceParameters {
   DWORD disconnectingPollMs = 1000;  // the destructor looks this often, three times, for a
                                      // channel that is being torn down
   DWORD pssStopWaitMs = 5000;        // a removed phone's screen sharing stopping
+  DWORD authenticationWaitMs = 20000;  // the whole exchange, the user's answer included
+  DWORD authMessageWaitMs = 4000;      // for the phone's SEQ1 after each of the PC's, three times
+  DWORD terminalInfoWaitUsbMs = 10000;
+  DWORD terminalInfoWaitWifiMs = 30000;
+  // The user's choice after the phone said it is connected to another device: the connect
+  // holds the process-wide connection lock meanwhile, so it cannot wait for ever.
+  DWORD otherDeviceWaitMs = 60000;
+  DWORD disconnectingWaitMs = 500;  // a channel still being torn down when a connect starts
+  DWORD lastWordsWaitMs = 1000;     // what the PC said last leaves before a failed connect's teardown
   int mainChannelPort = 15000;
 };
 
@@ -137,8 +168,26 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   // Called by the controller.
   void Disconnect();
 
-  // Main socket slots. Receive thread: so far only the phone's clear CheckConnect is read,
-  // while the channel is up; it reaches ProceedMainEventCheckConnect.
+  // Connects the main control channel to address (type 0 USB, 1 Wi-Fi), authenticates it and
+  // exchanges TerminalInfo, all under the process-wide connection lock. TRUE when the channel
+  // is up. A connect thread of the device.
+  BOOL StartMainControlWithType(int connectionType, CString address);
+  // The user's answer to the pass key: 1 confirms, anything else cancels. The device logic's
+  // thread; the code text is not read.
+  void SecureConfirm(CString code, int result);
+  // Ends a running authentication (another phone is about to connect). Any thread.
+  void InterruptAuthentication();
+
+  // The PC's adapter address as "%02X-..." (empty when there is none): the first Ethernet
+  // adapter, else the last Wi-Fi one; GetPcMacAddress takes whichever of the two comes first.
+  static CString GetPcEthernetAddress();
+  static CString GetPcMacAddress();
+
+  // Main socket slots. Connect thread: a new security object and the PC's SEQ1, up to three
+  // times. Receive thread: every message of the phone, decrypted once the channel is
+  // authenticated (a payload that does not decrypt is dropped; only CheckConnect may come in
+  // clear) and dispatched by the main socket status.
+  void onConnected(int connectionType, const wchar_t* peerAddress) override;
   void onReceiveRequest(int requestId, const char* payload, int length) override;
   void onDisconnected(int connectionType, const wchar_t* peerAddress) override;
   void onConnectFailed(int connectionType, const wchar_t* text) override;
@@ -177,6 +226,18 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   void SetPssStoppedFlag(int flag) { _pssStoppedFlag = flag; }
   const std::vector<std::unique_ptr<_PortInfo>>& GetPortTable() const { return _portInfos; }
   const VexaDeviceParameters& GetParameters() const { return _parameters; }
+  // The six digits the user compares with the phone's; empty outside an authentication.
+  CString GetPassKey() const;
+  CString GetDeviceName() const;
+  // The last call as the phone reported it, copied under the call lock: the receive thread
+  // writes them while the sub logic reads. State, number, name, codec, type, slot.
+  std::array<CString, 6> GetCallTexts() const;
+  CString GetCallPhotoAddress() const;
+  CString GetLastCallAction() const;
+  ApkVersion GetPhoneAppVersion() const;
+  CString GetPhoneWifiAddress() const;
+  int GetSourceEncryptFlag() const { return _sourceEncryptFlag; }
+  int IsApplicationFinished() const { return _isApplicationFinished; }
 
   // Tests only: the channel as a finished authentication leaves it, without running one: the
   // main socket connected to address on the parameters' port, security as the session's
@@ -200,7 +261,49 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   DWORD WaitForCheckConnect(DWORD milliseconds);
   void JoinStopThreadForDestruction();
 
+  // Connect and authentication.
+  void SendMainControlMessage_Auth_01();
+  void SendMainControlMessage_Auth_02(const std::string& pcPublicKey);
+  void SendMainControlMessage_Auth_03(const std::string& pcProof, bool verified);
+  void SendMainControlMessage_TerminalInfo(int connectionType, const CString& address);
+  void ProceedMainEventAuthentication_01(const MorvaneKeldaMain::MainMsgAuth_01& message);
+  void ProceedMainEventAuthentication_02(const MorvaneKeldaMain::MainMsgAuth_02& message);
+  void ProceedMainEventAuthentication_03(const MorvaneKeldaMain::MainMsgAuth_03& message);
+  void ProceedMainEventTerminalInfo(const MorvaneKeldaMain::MainMsgTerminalInfo& message);
+  // A phone message out of the exchange's order: the authentication fails.
+  void FailAuthentication(const wchar_t* why);
+  void CompleteAuthentication();
+  // The socket down and the status back to 0 after a connect that did not finish.
+  void TearDownFailedConnect();
+  // Waits for event, the device's end or the time, whichever comes first; the end reads as
+  // WAIT_FAILED.
+  DWORD WaitOrTeardown(HANDLE event, DWORD milliseconds);
+
+  // Received messages, on the receive thread.
+  void DispatchWhileConnecting(const MorvaneKeldaMain::MainServiceMessage& message);
+  void DispatchWhileConnected(const MorvaneKeldaMain::MainServiceMessage& message);
+  void ProceedMainEventChangePssState(const MorvaneKeldaMain::MainMsgChangePssState& message);
+  void ProceedMainEventChangeKmsState(const MorvaneKeldaMain::MainMsgChangeKmsState& message);
+  void ProceedMainEventFinishApp(const MorvaneKeldaMain::MainMsgFinishApp& message);
+  void ProceedMainEventCallState(const MorvaneKeldaMain::MainMsgCallState& message);
+  void ProceedMainEventCallForward(const MorvaneKeldaMain::MainMsgCallForward& message);
+  void ProceedMainEventSharedItems(const MorvaneKeldaMain::MainMsgRemoteSharedItem& message);
+  void ProceedMainEventVideoShare(const MorvaneKeldaMain::MainMsgVideoShare& message);
+  void ProceedMainEventClipboardData(const MorvaneKeldaMain::MainMsgClipboardData& message);
+  void ProceedMainEventFavorAppItems(const MorvaneKeldaMain::MainMsgFavoriteApps& message);
+  void ProceedMainEventMusicStreaming(const MorvaneKeldaMain::MainMsgMusicMsgFromSrc& message);
+  void PrceedMainEventBatteryInfo(const MorvaneKeldaMain::MainMsgBatteryInfo& message);
+  void ProceedMainEventFileTransferData(const MorvaneKeldaMain::MainMsgFileTransferData& message);
+  void ProceedMainEventMouseIconData(const MorvaneKeldaMain::MainMsgMouseIconData& message);
+  void ProceedMainEventReportErrorData(const MorvaneKeldaMain::MainMsgReportError& message);
+  void SetPssStatus(int status);
+  // The delegate for one report, after the "_isConnecting is FALSE" line of the reporting
+  // function; null when none is attached.
+  IDeviceDelegate* ReportingDelegate(const wchar_t* function);
+
   const VexaDeviceParameters _parameters;
+
+  std::atomic<int> _sourceEncryptFlag{0};
 
   std::atomic<int> _isDeviceFindingActive{0};
   std::atomic<int> _stopDeviceFinding{0};
@@ -232,6 +335,17 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
 
   std::vector<std::unique_ptr<_PortInfo>> _portInfos;
 
+  // The phone's values of the last TerminalInfo and call messages: written on the receive
+  // thread, read by the sub logic on its own.
+  mutable std::mutex _phoneTextsLock;
+  ApkVersion _phoneAppVersion;             // under _phoneTextsLock
+  CString _phoneWifiAddress;               // under _phoneTextsLock
+  CString _lastCallAction;                 // under _phoneTextsLock
+  std::array<CString, 6> _callTexts;       // under _phoneTextsLock
+  CString _callPhotoAddress;               // under _phoneTextsLock
+  CString _passKey;                        // under _phoneTextsLock
+  CString _deviceName;                     // under _phoneTextsLock
+
   std::atomic<int> _mainSocketStatus{RELAXIS_DISCONNECTED};
   std::atomic<int> _pssStatus{PSS_DISCONNECTED};
   std::atomic<int> _pssStoppedFlag{0};
@@ -246,6 +360,17 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   std::atomic<int> _checkConnectSendErrors{0};
 
   std::atomic<IDeviceDelegate*> _deviceDelegate{nullptr};
+  int _connectAttempts = 0;  // the connect thread's own
+  std::atomic<int> _connectedOverUsb{0};
+  std::atomic<DWORD> _terminalInfoWaitMs{10000};
+  std::atomic<int> _secureConfirmAnswered{0};
+  std::atomic<int> _secureConfirmResult{0};
+  std::atomic<int> _seq3Received{0};
+  // Where this connection's exchange stands: a phone SEQ2 counts only after the PC's SEQ2
+  // went out, a phone SEQ3 only after the PC's SEQ3, each once.
+  std::atomic<bool> _pcSeq2Sent{false};
+  std::atomic<bool> _pcSeq3Sent{false};
+  std::atomic<bool> _phoneSeq2Received{false};
   ConnectionInfo _connectionInfo;
   std::atomic<int> _authenticationState{AUTH_STATE_NONE};
   std::unique_ptr<SCryptoPPManager> _security;  // replaced and read under _sendLock
@@ -257,6 +382,7 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   class SocketEvents : public IMorvaneKeldaSocketEventListener {
    public:
     explicit SocketEvents(VexaDevice& device) : _device(device) {}
+    void onConnected(int type, const wchar_t* peer) override { _device.VexaDevice::onConnected(type, peer); }
     void onConnectFailed(int type, const wchar_t* text) override { _device.VexaDevice::onConnectFailed(type, text); }
     void onDisconnected(int type, const wchar_t* peer) override { _device.VexaDevice::onDisconnected(type, peer); }
     void onReceiveRequest(int id, const char* payload, int length) override {

@@ -63,16 +63,27 @@ class CallRecord {
   std::vector<std::string> _calls;
 };
 
+// The texts of a list as "a|b|c".
+inline std::string Joined(const std::vector<CString>& list) {
+  std::string out;
+  for (size_t i = 0; i < list.size(); ++i) out += (i ? "|" : "") + win::WideToUtf8(list[i].GetString());
+  return out;
+}
+
 class RecordingDelegate : public IDeviceDelegate, public CallRecord {
  public:
   void IDevice_OnDisconnected() override { Add("IDevice_OnDisconnected"); }
   void IDevice_OnMainControlDisconnected() override { Add("IDevice_OnMainControlDisconnected"); }
   void IDevice_OnAppFinished() override { Add("IDevice_OnAppFinished"); }
   void IDevice_OnAppStartIndication(int v) override { Add("IDevice_OnAppStartIndication " + std::to_string(v)); }
-  void IDevice_OnAppFinishedByReason(CString) override { Add("IDevice_OnAppFinishedByReason"); }
-  void IDevice_OnMainNotificationEvent(std::vector<CString>) override { Add("IDevice_OnMainNotificationEvent"); }
-  void IDevice_OnMainNotificationParameterEvent(CString, std::vector<CString>) override {
-    Add("IDevice_OnMainNotificationParameterEvent");
+  void IDevice_OnAppFinishedByReason(CString reason) override {
+    Add("IDevice_OnAppFinishedByReason " + win::WideToUtf8(reason.GetString()));
+  }
+  void IDevice_OnMainNotificationEvent(std::vector<CString> list) override {
+    Add("IDevice_OnMainNotificationEvent " + Joined(list));
+  }
+  void IDevice_OnMainNotificationParameterEvent(CString text, std::vector<CString> list) override {
+    Add("IDevice_OnMainNotificationParameterEvent " + win::WideToUtf8(text.GetString()) + " " + Joined(list));
   }
   void IDevice_Reserved7(CString) override { Add("IDevice_Reserved7"); }
   void IDevice_OnMainClipboardData(std::vector<CString>) override { Add("IDevice_OnMainClipboardData"); }
@@ -123,6 +134,7 @@ class DeviceLog {
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
       std::lock_guard<std::mutex> hold(_lock);
       _texts.push_back(std::move(text));
+      _changed.notify_all();
     });
   }
   ~DeviceLog() { win::test::SetDebugOutputSink({}); }
@@ -137,6 +149,15 @@ class DeviceLog {
       if (t.find(part) != std::string::npos) out.push_back(t);
     return out;
   }
+  // Waits until a line contains part; false at the deadline.
+  bool WaitFor(const std::string& part, std::chrono::milliseconds timeout = 30s) {
+    std::unique_lock<std::mutex> hold(_lock);
+    return _changed.wait_for(hold, timeout, [&] {
+      for (const std::string& t : _texts)
+        if (t.find(part) != std::string::npos) return true;
+      return false;
+    });
+  }
   // Lets the private lines through, as the support switch does.
   static void ShowPrivateLines() {
     CreateSettingsKey();
@@ -146,6 +167,7 @@ class DeviceLog {
 
  private:
   std::mutex _lock;
+  std::condition_variable _changed;
   std::vector<std::string> _texts;
 };
 

@@ -141,8 +141,8 @@ namespace {
 
 using namespace device_test;
 
-// What the receive slot does with a payload so far: only a clear CheckConnect on a channel
-// that is up reaches the keep-alive.
+// What the receive slot does with a clear payload on an authenticated channel: only a
+// CheckConnect on a channel that is up reaches the keep-alive.
 TEST(KeepAliveTest, OnlyAClearCheckConnectOnAnOpenChannelReachesTheKeepAlive) {
   struct Case {
     const char* name;

@@ -172,7 +172,11 @@ TEST(MainChannelSendersTest, TheCallStartCarriesTheSrtpKeyWhichNoLogLineShows) {
 
 TEST(MainChannelSendersTest, TheOtherSendersWriteTheirMessages) {
   PhoneChannel c;
-  ASSERT_TRUE(c.Open(FastParameters(20000), ConnectionInfo::TYPE_USB, AUTH_STATE_AUTHENTICATED));
+  VexaDeviceParameters parameters = FastParameters(20000);
+  // The call answers restart the keep-alive; its request must not come between two of these
+  // on a slow machine.
+  parameters.checkConnectDueMs = 600000;
+  ASSERT_TRUE(c.Open(parameters, ConnectionInfo::TYPE_USB, AUTH_STATE_AUTHENTICATED));
   struct Case {
     std::function<int(VexaDevice&)> send;
     std::string seen;  // after "enc <id> "
