@@ -1,5 +1,7 @@
 #include "platform/text/Convert.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include <algorithm>
@@ -101,19 +103,24 @@ std::wstring Utf8ToWide(std::string_view utf8) {
 }
 
 void AppendWideAsUtf8(std::string& out, std::wstring_view wide) {
+  static_assert(sizeof(wchar_t) == 4, "wide units are 32 bits here");
   const wchar_t* in = wide.data();
   const size_t n = wide.size();
-  // Most text is ASCII: it is looked at and narrowed eight units at a time (blocks the compiler
-  // turns into vector steps) until the first other character; the rest is encoded one by one.
+  // Most text is ASCII: it is looked at and narrowed eight units at a time until the first
+  // other character (two 128-bit loads, one test, two packs); the rest is encoded one by one.
   const size_t at = out.size();
   out.resize(at + n);
   char* to = out.data() + at;
   size_t i = 0;
+  const __m128i high = _mm_set1_epi32(~0x7F);
+  const __m128i zero = _mm_setzero_si128();
   for (; i + 8 <= n; i += 8) {
-    uint32_t seen = 0;
-    for (int k = 0; k < 8; ++k) seen |= static_cast<uint32_t>(in[i + k]);
-    if (seen >= 0x80) break;
-    for (int k = 0; k < 8; ++k) to[i + k] = char(in[i + k]);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
+    const __m128i above = _mm_and_si128(_mm_or_si128(a, b), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(above, zero)) != 0xFFFF) break;
+    const __m128i words = _mm_packs_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(words, words));
   }
   for (; i < n && static_cast<uint32_t>(in[i]) < 0x80; ++i) to[i] = char(in[i]);
   if (i == n) return;
