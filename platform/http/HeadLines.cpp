@@ -46,7 +46,8 @@ bool ParseHeaderLines(std::string_view text, HeaderList& out) {
 HeadLine ReadHeadLine(std::string_view line, long& status, HeaderList& headers) {
   if (line.substr(0, 5) == "HTTP/") {
     // A new answer: a redirect's target, or the final answer after "100 Continue". The code
-    // is the three digits after the first blank; anything else is no status (0).
+    // is the three digits after the first blank, the first of them not 0; anything else is no
+    // status (0).
     headers.clear();
     status = 0;
     const size_t space = line.find(' ');
@@ -57,7 +58,8 @@ HeadLine ReadHeadLine(std::string_view line, long& status, HeaderList& headers) 
            ++i, ++digits)
         code = code * 10 + (line[i] - '0');
       const size_t after = space + 1 + digits;
-      if (digits == 3 && (after == line.size() || line[after] < '0' || line[after] > '9')) status = code;
+      if (digits == 3 && code >= 100 && (after == line.size() || line[after] < '0' || line[after] > '9'))
+        status = code;
     }
     return HeadLine::Status;
   }

@@ -37,7 +37,8 @@ TEST(HeadLinesTest, TheStatusIsTheThreeDigitsAfterTheFirstBlank) {
     const char* line;
     long status;
   } cases[] = {{"HTTP/1.1 200 OK\r\n", 200}, {"HTTP/2 404\r\n", 404},  {"HTTP/1.1 2000 Big\r\n", 0},
-               {"HTTP/1.1 20\r\n", 0},       {"HTTP/1.1 -5 x\r\n", 0}, {"HTTP/1.1\r\n", 0}};
+               {"HTTP/1.1 20\r\n", 0},       {"HTTP/1.1 -5 x\r\n", 0}, {"HTTP/1.1\r\n", 0},
+               {"HTTP/1.1 050 x\r\n", 0},  {"HTTP/1.1 099\r\n", 0}};
   for (const auto& c : cases) {
     long status = -1;
     HeaderList headers = {{"Stale", "x"}};
