@@ -186,7 +186,10 @@ TEST(ChatTrio, AnotherSecretReadsNothing) {
     ASSERT_TRUE(n->Start());
     EXPECT_EQ("1", n->Ask("join #games", "JOINCHANNEL").at(1));
   }
+  // Each end has the other in the channel only once their exchange is done: A sends to the
+  // members it knows, so it must have heard of C, not only C of A.
   ASSERT_FALSE(c.Expect("JOIN " + a.Name() + " #games", std::chrono::seconds(30)).empty());
+  ASSERT_FALSE(a.Expect("JOIN " + c.Name() + " #games", std::chrono::seconds(30)).empty());
   a.Send("send * #games chat sealed");
   EXPECT_EQ((Fields{"DATA", a.Name(), "#games", "chat", "1", "sealed"}), c.Expect("DATA"));
   // What went to every node of the channel reached C; B, with the other secret, reads none of it.
