@@ -124,17 +124,7 @@ CInterDevicesCommand::CInterDevicesCommand(IdcSettings settings)
 CInterDevicesCommand::~CInterDevicesCommand() {
   _Log(1, L"CInterDevicesCommand::~CInterDevicesCommand", __LINE__,
        L"[CInterDevicesCommand::~CInterDevicesCommand][MorvaneKelda IDC] ###### Destroying IDC ######");
-  _stopping = true;
-  _stopped = true;
-  {
-    std::lock_guard<std::mutex> lock(_threadLock);
-    _stopChanged.notify_all();
-  }
-  {
-    std::lock_guard<std::mutex> lock(_connLock);
-    _connChanged.notify_all();
-  }
-  _clientConnWatch->Wake();
+  WakeWaitsToStop();
   StopTimer();
   StopFileShare();
   _clientConn.Disconnect();
@@ -630,14 +620,9 @@ void CInterDevicesCommand::Restart() {
 
 // --- Stop -----------------------------------------------------------------------------------
 
-bool CInterDevicesCommand::Stop() {
-  constexpr const wchar_t* kFn = L"CInterDevicesCommand::Stop";
-  _Log(1, kFn, __LINE__, L"[%s][MorvaneKelda IDC] -->", kFn);
-  const bool wasStarted = _state != IDC_DISCONNECTED;
-  SetIDCConnectionState(IDC_DISCONNECTING);
+void CInterDevicesCommand::WakeWaitsToStop() {
   _stopping = true;
   _stopped = true;
-  _folderTransferSupported = 0;
   {
     std::lock_guard<std::mutex> lock(_threadLock);
     _stopChanged.notify_all();
@@ -647,6 +632,15 @@ bool CInterDevicesCommand::Stop() {
     _connChanged.notify_all();
   }
   _clientConnWatch->Wake();
+}
+
+bool CInterDevicesCommand::Stop() {
+  constexpr const wchar_t* kFn = L"CInterDevicesCommand::Stop";
+  _Log(1, kFn, __LINE__, L"[%s][MorvaneKelda IDC] -->", kFn);
+  const bool wasStarted = _state != IDC_DISCONNECTED;
+  SetIDCConnectionState(IDC_DISCONNECTING);
+  _folderTransferSupported = 0;
+  WakeWaitsToStop();
   StopTimer();
   if (!wasStarted) {
     _Log(1, kFn, __LINE__, L"[MorvaneKelda IDC] PSS is not started yet. return false");

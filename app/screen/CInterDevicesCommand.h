@@ -178,6 +178,9 @@ class CInterDevicesCommand : public IMorvaneKeldaSocketEventListener, public IID
   friend struct IdcFileShareServer;
 
   void SetIDCConnectionState(IdcConnectionState state);
+  // Marks the channel stopping and wakes every wait of its threads (pauses, the CONN wait, the
+  // client connection's watch) so that each ends at once.
+  void WakeWaitsToStop();
   void ConnectThreadFunc(std::unique_ptr<ConnectParam> param);
   // Connects the client connection socket, up to the attempts allowed; false when stopping
   // or when every attempt failed.

@@ -33,8 +33,22 @@ void ToFile(const std::wstring& line) {
 
 // The last `width` digits of value in decimal over the zeros of a stamp, as "%0<width>d"
 // writes a value that fits.
-void PutDigits(wchar_t* at, unsigned value, int width) {
-  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = wchar_t(L'0' + value % 10);
+template <typename Char>
+void PutDigits(Char* at, unsigned value, int width) {
+  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = Char('0' + value % 10);
+}
+
+// The moment over the zeros of a stamp laid out as "[MorvaneKelda] 0000-00-00 00:00:00:000 [",
+// in either width; it allocates nothing, so the crash handler's line uses it too.
+template <typename Char>
+void PutStamp(Char* stamp, const SYSTEMTIME& st) {
+  PutDigits(stamp + 15, st.wYear, 4);
+  PutDigits(stamp + 20, st.wMonth, 2);
+  PutDigits(stamp + 23, st.wDay, 2);
+  PutDigits(stamp + 26, st.wHour, 2);
+  PutDigits(stamp + 29, st.wMinute, 2);
+  PutDigits(stamp + 32, st.wSecond, 2);
+  PutDigits(stamp + 35, st.wMilliseconds, 3);
 }
 
 // value in decimal as "%d" writes it; answers the number of characters.
@@ -89,10 +103,6 @@ int LogThreshold() { return gThreshold.load(std::memory_order_relaxed); }
 
 namespace {
 char gSafeLine[16384];
-
-void PutNarrowDigits(char* at, unsigned value, int width) {
-  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = char('0' + value % 10);
-}
 }  // namespace
 
 void PrepareSignalSafeLog() {
@@ -108,13 +118,7 @@ void SignalSafeLog(int level, const char* func, unsigned long line, const char* 
   SYSTEMTIME st;
   win::crash::SafeGetLocalTime(&st);
   char stamp[] = "[MorvaneKelda] 0000-00-00 00:00:00:000 [";
-  PutNarrowDigits(stamp + 15, st.wYear, 4);
-  PutNarrowDigits(stamp + 20, st.wMonth, 2);
-  PutNarrowDigits(stamp + 23, st.wDay, 2);
-  PutNarrowDigits(stamp + 26, st.wHour, 2);
-  PutNarrowDigits(stamp + 29, st.wMinute, 2);
-  PutNarrowDigits(stamp + 32, st.wSecond, 2);
-  PutNarrowDigits(stamp + 35, st.wMilliseconds, 3);
+  PutStamp(stamp, st);
   char number[24];
   size_t digits = 0;
   for (unsigned long v = line;; v /= 10) {
@@ -165,13 +169,7 @@ void _Log(int level, const wchar_t* func, unsigned long line, const wchar_t* fmt
     // "[MorvaneKelda] yyyy-mm-dd hh:mm:ss:mmm [func-(line)] text", put together in one string.
     const wchar_t* name = func ? func : L"";
     wchar_t stamp[] = L"[MorvaneKelda] 0000-00-00 00:00:00:000 [";
-    PutDigits(stamp + 15, st.wYear, 4);
-    PutDigits(stamp + 20, st.wMonth, 2);
-    PutDigits(stamp + 23, st.wDay, 2);
-    PutDigits(stamp + 26, st.wHour, 2);
-    PutDigits(stamp + 29, st.wMinute, 2);
-    PutDigits(stamp + 32, st.wSecond, 2);
-    PutDigits(stamp + 35, st.wMilliseconds, 3);
+    PutStamp(stamp, st);
     wchar_t number[16];
     const size_t numberLength = SignedDigits(number, int(line));
     std::wstring out;
