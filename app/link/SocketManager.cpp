@@ -484,7 +484,6 @@ int SocketManager::receiveData(char* buffer) {
       if (_sendLooper && _sendLooper->isRunning()) _sendLooper->stop();
       if (_peerSocket == fd) _peerSocket = -1;
     }
-    _connected = false;
     _hasData = false;
     std::lock_guard<std::mutex> lock(_addressLock);
     _peerAddress.clear();

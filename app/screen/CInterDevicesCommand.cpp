@@ -131,12 +131,14 @@ CInterDevicesCommand::~CInterDevicesCommand() {
   if (_connectThread.joinable()) _connectThread.join();
   _server.Destroy();
   _clientConn.Destroy();
-  std::vector<std::thread> listeners;
+  std::vector<std::thread> listeners, drags;
   {
     std::lock_guard<std::mutex> lock(_threadLock);
     listeners.swap(_listenThreads);
+    drags.swap(_dragThreads);
   }
   for (std::thread& t : listeners) t.join();
+  for (std::thread& t : drags) t.join();
   _idcClient.Stop();
   win::DeleteCriticalSection(&_sendLock);
 }

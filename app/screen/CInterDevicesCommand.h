@@ -242,6 +242,9 @@ class CInterDevicesCommand : public IMorvaneKeldaSocketEventListener, public IID
   std::condition_variable _stopChanged;
   std::thread _connectThread;
   std::vector<std::thread> _listenThreads;  // under _threadLock
+  // The drags the phone started, each waiting for the user on a thread of its own; the
+  // destructor joins them, so none calls its delegate with a channel that is gone.
+  std::vector<std::thread> _dragThreads;  // under _threadLock
   std::atomic<int> _aliveMisses{0};
   std::atomic<IdcConnectionState> _state{IDC_DISCONNECTED};
 };

@@ -208,11 +208,15 @@ void CInterDevicesCommand::Dispatch(const Received& c) {
               // The drag waits for the user; the socket's thread may not.
               if (d) {
                 const int count = Number(c.param);
-                std::thread([d, self = this, count] { d->IdcEvent_EvtDragStartReceived(self, count); }).detach();
+                std::lock_guard<std::mutex> lock(_threadLock);
+                _dragThreads.emplace_back([d, self = this, count] { d->IdcEvent_EvtDragStartReceived(self, count); });
               }
               return;
             case CMD_SUB_DRAG_BLOCK:
-              if (d) std::thread([d, self = this] { d->IdcEvent_EvtDragBlockReceived(self); }).detach();
+              if (d) {
+                std::lock_guard<std::mutex> lock(_threadLock);
+                _dragThreads.emplace_back([d, self = this] { d->IdcEvent_EvtDragBlockReceived(self); });
+              }
               return;
             case CMD_SUB_CLIPBOARD_FILE_COUNT:
               if (d) d->IdcEvent_EvtClipboardFileCopyCountReceived(this, Number(c.param));

@@ -32,22 +32,11 @@ import sys
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
+sys.dont_write_bytecode = True  # the peer's reader is imported from the source tree, which stays clean
+from link_socket_peer import Eof, read_exactly  # noqa: E402
+
 TIMEOUT = 10.0
 IV = hashlib.md5(b"net.qaz.wobble.tramfixer").digest()
-
-
-class Eof(Exception):
-    pass
-
-
-def read_exactly(conn, n):
-    data = b""
-    while len(data) < n:
-        chunk = conn.recv(n - len(data))
-        if not chunk:
-            raise Eof()
-        data += chunk
-    return data
 
 
 def main_word(text):

@@ -27,14 +27,13 @@ void SImageBindingTaskOperator::Queue(std::unique_ptr<SBindingTask> task) {
   {
     win::CriticalSectionLock hold(&_taskLock);
     _tasks.push_back(std::move(task));
-    ++_taskCount;
   }
   win::SetEvent(_taskEvent);
 }
 
 int SImageBindingTaskOperator::GetTaskCount() {
   win::CriticalSectionLock hold(&_taskLock);
-  return _taskCount;
+  return int(_tasks.size());
 }
 
 DWORD SImageBindingTaskOperator::Run() {
@@ -48,10 +47,9 @@ DWORD SImageBindingTaskOperator::Run() {
       if (!_tasks.empty()) {
         task = std::move(_tasks.front());
         _tasks.pop_front();
-        --_taskCount;
       }
       // Only the last task taken resets the event: one queued meanwhile needs no new wait.
-      if (_taskCount == 0) win::ResetEvent(_taskEvent);
+      if (_tasks.empty()) win::ResetEvent(_taskEvent);
     }
     if (!task || !task->target) continue;
     task->started = 1;

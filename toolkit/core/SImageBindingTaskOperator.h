@@ -50,7 +50,6 @@ class SImageBindingTaskOperator : public SThreadBase {
 
  private:
   std::deque<std::unique_ptr<SBindingTask>> _tasks;
-  int _taskCount = 0;
   HANDLE _taskEvent = nullptr;  // manual reset: set while tasks wait
   win::CRITICAL_SECTION _taskLock;
 };

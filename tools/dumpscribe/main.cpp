@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Ascii.h"
 #include "platform/crash/MiniDump.h"
 #include "platform/process/Process.h"
 #include "platform/sync/Sync.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr int kArgumentError = 1;
 constexpr int kSystemError = 2;
 
-constexpr DWORD PROCESS_VM_READ = 0x0010;
-constexpr DWORD PROCESS_DUP_HANDLE = 0x0040;
 
 struct Options {
   bool haveProcessId = false, haveDumpType = false, haveFileName = false;
@@ -33,14 +32,6 @@ struct Options {
   DWORD dumpType = 0;
   std::string fileName;
 };
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && !b[i];
-}
 
 // Decimal, hexadecimal after "0x", octal after a leading "0"; the whole text, and within 32 bits.
 bool ParseNumber(const std::string& text, DWORD& value) {
@@ -65,19 +56,19 @@ bool Parse(const std::vector<std::string>& args, Options& options) {
   for (size_t i = 0; i < args.size(); i += 2) {
     const std::string& word = args[i];
     const bool last = i + 1 >= args.size();
-    if (EqualsNoCase(word, "--processId")) {
+    if (win::base::AsciiEqualNoCase(word, "--processId")) {
       if (options.haveProcessId) return std::printf("ERROR: Multiple --processId arguments\n"), false;
       if (last) return std::printf("ERROR: --processId is missing the process ID\n"), false;
       if (!ParseNumber(args[i + 1], options.processId))
         return std::printf("ERROR: Could not parse process ID %s\n", args[i + 1].c_str()), false;
       options.haveProcessId = true;
-    } else if (EqualsNoCase(word, "--dumpType")) {
+    } else if (win::base::AsciiEqualNoCase(word, "--dumpType")) {
       if (options.haveDumpType) return std::printf("ERROR: Multiple --dumpType arguments\n"), false;
       if (last) return std::printf("ERROR: --dumpType is missing the dump type\n"), false;
       if (!ParseNumber(args[i + 1], options.dumpType))
         return std::printf("ERROR: Could not parse dump type %s\n", args[i + 1].c_str()), false;
       options.haveDumpType = true;
-    } else if (EqualsNoCase(word, "--fileName")) {
+    } else if (win::base::AsciiEqualNoCase(word, "--fileName")) {
       if (options.haveFileName) return std::printf("ERROR: Multiple --fileName arguments\n"), false;
       if (last) return std::printf("ERROR: --fileName is missing the file name\n"), false;
       options.fileName = args[i + 1];
@@ -105,8 +96,8 @@ int Write(const Options& options) {
   }
   // An existing file keeps its mode through the truncation.
   ::fchmod(fd, 0600);
-  DWORD access = win::PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
-  if (options.dumpType & win::MiniDumpWithHandleData) access |= PROCESS_DUP_HANDLE;
+  DWORD access = win::PROCESS_QUERY_INFORMATION | win::PROCESS_VM_READ;
+  if (options.dumpType & win::MiniDumpWithHandleData) access |= win::PROCESS_DUP_HANDLE;
   HANDLE process = win::OpenProcess(access, FALSE, options.processId);
   if (!process) {
     std::printf("ERROR: Opening process %d failed with error %d\n", int(options.processId),
@@ -133,7 +124,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const char* program = argc > 0 ? argv[0] : "dumpscribe";
   if (args.empty() ||
-      (args.size() == 1 && (EqualsNoCase(args[0], "--help") || args[0] == "-?" || args[0] == "/?"))) {
+      (args.size() == 1 && (win::base::AsciiEqualNoCase(args[0], "--help") || args[0] == "-?" || args[0] == "/?"))) {
     Usage(program);
     return 0;
   }

@@ -177,7 +177,8 @@ int AppendFrameChain(char* text, size_t size, size_t& length, uint64_t rip, uint
     if (n < 0 || !win::crash::SafeAppend(text, size, length, gFrameLine)) break;
     ++lines;
     if (onFrame) onFrame(text, arg);
-    if (rbp % 8 != 0 || !IsWritable(rbp, 16)) break;
+    // A frame after the first was checked as the one before's next frame already.
+    if (lines == 1 && (rbp % 8 != 0 || !IsWritable(rbp, 16))) break;
     const uint64_t* words = reinterpret_cast<const uint64_t*>(uintptr_t(rbp));
     const uint64_t nextRbp = words[0];
     const uint64_t nextRip = words[1];

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/crash/CrashHelperProtocol.h"
 #include "platform/crash/Exception.h"
 #include "platform/win/WinDef.h"
 
@@ -38,7 +39,7 @@ class StackWalker {
   };
   enum FrameEntryKind { firstEntry = 0, nextEntry = 1, lastEntry = 2 };
 
-  static constexpr size_t kTextBytes = 4000;
+  static constexpr size_t kTextBytes = crashhelper::kWalkerTextBytes;
   static constexpr size_t kNameBytes = 1024;
 
   struct CallstackFrameInfo {

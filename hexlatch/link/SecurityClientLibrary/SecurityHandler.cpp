@@ -55,16 +55,26 @@ std::shared_ptr<SecurityBrax> SecurityHandler::object() const {
   return _object;
 }
 
+SecurityHandler::Role SecurityHandler::current() const {
+  std::lock_guard<std::mutex> lock(_objectLock);
+  return Role{_object, _isServer.load()};
+}
+
+void SecurityHandler::markEstablished(const std::shared_ptr<SecurityBrax>& brax) {
+  std::lock_guard<std::mutex> lock(_objectLock);
+  // Written after the keys: the record threads read the flag before they read them.
+  if (_object == brax) _established.store(true, std::memory_order_release);
+}
+
 int SecurityHandler::parseSecurityPacket(const uint8_t* payload, size_t length) {
   LINK_LOG_INFO("parseSecurityPacket(). type: %u", length > 0 && payload ? unsigned(payload[0]) : 0u);
-  const std::shared_ptr<SecurityBrax> brax = object();
+  const auto [brax, server] = current();
   if (!brax || !payload || length == 0) {
     LINK_LOG_INFO("parseSecurityPacket(). Unknown.");
     return PARSE_NOT_FOR_ROLE;
   }
   const uint8_t* message = payload + 1;
   const size_t messageLength = length - 1;
-  const bool server = _isServer;
   int result = PARSE_NOT_FOR_ROLE;
   switch (payload[0]) {
     case STEP_SERVER_HELLO:
@@ -93,8 +103,7 @@ int SecurityHandler::parseSecurityPacket(const uint8_t* payload, size_t length) 
       LINK_LOG_INFO("parseSecurityPacket(). Client Ack");
       if (server) break;
       if (brax->parseServerAck(message, messageLength) != 0) return PARSE_FAILED;
-      // Written after the keys: the record threads read the flag before they read them.
-      _established.store(true, std::memory_order_release);
+      markEstablished(brax);
       return PARSE_FINISHED;
     default:
       break;
@@ -104,26 +113,24 @@ int SecurityHandler::parseSecurityPacket(const uint8_t* payload, size_t length) 
 }
 
 std::vector<uint8_t> SecurityHandler::createHelloPacket(const uint8_t* password, size_t length) {
-  const std::shared_ptr<SecurityBrax> brax = object();
+  const auto [brax, server] = current();
   std::optional<std::vector<uint8_t>> message;
   if (brax && password && length > 0) message = brax->createHelloPacket(password, length);
   if (!message) {
     LINK_LOG_ERROR("createHelloPacket() fail");
     return {};
   }
-  return withStep(_isServer ? STEP_CLIENT_HELLO : STEP_SERVER_HELLO, *message);
+  return withStep(server ? STEP_CLIENT_HELLO : STEP_SERVER_HELLO, *message);
 }
 
 std::vector<uint8_t> SecurityHandler::createAckPacket() {
-  const std::shared_ptr<SecurityBrax> brax = object();
+  const auto [brax, server] = current();
   if (!brax) return {};
   const std::optional<std::vector<uint8_t>> message = brax->generatorClientAck();
   if (!message) return {};
-  const bool server = _isServer;
   // The server's exchange ends with the acknowledgement it sends; an error message in its
   // place ends nothing.
-  if (server && brax->context().tavex.state == TAVEX_STATE_FINISHED)
-    _established.store(true, std::memory_order_release);
+  if (server && brax->context().tavex.state == TAVEX_STATE_FINISHED) markEstablished(brax);
   return withStep(server ? STEP_CLIENT_ACK : STEP_SERVER_ACK, *message);
 }
 

@@ -52,6 +52,17 @@ class SecurityHandler {
   std::shared_ptr<SecurityBrax> object() const;
 
  private:
+  // The role object with the role it was made for, taken together under the lock: an init on
+  // another thread replaces both at once.
+  struct Role {
+    std::shared_ptr<SecurityBrax> brax;
+    bool server = false;
+  };
+  Role current() const;
+  // Sets the established flag only while brax is still the role object (an init meanwhile has
+  // started a new exchange, which this one must not mark finished).
+  void markEstablished(const std::shared_ptr<SecurityBrax>& brax);
+
   std::atomic<bool> _isServer;
   std::atomic<bool> _established{false};
   mutable std::mutex _objectLock;

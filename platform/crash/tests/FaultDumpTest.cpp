@@ -28,7 +28,7 @@ class FaultDumpTest : public ::testing::Test {
       // Waits to be dumped; ended by the test.
       for (;;) pause();
     }
-    _process = win::OpenProcess(0x410, FALSE, DWORD(_child));
+    _process = win::OpenProcess(win::PROCESS_QUERY_INFORMATION | win::PROCESS_VM_READ, FALSE, DWORD(_child));
     ASSERT_NE(_process, nullptr);
     _fd = open(_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(_fd, 0);

@@ -75,6 +75,14 @@ WindowBackend& Windows() {
   return *chosen;
 }
 
+int EnvNumber(const char* name, int fallback, int min, int max) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char* end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  return (*end || n < min || n > max) ? fallback : int(n);
+}
+
 }  // namespace win::backend
 
 namespace win::test {

@@ -92,6 +92,11 @@ class WindowBackend {
 // otherwise.
 WindowBackend& Windows();
 
+// The whole number in the environment variable name when it lies in [min, max], else
+// fallback (also when unset, empty or not a number): the one reading of the backends' settings
+// (KELDA_DPI among them).
+int EnvNumber(const char* name, int fallback, int min, int max);
+
 }  // namespace win::backend
 
 PLATFORM_API_END

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     Send(crashhelper::kCreateFailed, std::to_string(win::process::ErrorFromErrno(errno)));
     return 1;
   }
-  win::HANDLE process = win::OpenProcess(0x410, FALSE, win::DWORD(pid));
+  win::HANDLE process = win::OpenProcess(win::PROCESS_QUERY_INFORMATION | win::PROCESS_VM_READ, FALSE, win::DWORD(pid));
   auto* exceptionPointers = reinterpret_cast<win::EXCEPTION_POINTERS*>(uintptr_t(pointers));
   const win::MINIDUMP_EXCEPTION_INFORMATION info{win::DWORD(tid), exceptionPointers, TRUE};
   const bool dumped =

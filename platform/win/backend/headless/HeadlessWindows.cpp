@@ -9,14 +9,6 @@ namespace {
 constexpr const char* kDefaultLayout = "0,0,1920,1080";
 constexpr int kDefaultTaskbar = 40;
 
-int EnvNumber(const char* name, int fallback, int min, int max) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  char* end = nullptr;
-  const long n = std::strtol(v, &end, 10);
-  return (*end || n < min || n > max) ? fallback : int(n);
-}
-
 }  // namespace
 
 std::optional<std::vector<MonitorInfo>> ParseMonitorLayout(const std::string& layout, int workAreaBottom) {

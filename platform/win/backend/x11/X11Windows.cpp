@@ -92,6 +92,16 @@ struct ThreadDrawing {
 };
 thread_local ThreadDrawing tDrawing;
 
+// This thread's drawing connection to the display of the UI connection u, opened at its first
+// use; null when it cannot be opened (the next use tries again).
+Display* DrawingDisplay(Display* u) {
+  if (!tDrawing.display) {
+    tDrawing.display = XOpenDisplay(DisplayString(u));
+    if (tDrawing.display) tDrawing.uploader = std::make_unique<ImageUploader>(tDrawing.display);
+  }
+  return tDrawing.display;
+}
+
 bool IsTip(const WindowRecord& r) {
   return (r.style & WS_POPUP) && (r.exStyle & WS_EX_TOPMOST) && (r.exStyle & WS_EX_TOOLWINDOW);
 }
@@ -289,7 +299,7 @@ X11Windows::X11Windows(Display* u) : _u(u), _screen(DefaultScreen(u)), _root(Roo
 
   _dpi = 96;
   if (const char* v = std::getenv("KELDA_DPI"); v && *v) {
-    _dpi = std::clamp(std::atoi(v), 48, 960);
+    _dpi = EnvNumber("KELDA_DPI", 96, 48, 960);
   } else if (const char* resources = XResourceManagerString(_u)) {
     const char* at = std::strstr(resources, "Xft.dpi:");
     if (at) {
@@ -608,15 +618,11 @@ void X11Windows::Present(WindowRecord& r) {
     n->needsSync = false;
   }
   AfterForeignUse();
-  if (!tDrawing.display) {
-    tDrawing.display = XOpenDisplay(DisplayString(_u));
-    if (!tDrawing.display) {
-      Log("cannot open a drawing connection: the image goes on the UI connection");
-      PutImage(_u, *_uploader, r, *n);
-      AfterForeignUse();
-      return;
-    }
-    tDrawing.uploader = std::make_unique<ImageUploader>(tDrawing.display);
+  if (!DrawingDisplay(_u)) {
+    Log("cannot open a drawing connection: the image goes on the UI connection");
+    PutImage(_u, *_uploader, r, *n);
+    AfterForeignUse();
+    return;
   }
   PutImage(tDrawing.display, *tDrawing.uploader, r, *n);
 }
@@ -624,12 +630,7 @@ void X11Windows::Present(WindowRecord& r) {
 // ---- pointer, monitors ----
 
 POINT X11Windows::CursorPos() {
-  Display* d = OnUiThread() ? _u : tDrawing.display;
-  if (!d) {
-    tDrawing.display = XOpenDisplay(DisplayString(_u));
-    if (tDrawing.display) tDrawing.uploader = std::make_unique<ImageUploader>(tDrawing.display);
-    d = tDrawing.display;
-  }
+  Display* d = OnUiThread() ? _u : DrawingDisplay(_u);
   if (!d) return POINT{0, 0};
   Window rootReturn, child;
   int rx = 0, ry = 0, wx = 0, wy = 0;
