@@ -47,10 +47,17 @@ class BlockStream final : public IStream {
   HRESULT Seek(int64_t move, DWORD origin, uint64_t* position) override {
     int64_t base = 0;
     switch (origin) {
-      case STREAM_SEEK_SET: base = 0; break;
-      case STREAM_SEEK_CUR: base = int64_t(_position); break;
-      case STREAM_SEEK_END: base = int64_t(GlobalSize(_block)); break;
-      default: return STG_E_INVALIDFUNCTION;
+      case STREAM_SEEK_SET:
+        base = 0;
+        break;
+      case STREAM_SEEK_CUR:
+        base = int64_t(_position);
+        break;
+      case STREAM_SEEK_END:
+        base = int64_t(GlobalSize(_block));
+        break;
+      default:
+        return STG_E_INVALIDFUNCTION;
     }
     if (move < 0 && -move > base) return STG_E_INVALIDFUNCTION;
     _position = uint64_t(base + move);

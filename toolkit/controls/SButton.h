@@ -95,9 +95,9 @@ class SButton : public SWindowBase {
   int doubleClickIsPress = 0;
   int reportDown = 0;
   int autoRepeat = 0;
-  int firstRepeatDelay = 500;  // ms from the press to the first repeat tick
-  int repeatLimit = 30;        // repeat ticks after which the hold counts as a click
-  SButtonGroup* group = nullptr;       // not owned
+  int firstRepeatDelay = 500;           // ms from the press to the first repeat tick
+  int repeatLimit = 30;                 // repeat ticks after which the hold counts as a click
+  SButtonGroup* group = nullptr;        // not owned
   IButtonDelegate* delegate = nullptr;  // not owned
   int shaded = 0;
 

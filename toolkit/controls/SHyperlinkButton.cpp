@@ -79,7 +79,8 @@ int SHyperlinkButton::OnLButtonUp(const SEvent& event) {
 
 int SHyperlinkButton::OnMouseMove(const SEvent& event) {
   if (InText(event.point)) {
-    _Log(1, L"SHyperlinkButton::OnMouseMove", __LINE__, L"x=%d, y=%d", int(event.point.x), int(event.point.y));
+    _Log(1, L"SHyperlinkButton::OnMouseMove", __LINE__, L"x=%d, y=%d", int(event.point.x),
+         int(event.point.y));
     SetHandCursor();
   }
   return 1;

@@ -51,7 +51,8 @@ SImage* SPictureButton::Picture(int state) const {
 int SPictureButton::ChosenState() {
   if (_pressed) {
     if (Picture(kStatePressed)) return kStatePressed;
-    return hoverRedraw == 1 ? (Picture(kStateOver) ? kStateOver : -1) : (Picture(kStateNormal) ? kStateNormal : -1);
+    return hoverRedraw == 1 ? (Picture(kStateOver) ? kStateOver : -1)
+                            : (Picture(kStateNormal) ? kStateNormal : -1);
   }
   if (hoverRedraw == 1 && _hovering) {
     if (Picture(kStateOver)) return kStateOver;
@@ -63,8 +64,8 @@ int SPictureButton::ChosenState() {
 
 // --- SImageButton --------------------------------------------------------------------------------
 
-int SImageButton::Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size,
-                         int fixedInScroll) {
+int SImageButton::Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin,
+                         const SSize& size, int fixedInScroll) {
   const int result = SWindowBase::Create(name, parent, margin, size, 1, fixedInScroll);
   if (result) {
     _created = 1;
@@ -129,7 +130,8 @@ void SImageTextButton::PlacePictures() {
   GetRect(r, kLocalLogical, 1);
   for (int state = 0; state < 4; ++state) {
     SImage* picture = images[state].empty() ? nullptr : images[state][0];
-    points[state] = picture && placePictures == 1 ? SPoint(r.left + pictureLeft, r.top + pictureTop) : SPoint(0, 0);
+    points[state] =
+        picture && placePictures == 1 ? SPoint(r.left + pictureLeft, r.top + pictureTop) : SPoint(0, 0);
   }
 }
 
@@ -178,7 +180,8 @@ void SImageTextButton::OnRender(SDC* dc) {
   if (noStateFill != 1) {
     if (bordered == 1) {
       dc->FillRectangle(R, borderColours[colours], cornerRadius);
-      const SRect inner(R.left + borderWidth, R.top + borderWidth, R.right - borderWidth, R.bottom - borderWidth);
+      const SRect inner(R.left + borderWidth, R.top + borderWidth, R.right - borderWidth,
+                        R.bottom - borderWidth);
       dc->FillRectangle(inner, fillColours[colours], cornerRadius);
     } else {
       dc->FillRectangle(R, fillColours[colours], cornerRadius);

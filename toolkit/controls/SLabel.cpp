@@ -64,8 +64,8 @@ void SLabel::OnRender(SDC* dc) {
   _textRect = R;
   if (separator == 1) {
     const double h = R.Height() * 0.5;
-    dc->FillRectangle(SRect(R.left + separatorLeftInset, h, R.right - separatorRightInset, h + 1), separatorColour,
-                      0);
+    dc->FillRectangle(SRect(R.left + separatorLeftInset, h, R.right - separatorRightInset, h + 1),
+                      separatorColour, 0);
     return;
   }
   dc->FillRectangle(R, backgroundColour, 0);

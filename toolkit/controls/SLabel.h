@@ -41,8 +41,8 @@ class SLabel : public SWindowBase {
   void OnMouseLeave() override;
 
   // With the height given and a width of 1; the width then follows the text.
-  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size, int visible,
-             int fixedInScroll);
+  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size,
+             int visible, int fixedInScroll);
   // The UI language's face at this character height, weight 400; it becomes the window's font.
   void SetFontSize(int size);
   // Sizes the label to its text (or its fixed size) and decides the overflow tooltip; owners
@@ -54,7 +54,7 @@ class SLabel : public SWindowBase {
   const SRect& GetTextRect() const { return _textRect; }
 
   std::wstring text;
-  std::wstring secondText;  // not used by the label itself
+  std::wstring secondText;                 // not used by the label itself
   unsigned backgroundColour = 0xff000000;  // invisible
   unsigned textColour = 0, disabledTextColour = 0;
   SSize fixedSize;  // taken when both sides are non-zero
@@ -65,7 +65,7 @@ class SLabel : public SWindowBase {
   unsigned separatorColour = 0xc8c8c8;
   // While set, the picture is not drawn but still takes its room before the text.
   std::unique_ptr<SWindowBase> pictureHolder;
-  int textFormat = 0x8024;  // single line, vertically centred, end ellipsis
+  int textFormat = 0x8024;             // single line, vertically centred, end ellipsis
   ILabelDelegate* delegate = nullptr;  // not owned
   int wrap = 0;
   int maxLines = 0;  // wrapped lines above which the full text goes into a tooltip

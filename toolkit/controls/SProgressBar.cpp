@@ -42,13 +42,15 @@ void SProgressBar::DrawValueBar(SDC* dc) {
   const double share = std::clamp(double(value) / double(maximum), 0.0, 1.0);
   const double right = std::ceil(std::trunc(share * span) + left);
   const double bottom = std::ceil(R.Height() - 2 * inset + top);
-  if (right > left) dc->FillGradient(SRect(left, top, right, bottom), barColours[0], barColours[1], 1, cornerRadius);
+  if (right > left)
+    dc->FillGradient(SRect(left, top, right, bottom), barColours[0], barColours[1], 1, cornerRadius);
 }
 
 void SProgressBar::DrawBusyBar(SDC* dc) {
   const SRect R = WholeLocalRect(this);
   const double left = std::trunc(R.left + inset), top = std::trunc(R.top + inset);
-  const double right = std::ceil(R.Width() - 2 * inset + left), bottom = std::ceil(R.Height() - 2 * inset + top);
+  const double right = std::ceil(R.Width() - 2 * inset + left),
+               bottom = std::ceil(R.Height() - 2 * inset + top);
   dc->FillRectangle(SRect(left, top, right, bottom), busyColour, cornerRadius);
 }
 

@@ -272,7 +272,9 @@ void SSeeThroughScrollBar::OnRender(SDC* dc) {
 
 // --- Factories -----------------------------------------------------------------------------------------
 
-std::unique_ptr<SScrollBarBase> SScrollBarFactory::CreateScrollBar() { return std::make_unique<SScrollBar>(); }
+std::unique_ptr<SScrollBarBase> SScrollBarFactory::CreateScrollBar() {
+  return std::make_unique<SScrollBar>();
+}
 
 std::unique_ptr<SScrollBarBase> SSeeThroughScrollBarFactory::CreateScrollBar() {
   return std::make_unique<SSeeThroughScrollBar>(hideTrack, curvedTrack, thickness, thumbInset);

@@ -23,8 +23,12 @@ void SStaticImage::SetVisible(int flag) {
   std::unique_ptr<STransition> transition;
   int easing = 0;
   switch (showTransition) {
-    case kDissolveIn: transition = std::make_unique<SDissolveTransition>(nullptr, std::move(snapshot), 0); break;
-    case kDissolveOut: transition = std::make_unique<SDissolveTransition>(nullptr, std::move(snapshot), 1); break;
+    case kDissolveIn:
+      transition = std::make_unique<SDissolveTransition>(nullptr, std::move(snapshot), 0);
+      break;
+    case kDissolveOut:
+      transition = std::make_unique<SDissolveTransition>(nullptr, std::move(snapshot), 1);
+      break;
     case kZoomIn:
       transition = std::make_unique<SZoomingTransition>(nullptr, std::move(snapshot), zoomFactor);
       easing = 14;
@@ -33,7 +37,8 @@ void SStaticImage::SetVisible(int flag) {
       transition = std::make_unique<SZoomingTransition>(std::move(snapshot), nullptr, zoomFactor);
       easing = 14;
       break;
-    default: return;
+    default:
+      return;
   }
   StartAnimation(showTransition, DWORD(transitionDuration), 1, easing, std::move(transition), 1);
 }

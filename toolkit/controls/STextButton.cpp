@@ -87,16 +87,18 @@ void SButtonImageSet::Draw(SDC* dc, const SPoint& P, const SSize& S) {
   };
   if (tl && bl && l) edge(l, P.x, P.y + tls.height, LogicalSize(l).width, H - tls.height - bls.height);
   if (tr && br && r)
-    edge(r, P.x + W - LogicalSize(r).width, P.y + trs.height, LogicalSize(r).width, H - trs.height - brs.height);
+    edge(r, P.x + W - LogicalSize(r).width, P.y + trs.height, LogicalSize(r).width,
+         H - trs.height - brs.height);
   if (tl && tr && t) edge(t, P.x + tls.width, P.y, W - tls.width - trs.width, LogicalSize(t).height);
   if (bl && br && b)
-    edge(b, P.x + bls.width, P.y + H - LogicalSize(b).height, W - bls.width - brs.width, LogicalSize(b).height);
+    edge(b, P.x + bls.width, P.y + H - LogicalSize(b).height, W - bls.width - brs.width,
+         LogicalSize(b).height);
 }
 
 // --- SBoardButton ----------------------------------------------------------------------------------
 
-int SBoardButton::Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size,
-                         int /*visible*/, int fixedInScroll) {
+int SBoardButton::Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin,
+                         const SSize& size, int /*visible*/, int fixedInScroll) {
   const int result = SWindowBase::Create(name, parent, margin, size, 1, fixedInScroll);
   if (result) _boardCreated = 1;
   return result;
@@ -130,7 +132,8 @@ void STextButton::OnCreate() {
     auto set = std::make_unique<SButtonImageSet>();
     const int parts[3] = {SButtonImageSet::kLeftCap, SButtonImageSet::kMiddle, SButtonImageSet::kRightCap};
     for (int part = 0; part < 3; ++part) {
-      const std::wstring path = win::FormatW(L"/image/Button/btn_%s_%c_0%d.png", skin, kLetters[state], part + 1);
+      const std::wstring path =
+          win::FormatW(L"/image/Button/btn_%s_%c_0%d.png", skin, kLetters[state], part + 1);
       set->parts[parts[part]] = SImage::FromFile(GetSkinImagePath(nullptr, path.c_str()));
     }
     _sets[state] = std::move(set);
@@ -189,17 +192,18 @@ void STextButton::OnRender(SDC* dc) {
   if (_caption.empty()) return;
   const UINT format = f > 0 ? 0x40024 : 0x40025;
   if (embossed == 1)
-    dc->DrawText(_caption, SRect(f, R.top - 1, R.right, R.top - 1 + R.Height()), format, captionFont, embossColour,
-                 1, 0, 0, 0);
-  dc->DrawText(_caption, SRect(f, R.top, R.right, R.bottom), format, captionFont, _textColours[state], 1, 0, 0, 0);
+    dc->DrawText(_caption, SRect(f, R.top - 1, R.right, R.top - 1 + R.Height()), format, captionFont,
+                 embossColour, 1, 0, 0, 0);
+  dc->DrawText(_caption, SRect(f, R.top, R.right, R.bottom), format, captionFont, _textColours[state], 1, 0,
+               0, 0);
 }
 
 // --- SCheckButtonEx --------------------------------------------------------------------------------
 
 SCheckButtonEx::SCheckButtonEx() { kind = kToggleButton; }
 
-int SCheckButtonEx::Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size,
-                           int visible, int fixedInScroll) {
+int SCheckButtonEx::Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin,
+                           const SSize& size, int visible, int fixedInScroll) {
   return SWindowBase::Create(name, parent, margin, SSize(gap, size.height), visible, fixedInScroll);
 }
 
@@ -210,7 +214,8 @@ void SCheckButtonEx::SetImages(SImage* checkedNormal, SImage* checkedOver, SImag
                  uncheckedNormal, uncheckedOver, uncheckedPressed, uncheckedShaded};
 }
 
-void SCheckButtonEx::SetText(const std::wstring& text, SFont* captionFont, unsigned enabled, unsigned disabled) {
+void SCheckButtonEx::SetText(const std::wstring& text, SFont* captionFont, unsigned enabled,
+                             unsigned disabled) {
   if (!text.empty()) _caption = text;
   enabledColour = enabled;
   disabledColour = disabled;
@@ -218,7 +223,8 @@ void SCheckButtonEx::SetText(const std::wstring& text, SFont* captionFont, unsig
   font = captionFont;
 }
 
-void SCheckButtonEx::SetTextWithFontId(const std::wstring& text, int id, unsigned enabled, unsigned disabled) {
+void SCheckButtonEx::SetTextWithFontId(const std::wstring& text, int id, unsigned enabled,
+                                       unsigned disabled) {
   if (!text.empty()) _caption = text;
   enabledColour = enabled;
   disabledColour = disabled;

@@ -39,8 +39,8 @@ class SBoardButton : public SButton {
   std::wstring GetTypeName() override { return L"SBoardButton"; }
   std::wstring GetClassName() override { return L"SBoardButton"; }
   // As SWindowBase::Create, always visible; sets created.
-  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size, int visible,
-             int fixedInScroll);
+  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size,
+             int visible, int fixedInScroll);
 
  protected:
   int _boardCreated = 0;
@@ -109,8 +109,8 @@ class SCheckButtonEx : public STextButton {
   virtual void SetText(const std::wstring& text, SFont* captionFont, unsigned enabled, unsigned disabled);
 
   // Created with the gap as its width and the height of the size given; OnCreate resizes it.
-  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size, int visible,
-             int fixedInScroll);
+  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size,
+             int visible, int fixedInScroll);
   // The eight box pictures: checked normal, over, pressed, shaded, then unchecked the same.
   void SetImages(SImage* checkedNormal, SImage* checkedOver, SImage* checkedPressed, SImage* checkedShaded,
                  SImage* uncheckedNormal, SImage* uncheckedOver, SImage* uncheckedPressed,
@@ -125,7 +125,7 @@ class SCheckButtonEx : public STextButton {
   unsigned enabledColour = 0, disabledColour = 0;
   int gap = 8;  // between box and caption; also the width the window is created with
   int lineCount = 1;
-  int width = 0, height = 0;         // the size OnCreate gives the window
+  int width = 0, height = 0;        // the size OnCreate gives the window
   int boxWidth = 0, boxHeight = 0;  // the size the box is drawn at
   int wrap = 0, wrapLines = 0;
 

@@ -108,7 +108,8 @@ int SView::Arrange() {
     }
     if (!overflows) bar->SetPosition(0);
   };
-  decide(_vertical.get(), _contentSize.height > C.Height(), _barPolicy == kNoVerticalBar || _barPolicy == kNoBars);
+  decide(_vertical.get(), _contentSize.height > C.Height(),
+         _barPolicy == kNoVerticalBar || _barPolicy == kNoBars);
   decide(_horizontal.get(), _contentSize.width > C.Width(),
          _barPolicy == kNoHorizontalBar || _barPolicy == kNoBars);
   // The bars' room is known now; the pages are what stays visible beside it.
@@ -187,8 +188,8 @@ void SView::OnRender(SDC* dc) {
     SRect surface;
     parent->GetSurfaceRect(surface);
     if (surface.Width() > 0 && surface.Height() > 0)
-      V = SRect(std::max(V.left, surface.left), std::max(V.top, surface.top), std::min(V.right, surface.right),
-                std::min(V.bottom, surface.bottom));
+      V = SRect(std::max(V.left, surface.left), std::max(V.top, surface.top),
+                std::min(V.right, surface.right), std::min(V.bottom, surface.bottom));
   }
   if (V.Width() <= 0 || V.Height() <= 0) return;
   if (S.width < V.Width()) S.width = V.Width();
@@ -199,7 +200,8 @@ void SView::OnRender(SDC* dc) {
     Q = dc->CreateSubDC(V.left, V.top, V.Width(), V.Height());
   } else {
     Q = std::make_unique<SDC>(nullptr, 0);
-    Q->CreateSurface(int(std::ceil(V.Width() * scale)), int(std::ceil(V.Height() * scale)), SRenderingCore::kAlpha);
+    Q->CreateSurface(int(std::ceil(V.Width() * scale)), int(std::ceil(V.Height() * scale)),
+                     SRenderingCore::kAlpha);
   }
   Q->SetScale(scale);
   Q->SetRightToLeft(IsRightToLeft());

@@ -46,8 +46,8 @@ class SView : public SWindowBase, public IScrollBarDelegate {
   void ScrollBar_PositionChanged(SScrollBarBase* bar, double position, double total) override;
 
   // Makes both bars through the factory, then the view's window, then the bars' windows.
-  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size, int barPolicy,
-             int visible, int fixedInScroll);
+  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size,
+             int barPolicy, int visible, int fixedInScroll);
   // The owner calls UpdateLayout afterwards.
   void SetContentSize(const SSize& size) { _contentSize = size; }
 

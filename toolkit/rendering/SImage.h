@@ -47,11 +47,11 @@ class SImage {
  private:
   SImage(win::GpBitmap* bitmap, double scale);
 
-  win::GpBitmap* _bitmap = nullptr;              // owned
+  win::GpBitmap* _bitmap = nullptr;  // owned
   // A picture from a resource: the copy of its bytes and the stream over it, released after
   // the bitmap, which may read from them while it lives.
-  win::HGLOBAL _block = nullptr;      // owned
-  win::IStream* _stream = nullptr;  // one reference owned
+  win::HGLOBAL _block = nullptr;                 // owned
+  win::IStream* _stream = nullptr;               // one reference owned
   win::GpCachedBitmap* _cachedBitmap = nullptr;  // owned
   int _useCache = 1;
   double _scale = 1.0;

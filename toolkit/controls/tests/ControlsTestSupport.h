@@ -43,8 +43,8 @@ class TestFrame : public CWnd, public ISWindowAgentFrame {
     if (m_hWnd) DestroyWindow();
   }
   bool Make(int width, int height) {
-    return CreateEx(WS_EX_LAYERED, AfxRegisterWndClass(CS_DBLCLKS), L"Controls", WS_POPUP, 0, 0, width, height,
-                    nullptr, nullptr);
+    return CreateEx(WS_EX_LAYERED, AfxRegisterWndClass(CS_DBLCLKS), L"Controls", WS_POPUP, 0, 0, width,
+                    height, nullptr, nullptr);
   }
   CWnd* GetFrameWnd() override { return this; }
   double GetFrameScale() override { return 1.0; }
@@ -67,9 +67,14 @@ class TestFrame : public CWnd, public ISWindowAgentFrame {
         CWnd::WindowProc(m, w, l);
         agent.OnSize(UINT(w), LOWORD(l), HIWORD(l));
         return 0;
-      case WM_TIMER: agent.OnTimer(w); return 0;
-      case WM_DESTROY: agent.OnDestroy(); break;
-      default: break;
+      case WM_TIMER:
+        agent.OnTimer(w);
+        return 0;
+      case WM_DESTROY:
+        agent.OnDestroy();
+        break;
+      default:
+        break;
     }
     return CWnd::WindowProc(m, w, l);
   }
@@ -94,7 +99,9 @@ class Recorder : public IButtonDelegate {
   void Button_MouseMove(SButton* b, const SEvent&) override { Note("move", b); }
   void Button_MouseEnter(SButton* b) override { Note("enter", b); }
   void Button_MouseLeave(SButton* b) override { Note("leave", b); }
-  void Function_Button_Clicked(int id) override { reports.push_back({"function", std::to_wstring(id), Now()}); }
+  void Function_Button_Clicked(int id) override {
+    reports.push_back({"function", std::to_wstring(id), Now()});
+  }
 
   int Count(const std::string& what) const {
     int n = 0;
@@ -222,7 +229,8 @@ inline std::unique_ptr<SImage> SolidPicture(unsigned colour, int w = 10, int h =
   auto* bitmap = new GpBitmap;
   bitmap->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(bitmap->surface);
-  cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
+  cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                       ((colour >> 16) & 0xFF) / 255.0);
   cairo_paint(cr);
   cairo_destroy(cr);
   return SImage::FromBitmap(bitmap);

@@ -64,8 +64,10 @@ TEST_F(SButtonTest, SetCheckWithTheCurrentStateNeitherRedrawsNorReports) {
     const char* what;
     SButtonGroup* group;
     int state;
-  } cases[] = {{"alone, unchecked", nullptr, 0}, {"alone, checked", nullptr, 1},
-               {"in a group, unchecked", &group, 0}, {"in a group, checked", &group, 1}};
+  } cases[] = {{"alone, unchecked", nullptr, 0},
+               {"alone, checked", nullptr, 1},
+               {"in a group, unchecked", &group, 0},
+               {"in a group, checked", &group, 1}};
   for (const Case& c : cases) {
     a->group = b->group = c.group;
     group.members = {a.get(), b.get()};
@@ -117,7 +119,8 @@ TEST_F(SButtonTest, AGroupKeepsOneMemberChecked) {
   };
   for (const Step& s : steps) {
     Click(s.clicked, 5, 5);
-    EXPECT_EQ(s.checked, checked()) << "after " << std::string(s.clicked->GetName().begin(), s.clicked->GetName().end());
+    EXPECT_EQ(s.checked, checked()) << "after "
+                                    << std::string(s.clicked->GetName().begin(), s.clicked->GetName().end());
     EXPECT_EQ(s.clicks, recorder.Count("clicked"));
   }
 }
@@ -176,7 +179,7 @@ TEST_F(SButtonTest, ADoubleClickIsASecondPressOnlyWhenAskedFor) {
 TEST_F(SButtonTest, AutoRepeatTicksOnTheFakeClock) {
   struct Case {
     uint64_t hold;
-    int ticks;                 // repeat ticks while held
+    int ticks;                     // repeat ticks while held
     std::vector<uint64_t> clicks;  // when the clicks came, from the press
   } cases[] = {
       {1020, 11, {1020}},  // released before the limit: the click comes with the release
@@ -194,7 +197,8 @@ TEST_F(SButtonTest, AutoRepeatTicksOnTheFakeClock) {
     std::vector<uint64_t> downs = recorder.Times("down");
     ASSERT_EQ(size_t(1 + c.ticks), downs.size()) << c.hold;
     EXPECT_EQ(pressed, downs[0]) << c.hold;
-    for (int i = 1; i <= c.ticks; ++i) EXPECT_EQ(pressed + 500 + 50 * uint64_t(i - 1), downs[size_t(i)]) << c.hold;
+    for (int i = 1; i <= c.ticks; ++i)
+      EXPECT_EQ(pressed + 500 + 50 * uint64_t(i - 1), downs[size_t(i)]) << c.hold;
     std::vector<uint64_t> clicks;
     for (uint64_t t : recorder.Times("clicked")) clicks.push_back(t - pressed);
     EXPECT_EQ(c.clicks, clicks) << c.hold;

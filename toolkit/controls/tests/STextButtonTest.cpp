@@ -29,7 +29,8 @@ TEST_F(STextButtonTest, AButtonGrowsToItsCaptionAndNeverShrinks) {
     int width;
   } steps[] = {
       {nullptr, first},
-      {L"An even longer caption than the first one was", CaptionPlus16(L"An even longer caption than the first one was")},
+      {L"An even longer caption than the first one was",
+       CaptionPlus16(L"An even longer caption than the first one was")},
       {L"Short", CaptionPlus16(L"An even longer caption than the first one was")},
       {L"", CaptionPlus16(L"An even longer caption than the first one was")},
   };
@@ -94,7 +95,7 @@ TEST_F(STextButtonTest, TheSkinIsDrawnInOneThreeOrNineParts) {
   struct Case {
     const char* what;
     int rightToLeft;
-    std::vector<int> parts;   // which entries the set holds
+    std::vector<int> parts;        // which entries the set holds
     uint32_t left, middle, right;  // pixels at x 1, 50 and 98 of a 100 x 20 draw, y 10
   } cases[] = {
       {"three parts", 0, {0, 1, 2}, Opaque(kRed), Opaque(kGreen), Opaque(kBlue)},
@@ -108,7 +109,8 @@ TEST_F(STextButtonTest, TheSkinIsDrawnInOneThreeOrNineParts) {
       // Caps and corners 10 wide in red (left) and blue (right); middles and edges green.
       const bool leftSide = i == 0 || i == 3 || i == 5, rightSide = i == 2 || i == 4 || i == 7;
       const unsigned colour = leftSide ? kRed : rightSide ? kBlue : kGreen;
-      set.parts[i] = c.parts.size() == 3 ? part(colour, i == 1 ? 1 : 10, 20) : part(colour, 10, i == 0 && c.parts.size() == 1 ? 20 : 5);
+      set.parts[i] = c.parts.size() == 3 ? part(colour, i == 1 ? 1 : 10, 20)
+                                         : part(colour, 10, i == 0 && c.parts.size() == 1 ? 20 : 5);
     }
     SDC dc(nullptr, 0);
     const SRect area(0, 0, 100, 20);
@@ -118,7 +120,8 @@ TEST_F(STextButtonTest, TheSkinIsDrawnInOneThreeOrNineParts) {
     cairo_surface_t* s = dc.GetCore()->GetSurface();
     cairo_surface_flush(s);
     auto at = [&](int x, int y) {
-      return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+      return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                               y * cairo_image_surface_get_stride(s))[x];
     };
     EXPECT_EQ(c.left, at(1, 10)) << c.what;
     EXPECT_EQ(c.middle, at(50, 10)) << c.what;
@@ -131,8 +134,8 @@ class SCheckButtonTest : public ControlsBench {
   void SetUp() override {
     ControlsBench::SetUp();
     for (int i = 0; i < 8; ++i) boxes.push_back(SolidPicture(0x101010u * unsigned(i + 1), 16, 16));
-    box.SetImages(boxes[0].get(), boxes[1].get(), boxes[2].get(), boxes[3].get(), boxes[4].get(), boxes[5].get(),
-                  boxes[6].get(), boxes[7].get());
+    box.SetImages(boxes[0].get(), boxes[1].get(), boxes[2].get(), boxes[3].get(), boxes[4].get(),
+                  boxes[5].get(), boxes[6].get(), boxes[7].get());
     box.boxWidth = box.boxHeight = 16;
     box.width = 120;
     box.height = 20;
@@ -165,8 +168,9 @@ TEST_F(SCheckButtonTest, TheBoxPictureFollowsTheState) {
     Mouse mouse;
     int picture;
   } cases[] = {
-      {1, 0, kAway, 0}, {1, 0, kOver, 1}, {1, 0, kDown, 2}, {1, 1, kAway, 3}, {1, 1, kOver, 3}, {1, 1, kDown, 3},
-      {0, 0, kAway, 4}, {0, 0, kOver, 5}, {0, 0, kDown, 6}, {0, 1, kAway, 7}, {0, 1, kOver, 7}, {0, 1, kDown, 7},
+      {1, 0, kAway, 0}, {1, 0, kOver, 1}, {1, 0, kDown, 2}, {1, 1, kAway, 3},
+      {1, 1, kOver, 3}, {1, 1, kDown, 3}, {0, 0, kAway, 4}, {0, 0, kOver, 5},
+      {0, 0, kDown, 6}, {0, 1, kAway, 7}, {0, 1, kOver, 7}, {0, 1, kDown, 7},
   };
   for (const Case& c : cases) {
     box.SetCheck(c.checked, 0);
@@ -187,8 +191,8 @@ TEST_F(SCheckButtonTest, DisablingLaysALightWhiteVeilThatEnablingTakesAway) {
   struct Step {
     int enable;
     double opacity;
-    uint32_t box;     // a pixel of the box picture
-    uint32_t empty;   // a pixel where nothing else is drawn
+    uint32_t box;    // a pixel of the box picture
+    uint32_t empty;  // a pixel where nothing else is drawn
   } steps[] = {
       {0, 0.65, 0, 0x5a5a5a5a},  // white at 90 of 255: transparency 165
       {1, 1.0, plain, 0},
