@@ -143,6 +143,13 @@ TEST(GeneratedSkin, EveryPictureHasItsSizeAtBothResolutions) {
     cases.push_back({std::string("/Launcher/call_icon_close_") + s + ".png", 22, 22});
     cases.push_back({std::string("/Launcher/win_btn_minimize_") + s + ".png", 25, 28});
   }
+  for (const char* look : {"n", "o", "p", "d"})
+    cases.push_back({std::string("/Gallery/image_button_") + look + ".png", 32, 32});
+  for (const char* checked : {"on", "off"})
+    for (const char* look : {"n", "o", "p", "s"})
+      cases.push_back({std::string("/Gallery/check_") + checked + "_" + look + ".png", 16, 16});
+  cases.push_back({"/Gallery/icon.png", 14, 14});
+  cases.push_back({"/Gallery/picture.png", 64, 48});
   for (const Case& c : cases) {
     EXPECT_EQ(PngSize(bin + "/image" + c.name), std::make_pair(c.w, c.h)) << c.name;
     EXPECT_EQ(PngSize(bin + "/image/WQXGA" + c.name), std::make_pair(2 * c.w, 2 * c.h)) << c.name;
