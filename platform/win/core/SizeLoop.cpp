@@ -123,4 +123,5 @@ void RunSizeLoop(HWND hwnd, WPARAM command) {
 
 namespace win {
 void SetModalLoopIdleHook(std::function<void()> hook) { core::tIdleHook = std::move(hook); }
+void RunModalLoopIdleHook() { core::RunModalIdleHook(); }
 }  // namespace win
