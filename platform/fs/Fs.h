@@ -43,6 +43,8 @@ constexpr HRESULT S_FALSE = 1;  // success, with less than everything asked for
 constexpr HRESULT E_FAIL = int32_t(0x80004005);
 constexpr HRESULT E_INVALIDARG = int32_t(0x80070057);
 constexpr HRESULT E_POINTER = int32_t(0x80004003);
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
   return error == 0 ? S_OK : HRESULT((error & 0xFFFF) | 0x80070000u);
 }
