@@ -323,11 +323,11 @@ void MtpTestbed::Command(const uint8_t* data, size_t size) {
   bool hasData = false;
   switch (code) {
     case kGetDeviceInfo:
-      Put16(payload, 100);  // standard version
-      Put32(payload, 6);    // MTP vendor extension
-      Put16(payload, 100);  // its version
-      PutString(payload, "microsoft.com: 1.0;");
-      Put16(payload, 0);  // functional mode
+      Put16(payload, 100);     // standard version
+      Put32(payload, 6);       // MTP vendor extension
+      Put16(payload, 100);     // its version
+      PutString(payload, "");  // no extension description
+      Put16(payload, 0);       // functional mode
       PutArray16(payload, {kGetDeviceInfo, kOpenSession, kCloseSession, kGetStorageIDs, kGetStorageInfo});
       PutArray16(payload, {});  // events
       PutArray16(payload, {});  // device properties
