@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "corvex/EnvironVar.h"
+#include "toolkit/popups/SToolTipContent.h"
 #include "toolkit/rendering/SDC.h"
 #include "toolkit/rendering/SFont.h"
 #include "toolkit/rendering/SImage.h"
@@ -56,7 +57,13 @@ void SLabel::UpdateTextLayout() {
   }
 }
 
-void SLabel::SetOverflow(int overflows) { _overflows = overflows; }
+void SLabel::SetOverflow(int overflows) {
+  _overflows = overflows;
+  if (overflows)
+    SetDefaultToolTip(this, text, 1);
+  else
+    toolTipEnabled = 0;
+}
 
 void SLabel::OnRender(SDC* dc) {
   SRect R;

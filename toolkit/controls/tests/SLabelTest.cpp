@@ -1,8 +1,9 @@
-// Labels: sizing to the text or a fixed size, the overflow of wrapped text, and the separator
-// line.
+// Labels: sizing to the text or a fixed size, the overflow of wrapped text into a tooltip, and
+// the separator line.
 #include "toolkit/controls/SLabel.h"
 
 #include "ControlsTestSupport.h"
+#include "toolkit/popups/SToolTipContent.h"
 #include "toolkit/rendering/TextLayout.h"
 
 namespace {
@@ -52,24 +53,59 @@ TEST_F(SLabelTest, ALabelSizesItselfToItsTextUnlessBothSidesAreFixed) {
   EXPECT_EQ(TextWidth(L"Grows when told to lay out again"), label->GetStoredSize().width);
 }
 
-TEST_F(SLabelTest, WrappedTextLongerThanItsLinesOverflows) {
+TEST_F(SLabelTest, WrappedTextLongerThanItsLinesOverflowsIntoATooltipOfTheWholeText) {
   auto label = Make(L"", SSize(90, 40));
   label->wrap = 1;
   label->maxLines = 2;
   struct Step {
     const wchar_t* text;
     int overflows;
+    const wchar_t* tip;  // the tooltip's text after the layout, whether or not it is on
   } steps[] = {
-      {L"one two three four five six seven eight nine ten", 1},
-      {L"one two", 0},
-      {L"one two three four five six seven eight nine ten", 1},
+      {L"one two three four five six seven eight nine ten", 1,
+       L"one two three four five six seven eight nine ten"},
+      {L"one two", 0, L"one two three four five six seven eight nine ten"},  // off, not replaced
+      {L"ten nine eight seven six five four three two one", 1,
+       L"ten nine eight seven six five four three two one"},
   };
   for (const Step& s : steps) {
+    const std::string what = win::WideToUtf8(s.text);
     label->text = s.text;
     label->UpdateTextLayout();
     ASSERT_EQ(s.overflows ? true : false, GetTextLineCount(s.text, font.get(), SRect(0, 0, 90, 40)) > 2)
         << "the text needs the lines the case says";
-    EXPECT_EQ(s.overflows, label->Overflows()) << win::WideToUtf8(s.text);
+    EXPECT_EQ(s.overflows, label->Overflows()) << what;
+    EXPECT_EQ(s.overflows, label->toolTipEnabled) << what;
+    SToolTipContent* tip = label->GetToolTip();
+    ASSERT_NE(nullptr, tip) << what;
+    EXPECT_EQ(s.tip, tip->text) << what;
+    EXPECT_EQ(label.get(), tip->owner) << what;
+    EXPECT_EQ(500, tip->showDelay) << what;
+    EXPECT_EQ(200, tip->displaySeconds) << what;
+    EXPECT_EQ(std::wstring(kDefaultToolTipPanel), tip->panelName) << what;
+  }
+}
+
+TEST_F(SLabelTest, ALabelThatFitsOrDoesNotWrapHasNoTooltip) {
+  struct Case {
+    const char* what;
+    int wrap, maxLines;
+  } cases[] = {
+      {"single line, long text", 0, 2},
+      {"wrapping into enough lines", 1, 5},
+  };
+  for (const Case& c : cases) {
+    auto label = Make(L"", SSize(90, 200));
+    label->wrap = c.wrap;
+    label->maxLines = c.maxLines;
+    label->text = L"one two three four five six seven eight nine ten";
+    label->UpdateTextLayout();
+    if (c.wrap) {
+      ASSERT_LE(GetTextLineCount(label->text, font.get(), SRect(0, 0, 90, 200)), c.maxLines) << c.what;
+    }
+    EXPECT_EQ(0, label->Overflows()) << c.what;
+    EXPECT_EQ(0, label->toolTipEnabled) << c.what;
+    EXPECT_EQ(nullptr, label->GetToolTip()) << c.what;
   }
 }
 
