@@ -45,6 +45,17 @@ class ControlsGalleryTest : public GalleryOnDisplay {
     Print();
     return Pixel(x, y);
   }
+  // The pixel once it has become what the test expects (looks cross-fade), or what it still is
+  // at the deadline.
+  uint32_t PixelBecomes(int x, int y, uint32_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    uint32_t p = DrawnPixel(x, y);
+    while (p != expected && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+      p = DrawnPixel(x, y);
+    }
+    return p;
+  }
   std::string Surface() {
     std::string line;
     EXPECT_TRUE(_gallery->WriteLine("surface"));
@@ -150,7 +161,7 @@ TEST_F(ControlsGalleryTest, EachClickReportsWhatTheKindOfButtonDoes) {
       Click(c.node);
     }
     for (const std::string& line : c.expected) EXPECT_TRUE(WaitForEvent(line)) << what << ": " << line;
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(200ms);  // what should not come has had its time
     Print();
     for (const std::string& line : c.expected) EXPECT_EQ(1u, Count(line)) << what << ": " << line;
     for (const std::string& line : c.absent) EXPECT_EQ(0u, Count(line)) << what << ": " << line;
@@ -179,12 +190,12 @@ TEST_F(ControlsGalleryTest, AGroupKeepsExactlyOneMemberChecked) {
       Click(s.click);
     }
     MoveTo(5, 5);
-    std::this_thread::sleep_for(400ms);  // past the 300 ms cross-fade of the look
     const char* members[3] = {"GroupA", "GroupB", "GroupC"};
     const uint32_t expected[3] = {s.a, s.b, s.c};
     for (int i = 0; i < 3; ++i) {
       const Box m = _nodes.at(members[i]);
-      EXPECT_EQ(expected[i], DrawnPixel(m.right - 8, m.CentreY())) << what << ": " << members[i];
+      EXPECT_EQ(expected[i], PixelBecomes(m.right - 8, m.CentreY(), expected[i]))
+          << what << ": " << members[i];
     }
   }
 }
@@ -233,7 +244,10 @@ TEST_F(ControlsGalleryTest, HeldTheRepeatButtonTicksEvery50MsAfter500AndAfter30T
     Print();
     const size_t downs = Count("down RepeatButton"), clicksHeld = Count("clicked RepeatButton");
     Xdo({"mouseup", "1"});
-    std::this_thread::sleep_for(200ms);
+    if (!c.clickedWhileHeld) {
+      EXPECT_TRUE(WaitForEvent("clicked RepeatButton")) << c.what << ": the release clicks";
+    }
+    std::this_thread::sleep_for(200ms);  // what should not come has had its time
     Print();
     if (c.clickedWhileHeld) {
       EXPECT_EQ(31u, downs) << c.what << ": the press and 30 ticks";
@@ -309,7 +323,7 @@ TEST_F(ControlsGalleryTest, OnlyTheWrappedLabelThatOverflowsOffersItsWholeTextIn
       ASSERT_TRUE(PrintUntil("DefaultTooltip", nodes)) << c.node;
       EXPECT_GT(nodes.at("DefaultTooltip").Width(), label.Width()) << "the whole text on one line";
     } else {
-      std::this_thread::sleep_for(1200ms);
+      std::this_thread::sleep_for(1200ms);  // well past the tooltip's 500 ms
       EXPECT_EQ(0u, Print().count("DefaultTooltip")) << c.node;
     }
   }
@@ -333,8 +347,8 @@ TEST_F(ControlsGalleryTest, TheProgressBarFillsItsShareOfTheTrack) {
     if (c.command) {
       ASSERT_TRUE(_gallery->WriteLine(c.command));
     }
-    EXPECT_EQ(c.at20, DrawnPixel(at20, y)) << what << " at 20%";
-    EXPECT_EQ(c.at80, DrawnPixel(at80, y)) << what << " at 80%";
+    EXPECT_EQ(c.at20, PixelBecomes(at20, y, c.at20)) << what << " at 20%";
+    EXPECT_EQ(c.at80, PixelBecomes(at80, y, c.at80)) << what << " at 80%";
   }
   EXPECT_EQ(0xFFF4F4F4u, DrawnPixel(bar.right + 3, y)) << "nothing drawn past the track";
 }
