@@ -4,8 +4,11 @@
 // forwarding, the start-up and the device notifier can be driven without a service.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "pontis/Connlib.h"
 
@@ -33,6 +36,22 @@ const ConnlibFunctions& LibpontisFunctions();
 
 // The table in use. Any thread.
 const ConnlibFunctions& Connlib();
+
+// A text field of a library record, read within the field whether or not it is terminated.
+template <size_t N>
+std::string ConnlibFieldText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+// A text field that must end within itself: false, and out untouched, when no terminator is
+// found in its N bytes.
+template <size_t N>
+bool ConnlibTerminatedText(const char (&field)[N], std::string& out) {
+  const size_t length = strnlen(field, N);
+  if (length == N) return false;
+  out.assign(field, length);
+  return true;
+}
 
 // Puts in another table (null: libpontis.so's again). The caller keeps it alive while it is
 // in use; it is put in before the threads that call it start and taken out after they end.

@@ -1,9 +1,9 @@
-// The device controller: so far its start of the connectivity library. Before a phone can be
-// found on USB the library is started and one stack of it opened; a library that does not
-// start has the connectivity service restarted (the service layer's "kelda-net stop pontisvc"
-// and "start pontisvc", at most 10 s each) and is tried once more, and a missing or outdated
-// USB driver is installed first, through the main window, which reports the end of the
-// installation.
+// The device controller: so far its start of the connectivity library, and the USB device
+// notifier it holds. Before a phone can be found on USB the library is started and one stack
+// of it opened; a library that does not start has the connectivity service restarted (the
+// service layer's "kelda-net stop pontisvc" and "start pontisvc", at most 10 s each) and is
+// tried once more, and a missing or outdated USB driver is installed first, through the main
+// window, which reports the end of the installation.
 //
 // Threads: InitDriver and the start-up steps run on the device logic's thread;
 // DriverInstallComplete comes from the main window's thread while InstallDriver waits for it.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/link/DeviceInterfaces.h"
+#include "app/link/VexaDeviceNotifier.h"
 #include "platform/sync/Sync.h"
 
 // What the start-up asks of the machine, the product's own unless a test gives others.
@@ -62,6 +63,8 @@ class VexaDeviceController {
   void InvokeAppEvent(int appEvent);
 
   int32_t GetStackHandle() const { return _stackHandle; }
+  // The USB device notifier, made and destroyed with the controller.
+  VexaDeviceNotifier& GetDeviceNotifier() { return _deviceNotifier; }
   BOOL IsDriverInited() const { return _isDriverInited; }
 
  private:
@@ -74,4 +77,7 @@ class VexaDeviceController {
   HANDLE _installEvent = nullptr;  // auto-reset
   std::atomic<BOOL> _installResult{TRUE};
   std::atomic<AppEventDelegate*> _appEventDelegate{nullptr};
+  // Destroyed before the rest, after the library has been cleaned up: no callback comes any
+  // more, and its connection workers are joined.
+  VexaDeviceNotifier _deviceNotifier;
 };

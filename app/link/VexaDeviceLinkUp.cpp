@@ -30,12 +30,6 @@ constexpr size_t kAddressLength = 16;  // the library's address text, and Device
 std::mutex g_connectRequestLock;
 std::unique_ptr<_devInfo> g_connectRequest;  // under g_connectRequestLock
 
-// A text field of a library record, read within the field whether or not it is terminated.
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
 CString Wide(const std::string& utf8) { return CString(win::Utf8ToWide(utf8).c_str()); }
 
 // The address into DeviceInfo's field, cut to fit with its terminator.
@@ -330,10 +324,11 @@ void VexaDevice::GetDeviceThread(CString deviceId) {
     for (size_t i = 0; i < entries.size(); ++i) {
       const ConnlibDeviceEntry& entry = entries[i];
       _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] [%d] ModelName: %s, iSerialNumber: %s", int(i),
-           Wide(FieldText(entry.ModelName)).GetString(), Wide(FieldText(entry.iSerialNumber)).GetString());
-      const std::string entrySuid = FieldText(entry.suid);
+           Wide(ConnlibFieldText(entry.ModelName)).GetString(),
+           Wide(ConnlibFieldText(entry.iSerialNumber)).GetString());
+      const std::string entrySuid = ConnlibFieldText(entry.suid);
       if (entrySuid.empty()) continue;
-      const CString usbId = GetUsbDeviceInstanceId(Wide(FieldText(entry.DevicePath)));
+      const CString usbId = GetUsbDeviceInstanceId(Wide(ConnlibFieldText(entry.DevicePath)));
       _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] [%d] usbID: %s, suid: %s", int(i), usbId.GetString(),
            Wide(entrySuid).GetString());
       if (usbId.CompareNoCase(deviceId) == 0) {

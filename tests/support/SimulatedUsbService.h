@@ -2,7 +2,8 @@
 // (tests/phonesim/usb_phone_run.py) in the test's folder: the phone first, then the service on
 // the phone's backend, its library port one that the system chose and published in the run
 // folder. KELDA_PONTIS_PORT is set to 0 in the test's own environment, so that the library
-// and the indication find the published port. Both programs end with the object, the service
+// and the indication find the published port. A phone made unplugged arrives only when the
+// test plugs it in, after the service runs. Both programs end with the object, the service
 // first.
 #pragma once
 
@@ -23,7 +24,9 @@ namespace kelda_test {
 class SimulatedUsbService {
  public:
   // portMaps: "PHONEPORT=LOCALPORT", a server of the test's behind a port of the phone.
-  explicit SimulatedUsbService(std::vector<std::string> portMaps = {}) : _portMaps(std::move(portMaps)) {}
+  enum Plugging { PLUGGED, UNPLUGGED };
+  explicit SimulatedUsbService(std::vector<std::string> portMaps = {}, Plugging plugging = PLUGGED)
+      : _portMaps(std::move(portMaps)), _plugging(plugging) {}
   ~SimulatedUsbService() {
     _service.reset();
     _phone.reset();
@@ -35,6 +38,7 @@ class SimulatedUsbService {
     const std::string sim = root + "/usbsim";
     ::mkdir(sim.c_str(), 0700);
     std::vector<std::string> phone = {"python3", KELDA_SOURCE_DIR "/tests/phonesim/usb_phone_run.py", sim};
+    if (_plugging == UNPLUGGED) phone.push_back("unplugged");
     phone.insert(phone.end(), _portMaps.begin(), _portMaps.end());
     _phone = std::make_unique<ChildProcess>(phone);
     std::string line;
@@ -57,11 +61,18 @@ class SimulatedUsbService {
     return true;
   }
 
+  // The unplugged phone arrives; true once it listens.
+  bool Plug() {
+    std::string line;
+    return _phone->WriteLine("plug") && _phone->WaitForPrefix("plugged", line, std::chrono::seconds(20));
+  }
+
   ChildProcess& Phone() { return *_phone; }
   ChildProcess& Service() { return *_service; }
 
  private:
   const std::vector<std::string> _portMaps;
+  const Plugging _plugging;
   std::unique_ptr<ChildProcess> _phone;
   std::unique_ptr<ChildProcess> _service;
 };

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "app/link/VexaDevice.h"
+#include "app/link/VexaDeviceController.h"
 #include "app/link/tests/DeviceTestSupport.h"
 #include "app/link/tests/ScriptedConnlib.h"
 #include "platform/usb/CfgMgr.h"
@@ -24,6 +25,20 @@ namespace device_test {
 inline void CreateConnectedDeviceKey() {
   CreateSettingsKey();
   RegistryManager::CreateKey(CString(kSettingsKey) + L"\\ConnectedDeviceInfo");
+}
+
+// The machine as the controller's start-up sees it: driver and service installed, nothing to
+// restart.
+inline DriverStartupEnvironment InstalledDriverEnvironment() {
+  DriverStartupEnvironment e;
+  e.isUsbDriverInstalled = [] { return 1; };
+  e.isLatestDriver = [] { return 1; };
+  e.isConnServiceInstalled = [] { return 1; };
+  e.startProcess = [](const std::string&, const std::vector<std::string>&) -> HANDLE {
+    ADD_FAILURE() << "nothing is to be restarted";
+    return nullptr;
+  };
+  return e;
 }
 
 // Whether wanted occurs in events in its order, other events between them allowed.

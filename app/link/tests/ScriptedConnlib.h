@@ -34,9 +34,17 @@ class ScriptedConnlib {
       Record("StackClose " + std::to_string(stack));
       return 0;
     };
-    _table.StackRegisterNotification = [this](int32_t, const ConnlibNotificationParam*) {
-      Record("StackRegisterNotification");
-      return 0;
+    _table.StackRegisterNotification = [this](int32_t stack, const ConnlibNotificationParam* param) {
+      const int32_t result = Next(_registerResults, nullptr);
+      if (result == CONNLIB_OK && param && param->Category < 3) {
+        std::lock_guard<std::mutex> hold(_lock);
+        _registrations[param->Category] = *param;
+      }
+      Record("StackRegisterNotification " + std::to_string(stack) +
+             (param ? " register " + std::to_string(param->Register) + " category " +
+                          std::to_string(param->Category)
+                    : std::string(" null")));
+      return result;
     };
     _table.GetDeviceList = [this](ConnlibDeviceEntry** list, int32_t* count) -> int32_t {
       List answer;
@@ -115,6 +123,19 @@ class ScriptedConnlib {
     _startupResults = std::move(results);
   }
 
+  // The results of ConnlibStackRegisterNotification in order, the last again and again.
+  void SetRegisterResults(std::vector<int32_t> results) {
+    std::lock_guard<std::mutex> hold(_lock);
+    _registerResults = std::move(results);
+  }
+  // The callback that the last successful registration of a category (1 device, 2
+  // application) left; null when there is none.
+  ConnlibNotificationCallback Callback(uint32_t category) {
+    std::lock_guard<std::mutex> hold(_lock);
+    const ConnlibNotificationParam& param = _registrations[category < 3 ? category : 0];
+    return param.Register == 1 ? param.Callback : nullptr;
+  }
+
   int32_t stackHandle = 7;
   int32_t stackOpenResult = 0;
   int32_t deviceHandle = 5;
@@ -161,7 +182,7 @@ class ScriptedConnlib {
         if (results.size() > 1) results.erase(results.begin());
       }
     }
-    Record(name);
+    if (name) Record(name);
     return result;
   }
 
@@ -171,6 +192,8 @@ class ScriptedConnlib {
   std::vector<std::string> _calls;
   std::vector<List> _lists;
   std::vector<int32_t> _startupResults;
+  std::vector<int32_t> _registerResults;
+  ConnlibNotificationParam _registrations[3] = {};
   int _blocksOut = 0;
   int32_t _lastConnection = 0;
 };

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/link/ASIUtil.h"
-#include "app/link/VexaDeviceController.h"
 #include "app/link/tests/LinkUpSupport.h"
 #include "corvex/EnvironVar.h"
 #include "tests/support/OwnNetwork.h"
@@ -22,19 +21,6 @@
 namespace {
 
 using namespace device_test;
-
-// The machine as the start-up sees it: driver and service installed, nothing to restart.
-DriverStartupEnvironment Installed() {
-  DriverStartupEnvironment e;
-  e.isUsbDriverInstalled = [] { return 1; };
-  e.isLatestDriver = [] { return 1; };
-  e.isConnServiceInstalled = [] { return 1; };
-  e.startProcess = [](const std::string&, const std::vector<std::string>&) -> HANDLE {
-    ADD_FAILURE() << "nothing is to be restarted";
-    return nullptr;
-  };
-  return e;
-}
 
 TEST(UsbLinkEndToEndTest, AConnectForwardsNinePortsThroughTheServiceAndAuthenticatesThroughTheFirst) {
   std::string whyNot;
@@ -46,7 +32,7 @@ TEST(UsbLinkEndToEndTest, AConnectForwardsNinePortsThroughTheServiceAndAuthentic
   kelda_test::SimulatedUsbService simulated({"15000=" + std::to_string(channelPort)});
   ASSERT_TRUE(simulated.Start(whyNot)) << whyNot;
 
-  VexaDeviceController controller(Installed());
+  VexaDeviceController controller(InstalledDriverEnvironment());
   {
     DeviceLog log;
     ASSERT_TRUE(controller.InitDriver());
