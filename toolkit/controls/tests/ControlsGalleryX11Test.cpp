@@ -229,6 +229,7 @@ TEST_F(ControlsGalleryTest, HeldTheRepeatButtonTicksEvery50MsAfter500AndAfter30T
       {"a hold past the limit", 3000ms, true},
   };
   for (const Case& c : cases) {
+    std::this_thread::sleep_for(kDoubleClickTime + 100ms);  // a press of its own, not a double click
     Print();
     events.clear();
     const Box b = _nodes.at("RepeatButton");
