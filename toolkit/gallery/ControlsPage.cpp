@@ -5,7 +5,8 @@
 //                                      the look it has moved on to
 //   down <name>                        a press of the repeat or raw button, and each repeat tick
 //   up <name>                          the raw button's release, wherever it happens
-//   checked <name> <0|1>               a toggle's new state (toggle, group member, check box)
+//   checked <name> <0|1>               a toggle's new state (toggle, check box); a group member
+//                                      pressed, at the press, even when already checked
 //   scrolled <name> <axis> <position>  the scroll view moved (axis 0 vertical, 1 horizontal)
 // Commands: `progress <value>` sets the progress bar's value; `enable <name> <0|1>` enables or
 // disables a named node of the page.
@@ -48,6 +49,18 @@ class ReportingView : public SView {
   }
 };
 
+// A member of a select-on-press group: the press selects it, and so does entering it while the
+// press lasts. The buttons leave the group's pressed mark set; the owner clears it at the
+// release.
+class GroupMember : public SImageTextButton {
+ public:
+  int OnLButtonUp(const SEvent& event) override {
+    const int result = SImageTextButton::OnLButtonUp(event);
+    if (group) group->groupPressed = 0;
+    return result;
+  }
+};
+
 class ControlsPage : public GalleryPage, public IButtonDelegate {
  public:
   void Create(SWindowBase* area, GalleryHost& host) override;
@@ -79,7 +92,7 @@ class ControlsPage : public GalleryPage, public IButtonDelegate {
 
   SPanel _page;
   SImageTextButton _push, _repeat, _toggle, _raw;
-  SImageTextButton _members[3];
+  GroupMember _members[3];
   SImageButton _cycle, _image;
   STextColorButton _colour;
   STextButton _text, _blue;
@@ -166,8 +179,9 @@ void ControlsPage::Buttons() {
   _toggle.kind = kToggleButton;
   CaptionButton(_toggle, L"ToggleButton", L"Toggle", next(), 180);
 
-  // Three toggles of which one is checked.
+  // Three toggles of which one is checked, the pressed one at once.
   {
+    _group.selectOnPress = 1;
     const SMargin row = next();
     const wchar_t* names[3] = {L"GroupA", L"GroupB", L"GroupC"};
     const wchar_t* captions[3] = {L"A", L"B", L"C"};
@@ -316,7 +330,8 @@ void ControlsPage::ScrollView() {
 }
 
 void ControlsPage::ShowChecks() {
-  for (SImageTextButton* toggle : {&_toggle, &_members[0], &_members[1], &_members[2]}) {
+  SImageTextButton* toggles[] = {&_toggle, &_members[0], &_members[1], &_members[2]};
+  for (SImageTextButton* toggle : toggles) {
     const int checked = toggle->IsChecked() ? 1 : 0;
     toggle->fillColours[kStateNormal] = kFills[checked][0];
     toggle->fillColours[kStateOver] = kFills[checked][1];

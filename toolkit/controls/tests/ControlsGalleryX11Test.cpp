@@ -172,22 +172,36 @@ TEST_F(ControlsGalleryTest, EachClickReportsWhatTheKindOfButtonDoes) {
   }
 }
 
-TEST_F(ControlsGalleryTest, AGroupKeepsExactlyOneMemberChecked) {
+TEST_F(ControlsGalleryTest, AGroupChecksThePressedMemberAndKeepsExactlyOneChecked) {
   // The page fills a checked caption toggle in light blue, an unchecked one in white.
   const uint32_t checked = 0xFFA8C8E8, unchecked = 0xFFFFFFFF;
   struct Step {
-    const char* click;
+    const char* press;     // pressed and released, or null
+    const char* passOver;  // without a press, or null
     uint32_t a, b, c;
   } steps[] = {
-      {nullptr, checked, unchecked, unchecked},  // as the page starts
-      {"GroupB", unchecked, checked, unchecked}, {"GroupC", unchecked, unchecked, checked},
-      {"GroupC", unchecked, unchecked, checked}, {"GroupA", checked, unchecked, unchecked},
+      {nullptr, nullptr, checked, unchecked, unchecked},  // as the page starts
+      {"GroupB", nullptr, unchecked, checked, unchecked}, {"GroupC", nullptr, unchecked, unchecked, checked},
+      {"GroupC", nullptr, unchecked, unchecked, checked},  // checked stays checked
+      {nullptr, "GroupA", unchecked, unchecked, checked},  // once released, passing over selects nothing
+      {"GroupA", nullptr, checked, unchecked, unchecked},
   };
   for (const Step& s : steps) {
-    const std::string what = s.click ? s.click : "at the start";
-    if (s.click) {
-      std::this_thread::sleep_for(kDoubleClickTime + 100ms);
-      Click(s.click);
+    const std::string what = s.press ? std::string("press ") + s.press : s.passOver ? s.passOver : "start";
+    std::this_thread::sleep_for(kDoubleClickTime + 100ms);
+    events.clear();
+    if (s.press) {
+      const Box m = _nodes.at(s.press);
+      MoveTo(m.CentreX(), m.CentreY());
+      Xdo({"mousedown", "1"});
+      // Select on press: the member is checked before the release.
+      EXPECT_TRUE(WaitForEvent(std::string("checked ") + s.press + " 1")) << what;
+      Xdo({"mouseup", "1"});
+    }
+    if (s.passOver) {
+      const Box m = _nodes.at(s.passOver);
+      MoveTo(m.CentreX(), m.CentreY());
+      Print();
     }
     MoveTo(5, 5);
     const char* members[3] = {"GroupA", "GroupB", "GroupC"};
@@ -196,6 +210,10 @@ TEST_F(ControlsGalleryTest, AGroupKeepsExactlyOneMemberChecked) {
       const Box m = _nodes.at(members[i]);
       EXPECT_EQ(expected[i], PixelBecomes(m.right - 8, m.CentreY(), expected[i]))
           << what << ": " << members[i];
+    }
+    if (!s.press) {
+      Print();
+      EXPECT_TRUE(events.empty()) << what << ": " << (events.empty() ? "" : events[0]);
     }
   }
 }
@@ -220,13 +238,17 @@ TEST_F(ControlsGalleryTest, TheCheckBoxTogglesItsStateAndItsBox) {
 }
 
 TEST_F(ControlsGalleryTest, HeldTheRepeatButtonTicksEvery50MsAfter500AndAfter30TicksCountsAsTheClick) {
+  // The press reports at once, the ticks at 500 ms and every 50 ms after; a display's timing
+  // is not exact, so a hold that ends between ticks allows one either way.
   struct Case {
     const char* what;
     std::chrono::milliseconds hold;
-    bool clickedWhileHeld;
+    size_t fewestDowns, mostDowns;
+    bool clickedWhileHeld;  // the 30th tick's click, at 2000 ms
   } cases[] = {
-      {"a short press", 150ms, false},
-      {"a hold past the limit", 3000ms, true},
+      {"a short press", 150ms, 1, 2, false},
+      {"a hold of 1 s", 1000ms, 10, 13, false},  // about 12: the press and 11 ticks
+      {"a hold past the limit", 3000ms, 31, 31, true},
   };
   for (const Case& c : cases) {
     std::this_thread::sleep_for(kDoubleClickTime + 100ms);  // a press of its own, not a double click
@@ -243,24 +265,18 @@ TEST_F(ControlsGalleryTest, HeldTheRepeatButtonTicksEvery50MsAfter500AndAfter30T
     }
     std::this_thread::sleep_until(pressed + c.hold);
     Print();
-    const size_t downs = Count("down RepeatButton"), clicksHeld = Count("clicked RepeatButton");
+    const size_t clicksHeld = Count("clicked RepeatButton");
     Xdo({"mouseup", "1"});
     if (!c.clickedWhileHeld) {
       EXPECT_TRUE(WaitForEvent("clicked RepeatButton")) << c.what << ": the release clicks";
     }
     std::this_thread::sleep_for(200ms);  // what should not come has had its time
     Print();
-    if (c.clickedWhileHeld) {
-      EXPECT_EQ(31u, downs) << c.what << ": the press and 30 ticks";
-      EXPECT_EQ(1u, clicksHeld) << c.what;
-      EXPECT_EQ(1u, Count("clicked RepeatButton")) << c.what << ": the release adds no click";
-      EXPECT_EQ(31u, Count("down RepeatButton")) << c.what << ": no tick after the limit";
-    } else {
-      EXPECT_EQ(0u, clicksHeld) << c.what;
-      EXPECT_GE(downs, 1u) << c.what << ": the press itself";
-      EXPECT_LT(Count("down RepeatButton"), 31u) << c.what;
-      EXPECT_EQ(1u, Count("clicked RepeatButton")) << c.what << ": the release clicks";
-    }
+    const size_t downs = Count("down RepeatButton");
+    EXPECT_GE(downs, c.fewestDowns) << c.what;
+    EXPECT_LE(downs, c.mostDowns) << c.what;
+    EXPECT_EQ(c.clickedWhileHeld ? 1u : 0u, clicksHeld) << c.what;
+    EXPECT_EQ(1u, Count("clicked RepeatButton")) << c.what << ": one click in all";
     MoveTo(5, 5);
   }
 }
