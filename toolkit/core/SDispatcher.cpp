@@ -211,14 +211,22 @@ int SDispatcher::PushFrame(SDispatcherFrame* frame) {
     }
   } leave{this, outermost, namesThread};
 
+  // A frame can also end without a message of its own: an animation step or a queued call
+  // closes its window, or a nested run took the quit message. Checked before each wait, so
+  // the loop never waits for a message that will not come.
+  // -1 while the run goes on, else what PushFrame answers.
+  auto ended = [&] { return frame && !frame->continueRunning ? 1 : _quit ? 0 : -1; };
   MSG msg{};
   for (;;) {
     while (!win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_NOREMOVE)) {
+      if (const int end = ended(); end >= 0) return end;
       RunInvokes();
+      if (const int end = ended(); end >= 0) return end;
       if (_currentFrameWindow && HasDirty()) {
         SAnimationEngine::AnimationStep(1);
         RedrawDirty();
       } else if (!SAnimationEngine::AnimationStep(0)) {
+        if (const int end = ended(); end >= 0) return end;
         IdleWaitOnce();
       }
     }

@@ -95,10 +95,13 @@ class SWindowAgent : public IWindowAgentEventNotify, public win::COleDropTarget,
   void Invalidate(IWindowBase* requester);
   BOOL KillTimer(UINT_PTR id);
 
-  // The nodes that accept drops and the Tab order; no class of the toolkit fills them.
+  // The nodes that accept drops and the Tab order (the message buttons of a dialog fill it).
   void AddDropTarget(SWindowBase* node);
   void ClearTabOrder();
   void AppendTabOrder(SWindowBase* node);
+  // Where Tab goes on from: an entry's index, or -1 for the list's head.
+  void SetTabPosition(int position) { _tabPosition = position; }
+  int GetTabPosition() const { return _tabPosition; }
 
   SWindowBase* GetRoot() const { return _root; }
   SDC* GetDrawingContext() const { return _drawingContext.get(); }
