@@ -67,7 +67,8 @@ IDispatcherInvokeDelegate::~IDispatcherInvokeDelegate() {
     win::CriticalSectionLock hold(&dispatcher->_invokeLock);
     auto& list = dispatcher->_invokes;
     for (auto& record : list)
-      if (record && record->target == this && record->_targetSerial == _serial) cancelled.push_back(std::move(record));
+      if (record && record->target == this && record->_targetSerial == _serial)
+        cancelled.push_back(std::move(record));
     std::erase_if(list, [](const std::unique_ptr<SInvokeArgument>& record) { return !record; });
     dispatcher->_invokeCount = list.size();
   }
@@ -133,7 +134,8 @@ void SDispatcher::RunInvokes() {
 
 void SDispatcher::MarkDirty(SWindowAgent* agent, int flag) {
   win::CriticalSectionLock hold(&_dirtyLock);
-  auto entry = std::find_if(_dirty.begin(), _dirty.end(), [agent](const auto& e) { return e.first == agent; });
+  auto entry =
+      std::find_if(_dirty.begin(), _dirty.end(), [agent](const auto& e) { return e.first == agent; });
   if (entry != _dirty.end())
     entry->second = flag;
   else

@@ -52,8 +52,10 @@ class SWindowAgent : public IWindowAgentEventNotify, public win::COleDropTarget,
   ~SWindowAgent() override;
 
   // Drop target.
-  win::DROPEFFECT OnDragEnter(win::CWnd* wnd, win::COleDataObject* data, DWORD keyState, win::CPoint point) override;
-  win::DROPEFFECT OnDragOver(win::CWnd* wnd, win::COleDataObject* data, DWORD keyState, win::CPoint point) override;
+  win::DROPEFFECT OnDragEnter(win::CWnd* wnd, win::COleDataObject* data, DWORD keyState,
+                              win::CPoint point) override;
+  win::DROPEFFECT OnDragOver(win::CWnd* wnd, win::COleDataObject* data, DWORD keyState,
+                             win::CPoint point) override;
   BOOL OnDrop(win::CWnd* wnd, win::COleDataObject* data, win::DROPEFFECT effect, win::CPoint point) override;
   void OnDragLeave(win::CWnd* wnd) override;
 
@@ -133,7 +135,8 @@ class SWindowAgent : public IWindowAgentEventNotify, public win::COleDropTarget,
   // The node that receives a move, release or wheel: the capture target, else the root.
   SWindowBase* Receiver(int& direct) const;
   void SetKeys(SWindowBase* node, UINT flags);
-  SDragInfo MakeInfo(win::CWnd* wnd, win::COleDataObject* data, int accept, DWORD keyState, win::CPoint point);
+  SDragInfo MakeInfo(win::CWnd* wnd, win::COleDataObject* data, int accept, DWORD keyState,
+                     win::CPoint point);
   bool IsDropTarget(SWindowBase* node) const;
   void LeaveEnteredTargets(win::CWnd* wnd);
   void InvalidateFrame();

@@ -25,8 +25,9 @@ int TextHeight(const std::wstring& text, SFont* font) {
 
 // --- CommonPopupPanel --------------------------------------------------------------------------
 
-CommonPopupPanel::CommonPopupPanel(CorvexPopup* popup_, int style_, std::wstring title_, std::wstring message_,
-                                   int textMode_, int buttonSet_, int reserved1_, int reserved2_, int answerYes_)
+CommonPopupPanel::CommonPopupPanel(CorvexPopup* popup_, int style_, std::wstring title_,
+                                   std::wstring message_, int textMode_, int buttonSet_, int reserved1_,
+                                   int reserved2_, int answerYes_)
     : popup(popup_),
       style(style_),
       reserved2(reserved2_),
@@ -96,7 +97,8 @@ void CommonPopupPanel::OnCreate() {
       button.baseColour = captioned ? 0xF6F6F6 : 0xFCFCFC;
       const unsigned fills[4] = {captioned ? 0xEF000000u : 0xFCFCFCu, 0xE5000000u, 0xBF000000u, 0xFFFFFFu};
       std::copy(std::begin(fills), std::end(fills), button.fillColours);
-      button.SetText(b.caption, buttonFont.get(), win::DT_CENTER | win::DT_VCENTER, text, text, text, 0x646464);
+      button.SetText(b.caption, buttonFont.get(), win::DT_CENTER | win::DT_VCENTER, text, text, text,
+                     0x646464);
       button.Create(b.name, this, &b.margin, SSize(155, 36), 0);
       button.SetVisible(b.visible ? 1 : 0);
     }
@@ -156,9 +158,9 @@ int CorvexPopup::DesignHeight(int style, int lines, int lineHeight, int titleHei
   return 200;
 }
 
-CorvexPopup::CorvexPopup(win::CWnd* owner, int style_, const std::wstring& title_, const std::wstring& message_,
-                         int textMode, int buttonSet, int reserved1, int reserved2, int centreOnMonitor_,
-                         int answerYes_)
+CorvexPopup::CorvexPopup(win::CWnd* owner, int style_, const std::wstring& title_,
+                         const std::wstring& message_, int textMode, int buttonSet, int reserved1,
+                         int reserved2, int centreOnMonitor_, int answerYes_)
     : SPopupFrame(owner, style_, centreOnMonitor_),
       panel(this, style_, title_, message_, textMode, buttonSet, reserved1, reserved2, answerYes_),
       answerYes(answerYes_),

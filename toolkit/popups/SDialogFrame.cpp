@@ -50,8 +50,7 @@ int SFramePanel::OnKeyDown(UINT key, UINT flags) {
 }
 
 void SFramePanel::CloseFrame() {
-  SWindowAgent* agent = GetAgent();
-  win::CWnd* frame = agent ? agent->GetFrameWnd() : nullptr;
+  win::CWnd* frame = GetFrame();
   const HWND hwnd = frame ? frame->m_hWnd : nullptr;
   if (hwnd && win::IsWindow(hwnd)) win::SendMessageW(hwnd, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
 }
@@ -63,9 +62,9 @@ SDialogTitleBar::~SDialogTitleBar() = default;
 
 void SDialogTitleBar::OnCreate() {
   static const wchar_t* const kPictures[6] = {
-      L"\\image\\Launcher\\call_icon_close_nor.png",    L"\\image\\Launcher\\call_icon_close_over.png",
-      L"\\image\\Launcher\\call_icon_close_press.png",  L"\\image\\Launcher\\win_btn_minimize_nor.png",
-      L"\\image\\Launcher\\win_btn_minimize_over.png", L"\\image\\Launcher\\win_btn_minimize_press.png",
+      L"/image/Launcher/call_icon_close_nor.png",   L"/image/Launcher/call_icon_close_over.png",
+      L"/image/Launcher/call_icon_close_press.png", L"/image/Launcher/win_btn_minimize_nor.png",
+      L"/image/Launcher/win_btn_minimize_over.png", L"/image/Launcher/win_btn_minimize_press.png",
   };
   for (int i = 0; i < 6; ++i)
     if (!images[i]) images[i] = SImage::FromFile(GetSkinImagePath(nullptr, kPictures[i]));

@@ -46,7 +46,8 @@ void SMessageButtonPanel::FillButtonSet(int set) {
     const SetButton& entry = row[i];
     if (entry.result == 0) continue;  // leaves the slot as it was
     SMessageButton& b = buttons[i];
-    if (b.caption.empty()) b.caption = entry.key ? std::wstring(AfxGetStrRes(entry.key).GetString()) : entry.literal;
+    if (b.caption.empty())
+      b.caption = entry.key ? std::wstring(AfxGetStrRes(entry.key).GetString()) : entry.literal;
     b.resultCode = entry.result;
   }
 }

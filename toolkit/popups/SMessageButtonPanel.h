@@ -51,8 +51,8 @@ class SMessageButtonPanel : public SWindowBase, public IButtonDelegate {
   void FillButtonSet(int set);
 
   int buttonSet = kMessageOk;
-  int result = 0;                  // the owner gives its starting value
-  win::CWnd* frame = nullptr;      // not owned: the window a click closes; null closes nothing
+  int result = 0;              // the owner gives its starting value
+  win::CWnd* frame = nullptr;  // not owned: the window a click closes; null closes nothing
   SMessageButton buttons[3];
-  int focusCount = 0;              // captioned buttons in the Tab order
+  int focusCount = 0;  // captioned buttons in the Tab order
 };

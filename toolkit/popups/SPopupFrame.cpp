@@ -20,8 +20,7 @@ constexpr int kZoomAnimation = 0;
 
 // Sends WM_CLOSE to the window of a node's agent while it still is a window.
 void CloseFrameOf(SWindowBase* node) {
-  SWindowAgent* agent = node->GetAgent();
-  win::CWnd* frame = agent ? agent->GetFrameWnd() : nullptr;
+  win::CWnd* frame = node->GetFrame();
   const HWND hwnd = frame ? frame->m_hWnd : nullptr;
   if (hwnd && win::IsWindow(hwnd)) win::SendMessageW(hwnd, win::WM_CLOSE, 0, 0);
 }
@@ -70,9 +69,12 @@ void SPopupTitleBar::OnCreate() {
   scale = float(GetDisplayValues().uiScale);
   titleFont = SFont::Create(L"Segoe UI", -12, 400, 0);
   static const wchar_t* const kPictures[6] = {
-      L"\\image\\MorvaneKeldaControls\\title_ic_close_n.png",    L"\\image\\MorvaneKeldaControls\\title_ic_close_h.png",
-      L"\\image\\MorvaneKeldaControls\\title_ic_close_p.png",    L"\\image\\MorvaneKeldaControls\\title_ic_minimize_n.png",
-      L"\\image\\MorvaneKeldaControls\\title_ic_minimize_h.png", L"\\image\\MorvaneKeldaControls\\title_ic_minimize_p.png",
+      L"/image/MorvaneKeldaControls/title_ic_close_n.png",
+      L"/image/MorvaneKeldaControls/title_ic_close_h.png",
+      L"/image/MorvaneKeldaControls/title_ic_close_p.png",
+      L"/image/MorvaneKeldaControls/title_ic_minimize_n.png",
+      L"/image/MorvaneKeldaControls/title_ic_minimize_h.png",
+      L"/image/MorvaneKeldaControls/title_ic_minimize_p.png",
   };
   for (int i = 0; i < 6; ++i)
     if (!images[i]) images[i] = SImage::FromFile(GetSkinImagePath(nullptr, kPictures[i]));
@@ -126,8 +128,7 @@ int SPopupTitleBar::OnMouseEnter(const SEvent&) {
 void SPopupTitleBar::OnMouseLeave() { Invalidate(); }
 
 void SPopupTitleBar::OnWindowActivate(win::CWnd*) {
-  SWindowAgent* agent = GetAgent();
-  win::CWnd* frame = agent ? agent->GetFrameWnd() : nullptr;
+  win::CWnd* frame = GetFrame();
   if (frame && frame->m_hWnd && win::IsWindow(frame->m_hWnd)) frame->SetFocus();
 }
 

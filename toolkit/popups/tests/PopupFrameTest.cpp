@@ -52,8 +52,8 @@ TEST_F(PopupFrameTest, ClosingTheInnerOfTwoPopupsEndsOnlyTheInnerLoop) {
 TEST_F(PopupFrameTest, ClicksDuringTheZoomAreDroppedAndTheCloseButtonWorksAfterIt) {
   struct Case {
     const char* what;
-    uint64_t clickAt;    // the close button's click
-    uint64_t closesAt;   // the loop ends between this and 50 ms later; 0: not by the click
+    uint64_t clickAt;   // the close button's click
+    uint64_t closesAt;  // the loop ends between this and 50 ms later; 0: not by the click
   } cases[] = {
       {"during the opening zoom", 120, 0},
       {"just before it ends", 230, 0},
@@ -153,7 +153,7 @@ TEST_F(PopupFrameTest, EachStyleMakesAndDrawsItsOwnParts) {
     const char* what;
     int style;
     bool titleBar, contentArea;
-    uint32_t inside;  // a pixel of the root panel away from the edges and the title bar
+    uint32_t inside;   // a pixel of the root panel away from the edges and the title bar
     const char* edge;  // its left edge: "outline" (opaque and dark), "round" (a transparent
                        // corner, an opaque edge), "none" (transparent)
   } cases[] = {
@@ -202,6 +202,7 @@ TEST_F(PopupFrameTest, TheTitleBarDragsTheWindowAndItsButtonsCloseAndMinimise) {
   popup.titleBar.minButton.GetRect(minimise, kRootLogical, 1);
   EXPECT_EQ(SRect(259, 1, 299, 33), close) << "40 x 32 in the top-right corner";
   EXPECT_EQ(SRect(219, 1, 251, 33), minimise) << "32 x 32, 48 from the right";
+  for (const auto& picture : popup.titleBar.images) EXPECT_NE(nullptr, picture) << "the skin's pictures";
   ASSERT_NE(nullptr, popup.titleBar.closeButton.GetToolTip());
   EXPECT_EQ(L"Close", popup.titleBar.closeButton.GetToolTip()->text);
 

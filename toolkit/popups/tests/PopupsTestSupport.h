@@ -120,7 +120,8 @@ class Script : public IDispatcherInvokeDelegate {
     bool done;
   };
   void Post() {
-    if (SDispatcher* d = SDispatcher::GetInstance()) d->PostInvoke(std::make_unique<SInvokeArgument>(1), this);
+    if (SDispatcher* d = SDispatcher::GetInstance())
+      d->PostInvoke(std::make_unique<SInvokeArgument>(1), this);
   }
 
   test::FakeClock& _clock;
