@@ -67,6 +67,8 @@ TEST_F(PopupFrameTest, ClicksDuringTheZoomAreDroppedAndTheCloseButtonWorksAfterI
       zooming = popup.rootPanel.FindTransitionAnimation() != nullptr;
       Click(&popup.titleBar.closeButton);
     });
+    // During the zoom out a click is dropped too: it would start the zoom again.
+    if (c.closesAt) script.At(c.clickAt + 100, [&] { Click(&popup.titleBar.closeButton); });
     script.At(1000, [&] { popup.SendMessage(WM_CLOSE); });
     script.Start();
     popup.DoModal();
@@ -188,7 +190,7 @@ TEST_F(PopupFrameTest, EachStyleMakesAndDrawsItsOwnParts) {
   }
 }
 
-TEST_F(PopupFrameTest, TheTitleBarDragsTheWindowAndItsButtonsCloseAndMinimise) {
+TEST_F(PopupFrameTest, TheTitleBarIsACaptionAndItsButtonsCloseAndMinimise) {
   FilledPopup popup(&owner, 1);
   popup.animated = 0;
   ASSERT_TRUE(popup.CreateModalWindow(nullptr, popup.clientSize, 0));
