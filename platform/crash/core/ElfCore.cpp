@@ -4,7 +4,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/procfs.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "platform/base/Io.h"
 #include "platform/base/UniqueFd.h"
+#include "platform/crash/ProcessMemory.h"
 #include "platform/process/Process.h"
 
 namespace win::crash {
@@ -152,14 +152,11 @@ bool CopyMemory(pid_t pid, uint64_t start, uint64_t end, int fd) {
   std::vector<char> buffer(kChunk);
   for (uint64_t at = start; at < end;) {
     const size_t want = size_t(std::min<uint64_t>(kChunk, end - at));
-    iovec local{buffer.data(), want};
-    iovec remote{reinterpret_cast<void*>(at), want};
-    ssize_t got = ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
+    ssize_t got = ReadProcessBytes(pid, at, buffer.data(), want);
     if (got <= 0) {
       // Page by page, so one unreadable page costs only itself.
       const size_t one = size_t(std::min<uint64_t>(page, end - at));
-      iovec l{buffer.data(), one}, r{reinterpret_cast<void*>(at), one};
-      if (::process_vm_readv(pid, &l, 1, &r, 1, 0) != ssize_t(one)) std::memset(buffer.data(), 0, one);
+      if (!ReadProcessWhole(pid, at, buffer.data(), one)) std::memset(buffer.data(), 0, one);
       got = ssize_t(one);
     }
     if (!base::WriteAll(fd, buffer.data(), size_t(got))) return false;

@@ -117,6 +117,8 @@ TEST_F(FaultDumpTest, AFaultThatCannotBeReadOrIsNotThisProcesssIsRefused) {
       {"no context", {DWORD(_child), &dangling, FALSE}},
       {"pointers of the dumped process that it does not have",
        {DWORD(_child), reinterpret_cast<win::EXCEPTION_POINTERS*>(8), TRUE}},
+      {"pointers of this process that it does not have",
+       {DWORD(_child), reinterpret_cast<win::EXCEPTION_POINTERS*>(8), FALSE}},
       {"a thread of another process", {DWORD(getpid()), &pointers, FALSE}},
   };
   for (const Case& c : cases) {
