@@ -143,6 +143,11 @@ class MessageLog {
   std::unordered_map<HWND, WNDPROC> _attached;
 };
 
+// Handles the calling thread's messages (a display's events among them) until done() holds;
+// false at the deadline.
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 }  // namespace win::test
 
 PLATFORM_API_END
