@@ -265,11 +265,8 @@ class X11Clipboard final : public ClipboardBackend {
   bool Place(Window requestor, Atom property, Atom target, std::vector<Outgoing>& incr) {
     if (target == _a.targets) {
       std::vector<Atom> list{_a.targets, _a.timestamp, _a.multiple};
-      for (const auto& [format, bytes] : _served)
-        for (const auto& name : x11::TargetsFor(format)) {
-          const Atom a = XInternAtom(_d, name.c_str(), False);
-          if (std::find(list.begin(), list.end(), a) == list.end()) list.push_back(a);
-        }
+      for (const auto& name : x11::OfferedTargets(_served))
+        list.push_back(XInternAtom(_d, name.c_str(), False));
       const std::string bytes = AtomsBytes(list);
       XChangeProperty(_d, requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(bytes.data()), int(list.size()));
