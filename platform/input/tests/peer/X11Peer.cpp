@@ -10,7 +10,8 @@
 //   x11_peer xds-target X Y MODE DIR  a drop target at root (X, Y) that asks for direct saves into
 //                                     DIR; MODE "good" writes back file://<host>/DIR/<name>,
 //                                     "parent" DIR/../x, "host" another host's URI:
-//                                     "saved <answer> <uri>", "dropped"
+//                                     "saved <answer> <uri>", "dropped"; MODE "list" asks
+//                                     for text/uri-list instead: "list <uri-list>", "dropped"
 //   x11_peer tray                     a notification-area manager of screen 0 at (0, 0):
 //                                     "docked <xid>", "undocked <xid>"
 #include <X11/Xatom.h>
@@ -208,6 +209,7 @@ int XdsTarget(int x, int y, const std::string& mode, const std::string& folder) 
   XChangeProperty(d, win, A("XdndAware"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&version), 1);
   const Atom directSave = A("XdndDirectSave0");
+  const Atom wanted = mode == "list" ? A("text/uri-list") : directSave;
   XSync(d, False);
   Say("ready " + Hex(win));
   Window source = None;
@@ -219,13 +221,13 @@ int XdsTarget(int x, int y, const std::string& mode, const std::string& folder) 
     if (type == A("XdndEnter")) {
       source = Window(e.xclient.data.l[0]);
       offered = false;
-      for (int i = 2; i <= 4; ++i) offered = offered || Atom(e.xclient.data.l[i]) == directSave;
+      for (int i = 2; i <= 4; ++i) offered = offered || Atom(e.xclient.data.l[i]) == wanted;
       if (e.xclient.data.l[1] & 1) {
         const std::string list = Property(source, A("XdndTypeList"), false);
         for (size_t i = 0; i + sizeof(long) <= list.size(); i += sizeof(long)) {
           long a;
           std::memcpy(&a, list.data() + i, sizeof(long));
-          offered = offered || Atom(a) == directSave;
+          offered = offered || Atom(a) == wanted;
         }
       }
     } else if (type == A("XdndPosition")) {
@@ -233,6 +235,21 @@ int XdsTarget(int x, int y, const std::string& mode, const std::string& folder) 
            offered ? long(A("XdndActionCopy")) : 0);
     } else if (type == A("XdndLeave")) {
       source = None;
+    } else if (type == A("XdndDrop") && mode == "list") {
+      XConvertSelection(d, A("XdndSelection"), wanted, A("KELDA_PEER_LIST"), win, CurrentTime);
+      XFlush(d);
+      std::string list = "none";
+      XEvent r;
+      while (Next(r, 5000)) {
+        if (r.type == SelectionNotify && r.xselection.requestor == win) {
+          if (r.xselection.property != None) list = Property(win, r.xselection.property, true);
+          break;
+        }
+      }
+      while (!list.empty() && (list.back() == '\n' || list.back() == '\r')) list.pop_back();
+      Say("list " + list);
+      Send(source, A("XdndFinished"), long(win), 1, long(A("XdndActionCopy")), 0, 0);
+      Say("dropped");
     } else if (type == A("XdndDrop")) {
       const std::string name = Property(source, directSave, false);
       char host[256] = {};

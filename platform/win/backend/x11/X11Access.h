@@ -40,6 +40,11 @@ void KeepProperty(HWND topLevel, const std::string& name, const std::string& typ
 // windows as usual: X's grab status (GrabSuccess 0, AlreadyGrabbed 1, ...). Any thread.
 int GrabKeyboard(HWND topLevel);
 void UngrabKeyboard();
+// Lets go of U's hold of the pointer, the one a button press on our window gives it too (so
+// that another connection can grab it for a drag). Any thread.
+void UngrabPointer();
+// The X cursor that our windows show now (SetCursor's); 0 for none. Any thread.
+unsigned long CurrentCursor();
 
 // Every event U reads goes past the filters first, on the UI thread; a filter that answers
 // true has handled it and the window layer does not see it. Answers the filter's id.

@@ -1261,6 +1261,17 @@ void X11Windows::UngrabKeyboard() {
   AfterForeignUse();
 }
 
+void X11Windows::UngrabPointer() {
+  XUngrabPointer(_u, CurrentTime);
+  XSync(_u, False);
+  AfterForeignUse();
+}
+
+unsigned long X11Windows::CurrentCursor() {
+  std::lock_guard<std::mutex> lock(_lock);
+  return _cursor;
+}
+
 int X11Windows::AddEventFilter(x11::EventFilter filter) {
   std::lock_guard<std::mutex> lock(_filterLock);
   const int id = _nextFilter++;
@@ -1307,6 +1318,13 @@ int GrabKeyboard(HWND top) {
 }
 void UngrabKeyboard() {
   if (X11Windows* x = Self()) x->UngrabKeyboard();
+}
+void UngrabPointer() {
+  if (X11Windows* x = Self()) x->UngrabPointer();
+}
+unsigned long CurrentCursor() {
+  X11Windows* x = Self();
+  return x ? x->CurrentCursor() : 0;
 }
 int AddEventFilter(EventFilter filter) {
   X11Windows* x = Self();

@@ -122,6 +122,8 @@ class X11Windows : public WindowBackend {
                     const std::vector<long>& data);
   int GrabKeyboard(HWND top);
   void UngrabKeyboard();
+  void UngrabPointer();
+  unsigned long CurrentCursor();
   int AddEventFilter(x11::EventFilter filter);
   void RemoveEventFilter(int id);
 
