@@ -163,14 +163,6 @@ class X11DragDropTest : public X11InputFixture {
     return effect;
   }
 
-  // The next line of the peer, while this thread handles its messages.
-  static std::optional<std::string> NextLine(kelda_test::ChildProcess& peer,
-                                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    std::optional<std::string> line;
-    PumpUntil([&] { return (line = peer.ReadLine(std::chrono::milliseconds(5))).has_value(); }, timeout);
-    return line;
-  }
-
   static bool Exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;

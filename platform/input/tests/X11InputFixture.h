@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,14 @@ class X11InputFixture : public ::testing::Test {
   static bool PumpUntil(const std::function<bool()>& done,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     return win::test::PumpUntil(done, timeout);
+  }
+
+  // The peer's next line, while this thread handles its messages.
+  static std::optional<std::string> NextLine(kelda_test::ChildProcess& peer,
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::optional<std::string> line;
+    PumpUntil([&] { return (line = peer.ReadLine(std::chrono::milliseconds(5))).has_value(); }, timeout);
+    return line;
   }
 
   // The hooks' time-out as a user would set it.

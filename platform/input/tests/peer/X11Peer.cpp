@@ -327,6 +327,8 @@ int Tray() {
 int main(int argc, char** argv) {
   d = XOpenDisplay(nullptr);
   if (!d || argc < 2) return 64;
+  // A window of the other side may go at any time: its errors are no reason to stop.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   root = DefaultRootWindow(d);
   const std::string mode = argv[1];
   if (mode == "keylog") return KeyLog();
