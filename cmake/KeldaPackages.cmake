@@ -22,6 +22,7 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)   # PkgConfig::TINYX
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)   # PkgConfig::JSONCPP
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)  # PkgConfig::SYSTEMD (sd_notify, the journal)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)  # PkgConfig::LIBUSB
+pkg_check_modules(LIBMTP REQUIRED IMPORTED_TARGET libmtp)      # PkgConfig::LIBMTP
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)       # PkgConfig::CAIRO
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)  # PkgConfig::PANGOCAIRO
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)  # PkgConfig::FFMPEG
@@ -46,4 +47,6 @@ target_include_directories(RapidJSON::RapidJSON SYSTEM INTERFACE ${RAPIDJSON_INC
 if(KELDA_BUILD_TESTS)
   find_package(GTest REQUIRED)                                # GTest::gtest, GTest::gmock
   find_package(Python3 REQUIRED COMPONENTS Interpreter)       # the peers of the tests
+  # The testbeds of made-up devices whose transfers a test answers.
+  pkg_check_modules(UMOCKDEV REQUIRED IMPORTED_TARGET umockdev-1.0)  # PkgConfig::UMOCKDEV
 endif()

@@ -18,7 +18,25 @@ set(KELDA_ISOLATE ${CMAKE_SOURCE_DIR}/tests/isolate.sh CACHE INTERNAL "")
 # optimisation, while the test files, most of the build's compile time under the sanitizers,
 # compile without it and with line tables only (enough for the sanitizers' stack traces).
 set(KELDA_TEST_COMPILE_OPTIONS -O0 -g1 CACHE STRING "Compile options of the tests' own sources")
+# The undefined-behaviour checks cost a test file a third of its compile time; they watch the
+# code under test, which keeps them, while the address checks stay on the tests' own code too.
+set(kelda_test_options ${KELDA_TEST_COMPILE_OPTIONS})
+if(KELDA_SANITIZE)
+  list(APPEND kelda_test_options -fno-sanitize=undefined)
+endif()
 add_custom_target(kelda_threaded_tests)
+
+# The GoogleTest and GoogleMock headers cost every test file seconds of parsing: they are
+# compiled once, into one precompiled header that every test shares (the donor below has the
+# tests' own options, so the header is valid for all of them).
+option(KELDA_TEST_PCH "Share one precompiled GoogleTest header between the tests" ON)
+if(KELDA_BUILD_TESTS AND KELDA_TEST_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/kelda_test_pch.cpp "int main() { return 0; }\n")
+  add_executable(kelda_test_pch ${CMAKE_BINARY_DIR}/kelda_test_pch.cpp)
+  target_compile_options(kelda_test_pch PRIVATE ${kelda_test_options})
+  target_link_libraries(kelda_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(kelda_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endif()
 
 kelda_library(kelda_test_support INTERFACE FOLDERS ${CMAKE_SOURCE_DIR}/tests/support PUBLIC platform_windef)
 
@@ -64,7 +82,10 @@ function(kelda_add_gtest name)
     file(CREATE_LINK ${dir} ${own_root}/${spelled} SYMBOLIC)
   endforeach()
   target_include_directories(${name} PRIVATE ${own_root})
-  target_compile_options(${name} PRIVATE ${KELDA_TEST_COMPILE_OPTIONS})
+  target_compile_options(${name} PRIVATE ${kelda_test_options})
+  if(TARGET kelda_test_pch)
+    target_precompile_headers(${name} REUSE_FROM kelda_test_pch)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelda_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KELDA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              KELDA_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -38,6 +38,7 @@ libgtest-dev
 libjsoncpp-dev
 liblnk-utils
 libminizip-dev
+libmtp-dev
 libpango1.0-dev
 libpng-dev
 libsqlite3-dev
@@ -46,6 +47,7 @@ libswresample-dev
 libswscale-dev
 libsystemd-dev
 libtinyxml-dev
+libumockdev-dev
 libusb-1.0-0-dev
 libx11-dev
 libxcursor-dev

@@ -19,9 +19,9 @@ class IDeviceDelegate {
  public:
   virtual ~IDeviceDelegate() = default;
 
-  virtual void IDevice_OnDisconnected() = 0;                // device event 6
-  virtual void IDevice_OnMainControlDisconnected() = 0;     // device event 18
-  virtual void IDevice_OnAppFinished() = 0;                 // device event 15
+  virtual void IDevice_OnDisconnected() = 0;             // device event 6
+  virtual void IDevice_OnMainControlDisconnected() = 0;  // device event 18
+  virtual void IDevice_OnAppFinished() = 0;              // device event 15
   virtual void IDevice_OnAppStartIndication(int indication) = 0;
   virtual void IDevice_OnAppFinishedByReason(CString reason) = 0;
   virtual void IDevice_OnMainNotificationEvent(std::vector<CString> parameters) = 0;
@@ -61,6 +61,27 @@ class IDeviceControllerInterface {
   virtual void InvokeDeviceEvent(CString deviceId, int deviceEvent) = 0;
   virtual bool IsValidMtpConnectionForAppStart() = 0;
   virtual void InsertDeviceSuid(CString suid, CString deviceId) = 0;
+};
+
+// Implemented by the device controller: what the USB device notifier asks of it, in the
+// controller's slot order. Called on the connectivity library's notification thread and on
+// the notifier's connection workers.
+class SDeviceNotifierDelegate {
+ public:
+  virtual ~SDeviceNotifierDelegate() = default;
+
+  // A phone on USB whose app has started: connect it unless another connection runs or the
+  // same device is connected already.
+  virtual void ArrivalMorvaneKeldaDriver(CString deviceId, CString usbText, CString suid) = 0;
+  // The USB device is gone; text is the device id, "/&%" and the instance path.
+  virtual void RemoveMorvaneKeldaDriver(CString text) = 0;
+  // The connectivity service ended; a non-zero restart asks the device logic to start the
+  // driver side again.
+  virtual void OnConnServiceEnd(int restart) = 0;
+  // Forgets the suid; the device id it had, empty when it was unknown.
+  virtual CString RemoveDeviceSuid(CString suid) = 0;
+  // The device registered under the suid, or null.
+  virtual VexaDevice* GetDeviceFromSuid(CString suid) = 0;
 };
 
 // Implemented by the device main logic, the controller's event delegate.

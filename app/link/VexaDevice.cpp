@@ -42,11 +42,16 @@ CString TimePrefix() {
 
 const wchar_t* StatusName(int status) {
   switch (status) {
-    case RELAXIS_CONNECTED: return L"RELAXIS_CONNECTED";
-    case RELAXIS_CONNECTING: return L"RELAXIS_CONNECTING";
-    case RELAXIS_DISCONNECTED: return L"RELAXIS_DISCONNECTED";
-    case RELAXIS_DISCONNECTING: return L"RELAXIS_DISCONNECTING";
-    default: return L"";
+    case RELAXIS_CONNECTED:
+      return L"RELAXIS_CONNECTED";
+    case RELAXIS_CONNECTING:
+      return L"RELAXIS_CONNECTING";
+    case RELAXIS_DISCONNECTED:
+      return L"RELAXIS_DISCONNECTED";
+    case RELAXIS_DISCONNECTING:
+      return L"RELAXIS_DISCONNECTING";
+    default:
+      return L"";
   }
 }
 
@@ -102,6 +107,8 @@ VexaDevice::VexaDevice(CString deviceId, DeviceInfo* info, VexaDeviceParameters 
   _mainCheckConnectEvent = NewAutoResetEvent();
   _otherDeviceWaitEvent = NewAutoResetEvent();
   _teardownEvent = win::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  _connectInterruptEvent = win::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  _searchWakeEvent = win::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   _mainSocketTimer = std::make_unique<SWaitableTimer>(&_timerEvents, _parameters.checkConnectDueMs);
   _securePopupTimer = std::make_unique<SWaitableTimer>(&_timerEvents, _parameters.securePopupDueMs);
   _delayMessageTimer = std::make_unique<SWaitableTimer>(&_timerEvents, _parameters.delayedMessageDueMs);
@@ -137,18 +144,18 @@ VexaDevice::~VexaDevice() {
   for (int polls = 0; _mainSocketStatus == RELAXIS_DISCONNECTING && polls < kDisconnectingPolls; ++polls)
     win::Sleep(_parameters.disconnectingPollMs);
 
-  if (_portInfos.empty()) {
-    _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] portInfos is already null!");
-  } else {
-    while (!_portInfos.empty()) {
-      _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] %d port will be removed", int(_portInfos.back()->phonePort));
-      _portInfos.pop_back();
-    }
-    _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] All portInfos removed!");
+  // The connect threads end their waits on the teardown event; the device-list search is the
+  // connect thread's and ends with it.
+  boost::thread connecting, retired;
+  {
+    // A connect asked for from a connect thread meanwhile finds the device closing and starts
+    // nothing.
+    std::lock_guard<std::mutex> hold(_connectLock);
+    connecting = std::move(_connectingThread);
+    retired = std::move(_retiredConnectingThread);
   }
-
-  for (boost::thread* thread : {&_connectingThread, &_deviceFindingThread, &_mtpStartThread}) {
-    if (thread == &_connectingThread && thread->joinable()) {
+  for (boost::thread* thread : {&connecting, &retired, &_deviceFindingThread, &_mtpStartThread}) {
+    if (thread == &connecting && thread->joinable()) {
       _Log(1, kFn, __LINE__, L"_connectingThread is 0x%x", unsigned(reinterpret_cast<uintptr_t>(thread)));
       if (_isConnecting) _Log(1, kFn, __LINE__, L"_isConnecting is %s", L"TRUE");
     }
@@ -157,11 +164,25 @@ VexaDevice::~VexaDevice() {
       // Destroyed from one of its own threads, which touches nothing of the device afterwards.
       thread->detach();
     } else {
-      if (thread == &_connectingThread) _Log(1, kFn, __LINE__, L"_connectingThread is joinable");
+      if (thread == &connecting) _Log(1, kFn, __LINE__, L"_connectingThread is joinable");
       thread->join();
     }
   }
   _isConnecting = 0;
+
+  {
+    std::lock_guard<std::mutex> hold(_portTableLock);
+    if (_portInfos.empty()) {
+      _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] portInfos is already null!");
+    } else {
+      while (!_portInfos.empty()) {
+        _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] %d port will be removed",
+             int(_portInfos.back()->phonePort));
+        _portInfos.pop_back();
+      }
+      _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] All portInfos removed!");
+    }
+  }
 
   // No socket call comes in after Destroy, so nothing arms a timer any more; a running timer
   // call ends at once (the teardown event) and none follows; a socket or timer call may have
@@ -183,7 +204,8 @@ VexaDevice::~VexaDevice() {
     _delayedMessages.clear();
   }
   _Log(1, kFn, __LINE__, L"[MorvaneKelda MTP] Device is deleted.");
-  for (HANDLE h : {_pssStoppedEvent, _mtpReadyEvent, _mainCheckConnectEvent, _otherDeviceWaitEvent, _teardownEvent})
+  for (HANDLE h : {_pssStoppedEvent, _mtpReadyEvent, _mainCheckConnectEvent, _otherDeviceWaitEvent,
+                   _teardownEvent, _connectInterruptEvent, _searchWakeEvent})
     win::CloseHandle(h);
   win::DeleteCriticalSection(&_sendLock);
 }
@@ -205,7 +227,8 @@ void VexaDevice::JoinStopThreadForDestruction() {
   if (!thread->try_join_for(boost::chrono::milliseconds(_parameters.stopThreadJoinMs))) {
     // Every wait of the stop is bounded, so it ends; leaving it to run on would let it reach
     // a freed device.
-    _Log(1, kFn, __LINE__, L"[MorvaneKelda MainChannel] MainChannel stop thread still running, waiting for its end");
+    _Log(1, kFn, __LINE__,
+         L"[MorvaneKelda MainChannel] MainChannel stop thread still running, waiting for its end");
     thread->join();
   }
 }
@@ -213,6 +236,15 @@ void VexaDevice::JoinStopThreadForDestruction() {
 void VexaDevice::SetWifiAutoConnectionState(std::function<void(int)> setState) {
   std::lock_guard<std::mutex> hold(g_wifiStateLock);
   g_wifiAutoConnectionState = std::move(setState);
+}
+
+void VexaDevice::SetWifiListState(int state) {
+  std::function<void(int)> setState;
+  {
+    std::lock_guard<std::mutex> hold(g_wifiStateLock);
+    setState = g_wifiAutoConnectionState;
+  }
+  if (setState) setState(state);
 }
 
 void VexaDevice::InvokeDeviceEvent(int deviceEvent) {
@@ -237,18 +269,14 @@ void VexaDevice::InvokeDeviceEvent(int deviceEvent) {
     case DEVICE_EVENT_ERROR_WIFI:
     case DEVICE_EVENT_ERROR_WIFI_NODE_REFUSED: {
       _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] > DeviceEvent::ErrorWifi");
-      std::function<void(int)> setState;
-      {
-        std::lock_guard<std::mutex> hold(g_wifiStateLock);
-        setState = g_wifiAutoConnectionState;
-      }
-      if (setState) setState(5);  // WLAN_TIMER_START: the list looks for phones again
+      SetWifiListState(5);  // WLAN_TIMER_START: the list looks for phones again
       break;
     }
     default:
       break;
   }
-  _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection]Get InvokeDeviceEvent (deviceId = %s, event = %d, delegate = 0x%08x)",
+  _Log(1, kFn, __LINE__,
+       L"[MorvaneKelda Connection]Get InvokeDeviceEvent (deviceId = %s, event = %d, delegate = 0x%08x)",
        _deviceId.GetString(), deviceEvent, unsigned(reinterpret_cast<uintptr_t>(delegate)));
   if (_controller) _controller->InvokeDeviceEvent(_deviceId, deviceEvent);
   // The controller may have destroyed the device: nothing of it is touched after this.
@@ -259,7 +287,8 @@ void VexaDevice::DeliverDeviceEvent(int deviceEvent) {
   static const wchar_t kFn[] = L"VexaDevice::InvokeDeviceEvent";
   _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection](+) event = %d", deviceEvent);
   if (!_isConnecting) _Log(1, kFn, __LINE__, L"_isConnecting is FALSE");
-  _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection]Get InvokeDeviceEvent (deviceId = %s, event = %d, delegate = 0x%08x)",
+  _Log(1, kFn, __LINE__,
+       L"[MorvaneKelda Connection]Get InvokeDeviceEvent (deviceId = %s, event = %d, delegate = 0x%08x)",
        _deviceId.GetString(), deviceEvent, unsigned(reinterpret_cast<uintptr_t>(_deviceDelegate.load())));
   if (_controller) _controller->InvokeDeviceEvent(_deviceId, deviceEvent);
   _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection](-)event = %d", deviceEvent);
@@ -268,7 +297,10 @@ void VexaDevice::DeliverDeviceEvent(int deviceEvent) {
 void VexaDevice::ForceStopDeviceFindingThread() {
   _Log(1, L"VexaDevice::ForceStopDeviceFindingThread", __LINE__,
        L"[MorvaneKelda Connection] Stopping device info find thread");
-  if (_isDeviceFindingActive) _stopDeviceFinding = 1;
+  if (_isDeviceFindingActive) {
+    _stopDeviceFinding = 1;
+    win::SetEvent(_searchWakeEvent);
+  }
 }
 
 // --- Keep-alive and timers -------------------------------------------------------------------
@@ -339,12 +371,14 @@ void VexaDevice::OnCheckConnectTimer() {
     if (result == win::WAIT_TIMEOUT) {
       if (attempt == kCheckConnectTries) {
         _Log(1, kFn, __LINE__,
-             L"%s[%s] WaitForSingleObject() returns WAIT_TIMEOUT. RetryCount has been reached to the max value.",
+             L"%s[%s] WaitForSingleObject() returns WAIT_TIMEOUT. RetryCount has been reached to the max "
+             L"value.",
              TimePrefix().GetString(), kFn);
         if (IDeviceDelegate* delegate = _deviceDelegate)
           delegate->IDevice_OnSaveNuskErrorCode(NUSK_CHECK_CONNECT_MISSING, 0);
       } else {
-        _Log(1, kFn, __LINE__, L"[%s] WaitForSingleObject() returns WAIT_TIMEOUT. (RetryCount = %d)", kFn, attempt);
+        _Log(1, kFn, __LINE__, L"[%s] WaitForSingleObject() returns WAIT_TIMEOUT. (RetryCount = %d)", kFn,
+             attempt);
         IDeviceDelegate* delegate = _deviceDelegate;
         if (delegate && _connectionInfo._connectionType == ConnectionInfo::TYPE_WIFI) {
           _Log(1, kFn, __LINE__, L"CheckConnect response not received, showing popup for wifi");
@@ -354,18 +388,20 @@ void VexaDevice::OnCheckConnectTimer() {
       continue;
     }
     if (result == win::WAIT_FAILED)
-      _Log(1, kFn, __LINE__, L"[%s] WaitForSingleObject() returns WAIT_FAILED. (GetLastError() returns %d.)", kFn,
-           int(win::GetLastError()));
+      _Log(1, kFn, __LINE__, L"[%s] WaitForSingleObject() returns WAIT_FAILED. (GetLastError() returns %d.)",
+           kFn, int(win::GetLastError()));
     return;
   }
   if (IDeviceDelegate* delegate = _deviceDelegate) {
-    _Log(1, kFn, __LINE__, L"[%s] Failed Check Connect for %d times, closing connection", kFn, kCheckConnectTries + 1);
+    _Log(1, kFn, __LINE__, L"[%s] Failed Check Connect for %d times, closing connection", kFn,
+         kCheckConnectTries + 1);
     delegate->IDevice_OnDisconnectStart();
   }
 }
 
 void VexaDevice::OnSecurePopupTimer() {
-  _Log(1, L"VexaDevice::OnSecurePopupTimer", __LINE__, L"[MorvaneKelda Connection] _securePopupTimer timeout");
+  _Log(1, L"VexaDevice::OnSecurePopupTimer", __LINE__,
+       L"[MorvaneKelda Connection] _securePopupTimer timeout");
   _authenticationState = AUTH_STATE_NONE;
   win::SetEvent(g_authenticationEvent);
 }
@@ -398,7 +434,8 @@ void VexaDevice::AddDelayedMessage(std::unique_ptr<MainServiceMessage> message) 
   if (!_isFlushingDelayedMessages && !_isClosing && _delayMessageTimer) _delayMessageTimer->Start();
 }
 
-void VexaDevice::ProceedMainEventCheckConnect(const MorvaneKeldaMain::MainMsgCheckConnect& message, bool inClear) {
+void VexaDevice::ProceedMainEventCheckConnect(const MorvaneKeldaMain::MainMsgCheckConnect& message,
+                                              bool inClear) {
   static const wchar_t kFn[] = L"VexaDevice::ProceedMainEventCheckConnect";
   win::SetEvent(_mainCheckConnectEvent);
   if (message.result) {
@@ -407,7 +444,8 @@ void VexaDevice::ProceedMainEventCheckConnect(const MorvaneKeldaMain::MainMsgChe
   } else if (inClear) {
     // Anyone on the path can write a clear text; only the phone's encrypted word ends the
     // channel.
-    _Log(1, kFn, __LINE__, L"[MorvaneKelda MainChannel] CheckConnect in clear without RESULT true is ignored");
+    _Log(1, kFn, __LINE__,
+         L"[MorvaneKelda MainChannel] CheckConnect in clear without RESULT true is ignored");
   } else {
     _Log(1, kFn, __LINE__, L"[MorvaneKelda MainChannel] Stop MainControl By Thread");
     StopMainControlByThread();
@@ -418,7 +456,8 @@ void VexaDevice::ProceedMainEventCheckConnect(const MorvaneKeldaMain::MainMsgChe
 
 void VexaDevice::StopMainControl() {
   static const wchar_t kFn[] = L"VexaDevice::StopMainControl";
-  _Log(1, kFn, __LINE__, L" ========== STOP MainControl (0x%x) ==========", unsigned(reinterpret_cast<uintptr_t>(this)));
+  _Log(1, kFn, __LINE__, L" ========== STOP MainControl (0x%x) ==========",
+       unsigned(reinterpret_cast<uintptr_t>(this)));
   int status = _mainSocketStatus;
   _Log(1, kFn, __LINE__, L"%s", StatusName(status));
   // Only one caller takes a live channel down, whichever threads try at once.
@@ -447,7 +486,8 @@ void VexaDevice::StopMainControlByThread() {
   std::unique_lock<std::mutex> hold(_stopThreadLock);
   if (_stopMainControlThread) {
     if (_stopMainControlThread->get_id() == boost::this_thread::get_id()) return;  // the stop is running here
-    _Log(1, kFn, __LINE__, L"[MorvaneKelda MainChannel] MainChannel stop thread already active. Try Join [In]");
+    _Log(1, kFn, __LINE__,
+         L"[MorvaneKelda MainChannel] MainChannel stop thread already active. Try Join [In]");
     std::unique_ptr<boost::thread> thread = std::move(_stopMainControlThread);
     hold.unlock();
     if (thread->try_join_for(boost::chrono::milliseconds(_parameters.stopThreadJoinMs))) {
@@ -475,7 +515,8 @@ void VexaDevice::OnRemove() {
   ForceStopDeviceFindingThread();
   _isRemoved = 1;
   _connectionInfo._isUsbThreadRunning = 0;
-  if (_connectionInfo._isConnected && !_isApplicationFinished) DeliverDeviceEvent(DEVICE_EVENT_CABLE_DISCONNECTED);
+  if (_connectionInfo._isConnected && !_isApplicationFinished)
+    DeliverDeviceEvent(DEVICE_EVENT_CABLE_DISCONNECTED);
   if (_mainSocketStatus == RELAXIS_CONNECTING && _authenticationState == AUTH_STATE_RUNNING) {
     // The authentication may be waiting for the user's answer to the pass key.
     _securePopupTimer->Cancel();
@@ -498,9 +539,10 @@ void VexaDevice::OnRemove() {
 }
 
 void VexaDevice::SetConnectedOtherDeviceWaitingFinish(bool finish) {
-  _Log(1, L"VexaDevice::SetConnectedOtherDeviceWaitingFinish", __LINE__, L"SetConnectedOtherDeviceWaitingFinish %s",
-       finish ? L"TRUE" : L"FALSE");
-  if (finish) SendMainControlMessage_NotifyMainFinishApp(MorvaneKeldaMain::MainMsgFinishApp::kToConnectOtherDevice);
+  _Log(1, L"VexaDevice::SetConnectedOtherDeviceWaitingFinish", __LINE__,
+       L"SetConnectedOtherDeviceWaitingFinish %s", finish ? L"TRUE" : L"FALSE");
+  if (finish)
+    SendMainControlMessage_NotifyMainFinishApp(MorvaneKeldaMain::MainMsgFinishApp::kToConnectOtherDevice);
   win::SetEvent(_otherDeviceWaitEvent);
 }
 
@@ -512,22 +554,25 @@ void VexaDevice::Disconnect() {
 // --- Main socket slots -----------------------------------------------------------------------
 
 void VexaDevice::onDisconnected(int, const wchar_t* peerAddress) {
-  _Log(1, L"VexaDevice::onDisconnected", __LINE__, L"%s[%s] %s MainChannel was disconnected", TimePrefix().GetString(),
-       L"VexaDevice::onDisconnected", peerAddress ? peerAddress : L"");
+  _Log(1, L"VexaDevice::onDisconnected", __LINE__, L"%s[%s] %s MainChannel was disconnected",
+       TimePrefix().GetString(), L"VexaDevice::onDisconnected", peerAddress ? peerAddress : L"");
   win::SetEvent(_mainCheckConnectEvent);
   InvokeDeviceEvent(DEVICE_EVENT_MAIN_CHANNEL_DISCONNECTED);
 }
 
 void VexaDevice::onConnectFailed(int, const wchar_t*) {
-  _Log(1, L"VexaDevice::onConnectFailed", __LINE__, L"%s[%s] Connecting main socket has been failed: current status is %d",
-       TimePrefix().GetString(), L"VexaDevice::onConnectFailed", int(_mainSocketStatus));
+  _Log(1, L"VexaDevice::onConnectFailed", __LINE__,
+       L"%s[%s] Connecting main socket has been failed: current status is %d", TimePrefix().GetString(),
+       L"VexaDevice::onConnectFailed", int(_mainSocketStatus));
   StopMainControlByThread();
 }
 
 void VexaDevice::onError(int errorCode, int) {
   static const wchar_t kFn[] = L"VexaDevice::onError";
-  _Log(1, kFn, __LINE__, L"%s[MorvaneKelda Connection] onError! code = %d", TimePrefix().GetString(), errorCode);
-  if (IDeviceDelegate* delegate = _deviceDelegate) delegate->IDevice_OnSaveNuskErrorCode(NUSK_MAIN_SOCKET_ERROR, errorCode);
+  _Log(1, kFn, __LINE__, L"%s[MorvaneKelda Connection] onError! code = %d", TimePrefix().GetString(),
+       errorCode);
+  if (IDeviceDelegate* delegate = _deviceDelegate)
+    delegate->IDevice_OnSaveNuskErrorCode(NUSK_MAIN_SOCKET_ERROR, errorCode);
   switch (errorCode) {
     case 10004:
       break;
@@ -536,7 +581,8 @@ void VexaDevice::onError(int errorCode, int) {
       break;
     case 10054:
       _Log(1, kFn, __LINE__,
-           L"ERROR : WSAECONNRESET 10054 : Connection reset by peer. An existing connection was forcibly closed by the "
+           L"ERROR : WSAECONNRESET 10054 : Connection reset by peer. An existing connection was forcibly "
+           L"closed by the "
            L"remote host.");
       break;
     case 10060:
@@ -549,8 +595,8 @@ void VexaDevice::onError(int errorCode, int) {
 }
 
 void VexaDevice::onLog(CString text) {
-  _Log(1, L"VexaDevice::onLog", __LINE__, L"%s[MorvaneKelda Connection] SocketLog = %s", TimePrefix().GetString(),
-       text.GetString());
+  _Log(1, L"VexaDevice::onLog", __LINE__, L"%s[MorvaneKelda Connection] SocketLog = %s",
+       TimePrefix().GetString(), text.GetString());
 }
 
 // --- Senders ---------------------------------------------------------------------------------
@@ -572,7 +618,8 @@ int VexaDevice::MainControlChannelSendRequest(MainServiceMessage* message) {
     if (r < 1) {
       _Log(1, kFn, __LINE__, L"[%s] MainMsg ::Encode(bufSize=%d) returns %d.", kFn, needed, r);
     } else {
-      _Log(LOG_PRIVATE, kFn, __LINE__, L"Main Channel Message to send : %s", LoggableText(payload).GetString());
+      _Log(LOG_PRIVATE, kFn, __LINE__, L"Main Channel Message to send : %s",
+           LoggableText(payload).GetString());
       const bool encrypt = _authenticationState == AUTH_STATE_AUTHENTICATED || message->kind != KIND_AUTH;
       bool ready = true;
       if (encrypt) {
@@ -581,7 +628,8 @@ int VexaDevice::MainControlChannelSendRequest(MainServiceMessage* message) {
           _Log(1, kFn, __LINE__, L"[%s] (AUTH) Sessionkey is NOT ready: the message is not sent.", kFn);
           ready = false;
         } else {
-          std::string cipher = _security->AESEnc(reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
+          std::string cipher =
+              _security->AESEnc(reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
           ready = !cipher.empty();
           payload.swap(cipher);
         }
@@ -590,11 +638,12 @@ int VexaDevice::MainControlChannelSendRequest(MainServiceMessage* message) {
         const int id = NextRequestId();
         const int result = _mainSocket.SendRequest(0, id, payload.data(), int(payload.size()));
         if (result == 0) {
-          _Log(1, kFn, __LINE__, L"[%s] _mainSocket::SendRequest(bufSize=%d) returns OK.", kFn, int(payload.size()));
+          _Log(1, kFn, __LINE__, L"[%s] _mainSocket::SendRequest(bufSize=%d) returns OK.", kFn,
+               int(payload.size()));
           sent = 1;
         } else {
-          _Log(1, kFn, __LINE__, L"[%s] _mainSocket::SendRequest(bufSize=%d) returns %d.", kFn, int(payload.size()),
-               result);
+          _Log(1, kFn, __LINE__, L"[%s] _mainSocket::SendRequest(bufSize=%d) returns %d.", kFn,
+               int(payload.size()), result);
         }
       }
     }
@@ -648,7 +697,8 @@ int VexaDevice::SendMainControlMessage_CallForwardStart(CString sendPort, CStrin
   message.codec = codec;
   _Log(LOG_PRIVATE, kFn, __LINE__,
        L"Check Params [recvPort : %s, sendPort : %s, codec : %s, srtpKey : %s, sinkIp : %s, srcIp : %s]",
-       recvPort.GetString(), sendPort.GetString(), codec.GetString(), L"", sinkIp.GetString(), srcIp.GetString());
+       recvPort.GetString(), sendPort.GetString(), codec.GetString(), L"", sinkIp.GetString(),
+       srcIp.GetString());
   return MainControlChannelSendRequest(&message);
 }
 

@@ -1,14 +1,16 @@
 // One phone, from the moment the device controller learns of it until it is gone: its main
 // control channel with its connect, authentication and TerminalInfo exchange, the channel's
 // security, the keep-alive, the phone's messages and the senders of the PC's requests, the
-// port table forwarded over USB and the phone's identity record. It reports to the controller with numeric device events and to the phone's sub
-// logic through IDeviceDelegate.
+// link-up over USB (the phone found in the connectivity library's device list, its ports
+// forwarded) or over Wi-Fi, the port table and the phone's identity record. It reports to the
+// controller with numeric device events and to the phone's sub logic through IDeviceDelegate.
 //
 // Threads: the controller constructs and destroys the device and sets its controller before
 // any thread of the device runs; the sub logic attaches its delegate. Senders are called from
 // any thread and leave one at a time under the send lock. The main socket calls the listener
 // slots on its connect and receive threads, the timers call WaitableTimer_OnTimer on their
-// workers, StopMainControlByThread runs the stop on the device's stop thread. No thread of the
+// workers, StopMainControlByThread runs the stop on the device's stop thread; Connect and
+// ConnectWifi start the connect thread, which starts the device-list search. No thread of the
 // device outlives it: the destructor wakes every wait of the device and joins its threads.
 #pragma once
 
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "app/link/DeviceInfo.h"
@@ -31,6 +34,7 @@
 #include "app/messages/ServiceMessage.h"
 #include "platform/sync/Sync.h"
 #include "platform/text/CString.h"
+#include "pontis/Connlib.h"
 #include "toolkit/core/SWaitableTimer.h"
 
 namespace MorvaneKeldaMain {
@@ -72,7 +76,7 @@ enum DeviceEvent : int {
   DEVICE_EVENT_MAIN_CHANNEL_DESTROYED = 31,
   DEVICE_EVENT_CONNECTED_OTHER_DEVICE = 33,
   DEVICE_EVENT_USB_CONNECTION_FAILED = 34,
-  DEVICE_EVENT_ERROR_WIFI = 35,           // the Wi-Fi connect path failed
+  DEVICE_EVENT_ERROR_WIFI = 35,  // the Wi-Fi connect path failed
   DEVICE_EVENT_ERROR_WIFI_NODE_REFUSED = 36,
   DEVICE_EVENT_SECURE_CONFIRM = 38,
   DEVICE_EVENT_SECURE_FAILED = 39,
@@ -110,9 +114,9 @@ struct VexaDeviceParameters {
   DWORD securePopupDueMs = 0xFFFFFFFF;    // longer than the authentication's own wait
   DWORD delayedMessageDueMs = 1000;
   DWORD stopThreadJoinMs = 1500;
-  DWORD disconnectingPollMs = 1000;  // the destructor looks this often, three times, for a
-                                     // channel that is being torn down
-  DWORD pssStopWaitMs = 5000;        // a removed phone's screen sharing stopping
+  DWORD disconnectingPollMs = 1000;    // the destructor looks this often, three times, for a
+                                       // channel that is being torn down
+  DWORD pssStopWaitMs = 5000;          // a removed phone's screen sharing stopping
   DWORD authenticationWaitMs = 20000;  // the whole exchange, the user's answer included
   DWORD authMessageWaitMs = 4000;      // for the phone's SEQ1 after each of the PC's, three times
   DWORD terminalInfoWaitUsbMs = 10000;
@@ -122,6 +126,9 @@ struct VexaDeviceParameters {
   DWORD otherDeviceWaitMs = 60000;
   DWORD disconnectingWaitMs = 500;  // a channel still being torn down when a connect starts
   DWORD lastWordsWaitMs = 1000;     // what the PC said last leaves before a failed connect's teardown
+  DWORD deviceListWaitMs = 15000;   // the connect thread's wait for the device-list search
+  DWORD deviceListRetryMs = 1000;   // the search's pause before it asks for the list again
+  DWORD portOpenRetryMs = 100;      // between the three tries of a port's forwarding
   int mainChannelPort = 15000;
 };
 
@@ -135,7 +142,7 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
 
   // Set by the controller right after construction, before any thread of the device runs.
   void SetController(IDeviceControllerInterface* controller) { _controller = controller; }
-  void SetStackHandle(HANDLE stack) { _stackHandle = stack; }
+  void SetStackHandle(int32_t stack) { _stackHandle = stack; }
   // Attached by the device logic; null detaches. Any thread.
   void SetDeviceDelegate(IDeviceDelegate* delegate) { _deviceDelegate = delegate; }
   IDeviceDelegate* GetDeviceDelegate() const { return _deviceDelegate; }
@@ -147,7 +154,21 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   // A device event with its side actions (the delegate's slot for 6, 15 and 18, the Wi-Fi
   // refresh for 23, 35 and 36), then to the controller. Any thread of the device.
   void InvokeDeviceEvent(int deviceEvent);
+  // Asks a running device-list search to end. Any thread.
   void ForceStopDeviceFindingThread();
+  // The controller's StopFindingAllDevices: the search is no longer counted as running.
+  void SetIsDeviceFindingActive(int active) { _isDeviceFindingActive = active; }
+
+  // The USB link-up on a connect thread of the device: the phone looked up in the
+  // connectivity library's device list, opened, its ports forwarded, then the main channel
+  // connected to the forwarded endpoint. A connect thread still running is interrupted and
+  // joined first. The controller's thread.
+  void Connect();
+  // The same over Wi-Fi to the phone's address (empty: the one the Wi-Fi device list has).
+  void ConnectWifi(CString address);
+  // One more phone port forwarded over USB once the device is open: true when a new TCP port
+  // was opened, false for one in the table already or one that cannot be opened. Any thread.
+  bool OpenPort(int phonePort);
 
   // The keep-alive's own arming and disarming.
   void StartCheckConnect();
@@ -203,8 +224,8 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
 
   int SendMainControlMessage_RequestMainChangePssState();
   int SendMainControlMessage_NotifyMainFinishApp(CString reason = CString());
-  int SendMainControlMessage_CallForwardStart(CString sendPort, CString recvPort, CString sinkIp, CString srcIp,
-                                              CString srtpKey, CString codec);
+  int SendMainControlMessage_CallForwardStart(CString sendPort, CString recvPort, CString sinkIp,
+                                              CString srcIp, CString srtpKey, CString codec);
   int SendMainControlMessage_CallForwardStop();
   int SendMainControlMessage_CallForwardAccept();
   int SendMainControlMessage_CallForwardReject();
@@ -224,7 +245,13 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   int GetAuthenticationState() const { return _authenticationState; }
   int GetPssStoppedFlag() const { return _pssStoppedFlag; }
   void SetPssStoppedFlag(int flag) { _pssStoppedFlag = flag; }
+  // The port table; read it while no link-up or OpenPort runs.
   const std::vector<std::unique_ptr<_PortInfo>>& GetPortTable() const { return _portInfos; }
+  int GetIsConnecting() const { return _isConnecting; }
+  int32_t GetDeviceHandle() const { return _deviceHandle; }
+  int32_t GetLastLibraryResult() const { return _lastLibraryResult; }
+  std::string GetSuid() const;
+  CString GetLocalAddress() const;
   const VexaDeviceParameters& GetParameters() const { return _parameters; }
   // The six digits the user compares with the phone's; empty outside an authentication.
   CString GetPassKey() const;
@@ -243,13 +270,16 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   // main socket connected to address on the parameters' port, security as the session's
   // (null: none), the connection type, status connected and the given authentication state.
   // False when the socket does not connect within connectTimeout.
-  bool OpenChannelForTest(const wchar_t* address, std::unique_ptr<SCryptoPPManager> security, int connectionType,
-                          int authenticationState, std::chrono::milliseconds connectTimeout);
+  bool OpenChannelForTest(const wchar_t* address, std::unique_ptr<SCryptoPPManager> security,
+                          int connectionType, int authenticationState,
+                          std::chrono::milliseconds connectTimeout);
   void SetAuthenticationStateForTest(int state) { _authenticationState = state; }
 
  private:
   // InvokeDeviceEvent's lines and the controller, without the side actions.
   void DeliverDeviceEvent(int deviceEvent);
+  // The Wi-Fi device list's auto-connection state, when there is a list.
+  static void SetWifiListState(int state);
   // The request id after the last one: 1 to 1000, then 1 again. Under the send lock.
   int NextRequestId();
   // A ringing call accepted or rejected (action "ACCEPT" or "REJECT").
@@ -275,9 +305,28 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   void CompleteAuthentication();
   // The socket down and the status back to 0 after a connect that did not finish.
   void TearDownFailedConnect();
-  // Waits for event, the device's end or the time, whichever comes first; the end reads as
-  // WAIT_FAILED.
+  // Waits for event, the device's end, a newer connect or the time, whichever comes first; the
+  // end and the newer connect read as WAIT_FAILED.
   DWORD WaitOrTeardown(HANDLE event, DWORD milliseconds);
+  // The device is ending or a newer connect has asked this one to give up.
+  bool ConnectAbandoned() const;
+
+  // The link-up, on the connect thread.
+  void ConnectingRelaxisThread();
+  int ConnectingUSBDriver();
+  int GetDeviceFromDriver();
+  void GetDeviceThread(CString deviceId);
+  int GetConnectionFromDriver();
+  void ConnectingWifiThread();
+  // Up to three tries to forward one port (its connection handle written on success), with a
+  // pause between them; the last library result. Each failure is logged with the tag given.
+  int32_t OpenForward(_PortInfo& entry, const std::function<void(int retry, int32_t result)>& failed);
+  void SetIsConnecting(int connecting);
+  // Joins the connect threads that are not the calling one, interrupting them first, with
+  // hold locked on entry and on return. The calling thread's own is put aside for later.
+  void RetireConnectingThreads(std::unique_lock<std::mutex>& hold, const wchar_t* function);
+  void StartConnectingThread(void (VexaDevice::*body)());
+  void JoinDeviceFindingThread();
 
   // Received messages, on the receive thread.
   void DispatchWhileConnecting(const MorvaneKeldaMain::MainServiceMessage& message);
@@ -311,7 +360,7 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   HANDLE _pssStoppedEvent = nullptr;
   std::atomic<int> _isRemoved{0};
   IDeviceControllerInterface* _controller = nullptr;
-  HANDLE _stackHandle = nullptr;
+  std::atomic<int32_t> _stackHandle{0};
 
   win::CRITICAL_SECTION _sendLock;
   // The delayed messages have their own lock: they are appended on the UI thread while the
@@ -325,26 +374,45 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   std::atomic<int> _isConnecting{0};
 
   // The threads of the link-up: a connect thread, the device-list search and the MTP start.
-  // The device only joins them; each of their waits is bounded.
+  // The device only joins them; each of their waits is bounded. A connect thread that asked
+  // for the next connect itself is put aside and joined by the next connect or the end.
+  std::mutex _connectLock;  // the two connect threads' slots
   boost::thread _connectingThread;
-  boost::thread _deviceFindingThread;
+  boost::thread _retiredConnectingThread;
+  boost::thread _deviceFindingThread;  // the connect thread's
+  // Manual-reset: set while a newer connect waits for this one to give up.
+  HANDLE _connectInterruptEvent = nullptr;
+  // Manual-reset: ends the search's pause when it is asked to stop.
+  HANDLE _searchWakeEvent = nullptr;
+  std::atomic<int> _deviceFound{0};
+  std::atomic<int> _deviceCount{0};
+  std::atomic<int32_t> _deviceHandle{0};
+  std::atomic<int32_t> _lastLibraryResult{0};
+  mutable std::mutex _linkTextsLock;
+  std::string _suid;                            // under _linkTextsLock
+  std::vector<ConnlibDeviceEntry> _deviceList;  // under _linkTextsLock: the last list, copied
+  CString _localAddress{L"127.0.0.1"};          // under _linkTextsLock
+  CString _wifiAddress;                         // under _linkTextsLock
   boost::thread _mtpStartThread;
   std::mutex _stopThreadLock;
   std::unique_ptr<boost::thread> _stopMainControlThread;  // under _stopThreadLock
   HANDLE _mtpReadyEvent = nullptr;
 
-  std::vector<std::unique_ptr<_PortInfo>> _portInfos;
+  // Entries are only added (OpenPort) until the destructor; each stays where it was made.
+  std::mutex _portTableLock;
+  std::mutex _openPortLock;                            // one OpenPort at a time
+  std::vector<std::unique_ptr<_PortInfo>> _portInfos;  // under _portTableLock
 
   // The phone's values of the last TerminalInfo and call messages: written on the receive
   // thread, read by the sub logic on its own.
   mutable std::mutex _phoneTextsLock;
-  ApkVersion _phoneAppVersion;             // under _phoneTextsLock
-  CString _phoneWifiAddress;               // under _phoneTextsLock
-  CString _lastCallAction;                 // under _phoneTextsLock
-  std::array<CString, 6> _callTexts;       // under _phoneTextsLock
-  CString _callPhotoAddress;               // under _phoneTextsLock
-  CString _passKey;                        // under _phoneTextsLock
-  CString _deviceName;                     // under _phoneTextsLock
+  ApkVersion _phoneAppVersion;        // under _phoneTextsLock
+  CString _phoneWifiAddress;          // under _phoneTextsLock
+  CString _lastCallAction;            // under _phoneTextsLock
+  std::array<CString, 6> _callTexts;  // under _phoneTextsLock
+  CString _callPhotoAddress;          // under _phoneTextsLock
+  CString _passKey;                   // under _phoneTextsLock
+  CString _deviceName;                // under _phoneTextsLock
 
   std::atomic<int> _mainSocketStatus{RELAXIS_DISCONNECTED};
   std::atomic<int> _pssStatus{PSS_DISCONNECTED};
@@ -383,8 +451,12 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
    public:
     explicit SocketEvents(VexaDevice& device) : _device(device) {}
     void onConnected(int type, const wchar_t* peer) override { _device.VexaDevice::onConnected(type, peer); }
-    void onConnectFailed(int type, const wchar_t* text) override { _device.VexaDevice::onConnectFailed(type, text); }
-    void onDisconnected(int type, const wchar_t* peer) override { _device.VexaDevice::onDisconnected(type, peer); }
+    void onConnectFailed(int type, const wchar_t* text) override {
+      _device.VexaDevice::onConnectFailed(type, text);
+    }
+    void onDisconnected(int type, const wchar_t* peer) override {
+      _device.VexaDevice::onDisconnected(type, peer);
+    }
     void onReceiveRequest(int id, const char* payload, int length) override {
       _device.VexaDevice::onReceiveRequest(id, payload, length);
     }
@@ -397,7 +469,9 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   class TimerEvents : public IWaitableTimerDelegate {
    public:
     explicit TimerEvents(VexaDevice& device) : _device(device) {}
-    void WaitableTimer_OnTimer(SWaitableTimer* timer) override { _device.VexaDevice::WaitableTimer_OnTimer(timer); }
+    void WaitableTimer_OnTimer(SWaitableTimer* timer) override {
+      _device.VexaDevice::WaitableTimer_OnTimer(timer);
+    }
 
    private:
     VexaDevice& _device;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/link/ASIUtil.h"
 #include "app/link/DeviceConstants.h"
 #include "app/link/VexaDevice.h"
 #include "app/messages/MainAuth.h"
@@ -24,9 +25,12 @@ constexpr int kSeq1Tries = 3;
 
 const wchar_t* WaitResultName(DWORD result) {
   switch (result) {
-    case win::WAIT_TIMEOUT: return L"WAIT_TIMEOUT";
-    case win::WAIT_ABANDONED: return L"WAIT_ABANDONED";
-    default: return L"WAIT_FAILED";
+    case win::WAIT_TIMEOUT:
+      return L"WAIT_TIMEOUT";
+    case win::WAIT_ABANDONED:
+      return L"WAIT_ABANDONED";
+    default:
+      return L"WAIT_FAILED";
   }
 }
 
@@ -93,7 +97,9 @@ std::string Utf8Of(const CString& text) { return win::WideToUtf8(text.GetString(
 
 }  // namespace
 
-CString VexaDevice::GetPcEthernetAddress() { return PickAdapterMac(L"VexaDevice::GetPcEthernetAddress", false); }
+CString VexaDevice::GetPcEthernetAddress() {
+  return PickAdapterMac(L"VexaDevice::GetPcEthernetAddress", false);
+}
 
 CString VexaDevice::GetPcMacAddress() { return PickAdapterMac(L"VexaDevice::GetPcMacAddress", true); }
 
@@ -108,9 +114,13 @@ CString VexaDevice::GetDeviceName() const {
 }
 
 DWORD VexaDevice::WaitOrTeardown(HANDLE event, DWORD milliseconds) {
-  const HANDLE handles[] = {event, _teardownEvent};
-  const DWORD result = win::WaitForMultipleObjects(2, handles, FALSE, milliseconds);
-  return result == win::WAIT_OBJECT_0 + 1 ? win::WAIT_FAILED : result;
+  const HANDLE handles[] = {event, _teardownEvent, _connectInterruptEvent};
+  const DWORD result = win::WaitForMultipleObjects(3, handles, FALSE, milliseconds);
+  return result == win::WAIT_OBJECT_0 + 1 || result == win::WAIT_OBJECT_0 + 2 ? win::WAIT_FAILED : result;
+}
+
+bool VexaDevice::ConnectAbandoned() const {
+  return _isClosing || win::WaitForSingleObject(_connectInterruptEvent, 0) == win::WAIT_OBJECT_0;
 }
 
 // --- The connect ------------------------------------------------------------------------------
@@ -152,7 +162,7 @@ BOOL VexaDevice::StartMainControlWithType(int connectionType, CString address) {
   // the socket has even connected.
   win::ResetEvent(g_authenticationEvent);
   for (_connectAttempts = 0;;) {
-    if (_connectAttempts >= kMaxConnectAttempts || _isClosing) return leave(FALSE);
+    if (_connectAttempts >= kMaxConnectAttempts || ConnectAbandoned()) return leave(FALSE);
     const int initialized = _mainSocket.Initialize(_parameters.mainChannelPort, 0);
     if (initialized != 0) {
       _Log(1, kFn, __LINE__, L"[%s] _mainSocket.Initialize(%d) returns %d.", kFn, 15000, initialized);
@@ -197,8 +207,9 @@ BOOL VexaDevice::StartMainControlWithType(int connectionType, CString address) {
   } else {
     if (waited == win::WAIT_OBJECT_0) _Log(1, kAuthFn, __LINE__, L"[%s] AUTH... (%d)", kAuthFn, state);
     _Log(1, kAuthFn, __LINE__,
-         L"[%s] WaitForSingleObject() g_authenticationEvent returns %s. (GetLastError() returns %d.)", kAuthFn,
-         WaitResultName(waited == win::WAIT_OBJECT_0 ? win::WAIT_TIMEOUT : waited), int(win::GetLastError()));
+         L"[%s] WaitForSingleObject() g_authenticationEvent returns %s. (GetLastError() returns %d.)",
+         kAuthFn, WaitResultName(waited == win::WAIT_OBJECT_0 ? win::WAIT_TIMEOUT : waited),
+         int(win::GetLastError()));
     _authenticationState = AUTH_STATE_NONE;
     win::SetEvent(g_authenticationEvent);
     win::LeaveCriticalSection(&g_mainChannelConnectionLock);
@@ -209,6 +220,7 @@ BOOL VexaDevice::StartMainControlWithType(int connectionType, CString address) {
     if (IDeviceDelegate* delegate = _deviceDelegate)
       delegate->IDevice_OnSaveNuskErrorCode(NUSK_AUTHENTICATION_FAILED, 0);
     TearDownFailedConnect();
+    ASIUtil::GetMutex().StopSending();
     DeliverDeviceEvent(DEVICE_EVENT_SECURE_FAILED);
     return leave(FALSE);
   }
@@ -230,8 +242,8 @@ BOOL VexaDevice::StartMainControlWithType(int connectionType, CString address) {
   } else if (answered == win::WAIT_TIMEOUT) {
     _Log(1, kFn, __LINE__, L"[%s] WaitForSingleObject() returns WAIT_TIMEOUT.", kFn);
   } else {
-    _Log(1, kFn, __LINE__, L"[%s] WaitForSingleObject() returns WAIT_FAILED. (GetLastError() returns %d.)", kFn,
-         int(win::GetLastError()));
+    _Log(1, kFn, __LINE__, L"[%s] WaitForSingleObject() returns WAIT_FAILED. (GetLastError() returns %d.)",
+         kFn, int(win::GetLastError()));
   }
   TearDownFailedConnect();
   return leave(FALSE);
@@ -252,8 +264,8 @@ void VexaDevice::TearDownFailedConnect() {
 
 void VexaDevice::onConnected(int, const wchar_t* peerAddress) {
   static const wchar_t kFn[] = L"VexaDevice::onConnected";
-  _Log(LOG_PRIVATE, kFn, __LINE__, L"[%s] Main socket has been connected: current status is %d, ipaddr : %s", kFn,
-       int(_mainSocketStatus), peerAddress ? peerAddress : L"");
+  _Log(LOG_PRIVATE, kFn, __LINE__, L"[%s] Main socket has been connected: current status is %d, ipaddr : %s",
+       kFn, int(_mainSocketStatus), peerAddress ? peerAddress : L"");
   _Log(1, kFn, __LINE__, L"[%s] mainSocketStatus : %d", kFn, int(_mainSocketStatus));
   _Log(1, kFn, __LINE__, L"[%s]PhoneAppStaredCallback callback called", kFn);
   if (_mainSocketStatus != RELAXIS_CONNECTING) return;  // not a connect of StartMainControlWithType
@@ -276,14 +288,15 @@ void VexaDevice::onConnected(int, const wchar_t* peerAddress) {
     const DWORD result = WaitOrTeardown(g_authMessageEvent, _parameters.authMessageWaitMs);
     if (result == win::WAIT_OBJECT_0) {
       _Log(1, kFn, __LINE__,
-           L"[%s] Try %d: WaitForSingleObject() g_authMessageEvent returns WAIT_OBJECT_0. (GetLastError() returns %d.)",
+           L"[%s] Try %d: WaitForSingleObject() g_authMessageEvent returns WAIT_OBJECT_0. (GetLastError() "
+           L"returns %d.)",
            kFn, attempt, int(win::GetLastError()));
       if (_authenticationState == AUTH_STATE_RUNNING) break;
       _Log(1, kFn, __LINE__, L"[%s] AUTH... (%d)", kFn, int(_authenticationState));
     } else {
       _Log(1, kFn, __LINE__,
-           L"[%s] Try %d: WaitForSingleObject() g_authMessageEvent returns %s. (GetLastError() returns %d.)", kFn,
-           attempt, WaitResultName(result), int(win::GetLastError()));
+           L"[%s] Try %d: WaitForSingleObject() g_authMessageEvent returns %s. (GetLastError() returns %d.)",
+           kFn, attempt, WaitResultName(result), int(win::GetLastError()));
     }
   }
 }
@@ -307,7 +320,10 @@ void VexaDevice::SendMainControlMessage_Auth_01() {
 }
 
 void VexaDevice::SendMainControlMessage_Auth_02(const std::string& pcPublicKey) {
-  // The phone has answered: the app-start indication sender, once there is one, stops here.
+  // The phone has answered: the app-start indication has done its work. The stop closes what
+  // is still open and joins the sender at once, so it runs here rather than on a thread of
+  // its own that nobody would join.
+  ASIUtil::GetMutex().StopSending();
   MorvaneKeldaMain::MainMsgAuth_02 message(KIND_AUTH);
   message.pcPublicKey = pcPublicKey;
   if (MainControlChannelSendRequest(&message)) _pcSeq2Sent = true;
@@ -363,7 +379,8 @@ void VexaDevice::SendMainControlMessage_TerminalInfo(int connectionType, const C
   message.sinkEncryptVersion = 2;
   message.sinkIdcConnectBeforehand = true;
   _Log(LOG_PRIVATE, kFn, __LINE__,
-       L"[MorvaneKelda Connection] MainMsgTerminalInfo is ready. [sinkIp = %s, kmsVer = %s, mac = %s, sinkName = %s, "
+       L"[MorvaneKelda Connection] MainMsgTerminalInfo is ready. [sinkIp = %s, kmsVer = %s, mac = %s, "
+       L"sinkName = %s, "
        L"PC version = %s]",
        message.sinkIp.GetString(), message.kmsVer.GetString(), message.sinkMac.GetString(),
        message.sinkName.GetString(), message.pcVer.GetString());
@@ -374,7 +391,8 @@ void VexaDevice::SendMainControlMessage_TerminalInfo(int connectionType, const C
 // --- The phone's messages ---------------------------------------------------------------------
 
 void VexaDevice::FailAuthentication(const wchar_t* why) {
-  _Log(1, L"VexaDevice::FailAuthentication", __LINE__, L"[MorvaneKelda Connection] %s: the authentication fails", why);
+  _Log(1, L"VexaDevice::FailAuthentication", __LINE__,
+       L"[MorvaneKelda Connection] %s: the authentication fails", why);
   _securePopupTimer->Cancel();
   _authenticationState = AUTH_STATE_NONE;
   win::SetEvent(g_authenticationEvent);
@@ -439,7 +457,8 @@ void VexaDevice::ProceedMainEventAuthentication_02(const MorvaneKeldaMain::MainM
   }
   _Log(LOG_PRIVATE, kFn, __LINE__, L"[%s] BASE64 encoded deviceHMAC : %s", kFn,
        win::Utf8ToWide(message.phoneProof).c_str());
-  _Log(1, kFn, __LINE__, L"[%s]  deviceHMAC verification: isVerified : %s", kFn, verified ? L"YES" : L"FAILED");
+  _Log(1, kFn, __LINE__, L"[%s]  deviceHMAC verification: isVerified : %s", kFn,
+       verified ? L"YES" : L"FAILED");
   if (verified) {
     SendMainControlMessage_Auth_03(proof, true);
   } else {
@@ -504,7 +523,8 @@ void VexaDevice::SecureConfirm(CString, int result) {
 
 void VexaDevice::InterruptAuthentication() {
   if (_mainSocketStatus != RELAXIS_CONNECTING) return;
-  _Log(1, L"VexaDevice::InterruptAuthentication", __LINE__, L"[MorvaneKelda Connection] Authentication interrupted");
+  _Log(1, L"VexaDevice::InterruptAuthentication", __LINE__,
+       L"[MorvaneKelda Connection] Authentication interrupted");
   _authenticationState = AUTH_STATE_NONE;
   win::SetEvent(g_authenticationEvent);
   win::SetEvent(g_authMessageEvent);

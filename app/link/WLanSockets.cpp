@@ -253,8 +253,15 @@ int WLanTcpSocket::connectAsServer() {
     socklen_t fromLength = sizeof from;
     const int client = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
     if (client < 0) {
+      const int error = errno;
+      if (error == EINTR || error == ECONNABORTED) continue;
       _Log(1, L"WLanTcpSocket::connectAsServer", __LINE__, L"[WLANAUTOCON] CANNOT ACCEPT CLIENT SOCKET : %d",
-           errno);
+           error);
+      // Out of descriptors or memory, the phone's connection waits in the queue while some come
+      // free: a pause, not a spin on a socket that stays readable. Any other error is the
+      // listening socket's own, and ends the server.
+      if (error != EMFILE && error != ENFILE && error != ENOBUFS && error != ENOMEM) break;
+      if (WaitReady(-1, _wake.get(), POLLIN, kAcceptRetryMs) != 0) break;
       continue;
     }
     SetNoDelay(client);

@@ -85,6 +85,8 @@ class WLanTcpSocket {
   static constexpr int kReceiveSize = 4096;
   static constexpr int kConnectRounds = 5;
   static constexpr int kConnectWaitMs = 2000;
+  // The server's pause before it accepts again when the process ran out of descriptors.
+  static constexpr int kAcceptRetryMs = 100;
   static constexpr size_t kMaxAddressLength = 64;
 
   explicit WLanTcpSocket(IWLanTcpSocketDelegate* delegate = nullptr, bool isServer = false);

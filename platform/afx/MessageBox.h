@@ -1,5 +1,11 @@
-// Message boxes. Without a display the box is a line on the debugger output,
-// "MessageBox: <caption>: <text>", and the answer a test has chosen (IDOK unless set).
+// Message boxes. The line "MessageBox: <caption>: <text>" goes to the debugger output. Without
+// a display that is all, and the answer is the one a test has chosen (IDOK unless set). With
+// one, a window of our own shows the wrapped text and the buttons of MB_OK, MB_OKCANCEL or
+// MB_YESNO (other types show OK) and runs a loop of its own, with the thread's modal-idle hook,
+// until a button is clicked (the first one also with Return or Space); Escape and closing the
+// window answer IDOK or IDCANCEL, and a Yes/No box is not closed that way. The owner is
+// disabled meanwhile. The quit message ends the box (and goes on to the next loop) with the
+// answer of closing it, IDNO for a Yes/No box.
 #pragma once
 
 #include "platform/win/WinUser.h"

@@ -13,8 +13,6 @@
 namespace win {
 namespace {
 
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-
 HGLOBAL BlockOf(const std::string& bytes) {
   HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   if (!mem) return nullptr;
@@ -28,7 +26,7 @@ HGLOBAL BlockOf(const std::string& bytes) {
 HRESULT CoCreateInstance(const GUID& clsid, void*, DWORD, const GUID&, void** out) {
   if (out) *out = nullptr;
   if (!out) return E_POINTER;
-  return SameGuid(clsid, CLSID_DragDropHelper) ? E_NOINTERFACE : REGDB_E_CLASSNOTREG;
+  return IsEqualGUID(clsid, CLSID_DragDropHelper) ? E_NOINTERFACE : REGDB_E_CLASSNOTREG;
 }
 
 BOOL AfxOleInit() { return TRUE; }

@@ -39,9 +39,12 @@ constexpr int CSIDL_SYSTEMX86 = 0x0029;
 constexpr int CSIDL_PROGRAM_FILESX86 = 0x002a;
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;  // success, with less than everything asked for
 constexpr HRESULT E_FAIL = int32_t(0x80004005);
 constexpr HRESULT E_INVALIDARG = int32_t(0x80070057);
 constexpr HRESULT E_POINTER = int32_t(0x80004003);
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
   return error == 0 ? S_OK : HRESULT((error & 0xFFFF) | 0x80070000u);
 }
@@ -118,8 +121,8 @@ enum class Folder {
   Downloads,
   Program,
   Run,
-  State,  // logs and dumps where Linux keeps them (KELDA_ROOT: <root>/State, not used by its layout)
-  Cache,  // caches and downloaded pictures where Linux keeps them (KELDA_ROOT: <root>/Cache)
+  State,        // logs and dumps where Linux keeps them (KELDA_ROOT: <root>/State, not used by its layout)
+  Cache,        // caches and downloaded pictures where Linux keeps them (KELDA_ROOT: <root>/Cache)
   Applications  // the desktop menu's entries (the Start menu's programs)
 };
 

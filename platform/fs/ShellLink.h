@@ -27,7 +27,6 @@ constexpr DWORD SLDF_HAS_LINK_INFO = 0x2;
 // CLSID_ShellLink, {00021401-0000-0000-C000-000000000046}, as stored (little-endian fields).
 inline constexpr BYTE CLSID_ShellLink[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                              0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-constexpr HRESULT S_FALSE = 1;
 
 // SHGetPathFromIDList, with the size of the list in bytes (the list may be shorter: it ends
 // at its zero-sized terminator). path holds MAX_PATH characters; TRUE when the list names a

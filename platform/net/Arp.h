@@ -24,7 +24,6 @@ using IPAddr = ULONG;  // an IPv4 address in network byte order
 
 constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_BAD_NET_NAME = 67;
-constexpr DWORD ERROR_NOT_FOUND = 1168;
 constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
 
 // SendARP: on success NO_ERROR, the address in macAddress (at most *physicalAddressLength

@@ -37,8 +37,6 @@ namespace win {
 constexpr GUID GUID_DEVINTERFACE_PHONE_LINK = {
     0xF1D70CEB, 0x7C27, 0x4B57, {0x9D, 0x79, 0xBD, 0x14, 0xDA, 0xA0, 0x75, 0xF3}};
 
-constexpr LONG ERROR_DEVICE_NOT_CONNECTED = 1167;
-
 // --- SetupAPI: the present interfaces of a class ----------------------------------------------
 using HDEVINFO = void*;
 inline HDEVINFO const INVALID_HDEVINFO = reinterpret_cast<HDEVINFO>(intptr_t(-1));

@@ -13,6 +13,8 @@ namespace win {
 // that the work the program does between messages (its queued calls, its redraws) goes on
 // while a window is being sized. An empty function removes it.
 void SetModalLoopIdleHook(std::function<void()> hook);
+// Runs the calling thread's hook, if any: what such a loop does when no message waits.
+void RunModalLoopIdleHook();
 
 }  // namespace win
 

@@ -85,6 +85,12 @@ struct GUID {
   BYTE Data4[8];
 };
 
+constexpr bool IsEqualGUID(const GUID& a, const GUID& b) {
+  for (int i = 0; i < 8; ++i)
+    if (a.Data4[i] != b.Data4[i]) return false;
+  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3;
+}
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 constexpr DWORD INFINITE = 0xFFFFFFFF;
@@ -111,6 +117,8 @@ constexpr LONG ERROR_ALREADY_EXISTS = 183;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_KEY_DELETED = 1018;
+constexpr LONG ERROR_DEVICE_NOT_CONNECTED = 1167;
+constexpr LONG ERROR_NOT_FOUND = 1168;
 constexpr LONG ERROR_TIMEOUT = 1460;
 
 // The exit code of a thread or process that has not ended yet.

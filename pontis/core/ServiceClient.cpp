@@ -174,8 +174,7 @@ void StopIoThread() {
 }
 
 int32_t Socket_Open(ServiceConnectionPtr& slot, bool own) {
-  uint16_t port = ConnPort_ServicePort();
-  if (port == 0) port = ConnPort_ReadPublished();
+  const uint16_t port = ConnPort_ClientPort();
   auto c = std::make_shared<ServiceConnection>();
   c->own = own;
   c->endpoint = tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -14,24 +13,9 @@
 #include <vector>
 
 #include "pontis/Connlib.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/SimulatedUsbService.h"
 
 namespace {
-
-// The next line of the helper's output that begins with prefix (the lines before it are
-// kept in seen), or empty at the deadline.
-std::string WaitLine(kelda_test::ChildProcess& child, const std::string& prefix,
-                     std::vector<std::string>* seen = nullptr) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end) {
-    auto line = child.ReadLine(
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
-    if (!line) break;
-    if (line->rfind(prefix, 0) == 0) return *line;
-    if (seen) seen->push_back(*line);
-  }
-  return {};
-}
 
 std::mutex gLock;
 std::condition_variable gChanged;
@@ -58,24 +42,10 @@ bool WaitFor(uint32_t type, const std::string& what) {
   });
 }
 
-bool Exists(const std::string& file) {
-  struct stat st;
-  return stat(file.c_str(), &st) == 0;
-}
-
 TEST(ConnlibTest, AProgramListsThePhoneTalksThroughAForwardAndHearsRemovalAndTheEnd) {
-  const std::string root = getenv("KELDA_ROOT");
-  const std::string sim = root + "/usbsim";
-  mkdir(sim.c_str(), 0700);
-  kelda_test::ChildProcess phone({"python3", KELDA_SOURCE_DIR "/tests/phonesim/usb_phone_run.py", sim});
-  ASSERT_EQ("ready", WaitLine(phone, "ready"));
-  kelda_test::ChildProcess service(
-      {KELDA_BINARY_DIR "/bin/pontisvc"},
-      {{"KELDA_SERVICE_NAME", "pontisvc"}, {"KELDA_PONTIS_PORT", "0"}, {"KELDA_USBSIM_DIR", sim}});
-  const std::string portFile = root + "/run/pontisvc.port";
-  for (int i = 0; i < 2000 && !Exists(portFile); ++i) usleep(10000);
-  ASSERT_TRUE(Exists(portFile)) << "the service never listened";
-  setenv("KELDA_PONTIS_PORT", "0", 1);  // the library reads the published port
+  kelda_test::SimulatedUsbService simulated;
+  std::string whyNot;
+  ASSERT_TRUE(simulated.Start(whyNot)) << whyNot;
 
   ASSERT_EQ(0, ConnlibStartup());
   EXPECT_EQ(CONNLIB_ALREADY_STARTED, ConnlibStartup());
@@ -137,9 +107,9 @@ TEST(ConnlibTest, AProgramListsThePhoneTalksThroughAForwardAndHearsRemovalAndThe
   EXPECT_EQ(ping, back);
   close(s);
 
-  phone.WriteLine("remove");
+  simulated.Phone().WriteLine("remove");
   EXPECT_TRUE(WaitFor(CONN_NOTI_TYPE_DEVICEREMOVE, "R58M1234567"));
-  service.Signal(SIGKILL);
+  simulated.Service().Signal(SIGKILL);
   EXPECT_TRUE(WaitFor(CONN_NOTI_TYPE_SERVICEEND, "2")) << "the service closed the connection";
   ConnlibCleanup();
   EXPECT_EQ(CONNLIB_NOT_STARTED, ConnlibStackOpen(&stack));

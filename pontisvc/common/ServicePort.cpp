@@ -32,6 +32,11 @@ uint16_t ConnPort_ServicePort() {
   return uint16_t(port);
 }
 
+uint16_t ConnPort_ClientPort() {
+  const uint16_t port = ConnPort_ServicePort();
+  return port != 0 ? port : ConnPort_ReadPublished();
+}
+
 bool ConnPort_Publish(uint16_t port) {
   const std::string path = PortFile();
   const std::string partial = path + ".new";

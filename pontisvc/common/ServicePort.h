@@ -10,6 +10,9 @@
 constexpr uint16_t CONN_DEFAULT_SERVICE_PORT = 50912;
 
 uint16_t ConnPort_ServicePort();
+// The port a client connects to: the service port, or the published one when that is 0 (0
+// when none is published).
+uint16_t ConnPort_ClientPort();
 
 // The published port file: written whole (a reader never sees half of it) by the service
 // once it listens, removed when it stops. Read gives 0 when there is none.

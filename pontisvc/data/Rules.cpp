@@ -273,5 +273,9 @@ void Connsvc_Data_CloseAllRules(const UsbDevicePtr& device) {
   }
   for (const auto& rule : tcp) Connsvc_Data_Tcp_ConfigRelease(rule);
   std::lock_guard<std::mutex> lock(device->udpRulesLock);
-  while (!device->udpRules.empty()) Connsvc_Data_Udp_ConfigRemove(device->udpRules.front());
+  while (!device->udpRules.empty()) {
+    // A reference into the table would move with the table's elements as the rule leaves it.
+    const UdpRulePtr rule = device->udpRules.front();
+    Connsvc_Data_Udp_ConfigRemove(rule);
+  }
 }

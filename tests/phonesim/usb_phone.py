@@ -6,7 +6,9 @@ messages, no padding) with the standard library only, never the PC's code.
 
 The phone answers what the service asks during the initiation (VERSION, DEVICEINFO, LINKSTART,
 LINKCONFIG, LINKCONFIGDONE) and its KEEPALIVE requests, keeps every message it receives in
-order, and sends whatever a test gives it.
+order, and sends whatever a test gives it. Its app starts on the first APPATTACH that the PC
+sends through the service and says so once, with an APPATTACH of its own that carries the
+phone's suid as its identity.
 """
 import os
 import shutil
@@ -77,6 +79,9 @@ class UsbPhone:
         self.answer_keepalive = True
         self.link_answer = None  # the 13 values of its LINKCONFIG answer; None echoes the request's
         self.on_message = None  # called with each message before the automatic answer
+        self.app_tag = b"vesk phone app start"  # what its app says when it has started
+        self.answer_app_attach = True
+        self.app_tags = []  # the tags of the PC's APPATTACH indications, in order
         self.messages = []
         self.connections = 0
         # forwarding: rules by id from the service's CONNECTIONOPEN, its TCP streams by the PC's
@@ -99,6 +104,8 @@ class UsbPhone:
 
     # --- the folder ----------------------------------------------------------------------------
     def start(self):
+        with self.cond:
+            self.app_tags = []  # a phone plugged in again starts its app again
         os.makedirs(self.folder)
         with open(os.path.join(self.folder, "descriptors"), "wb") as f:
             f.write(descriptors(self.vid, self.pid, self.protocol, self.interface, self.in_packet,
@@ -178,6 +185,9 @@ class UsbPhone:
                 self._answer(conn, msg)
 
     def _answer(self, conn, msg):
+        if msg.type == APPATTACH and msg.kind == KIND_INDICATION:
+            self._app_attach(conn, msg)
+            return
         if msg.kind != KIND_REQUEST:
             return
         answer = None
@@ -214,6 +224,18 @@ class UsbPhone:
             answer = response(LINKCONFIG, msg.seq, 0, struct.pack("<H13I", 1, *values))
         if answer:
             self.send(answer, conn)
+
+    def _app_attach(self, conn, msg):
+        """The PC's app-start indication as the service relays it (336 bytes: the tag at 16,
+        256 bytes, the PC's host id at 272, 64 bytes). The first one starts the app, which
+        answers with its own tag and the phone's suid in the identity field."""
+        tag = msg.data[16:272].split(b"\0", 1)[0]
+        with self.cond:
+            self.app_tags.append(tag)
+            first = len(self.app_tags) == 1
+            self.cond.notify_all()
+        if first and self.answer_app_attach:
+            self.send(header(APPATTACH, 336, KIND_INDICATION) + text(self.app_tag, 256) + text(self.suid, 64), conn)
 
     # --- forwarding --------------------------------------------------------------------------
     def _connect(self, msg):

@@ -190,25 +190,26 @@ void SDispatcher::IdleWaitOnce() {
 
 int SDispatcher::PushFrame(SDispatcherFrame* frame) {
   _running = 1;
-  // The outermost run on a thread makes it the UI thread, and keeps the queued calls and
-  // redraws going inside the framework's own modal loops.
-  const bool outermost = _uiThreadId.load() == 0;
-  if (outermost) {
-    _uiThreadId = win::GetCurrentThreadId();
+  // The outermost run keeps the queued calls and redraws going inside the framework's own
+  // modal loops, and makes its thread the UI thread unless the application did (Run).
+  const bool outermost = _depth++ == 0;
+  const bool namesThread = outermost && _uiThreadId.load() == 0;
+  if (namesThread) _uiThreadId = win::GetCurrentThreadId();
+  if (outermost)
     win::SetModalLoopIdleHook([this] {
       RunInvokes();
       RedrawDirty();
     });
-  }
   struct Leave {
     SDispatcher* self;
     bool outermost;
+    bool namesThread;
     ~Leave() {
-      if (!outermost) return;
-      win::SetModalLoopIdleHook({});
-      self->_uiThreadId = 0;
+      --self->_depth;
+      if (outermost) win::SetModalLoopIdleHook({});
+      if (namesThread) self->_uiThreadId = 0;
     }
-  } leave{this, outermost};
+  } leave{this, outermost, namesThread};
 
   MSG msg{};
   for (;;) {

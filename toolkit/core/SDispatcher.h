@@ -119,6 +119,7 @@ class SDispatcher {
 
   int _quit = 0;
   int _running = 0;
+  int _depth = 0;  // nested runs of the loop on the UI thread
   std::vector<std::pair<SWindowAgent*, int>> _dirty;
   // The set being drawn, so that an agent destroyed meanwhile is forgotten in it too.
   std::vector<std::pair<SWindowAgent*, int>> _drawing;

@@ -7,6 +7,8 @@
 #include "platform/afx/Wnd.h"
 #include "platform/input/Clipboard.h"
 #include "toolkit/core/SWindowAgent.h"
+#include "toolkit/popups/SToolTipContent.h"
+#include "toolkit/popups/SToolTipWindow.h"
 #include "toolkit/rendering/SDC.h"
 #include "toolkit/rendering/SDisplayValues.h"
 #include "toolkit/rendering/SFont.h"
@@ -22,12 +24,25 @@ bool Overlaps(const SRect& a, const SRect& b) {
   return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
 }
 
+// The shared tool-tip window hides what it shows; before its first use there is nothing to hide.
+void HideSharedToolTip() {
+  if (SToolTipWindow* window = SToolTipWindow::Existing()) window->HideToolTip();
+}
+
 }  // namespace
 
 SWindowBase::SWindowBase() = default;
 
 SWindowBase::~SWindowBase() {
   if (_created) SWindowBase::Destroy();
+  delete _toolTip;
+}
+
+void SWindowBase::SetToolTip(SToolTipContent* content) {
+  if (content == _toolTip) return;
+  delete _toolTip;
+  _toolTip = content;
+  if (content) content->owner = this;
 }
 
 // --- Visibility, enabling, agent chain ---------------------------------------------------------
@@ -311,8 +326,8 @@ void SWindowBase::DispatchSize(int width, int height) {
 
 // --- Creation and destruction ------------------------------------------------------------------
 
-int SWindowBase::Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size,
-                        int visible, int fixedInScroll) {
+int SWindowBase::Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin,
+                        const SSize& size, int visible, int fixedInScroll) {
   if (!parent) return 0;
   _fixedInScroll = fixedInScroll;
   _margin = margin ? *margin : SMargin();
@@ -377,6 +392,7 @@ SWindowBase* SWindowBase::FindChild(const std::wstring& name) {
 void SWindowBase::OnClose() {
   SWindowAgent* agent = GetAgent();
   if (agent && focusable && agent->_focusTarget == this) agent->_focusTarget = nullptr;
+  if (toolTipEnabled) HideSharedToolTip();
 }
 
 void SWindowBase::SetVisible(int flag) {
@@ -453,6 +469,7 @@ SWindowBase* SWindowBase::DispatchMouseMove(const SEvent& event, int includeDisa
     SWindowBase* previous = agent ? agent->_hoverTarget : nullptr;
     if (previous && previous != target) previous->DispatchMouseLeave();
     target->OnMouseEnter(local);
+    if (target->toolTipEnabled) SToolTipWindow::GetInstance()->ShowToolTip(target->_toolTip);
   }
   target->OnMouseMove(local);
   return target;
@@ -461,6 +478,7 @@ SWindowBase* SWindowBase::DispatchMouseMove(const SEvent& event, int includeDisa
 void SWindowBase::DispatchMouseLeave() {
   if (!_hovered) return;
   _hovered = 0;
+  if (toolTipEnabled) HideSharedToolTip();
   OnMouseLeave();
 }
 
@@ -482,6 +500,7 @@ SWindowBase* SWindowBase::DispatchLButtonDown(const SEvent& event, int direct) {
     }
     return target;
   }
+  if (target->toolTipEnabled) HideSharedToolTip();
   if (target->focusable) target->SetFocus();
   target->OnLButtonDown(Local(target, event));
   return target;
@@ -495,6 +514,7 @@ SWindowBase* SWindowBase::DispatchLButtonUp(const SEvent& event, int direct) {
     if (SWindowAgent* agent = GetAgent()) agent->_captionDragStart = POINT{-10000, -10000};
     return target;
   }
+  if (target->toolTipEnabled) HideSharedToolTip();
   target->OnLButtonUp(Local(target, event));
   return target;
 }
@@ -509,6 +529,7 @@ SWindowBase* SWindowBase::DispatchLButtonDblClk(const SEvent& event, int direct)
 SWindowBase* SWindowBase::DispatchRButtonDown(const SEvent& event, int direct) {
   SWindowBase* target = Target(event, 0, direct);
   if (Blocked(target)) return target;
+  if (target->toolTipEnabled) HideSharedToolTip();
   if (target->focusable) target->SetFocus();
   target->OnRButtonDown(Local(target, event));
   return target;
@@ -615,9 +636,13 @@ void SWindowBase::SetFocus() {
   DispatchFocus(1);
 }
 
-int SWindowBase::OnKeyDown(UINT key, UINT flags) { return _parent && !_agent ? _parent->OnKeyDown(key, flags) : 0; }
+int SWindowBase::OnKeyDown(UINT key, UINT flags) {
+  return _parent && !_agent ? _parent->OnKeyDown(key, flags) : 0;
+}
 
-int SWindowBase::OnKeyUp(UINT key, UINT flags) { return _parent && !_agent ? _parent->OnKeyUp(key, flags) : 0; }
+int SWindowBase::OnKeyUp(UINT key, UINT flags) {
+  return _parent && !_agent ? _parent->OnKeyUp(key, flags) : 0;
+}
 
 void SWindowBase::SetFrameFixed(int flag) {
   if (SWindowAgent* agent = GetAgent()) agent->_fixed = flag;
@@ -772,7 +797,10 @@ int SWindowBase::OnDragEnter(SDragInfo& info) {
 
 int SWindowBase::OnDragOver(SDragInfo& info) {
   if (info.accept == 1)
-    info.accept = info.data && (info.data->IsDataAvailable(info.format) || info.data->IsDataAvailable(win::CF_HDROP)) ? 1 : 0;
+    info.accept =
+        info.data && (info.data->IsDataAvailable(info.format) || info.data->IsDataAvailable(win::CF_HDROP))
+            ? 1
+            : 0;
   return info.accept;
 }
 

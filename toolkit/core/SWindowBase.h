@@ -18,6 +18,7 @@ class CWnd;
 }
 class SDC;
 class SFont;
+class SToolTipContent;
 class SWindowAgent;
 class SWindowBase;
 
@@ -99,8 +100,10 @@ class SWindowBase : public SAnimatable, public IWindowBase {
  public:
   SWindowBase();
   // A node still created is destroyed first, so that its parent and agent keep no pointer
-  // to it.
+  // to it. Its tool-tip content goes with it.
   ~SWindowBase() override;
+  SWindowBase(const SWindowBase&) = delete;
+  SWindowBase& operator=(const SWindowBase&) = delete;
 
   // SAnimatable
   SAnimatable* GetAnimationRoot() override { return GetRenderRoot(); }
@@ -202,8 +205,8 @@ class SWindowBase : public SAnimatable, public IWindowBase {
   SWindowBase* GetRenderRoot() override;
 
   // margin null: all four 0. Answers 0 (and stores nothing) without a parent.
-  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size, int visible,
-             int fixedInScroll);
+  int Create(const std::wstring& name, SWindowBase* parent, const SMargin* margin, const SSize& size,
+             int visible, int fixedInScroll);
   // Binds the node as the root of the agent's tree, at the agent's client size.
   int CreateRoot(const std::wstring& name, SWindowAgent* agent);
   void SetSize(const SSize& size);
@@ -229,6 +232,10 @@ class SWindowBase : public SAnimatable, public IWindowBase {
   // A picture of the node in a new context of its own (owned by the caller).
   std::unique_ptr<SDC> CreateSnapshot();
   void RegisterDropTarget();
+  // Takes the content (null: none) and tells it that this node owns it; the content it held
+  // before is deleted.
+  void SetToolTip(SToolTipContent* content);
+  SToolTipContent* GetToolTip() const { return _toolTip; }
   // The outermost scroll view from here up to the root; null without one or a root.
   SWindowBase* FindScrollAncestor();
   // The nearest node from here up to the root that runs an animation with a transition.
@@ -254,6 +261,9 @@ class SWindowBase : public SAnimatable, public IWindowBase {
   int clearBackground = 0;
   int focusable = 0;
   int hiddenOverride = 0;
+  // 1: hovering shows the node's tool tip in the shared tool-tip window; leaving, pressing
+  // and closing hide it.
+  int toolTipEnabled = 0;
   SFont* font = nullptr;  // not owned
   SPoint scrollPos;
   // Told the new size (whole units) after each size change of a created node.
@@ -288,4 +298,5 @@ class SWindowBase : public SAnimatable, public IWindowBase {
   int _controlKey = 0;
   int _shiftKey = 0;
   int _inLayout = 0;
+  SToolTipContent* _toolTip = nullptr;  // owned
 };

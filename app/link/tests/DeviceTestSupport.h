@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/link/DeviceConstants.h"
 #include "app/link/VexaDevice.h"
 #include "app/link/tests/SocketTestSupport.h"
 #include "corvex/Log.h"
@@ -75,7 +77,9 @@ class RecordingDelegate : public IDeviceDelegate, public CallRecord {
   void IDevice_OnDisconnected() override { Add("IDevice_OnDisconnected"); }
   void IDevice_OnMainControlDisconnected() override { Add("IDevice_OnMainControlDisconnected"); }
   void IDevice_OnAppFinished() override { Add("IDevice_OnAppFinished"); }
-  void IDevice_OnAppStartIndication(int v) override { Add("IDevice_OnAppStartIndication " + std::to_string(v)); }
+  void IDevice_OnAppStartIndication(int v) override {
+    Add("IDevice_OnAppStartIndication " + std::to_string(v));
+  }
   void IDevice_OnAppFinishedByReason(CString reason) override {
     Add("IDevice_OnAppFinishedByReason " + win::WideToUtf8(reason.GetString()));
   }
@@ -89,9 +93,13 @@ class RecordingDelegate : public IDeviceDelegate, public CallRecord {
   void IDevice_OnMainClipboardData(std::vector<CString>) override { Add("IDevice_OnMainClipboardData"); }
   void IDevice_OnMainFileTransferData(int) override { Add("IDevice_OnMainFileTransferData"); }
   void IDevice_OnMainMouseCursorData(int, int) override { Add("IDevice_OnMainMouseCursorData"); }
-  void IDevice_OnMainFavorAppListEvent(std::vector<CString>) override { Add("IDevice_OnMainFavorAppListEvent"); }
+  void IDevice_OnMainFavorAppListEvent(std::vector<CString>) override {
+    Add("IDevice_OnMainFavorAppListEvent");
+  }
   void IDevice_OnMediaOpenEvent(CString) override { Add("IDevice_OnMediaOpenEvent"); }
-  void IDevice_OnMainControlEvent(int code) override { Add("IDevice_OnMainControlEvent " + std::to_string(code)); }
+  void IDevice_OnMainControlEvent(int code) override {
+    Add("IDevice_OnMainControlEvent " + std::to_string(code));
+  }
   void IDevice_OnMusicStreamingEvent(std::vector<CString>) override { Add("IDevice_OnMusicStreamingEvent"); }
   void IDevice_Reserved15(CString, CString, CString) override { Add("IDevice_Reserved15"); }
   void IDevice_Reserved16() override { Add("IDevice_Reserved16"); }
@@ -105,19 +113,31 @@ class RecordingDelegate : public IDeviceDelegate, public CallRecord {
   void IDevice_OnWaitForDisconnectionThreadTermination() override {
     Add("IDevice_OnWaitForDisconnectionThreadTermination");
   }
-  void IDevice_OnSetConnectionType(int type) override { Add("IDevice_OnSetConnectionType " + std::to_string(type)); }
+  void IDevice_OnSetConnectionType(int type) override {
+    Add("IDevice_OnSetConnectionType " + std::to_string(type));
+  }
 };
 
-// Records the device events as "<device id> <event>".
+// Records the device events as "<device id> <event>". Ends a device-list search as the
+// controller does: the search no longer counted as running, the device-list event signalled.
 class RecordingController : public IDeviceControllerInterface, public CallRecord {
  public:
   void OnPreDeviceDestroy(VexaDevice*) override { Add("OnPreDeviceDestroy"); }
-  void StopFindingAllDevices() override { Add("StopFindingAllDevices"); }
+  void StopFindingAllDevices() override {
+    Add("StopFindingAllDevices");
+    if (VexaDevice* searching = device) searching->SetIsDeviceFindingActive(0);
+    win::SetEvent(g_deviceListEvent);
+  }
   void InvokeDeviceEvent(CString deviceId, int deviceEvent) override {
     Add(win::WideToUtf8(deviceId.GetString()) + " " + std::to_string(deviceEvent));
   }
   bool IsValidMtpConnectionForAppStart() override { return true; }
-  void InsertDeviceSuid(CString, CString) override { Add("InsertDeviceSuid"); }
+  void InsertDeviceSuid(CString suid, CString deviceId) override {
+    Add("InsertDeviceSuid " + win::WideToUtf8(suid.GetString()) + " " +
+        win::WideToUtf8(deviceId.GetString()));
+  }
+  // The device whose search StopFindingAllDevices ends.
+  std::atomic<VexaDevice*> device{nullptr};
 };
 
 inline constexpr wchar_t kSettingsKey[] = L"Software\\Morvane\\Morvane Kelda";
@@ -158,6 +178,15 @@ class DeviceLog {
       return false;
     });
   }
+  // Waits until count lines contain part; false at the deadline.
+  bool WaitForCount(const std::string& part, size_t count, std::chrono::milliseconds timeout = 30s) {
+    std::unique_lock<std::mutex> hold(_lock);
+    return _changed.wait_for(hold, timeout, [&] {
+      size_t n = 0;
+      for (const std::string& t : _texts) n += t.find(part) != std::string::npos;
+      return n >= count;
+    });
+  }
   // Lets the private lines through, as the support switch does.
   static void ShowPrivateLines() {
     CreateSettingsKey();
@@ -183,6 +212,16 @@ inline VexaDeviceParameters FastParameters(DWORD answerWaitMs) {
   return p;
 }
 
+// Waits that the answering phone never lets run out.
+inline VexaDeviceParameters GenerousWaits() {
+  VexaDeviceParameters p = FastParameters(60000);
+  p.authMessageWaitMs = 20000;
+  p.authenticationWaitMs = 60000;
+  p.terminalInfoWaitUsbMs = 60000;
+  p.terminalInfoWaitWifiMs = 60000;
+  return p;
+}
+
 // A device with its main channel open to the simulated phone. Members go in reverse order, so
 // the device goes first, while its controller, delegate and phone still listen.
 struct PhoneChannel {
@@ -195,8 +234,8 @@ struct PhoneChannel {
 
   // Makes the device (with the phone's port) and opens the channel; keyed: the security object
   // holds the session key agreed with the phone.
-  ::testing::AssertionResult Open(VexaDeviceParameters parameters, int connectionType, int authenticationState,
-                                  bool keyed = true) {
+  ::testing::AssertionResult Open(VexaDeviceParameters parameters, int connectionType,
+                                  int authenticationState, bool keyed = true) {
     port = phone.Listen();
     if (port <= 0) return ::testing::AssertionFailure() << "the phone does not listen";
     parameters.mainChannelPort = port;
@@ -215,14 +254,15 @@ struct PhoneChannel {
       security->SetPcIdentity(pcIdentity);
       security->SetPhoneIdentity(phoneIdentity);
       const std::string pcKey = security->GeneratePublicKey();
-      const std::string reply =
-          phone.Command("key " + link_test::Hex(pcIdentity) + " " + link_test::Hex(phoneIdentity) + " " + pcKey);
+      const std::string reply = phone.Command("key " + link_test::Hex(pcIdentity) + " " +
+                                              link_test::Hex(phoneIdentity) + " " + pcKey);
       if (reply.rfind("key ", 0) != 0) return ::testing::AssertionFailure() << "key agreement: " << reply;
       security->GenerateSharedSecret(reply.substr(4));
       security->GenerateSessionKey();
       if (!security->IsSessionKeyReady()) return ::testing::AssertionFailure() << "no session key";
     }
-    if (!device->OpenChannelForTest(L"127.0.0.1", std::move(security), connectionType, authenticationState, 20s))
+    if (!device->OpenChannelForTest(L"127.0.0.1", std::move(security), connectionType, authenticationState,
+                                    20s))
       return ::testing::AssertionFailure() << "the channel does not open";
     const std::string accepted = phone.Command("accept");
     if (accepted.rfind("accepted", 0) != 0) return ::testing::AssertionFailure() << "accept: " << accepted;

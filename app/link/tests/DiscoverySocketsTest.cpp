@@ -1,9 +1,14 @@
 // The discovery's sockets and timer: datagrams both ways on the loopback, the handshake socket
 // as server and as client against the simulated phone, and the timer on a fake clock.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "app/link/DiscoveryTimer.h"
 #include "app/link/WLanSockets.h"
+#include "app/link/tests/DeviceTestSupport.h"
 #include "app/link/tests/SocketTestSupport.h"
 
 namespace {
@@ -71,6 +76,36 @@ TEST(DiscoverySocketsTest, TheServerTakesAPhoneAndHearsItGo) {
   EXPECT_EQ(server.PeerIpText(), "");
   server.closeSocket();
   EXPECT_EQ(r.EventsWithPrefix("tcp disconnected").size(), 1u);
+}
+
+// With no descriptor left for the phone's connection, the server pauses between its tries
+// instead of spinning on the listening socket, and takes the phone once descriptors come free.
+TEST(DiscoverySocketsTest, AServerOutOfDescriptorsWaitsAndThenTakesThePhone) {
+  Recorder r;
+  device_test::DeviceLog log;
+  WLanTcpSocket server(&r, true);
+  ASSERT_EQ(server.connectSocket(nullptr, 0), 0);
+  Peer phone;
+  for (int i = 0; i < 500 && server.ListeningPort() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_NE(server.ListeningPort(), 0);
+  rlimit limits{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+  // The lowest free descriptor becomes the limit: the next accept has none.
+  const int probe = ::dup(0);
+  ASSERT_GE(probe, 0);
+  ::close(probe);
+  rlimit tight = limits;
+  tight.rlim_cur = rlim_t(probe);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  ASSERT_EQ(phone.Command("connect 127.0.0.1 " + std::to_string(server.ListeningPort())), "connected");
+  ASSERT_TRUE(log.WaitFor("CANNOT ACCEPT CLIENT SOCKET : " + std::to_string(EMFILE)));
+  std::this_thread::sleep_for(500ms);
+  const size_t tries = log.Containing("CANNOT ACCEPT CLIENT SOCKET").size();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limits), 0);
+  // A pause of 100 ms between tries: a handful in half a second, where a spin makes thousands.
+  EXPECT_LE(tries, 12u);
+  ASSERT_TRUE(r.WaitForPrefix("tcp connected"));
+  server.closeSocket();
 }
 
 TEST(DiscoverySocketsTest, TheClientConnectsFromALocalAddressAndRefusesLongAddresses) {

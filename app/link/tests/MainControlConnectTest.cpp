@@ -47,15 +47,6 @@ VexaDeviceParameters ShortWaits() {
   return p;
 }
 
-VexaDeviceParameters GenerousWaits() {
-  VexaDeviceParameters p = FastParameters(60000);
-  p.authMessageWaitMs = 20000;
-  p.authenticationWaitMs = 60000;
-  p.terminalInfoWaitUsbMs = 60000;
-  p.terminalInfoWaitWifiMs = 60000;
-  return p;
-}
-
 // A device that connects to the simulated phone on its own connect thread.
 struct Connect {
   link_test::Peer phone{{}, {KELDA_SOURCE_DIR "/tests/phonesim/main_channel_phone.py"}};

@@ -227,7 +227,8 @@ TEST_F(CrashHandlerTest, TheInProcessDumpOpensAtTheFaultAndTheWriterGetsItsComma
   const auto notes = kelda_test::Run({"readelf", "-n", crash.dumps[0].string()});
   EXPECT_NE(notes.out.find("NT_SIGINFO"), std::string::npos) << notes.out;
   const auto gdb = kelda_test::Run({"gdb", "-batch", "-nx", "-ex", "bt", crash.program.string(), crash.dumps[0].string()});
-  EXPECT_TRUE(std::regex_search(gdb.out, std::regex("\n#0 .* in Level3 \\(")));
+  // gdb leaves out the address when the fault's instruction begins its line.
+  EXPECT_TRUE(std::regex_search(gdb.out, std::regex("\n#0 +(0x[0-9a-f]+ in )?Level3 \\("))) << gdb.out;
   EXPECT_NE(gdb.out.find("SIGSEGV"), std::string::npos) << gdb.out;
 
   ASSERT_EQ(crash.writerArgs.size(), 6u);

@@ -90,7 +90,13 @@ void RunSizeLoop(HWND hwnd, WPARAM command) {
   SetCapture(hwnd);
   for (bool done = false; !done && IsWindow(hwnd);) {
     MSG msg;
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) RunModalIdleHook();
+    // While nothing waits, the program's own work between messages goes on; a wake of the
+    // queue (a call queued for this thread) brings the hook round again.
+    while (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      RunModalIdleHook();
+      if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) break;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+    }
     if (!GetMessageW(&msg, nullptr, 0, 0)) {
       PostQuitMessage(int(msg.wParam));
       break;
@@ -124,4 +130,5 @@ void RunSizeLoop(HWND hwnd, WPARAM command) {
 
 namespace win {
 void SetModalLoopIdleHook(std::function<void()> hook) { core::tIdleHook = std::move(hook); }
+void RunModalLoopIdleHook() { core::RunModalIdleHook(); }
 }  // namespace win

@@ -2,9 +2,12 @@
 // and the move/size loop that a press on a border starts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/input/InputTest.h"
@@ -268,6 +271,45 @@ TEST_F(MouseInputTest, BorderPressRunsTheSizeLoopWithTheWindowsRules) {
     win::test::MouseUp();
     DestroyWindow(w);
   }
+}
+
+// With the mouse held still in a sizing drag, a wake from another thread (a call queued for
+// the window's thread) brings the idle hook round again without any input.
+TEST_F(MouseInputTest, AWakeDuringAStillSizeDragRunsTheIdleHookAgain) {
+  MessageLog log;
+  log.On(WM_NCHITTEST, [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return HTBOTTOMRIGHT; });
+  HWND w = log.Create(L"", WS_POPUP | WS_VISIBLE, RECT{100, 100, 900, 584});
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  const DWORD me = GetCurrentThreadId();
+  std::atomic<bool> ended{false};
+  std::thread waker;
+  int calls = 0;
+  SetModalLoopIdleHook([&] {
+    if (++calls == 1)
+      waker = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        WakeThread(me);
+        // Should the wake be lost, a message ends the wait late, and the test says so.
+        for (int i = 0; i < 300 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended) PostThreadMessageW(me, WM_NULL, 0, 0);
+      });
+    else if (calls == 2)
+      win::test::MouseUp();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  win::test::MouseMove(POINT{895, 580});
+  win::test::MouseDown();
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ended = true;
+  waker.join();
+  SetModalLoopIdleHook(nullptr);
+  EXPECT_LE(2, calls);
+  EXPECT_LT(took, std::chrono::milliseconds(2000)) << "the wake went unnoticed until the late message";
+  EXPECT_EQ(nullptr, GetCapture());
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  DestroyWindow(w);
 }
 
 TEST_F(MouseInputTest, CursorStaysOnTheScreenAndFollowsTheAreaUnderIt) {

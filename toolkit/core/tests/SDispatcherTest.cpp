@@ -14,6 +14,7 @@
 
 #include "TreeTestSupport.h"
 #include "platform/sync/Clock.h"
+#include "platform/win/ModalLoop.h"
 
 namespace {
 
@@ -197,6 +198,40 @@ TEST_F(SDispatcherTest, ANestedRunKeepsCallsGoingAndEndsOnItsClose) {
   EXPECT_EQ(1, nested);
   EXPECT_EQ((std::vector<std::string>{"open", "r5", "closed", "r6"}), log);
   EXPECT_EQ(1, dispatcher.IsQuit());
+}
+
+// A platform modal loop (a sizing drag, a message box) runs the outermost run's hook between
+// messages, whether the run named the UI thread or the application did before it.
+TEST_F(SDispatcherTest, APlatformModalLoopKeepsCallsGoingWhoeverNamedTheThread) {
+  struct Case {
+    const char* what;
+    bool applicationNames;
+  } cases[] = {{"the run names the thread", false}, {"the application named it first", true}};
+  for (const Case& c : cases) {
+    SDispatcher d;
+    const DWORD me = win::GetCurrentThreadId();
+    if (c.applicationNames) d.SetUIThreadId(me);
+    Receiver receiver(&log, "r");
+    log.clear();
+    receiver.then = [&](SInvokeArgument* record) {
+      if (record->category != 1) return;
+      EXPECT_EQ(me, d.GetUIThreadId()) << c.what;
+      d.PostInvoke(Record(2), &receiver);
+      win::RunModalLoopIdleHook();  // what the platform loop does while nothing waits
+      log.push_back("hooked");
+      PostQuitMessage(0);
+    };
+    d.PostInvoke(Record(1), &receiver);
+    EXPECT_EQ(0, d.PushFrame(nullptr)) << c.what;
+    EXPECT_EQ((std::vector<std::string>{"r1", "r2", "hooked"}), log) << c.what;
+    EXPECT_EQ(c.applicationNames ? me : 0u, d.GetUIThreadId()) << c.what;
+    // With the run over, a platform loop has nothing of it to run.
+    d.PostInvoke(Record(3), &receiver);
+    win::RunModalLoopIdleHook();
+    EXPECT_EQ(3u, log.size()) << c.what;
+    d.RunInvokes();
+    EXPECT_EQ(4u, log.size()) << c.what;
+  }
 }
 
 TEST_F(SDispatcherTest, AnimationsStepInsideANestedRun) {
