@@ -43,9 +43,6 @@ UINT SidedKey(UINT vk, UINT scan, bool extended);
 // The virtual key of a letter or digit key, from the symbol of its first level on the
 // display's layout (so that Ctrl+V follows the layout); 0 for any other symbol.
 UINT LetterOrDigitKey(unsigned long keysym);
-// The idle hook of the calling thread's modal loops, when set (the move and size loop's, a
-// drag's).
-void RunModalIdleHook();
 // GetAsyncKeyState's bits for one key: 0x80 down, 0x01 toggled.
 BYTE AsyncKey(UINT vk);
 // Ends the one-shot leave tracking of `tracking` with its WM_MOUSELEAVE, when the input state

@@ -58,4 +58,7 @@ void WindowLeaving(HWND hwnd, bool destroyed);
 // the point is over none of ours.
 HWND WindowUnder(POINT screen);
 
+// The idle hook of the calling thread's modal loops, when set.
+void RunModalIdleHook();
+
 }  // namespace win::core

@@ -7,7 +7,6 @@
 #include "platform/win/ModalLoop.h"
 #include "platform/win/Queue.h"
 #include "platform/win/Window.h"
-#include "platform/win/core/InputRouter.h"
 #include "platform/win/core/InputState.h"
 
 namespace win::core {

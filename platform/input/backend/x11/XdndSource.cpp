@@ -35,10 +35,10 @@
 #include "platform/sync/Clock.h"
 #include "platform/text/DebugOutput.h"
 #include "platform/text/Format.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/Queue.h"
 #include "platform/win/backend/Backend.h"
 #include "platform/win/backend/x11/X11Access.h"
-#include "platform/win/core/InputRouter.h"
 #include "platform/win/core/ThreadQueue.h"
 
 #include <X11/Xatom.h>
@@ -232,7 +232,7 @@ class Drag {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    if (!any) core::RunModalIdleHook();
+    if (!any) RunModalLoopIdleHook();
     return true;
   }
 
