@@ -64,6 +64,26 @@ GpStatus GdipCreateBitmapFromFile(const wchar_t* filename, GpBitmap** bitmap) {
   return Ok;
 }
 
+GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
+  if (!stream || !bitmap) return InvalidParameter;
+  *bitmap = nullptr;
+  std::string bytes;
+  char chunk[16384];
+  for (;;) {
+    ULONG read = 0;
+    const HRESULT result = stream->Read(chunk, sizeof(chunk), &read);
+    if (result < 0) return Win32Error;
+    bytes.append(chunk, read);
+    if (read < sizeof(chunk)) break;
+  }
+  GpStatus status = Ok;
+  cairo_surface_t* surface = gdi::DecodePng(bytes, status);
+  if (!surface) return status;
+  *bitmap = new GpBitmap;
+  (*bitmap)->surface = surface;
+  return Ok;
+}
+
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width) {
   if (!image || !width) return InvalidParameter;
   *width = UINT(cairo_image_surface_get_width(image->surface));

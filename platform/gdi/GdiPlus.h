@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/gdi/Stream.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/base/Export.h"
 
@@ -83,6 +84,11 @@ constexpr int TextRenderingHintAntiAlias = 4;
 constexpr uint32_t kMaxPicturePixels = 16384;
 
 GpStatus GdipCreateBitmapFromFile(const wchar_t* filename, GpBitmap** bitmap);
+// The picture in what the stream holds from its position to its end. The pixels are decoded
+// at once, so the bitmap needs nothing more of the stream; callers keep it alive all the same,
+// as GDI+ may read from it while the bitmap lives. InvalidParameter for a null stream or out
+// pointer, Win32Error when the stream cannot be read.
+GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap);
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
 GpStatus GdipDisposeImage(GpImage* image);

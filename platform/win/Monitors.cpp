@@ -160,6 +160,15 @@ int GetSystemMetrics(int index) {
 
 UINT GetDpiForSystem() { return UINT(backend::Windows().Dpi()); }
 
+BOOL SystemParametersInfoW(UINT action, UINT, void* pv, UINT) {
+  if (action != SPI_GETWHEELSCROLLLINES || !pv) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *static_cast<UINT*>(pv) = 3;
+  return TRUE;
+}
+
 UINT_PTR SHAppBarMessage(DWORD message, APPBARDATA* data) {
   if (message != ABM_GETTASKBARPOS || !data) return FALSE;
   const auto monitors = backend::Windows().Monitors();

@@ -54,6 +54,12 @@ int GetSystemMetrics(int index);
 // The screen's logical pixels per inch (what a screen DC's LOGPIXELSX/Y answer).
 UINT GetDpiForSystem();
 
+// System settings. SPI_GETWHEELSCROLLLINES writes the lines one wheel notch scrolls, 3 (the
+// desktop's usual setting), into the UINT at pv. Any other action answers FALSE with
+// ERROR_INVALID_PARAMETER and writes nothing.
+constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
+BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT winIni);
+
 constexpr DWORD ABM_GETTASKBARPOS = 0x00000005;
 constexpr UINT ABE_LEFT = 0;
 constexpr UINT ABE_TOP = 1;

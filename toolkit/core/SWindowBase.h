@@ -249,6 +249,7 @@ class SWindowBase : public SAnimatable, public IWindowBase {
   const SMargin& GetMargin() const { return _margin; }
   const SSize& GetStoredSize() const { return _size; }
   int IsCreated() const { return _created; }
+  int GetFixedInScroll() const { return _fixedInScroll; }
   int GetVisibleFlag() const { return _visible; }
   int IsHovered() const { return _hovered; }
   int IsLoaded() const { return _loaded; }

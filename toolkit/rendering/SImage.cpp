@@ -1,6 +1,10 @@
 #include "toolkit/rendering/SImage.h"
 
+#include <cstring>
+
 #include "corvex/Log.h"
+#include "platform/afx/Resources.h"
+#include "platform/input/GlobalMemory.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/Convert.h"
@@ -48,6 +52,8 @@ SImage::SImage(win::GpBitmap* bitmap, double scale) : _bitmap(bitmap), _scale(sc
 SImage::~SImage() {
   if (_cachedBitmap) win::GdipDeleteCachedBitmap(_cachedBitmap);
   if (_bitmap) win::GdipDisposeImage(_bitmap);
+  if (_stream) _stream->Release();
+  if (_block) win::GlobalFree(_block);
 }
 
 std::unique_ptr<SImage> SImage::FromFile(const SSkinPath& path) {
@@ -62,6 +68,41 @@ std::unique_ptr<SImage> SImage::FromFile(const SSkinPath& path) {
 std::unique_ptr<SImage> SImage::FromBitmap(win::GpBitmap* bitmap) {
   if (!bitmap) return nullptr;
   return std::unique_ptr<SImage>(new SImage(bitmap, 1.0));
+}
+
+std::unique_ptr<SImage> SImage::FromResource(void* module, const wchar_t* name) {
+  win::HMODULE owner = module;
+  win::HRSRC resource = win::FindResourceW(owner, name, L"PNG");
+  if (!resource) return nullptr;
+  const DWORD size = win::SizeofResource(owner, resource);
+  win::HGLOBAL loaded = win::LoadResource(owner, resource);
+  const void* bytes = loaded ? win::LockResource(loaded) : nullptr;
+  if (!bytes || size == 0) return nullptr;
+  win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, size);
+  if (!block) return nullptr;
+  void* copy = win::GlobalLock(block);
+  if (!copy) {
+    win::GlobalFree(block);
+    return nullptr;
+  }
+  memcpy(copy, bytes, size);
+  win::GlobalUnlock(block);
+  win::IStream* stream = nullptr;
+  if (win::CreateStreamOnHGlobal(block, FALSE, &stream) < 0 || !stream) {
+    win::GlobalFree(block);
+    return nullptr;
+  }
+  win::GpBitmap* bitmap = nullptr;
+  if (win::GdipCreateBitmapFromStream(stream, &bitmap) != win::Ok || !bitmap) {
+    if (bitmap) win::GdipDisposeImage(bitmap);
+    stream->Release();
+    win::GlobalFree(block);
+    return nullptr;
+  }
+  std::unique_ptr<SImage> image(new SImage(bitmap, 1.0));
+  image->_block = block;
+  image->_stream = stream;
+  return image;
 }
 
 win::GpCachedBitmap* SImage::GetCachedBitmap(win::GpGraphics* graphics) {

@@ -28,6 +28,9 @@ class SImage {
   static std::unique_ptr<SImage> FromFile(const SSkinPath& path);
   // Owns the bitmap; scale 1.0. Null for a null bitmap.
   static std::unique_ptr<SImage> FromBitmap(win::GpBitmap* bitmap);
+  // The program's PNG resource of that name (resources/png/<id>.png); scale 1.0. Null, without
+  // a message, when it is missing, empty or not a picture. The module is not looked at.
+  static std::unique_ptr<SImage> FromResource(void* module, const wchar_t* name);
   virtual ~SImage();
   SImage(const SImage&) = delete;
   SImage& operator=(const SImage&) = delete;
@@ -44,7 +47,11 @@ class SImage {
  private:
   SImage(win::GpBitmap* bitmap, double scale);
 
-  win::GpBitmap* _bitmap = nullptr;              // owned
+  win::GpBitmap* _bitmap = nullptr;  // owned
+  // A picture from a resource: the copy of its bytes and the stream over it, released after
+  // the bitmap, which may read from them while it lives.
+  win::HGLOBAL _block = nullptr;                 // owned
+  win::IStream* _stream = nullptr;               // one reference owned
   win::GpCachedBitmap* _cachedBitmap = nullptr;  // owned
   int _useCache = 1;
   double _scale = 1.0;

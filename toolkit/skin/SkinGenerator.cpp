@@ -1,6 +1,7 @@
 // Draws the toolkit's skin into a program folder: the pictures below image/ (each also at
-// twice the size below image/WQXGA/) and the loading animation's frames below
-// resources/png/. Every picture is our own drawing, made with cairo at build time.
+// twice the size below image/WQXGA/), among them the gallery's own below image/Gallery/, and
+// the loading animation's frames below resources/png/. Every picture is our own drawing, made with cairo at
+// build time.
 //
 //   kelda-skin <program folder>
 #include <cairo.h>
@@ -171,6 +172,109 @@ bool SpinnerFrame(const std::string& path, int size, int frame, int frames, int 
   return ok;
 }
 
+// The gallery's own pictures: a round image button in four looks, the check box's eight
+// boxes, an icon and a landscape for the static picture.
+bool GalleryPictures(const std::string& folder, int k) {
+  bool ok = true;
+  const char* looks[] = {"n", "o", "p", "d"};
+  const Rgba faces[] = {
+      {0.20, 0.55, 0.85, 1}, {0.30, 0.65, 0.95, 1}, {0.12, 0.40, 0.70, 1}, {0.65, 0.70, 0.75, 1}};
+  for (int look = 0; look < 4; ++look) {
+    const int size = 32 * k;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(s);
+    cairo_arc(cr, size / 2.0, size / 2.0, size / 2.0 - k, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, faces[look].r, faces[look].g, faces[look].b, faces[look].a);
+    cairo_fill(cr);
+    // A play triangle.
+    cairo_move_to(cr, 12.0 * k, 9.0 * k);
+    cairo_line_to(cr, 23.0 * k, 16.0 * k);
+    cairo_line_to(cr, 12.0 * k, 23.0 * k);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ok = Write(s, folder + "/image_button_" + looks[look] + ".png") && ok;
+    cairo_surface_destroy(s);
+  }
+  const char* boxLooks[] = {"n", "o", "p", "s"};
+  for (int checked = 0; checked < 2; ++checked)
+    for (int look = 0; look < 4; ++look) {
+      const int size = 16 * k;
+      cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+      cairo_t* cr = cairo_create(s);
+      const double shade = look == 1 ? 0.93 : look == 2 ? 0.82 : look == 3 ? 0.70 : 1.0;
+      RoundedRect(cr, 0.5 * k, 0.5 * k, size - k, size - k, 2.5 * k);
+      if (checked)
+        cairo_set_source_rgb(cr, 0.16 * shade, 0.44 * shade, 0.87 * shade);
+      else
+        cairo_set_source_rgb(cr, shade, shade, shade);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 0.45, 0.47, 0.50);
+      cairo_set_line_width(cr, k);
+      cairo_stroke(cr);
+      if (checked) {
+        cairo_move_to(cr, 3.5 * k, 8.0 * k);
+        cairo_line_to(cr, 6.5 * k, 11.5 * k);
+        cairo_line_to(cr, 12.5 * k, 4.5 * k);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 2.0 * k);
+        cairo_stroke(cr);
+      }
+      cairo_destroy(cr);
+      ok = Write(s, folder + "/check_" + (checked ? "on_" : "off_") + boxLooks[look] + ".png") && ok;
+      cairo_surface_destroy(s);
+    }
+  {
+    const int size = 14 * k;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(s);
+    // A five-pointed star.
+    for (int i = 0; i < 10; ++i) {
+      const double angle = -kPi / 2 + i * kPi / 5, r = (i % 2 ? 0.22 : 0.5) * size;
+      const double x = size / 2.0 + r * std::cos(angle), y = size / 2.0 + r * std::sin(angle);
+      if (i == 0)
+        cairo_move_to(cr, x, y);
+      else
+        cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 1.0, 0.80, 0.20);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ok = Write(s, folder + "/icon.png") && ok;
+    cairo_surface_destroy(s);
+  }
+  {
+    const int w = 64 * k, h = 48 * k;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(sky, 0, 0.55, 0.75, 0.95);
+    cairo_pattern_add_color_stop_rgb(sky, 1, 0.85, 0.92, 1.0);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+    cairo_arc(cr, 48.0 * k, 12.0 * k, 6.0 * k, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 1.0, 0.85, 0.30);
+    cairo_fill(cr);
+    cairo_move_to(cr, 0, h);
+    cairo_line_to(cr, 0, 30.0 * k);
+    cairo_line_to(cr, 20.0 * k, 18.0 * k);
+    cairo_line_to(cr, 38.0 * k, 32.0 * k);
+    cairo_line_to(cr, 50.0 * k, 24.0 * k);
+    cairo_line_to(cr, w, 34.0 * k);
+    cairo_line_to(cr, w, h);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.25, 0.55, 0.30);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ok = Write(s, folder + "/picture.png") && ok;
+    cairo_surface_destroy(s);
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,6 +305,7 @@ int main(int argc, char** argv) {
                        28, k, false) &&
            ok;
     }
+    ok = GalleryPictures(image + "/Gallery", k) && ok;
   }
   for (int i = 0; i < 60; ++i)
     ok = SpinnerFrame(root + "/resources/png/" + std::to_string(40345 + i) + ".png", 48, i, 60, 12) && ok;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/Fs.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/input/GlobalMemory.h"
 #include "platform/gdi/tests/PinnedFonts.h"
 #include "platform/text/Convert.h"
 
@@ -133,6 +135,49 @@ TEST(Pictures, BadFilesAreRefusedWithTheirReason) {
   }
   GpBitmap* bitmap = nullptr;
   EXPECT_EQ(GdipCreateBitmapFromFile(Utf8ToWide(TempPath("missing")).c_str(), &bitmap), FileNotFound);
+}
+
+TEST(Pictures, AStreamOverAMemoryBlockIsReadOnlyAndGivesThePicture) {
+  const std::string path = TempPath("streamed.png");
+  WritePng(path, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 0, 0, 255});
+  std::string bytes;
+  ASSERT_TRUE(fs::ReadWholeFile(path, bytes));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  memcpy(GlobalLock(block), bytes.data(), bytes.size());
+  GlobalUnlock(block);
+
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(block, FALSE, &stream), S_OK);
+  char first[8] = {};
+  ULONG read = 0;
+  EXPECT_EQ(stream->Read(first, 8, &read), S_OK);
+  EXPECT_EQ(read, 8u);
+  EXPECT_EQ(std::string(first, 8), bytes.substr(0, 8));
+  ULONG written = 7;
+  EXPECT_EQ(stream->Write("x", 1, &written), STG_E_ACCESSDENIED);
+  EXPECT_EQ(written, 0u);
+  uint64_t at = 0;
+  EXPECT_EQ(stream->Seek(-1, STREAM_SEEK_SET, &at), STG_E_INVALIDFUNCTION);
+  EXPECT_EQ(stream->Seek(0, STREAM_SEEK_SET, &at), S_OK);
+  EXPECT_EQ(at, 0u);
+  GpBitmap* bitmap = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromStream(stream, &bitmap), Ok);
+  EXPECT_EQ(Pixel(bitmap, 0), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(bitmap, 1), 0xFF0000FFu);
+  // At the end a read answers S_FALSE with nothing.
+  EXPECT_EQ(stream->Read(first, 8, &read), 1);
+  EXPECT_EQ(read, 0u);
+  GdipDisposeImage(bitmap);
+  EXPECT_EQ(stream->Release(), 0u);
+  // The block was not the stream's to free.
+  EXPECT_EQ(GlobalSize(block), bytes.size());
+
+  IStream* none = reinterpret_cast<IStream*>(1);
+  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, FALSE, &none), E_INVALIDARG);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(GlobalFree(block), nullptr);
+  EXPECT_EQ(CreateStreamOnHGlobal(block, FALSE, &none), E_INVALIDARG);  // freed: names nothing
+  EXPECT_EQ(GdipCreateBitmapFromStream(nullptr, &bitmap), InvalidParameter);
 }
 
 TEST(Pictures, DrawnThroughAGraphicsOnADcSurface) {

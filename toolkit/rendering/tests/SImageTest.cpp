@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx/AfxTest.h"
 #include "platform/text/Convert.h"
 #include "platform/text/DebugOutput.h"
 #include "toolkit/rendering/tests/Pixels.h"
@@ -142,6 +143,13 @@ TEST(GeneratedSkin, EveryPictureHasItsSizeAtBothResolutions) {
     cases.push_back({std::string("/Launcher/call_icon_close_") + s + ".png", 22, 22});
     cases.push_back({std::string("/Launcher/win_btn_minimize_") + s + ".png", 25, 28});
   }
+  for (const char* look : {"n", "o", "p", "d"})
+    cases.push_back({std::string("/Gallery/image_button_") + look + ".png", 32, 32});
+  for (const char* checked : {"on", "off"})
+    for (const char* look : {"n", "o", "p", "s"})
+      cases.push_back({std::string("/Gallery/check_") + checked + "_" + look + ".png", 16, 16});
+  cases.push_back({"/Gallery/icon.png", 14, 14});
+  cases.push_back({"/Gallery/picture.png", 64, 48});
   for (const Case& c : cases) {
     EXPECT_EQ(PngSize(bin + "/image" + c.name), std::make_pair(c.w, c.h)) << c.name;
     EXPECT_EQ(PngSize(bin + "/image/WQXGA" + c.name), std::make_pair(2 * c.w, 2 * c.h)) << c.name;
@@ -158,6 +166,40 @@ TEST(GeneratedSkin, ProgramsFindTheirPicturesBesideThem) {
   auto image = SImage::FromFile(p);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetPixelHeight(), 26);
+}
+
+TEST(GeneratedSkin, PicturesComeFromTheProgramsPngResources) {
+  struct Case {
+    int id;
+    int size;  // 0: no picture
+  } cases[] = {{40345, 48}, {40404, 48}, {465, 96}, {674, 96}, {40405, 0}, {1, 0}};
+  for (const Case& c : cases) {
+    auto image = SImage::FromResource(nullptr, win::MAKEINTRESOURCEW(WORD(c.id)));
+    if (!c.size) {
+      EXPECT_EQ(image, nullptr) << c.id;
+      continue;
+    }
+    ASSERT_NE(image, nullptr) << c.id;
+    EXPECT_EQ(image->GetPixelWidth(), c.size) << c.id;
+    EXPECT_EQ(image->GetPixelHeight(), c.size) << c.id;
+    EXPECT_EQ(image->GetScale(), 1.0) << c.id;
+    EXPECT_EQ(image->UsesCache(), 1) << c.id;
+  }
+}
+
+TEST(GeneratedSkin, AResourceThatIsNoPictureGivesNone) {
+  const std::string folder = std::string(getenv("TMPDIR")) + "/resources";
+  MakeDirs(folder + "/png");
+  for (const auto& [id, bytes] : std::vector<std::pair<int, std::string>>{{7, ""}, {8, "not a picture"}}) {
+    FILE* f = fopen((folder + "/png/" + std::to_string(id) + ".png").c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  win::test::SetResourceFolder(folder);
+  EXPECT_EQ(SImage::FromResource(nullptr, win::MAKEINTRESOURCEW(7)), nullptr);
+  EXPECT_EQ(SImage::FromResource(nullptr, win::MAKEINTRESOURCEW(8)), nullptr);
+  win::test::SetResourceFolder("");
+  EXPECT_NE(SImage::FromResource(nullptr, win::MAKEINTRESOURCEW(40345)), nullptr);
 }
 
 }  // namespace
