@@ -6,7 +6,11 @@ find_package(PkgConfig REQUIRED)
 
 find_package(SQLite3 REQUIRED)                                # SQLite::SQLite3
 find_package(CURL REQUIRED)                                   # CURL::libcurl
-find_package(X11 REQUIRED)                                    # X11::X11, X11::Xfixes, X11::Xext, X11::Xrandr, X11::Xcursor
+find_package(X11 REQUIRED)                                    # X11::X11, X11::Xfixes, X11::Xext, X11::Xrandr, X11::Xcursor, X11::Xi, X11::Xtst
+# XInput2 and XTest (the input area's hooks and injection) are optional to the module, not here.
+if(NOT TARGET X11::Xi OR NOT TARGET X11::Xtst)
+  message(FATAL_ERROR "XInput2 and XTest were not found: tools/packages.sh installs libxi-dev and libxtst-dev")
+endif()
 find_package(ZLIB REQUIRED)                                   # ZLIB::ZLIB
 find_package(OpenSSL REQUIRED)                                # OpenSSL::Crypto
 find_package(Boost 1.74 REQUIRED COMPONENTS system thread chrono)  # Boost::system, Boost::thread, Boost::chrono
@@ -42,6 +46,12 @@ target_include_directories(RapidJSON::RapidJSON SYSTEM INTERFACE ${RAPIDJSON_INC
 
 if(KELDA_BUILD_TESTS)
   find_package(GTest REQUIRED)                                # GTest::gtest, GTest::gmock
+  # The peers of the tests run on Debian's interpreter, which has the Debian packages they
+  # import, not on whichever python3 comes first on the PATH (a version manager's shim starts
+  # a dozen programs before Python itself).
+  if(EXISTS /usr/bin/python3 AND NOT DEFINED Python3_EXECUTABLE)
+    set(Python3_EXECUTABLE /usr/bin/python3)
+  endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)       # the peers of the tests
   # The testbeds of made-up devices whose transfers a test answers.
   pkg_check_modules(UMOCKDEV REQUIRED IMPORTED_TARGET umockdev-1.0)  # PkgConfig::UMOCKDEV

@@ -53,9 +53,11 @@ libx11-dev
 libxcursor-dev
 libxext-dev
 libxfixes-dev
+libxi-dev
 libxml2-utils
 libxrandr-dev
 libxrender-dev
+libxtst-dev
 libzmq3-dev
 linux-libc-dev
 ninja-build

@@ -1,5 +1,8 @@
 #include "platform/afx/Ole.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/afx/Wnd.h"
@@ -31,7 +34,175 @@ BOOL AfxOleInit() { return TRUE; }
 void ReleaseStgMedium(STGMEDIUM* medium) {
   if (!medium) return;
   if (medium->tymed == TYMED_HGLOBAL && medium->hGlobal) GlobalFree(medium->hGlobal);
-  *medium = STGMEDIUM{TYMED_NULL, nullptr, nullptr};
+  *medium = STGMEDIUM{TYMED_NULL, {nullptr}, nullptr};
+}
+
+// ---- COleDropSource ----
+
+SCODE COleDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState) {
+  if (escapePressed || (keyState & MK_RBUTTON)) return DRAGDROP_S_CANCEL;
+  if (!(keyState & MK_LBUTTON)) return DRAGDROP_S_DROP;
+  return S_OK;
+}
+
+SCODE COleDropSource::GiveFeedback(DROPEFFECT) { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+BOOL COleDropSource::OnBeginDrag(CWnd*) { return TRUE; }
+
+// ---- COleDataSource ----
+
+// The data source as the drag sees it: cached blocks as they are, delayed formats rendered
+// when asked.
+class COleDataSource::Offer final : public DragSourceData {
+ public:
+  explicit Offer(COleDataSource& source) : _source(source) {}
+
+  std::vector<UINT> Formats() override {
+    std::vector<UINT> formats;
+    for (const Entry& e : _source._entries) formats.push_back(e.formatEtc.cfFormat);
+    return formats;
+  }
+
+  std::optional<std::string> Data(UINT format) override {
+    Entry* e = _source.Find(CLIPFORMAT(format));
+    if (!e || format > 0xFFFF) return std::nullopt;
+    if (e->cached) return BytesOf(e->cached);
+    if (e->file) {
+      // The contents of the first virtual file, read back from memory.
+      const int fd = memfd_create("kelda-drag", MFD_CLOEXEC);
+      if (fd < 0) return std::nullopt;
+      std::optional<std::string> out;
+      if (WriteFile(format, 0, fd) && lseek(fd, 0, SEEK_SET) == 0) {
+        std::string bytes;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(fd, buffer, sizeof(buffer))) > 0) bytes.append(buffer, size_t(n));
+        if (n == 0) out = std::move(bytes);
+      }
+      close(fd);
+      return out;
+    }
+    FORMATETC fe = e->formatEtc;
+    fe.tymed = TYMED_HGLOBAL;
+    STGMEDIUM medium{TYMED_HGLOBAL, {nullptr}, nullptr};
+    if (!_source.OnRenderData(&fe, &medium) || medium.tymed != TYMED_HGLOBAL || !medium.hGlobal)
+      return std::nullopt;
+    std::optional<std::string> bytes = BytesOf(medium.hGlobal);
+    ReleaseStgMedium(&medium);
+    return bytes;
+  }
+
+  bool WriteFile(UINT format, LONG index, int fd) override {
+    Entry* e = _source.Find(CLIPFORMAT(format));
+    if (!e || !e->file || format > 0xFFFF) return false;
+    CFile file(fd);
+    FORMATETC fe = e->formatEtc;
+    fe.lindex = index;
+    fe.tymed = TYMED_ISTREAM;
+    STGMEDIUM medium{TYMED_ISTREAM, {nullptr}, nullptr};
+    medium.pstm = &file;
+    return _source.OnRenderData(&fe, &medium) && !file.WriteFailed();
+  }
+
+ private:
+  static std::optional<std::string> BytesOf(HGLOBAL mem) {
+    const void* p = GlobalLock(mem);
+    if (!p) return std::nullopt;
+    std::string bytes(static_cast<const char*>(p), GlobalSize(mem));
+    GlobalUnlock(mem);
+    return bytes;
+  }
+
+  COleDataSource& _source;
+};
+
+namespace {
+
+// The drop source as the drag sees it.
+class SourceAdapter final : public DropSource {
+ public:
+  explicit SourceAdapter(COleDropSource& source) : _source(source) {}
+  HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) override {
+    return _source.QueryContinueDrag(escapePressed, keyState);
+  }
+  HRESULT GiveFeedback(DROPEFFECT effect) override { return _source.GiveFeedback(effect); }
+
+ private:
+  COleDropSource& _source;
+};
+
+}  // namespace
+
+COleDataSource::COleDataSource() = default;
+COleDataSource::~COleDataSource() { Empty(); }
+
+COleDataSource::Entry* COleDataSource::Find(CLIPFORMAT format) {
+  for (Entry& e : _entries)
+    if (e.formatEtc.cfFormat == format) return &e;
+  return nullptr;
+}
+
+void COleDataSource::Put(Entry entry) {
+  if (Entry* old = Find(entry.formatEtc.cfFormat)) {
+    if (old->cached && old->cached != entry.cached) GlobalFree(old->cached);
+    *old = entry;
+    return;
+  }
+  _entries.push_back(entry);
+}
+
+namespace {
+FORMATETC FormatEtcFor(CLIPFORMAT format, const FORMATETC* given, DWORD tymed) {
+  FORMATETC fe = given ? *given : FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, tymed};
+  fe.cfFormat = format;
+  return fe;
+}
+}  // namespace
+
+void COleDataSource::CacheGlobalData(CLIPFORMAT format, HGLOBAL mem, FORMATETC* formatEtc) {
+  if (!mem) return;
+  Put(Entry{FormatEtcFor(format, formatEtc, TYMED_HGLOBAL), mem, false});
+}
+
+void COleDataSource::DelayRenderData(CLIPFORMAT format, FORMATETC* formatEtc) {
+  Put(Entry{FormatEtcFor(format, formatEtc, TYMED_HGLOBAL), nullptr, false});
+}
+
+void COleDataSource::DelayRenderFileData(CLIPFORMAT format, FORMATETC* formatEtc) {
+  Put(Entry{FormatEtcFor(format, formatEtc, TYMED_ISTREAM | TYMED_FILE), nullptr, true});
+}
+
+void COleDataSource::Empty() {
+  for (Entry& e : _entries)
+    if (e.cached) GlobalFree(e.cached);
+  _entries.clear();
+}
+
+DROPEFFECT COleDataSource::DoDragDrop(DWORD effects, const RECT*, COleDropSource* source) {
+  COleDropSource fallback;
+  COleDropSource& dropSource = source ? *source : fallback;
+  if (!dropSource.OnBeginDrag(nullptr)) return DROPEFFECT_NONE;
+  Offer data(*this);
+  SourceAdapter adapter(dropSource);
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  const HRESULT hr = win::DoDragDrop(&data, &adapter, effects, &effect);
+  return hr == DRAGDROP_S_DROP ? effect : DROPEFFECT_NONE;
+}
+
+BOOL COleDataSource::OnRenderGlobalData(FORMATETC*, HGLOBAL*) { return FALSE; }
+BOOL COleDataSource::OnRenderFileData(FORMATETC*, CFile*) { return FALSE; }
+
+BOOL COleDataSource::OnRenderData(FORMATETC* formatEtc, STGMEDIUM* medium) {
+  if (!formatEtc || !medium) return FALSE;
+  if ((formatEtc->tymed & TYMED_HGLOBAL) && medium->tymed == TYMED_HGLOBAL) {
+    HGLOBAL mem = medium->hGlobal;
+    if (!OnRenderGlobalData(formatEtc, &mem) || !mem) return FALSE;
+    medium->hGlobal = mem;
+    return TRUE;
+  }
+  if ((formatEtc->tymed & (TYMED_ISTREAM | TYMED_FILE)) && medium->tymed == TYMED_ISTREAM && medium->pstm)
+    return OnRenderFileData(formatEtc, static_cast<CFile*>(medium->pstm));
+  return FALSE;
 }
 
 // ---- COleDataObject ----
@@ -78,10 +249,10 @@ HGLOBAL COleDataObject::GetGlobalData(UINT format) const {
 
 BOOL COleDataObject::GetData(UINT format, STGMEDIUM* medium) const {
   if (!medium) return FALSE;
-  *medium = STGMEDIUM{TYMED_NULL, nullptr, nullptr};
+  *medium = STGMEDIUM{TYMED_NULL, {nullptr}, nullptr};
   HGLOBAL mem = GetGlobalData(format);
   if (!mem) return FALSE;
-  *medium = STGMEDIUM{TYMED_HGLOBAL, mem, nullptr};
+  *medium = STGMEDIUM{TYMED_HGLOBAL, {mem}, nullptr};
   return TRUE;
 }
 

@@ -1,5 +1,11 @@
 // The framework's drag-and-drop classes and the little of OLE that the system starts.
 //
+// COleDataSource holds what a drag of ours carries: blocks cached for their formats (owned by
+// the source from then on) and formats rendered only when the target asks, through
+// OnRenderData (which runs OnRenderGlobalData for memory and OnRenderFileData for the
+// contents of virtual files). DoDragDrop runs the drag on the calling thread, asking the
+// COleDropSource whether to go on and telling it the effect the target would take.
+//
 // COleDropTarget is a window's drop target: Register puts it on the window, and a drag over the
 // window calls OnDragEnter, OnDragOver, then OnDrop (after OnDropEx answered -1) or
 // OnDragLeave, with the window, the drag's data and the pointer in the window's client
@@ -8,7 +14,10 @@
 // then do without them.
 #pragma once
 
+#include <vector>
+
 #include "platform/afx/AfxTypes.h"
+#include "platform/afx/File.h"
 #include "platform/input/DragDrop.h"
 #include "platform/base/Export.h"
 
@@ -32,14 +41,84 @@ inline constexpr GUID IID_IDropTargetHelper = {
 HRESULT CoCreateInstance(const GUID& clsid, void* outer, DWORD context, const GUID& iid, void** out);
 BOOL AfxOleInit();
 
+using CLIPFORMAT = WORD;
+using SCODE = HRESULT;
+
 constexpr DWORD TYMED_NULL = 0;
 constexpr DWORD TYMED_HGLOBAL = 1;
+constexpr DWORD TYMED_FILE = 2;
+constexpr DWORD TYMED_ISTREAM = 4;
+constexpr DWORD DVASPECT_CONTENT = 1;
+
+struct FORMATETC {
+  CLIPFORMAT cfFormat;
+  void* ptd;
+  DWORD dwAspect;
+  LONG lindex;
+  DWORD tymed;
+};
+// A medium: a memory block, or (TYMED_ISTREAM, when the framework renders a virtual file) the
+// CFile that OnRenderFileData writes into.
 struct STGMEDIUM {
   DWORD tymed;
-  HGLOBAL hGlobal;
+  union {
+    HGLOBAL hGlobal;
+    void* pstm;
+  };
   void* pUnkForRelease;
 };
 void ReleaseStgMedium(STGMEDIUM* medium);
+
+class COleDropSource {
+ public:
+  COleDropSource() = default;
+  virtual ~COleDropSource() = default;
+  // Escape or the right button cancels, releasing the left button drops, else it goes on.
+  virtual SCODE QueryContinueDrag(BOOL escapePressed, DWORD keyState);
+  // DRAGDROP_S_USEDEFAULTCURSORS.
+  virtual SCODE GiveFeedback(DROPEFFECT effect);
+  // Whether the drag starts at all: TRUE.
+  virtual BOOL OnBeginDrag(CWnd* wnd);
+};
+
+class COleDataSource {
+ public:
+  COleDataSource();
+  virtual ~COleDataSource();
+  COleDataSource(const COleDataSource&) = delete;
+  COleDataSource& operator=(const COleDataSource&) = delete;
+
+  // The block is the source's from now on; one cached before under the format is freed.
+  void CacheGlobalData(CLIPFORMAT format, HGLOBAL mem, FORMATETC* formatEtc = nullptr);
+  void DelayRenderData(CLIPFORMAT format, FORMATETC* formatEtc = nullptr);
+  void DelayRenderFileData(CLIPFORMAT format, FORMATETC* formatEtc = nullptr);
+  // Frees the cached blocks and forgets every format.
+  void Empty();
+
+  // The effect the target took; DROPEFFECT_NONE when the drag was cancelled or refused. A
+  // null source stands for a default COleDropSource.
+  DROPEFFECT DoDragDrop(DWORD effects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK,
+                        const RECT* startDrag = nullptr, COleDropSource* source = nullptr);
+
+  // Delayed rendering: the default OnRenderData runs OnRenderGlobalData for a memory medium
+  // and OnRenderFileData (with the medium's CFile) for a stream; the others answer FALSE.
+  virtual BOOL OnRenderGlobalData(FORMATETC* formatEtc, HGLOBAL* mem);
+  virtual BOOL OnRenderFileData(FORMATETC* formatEtc, CFile* file);
+  virtual BOOL OnRenderData(FORMATETC* formatEtc, STGMEDIUM* medium);
+
+ private:
+  class Offer;
+  struct Entry {
+    FORMATETC formatEtc;
+    HGLOBAL cached;  // null for a delayed format
+    bool file;       // rendered into a file
+  };
+  Entry* Find(CLIPFORMAT format);
+  void Put(Entry entry);
+
+  std::vector<Entry> _entries;
+  friend class Offer;
+};
 
 class COleDataObject {
  public:

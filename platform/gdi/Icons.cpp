@@ -9,6 +9,7 @@
 #include "platform/gdi/Presentation.h"
 #include "platform/gdi/internal/Objects.h"
 #include "platform/gdi/internal/Png.h"
+#include "platform/win/Tray.h"
 
 namespace win {
 
@@ -123,6 +124,18 @@ std::optional<IconImage> IconPixels(HICON icon) {
   if (it == t.icons.end()) return std::nullopt;
   return *it->second;
 }
+
+namespace {
+// The notification area draws our icons from here, from when this library is loaded.
+const bool kTrayDrawsIcons = [] {
+  tray::SetIconPixelSource([](HICON icon) -> std::optional<Pixels> {
+    std::optional<IconImage> image = IconPixels(icon);
+    if (!image) return std::nullopt;
+    return std::move(image->pixels);
+  });
+  return true;
+}();
+}  // namespace
 
 HICON IconFromPng(const std::string& bytes, bool isIcon, POINT hotSpot, int width, int height) {
   GpStatus status = Ok;

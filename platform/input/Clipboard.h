@@ -12,7 +12,8 @@
 // Without a display the store is the clipboard. With one, content that another program put
 // on the desktop's clipboard is read on demand: text (CF_TEXT, CF_UNICODETEXT) from UTF-8
 // or Latin-1 text, file lists (CF_HDROP, as a wide DROPFILES block) from text/uri-list or
-// x-special/gnome-copied-files, and every other format from the other Kelda process that
+// x-special/gnome-copied-files, "HTML Format" from text/html (in the layout described in
+// backend/x11/ClipboardTargets.h), and every other format from the other Kelda process that
 // offers it. What is offered the other way round is described in
 // backend/x11/ClipboardTargets.h.
 #pragma once

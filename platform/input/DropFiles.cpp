@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include <unistd.h>
+
 #include "platform/base/Ascii.h"
 #include "platform/input/GlobalMemory.h"
 #include "platform/text/Convert.h"
@@ -92,6 +94,13 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && base::AsciiEqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+// The name of this machine, as file managers write it into file URIs.
+bool IsThisHost(std::string_view host) {
+  char name[256] = {};
+  if (gethostname(name, sizeof(name) - 1) != 0 || !name[0]) return false;
+  return host.size() == std::strlen(name) && StartsWithNoCase(host, name);
+}
+
 // The local path of one file URI, or empty.
 std::string LocalPath(std::string_view uri) {
   if (!StartsWithNoCase(uri, "file:")) return {};
@@ -101,7 +110,8 @@ std::string LocalPath(std::string_view uri) {
     const size_t slash = rest.find('/');
     if (slash == std::string_view::npos) return {};
     const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost"))) return {};
+    if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost")) && !IsThisHost(host))
+      return {};
     rest.remove_prefix(slash);
   }
   if (rest.empty() || rest[0] != '/') return {};
@@ -114,6 +124,8 @@ std::string LocalPath(std::string_view uri) {
 }
 
 }  // namespace
+
+std::string LocalFilePath(std::string_view uri) { return LocalPath(uri); }
 
 std::string ToUriList(const std::vector<std::wstring>& paths) {
   static const char kHex[] = "0123456789ABCDEF";

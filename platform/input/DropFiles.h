@@ -42,8 +42,12 @@ std::string BuildWide(const std::vector<std::wstring>& paths);
 // percent-encoded outside the unreserved characters and '/', each line closed by CR LF.
 // Paths that are not absolute have no file URI and are left out.
 std::string ToUriList(const std::vector<std::wstring>& paths);
-// The local paths of a uri-list: comment lines, URIs of other schemes or other hosts and
-// URIs whose path decodes to a zero byte (%00) are skipped; LF alone also ends a line.
+// The local path (UTF-8) of one file URI: without a host, or of "localhost" or this machine's
+// name; empty for other schemes, other hosts, relative paths and paths that decode to a
+// zero byte (%00). The query and fragment are not part of the path.
+std::string LocalFilePath(std::string_view uri);
+// The local paths of a uri-list (each as LocalFilePath takes it; comment lines and URIs that
+// name no local file are skipped); LF alone also ends a line.
 std::vector<std::wstring> FromUriList(std::string_view text);
 
 }  // namespace dropfiles

@@ -1,12 +1,17 @@
 #include "platform/input/Hooks.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/input/Inject.h"
 #include "platform/input/Keys.h"
+#include "platform/input/backend/DisplayInput.h"
+#include "platform/input/backend/HookChain.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Clock.h"
 #include "platform/text/Convert.h"
@@ -55,17 +60,24 @@ DWORD HookTimeoutSetting() {
   return value ? value : kDefaultHookTimeoutMs;
 }
 
+void LogTimedOut(HHOOK hook) {
+  OutputDebugStringA(FormatA("[input] hook %p timed out\n", static_cast<void*>(hook)).c_str());
+}
+
+// The hooks of one kind, newest first.
+std::vector<Hook> Chain(int kind) {
+  std::vector<Hook> chain;
+  std::lock_guard<std::mutex> lock(gHooksLock);
+  for (auto it = gHooks.rbegin(); it != gHooks.rend(); ++it)
+    if (it->kind == kind) chain.push_back(*it);
+  return chain;
+}
+
 // Runs the chain of one kind, newest first, on each hook's thread. True when a hook
 // swallowed the event.
 template <typename Record>
 bool RunChain(int kind, WPARAM message, const Record& record) {
-  std::vector<Hook> chain;
-  {
-    std::lock_guard<std::mutex> lock(gHooksLock);
-    for (auto it = gHooks.rbegin(); it != gHooks.rend(); ++it)
-      if (it->kind == kind) chain.push_back(*it);
-  }
-  for (const Hook& hook : chain) {
+  for (const Hook& hook : Chain(kind)) {
     LRESULT answer = 0;
     if (hook.thread == GetCurrentThreadId()) {
       Record copy = record;
@@ -81,7 +93,7 @@ bool RunChain(int kind, WPARAM message, const Record& record) {
       bool timedOut = false;
       answer = core::SendToThread(queue, call, hook.timeoutMs, &timedOut);
       if (timedOut) {
-        OutputDebugStringA(FormatA("[input] hook %p timed out\n", static_cast<void*>(hook.handle)).c_str());
+        LogTimedOut(hook.handle);
         continue;
       }
     }
@@ -110,21 +122,103 @@ bool InjectMouse(const core::MouseInput& event, bool injected) {
   return false;
 }
 
-bool InjectKey(core::KeyInput event, bool injected) {
+KeyHookEvent KeyHookFor(const core::KeyInput& event, bool injected, bool altHeld) {
   const bool isAlt = event.vk == VK_LMENU || event.vk == VK_RMENU || event.vk == VK_MENU;
-  const bool altAfter = isAlt ? !event.up : Down(VK_MENU);
-  DWORD flags = (event.extended ? LLKHF_EXTENDED : 0) | (injected ? LLKHF_INJECTED : 0) |
-                (altAfter ? LLKHF_ALTDOWN : 0) | (event.up ? LLKHF_UP : 0);
-  const KBDLLHOOKSTRUCT record{event.vk, event.scan, flags, event.time, event.extraInfo};
+  const bool altAfter = isAlt ? !event.up : altHeld;
+  const DWORD flags = (event.extended ? LLKHF_EXTENDED : 0) | (injected ? LLKHF_INJECTED : 0) |
+                      (altAfter ? LLKHF_ALTDOWN : 0) | (event.up ? LLKHF_UP : 0);
   const WPARAM message =
       altAfter ? (event.up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (event.up ? WM_KEYUP : WM_KEYDOWN);
-  if (RunChain(WH_KEYBOARD_LL, message, record)) return true;
+  return KeyHookEvent{message, KBDLLHOOKSTRUCT{event.vk, event.scan, flags, event.time, event.extraInfo}};
+}
+
+bool InjectKey(core::KeyInput event, bool injected) {
+  const KeyHookEvent hook = KeyHookFor(event, injected, Down(VK_MENU));
+  if (RunChain(WH_KEYBOARD_LL, hook.message, hook.record)) return true;
   if (!event.up && event.chars.empty()) {
     event.chars = TypedText(core::GenericKey(event.vk), Down(VK_SHIFT), core::AsyncKey(VK_CAPITAL) & 0x01,
                             Down(VK_CONTROL) && !Down(VK_MENU));
   }
   core::RouteKey(event);
   return false;
+}
+
+std::vector<HHOOK> InstalledHooks(int kind) {
+  std::vector<HHOOK> handles;
+  for (const Hook& h : Chain(kind)) handles.push_back(h.handle);
+  return handles;
+}
+
+DWORD LongestHookTimeoutMs(int kind) {
+  DWORD longest = 0;
+  for (const Hook& h : Chain(kind)) longest = std::max(longest, h.timeoutMs);
+  return longest;
+}
+
+HookChain::HookChain(int kind, WPARAM message, const KBDLLHOOKSTRUCT& record)
+    : _message(message), _record(std::make_shared<const KBDLLHOOKSTRUCT>(record)) {
+  Begin(kind);
+}
+
+HookChain::HookChain(int kind, WPARAM message, const MSLLHOOKSTRUCT& record)
+    : _message(message), _record(std::make_shared<const MSLLHOOKSTRUCT>(record)) {
+  Begin(kind);
+}
+
+void HookChain::Begin(int kind) {
+  _started = Clock::now();
+  for (const Hook& h : Chain(kind)) _members.push_back(Member{h.handle, h.proc, h.queue, h.timeoutMs});
+}
+
+HookChain::Step HookChain::Advance() {
+  for (;;) {
+    if (_call) {
+      if (!_call->done.load(std::memory_order_acquire)) {
+        if (Clock::now() < _callDue) return Step{false, _callDue};
+        // Too late: the event passes this hook, which stays installed.
+        LogTimedOut(_members[_next].handle);
+        _call.reset();
+        ++_next;
+        continue;
+      }
+      const LRESULT answer = _call->result;
+      _call.reset();
+      if (answer) {
+        _swallower = _members[_next].handle;
+        _next = _members.size();
+        return Step{true, {}};
+      }
+      ++_next;
+      continue;
+    }
+    if (_next >= _members.size()) return Step{true, {}};
+    const Member& m = _members[_next];
+    std::shared_ptr<core::ThreadQueue> queue = m.queue.lock();
+    if (!queue) {
+      ++_next;
+      continue;
+    }
+    auto call = std::make_shared<core::SentMessage>();
+    call->kind = core::SentMessage::Kind::Call;
+    call->call = [proc = m.proc, message = _message, record = _record] {
+      return proc(HC_ACTION, message, LPARAM(record.get()));
+    };
+    if (!core::StartSend(queue, call)) {
+      ++_next;
+      continue;
+    }
+    _call = std::move(call);
+    _callDue = Clock::now() + std::chrono::milliseconds(m.timeoutMs);
+  }
+}
+
+POINT AbsoluteMoveTarget(const MOUSEINPUT& mi) {
+  const bool desk = mi.dwFlags & MOUSEEVENTF_VIRTUALDESK;
+  const int x0 = desk ? GetSystemMetrics(SM_XVIRTUALSCREEN) : 0;
+  const int y0 = desk ? GetSystemMetrics(SM_YVIRTUALSCREEN) : 0;
+  const int w = GetSystemMetrics(desk ? SM_CXVIRTUALSCREEN : SM_CXSCREEN);
+  const int h = GetSystemMetrics(desk ? SM_CYVIRTUALSCREEN : SM_CYSCREEN);
+  return POINT{LONG(x0 + int64_t(mi.dx) * w / 65536), LONG(y0 + int64_t(mi.dy) * h / 65536)};
 }
 
 }  // namespace input
@@ -143,20 +237,34 @@ HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
     return nullptr;
   }
   const DWORD timeout = HookTimeoutSetting();
-  std::lock_guard<std::mutex> lock(gHooksLock);
-  const HHOOK handle = reinterpret_cast<HHOOK>(gNextHook);
-  gNextHook += 4;
-  gHooks.push_back(Hook{handle, idHook, proc, GetCurrentThreadId(), core::CurrentQueueShared(), timeout});
+  static std::once_flag waylandNotice;
+  std::call_once(waylandNotice, [] {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if (session && std::string_view(session) == "wayland")
+      OutputDebugStringA("[input] Wayland session: low-level hooks see X11 clients only\n");
+  });
+  HHOOK handle;
+  {
+    std::lock_guard<std::mutex> lock(gHooksLock);
+    handle = reinterpret_cast<HHOOK>(gNextHook);
+    gNextHook += 4;
+    gHooks.push_back(Hook{handle, idHook, proc, GetCurrentThreadId(), core::CurrentQueueShared(), timeout});
+  }
+  // On a display the hooks see its events from now on.
+  if (input::DisplayInput* display = input::TheDisplayInput()) display->HooksChanged();
   return handle;
 }
 
 BOOL UnhookWindowsHookEx(HHOOK hook) {
-  std::lock_guard<std::mutex> lock(gHooksLock);
-  const size_t removed = std::erase_if(gHooks, [hook](const Hook& h) { return h.handle == hook; });
-  if (!removed) {
-    SetLastError(ERROR_INVALID_HOOK_HANDLE);
-    return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(gHooksLock);
+    const size_t removed = std::erase_if(gHooks, [hook](const Hook& h) { return h.handle == hook; });
+    if (!removed) {
+      SetLastError(ERROR_INVALID_HOOK_HANDLE);
+      return FALSE;
+    }
   }
+  if (input::DisplayInput* display = input::TheDisplayInput()) display->HooksChanged();
   return TRUE;
 }
 
@@ -189,12 +297,7 @@ void MouseEvents(const MOUSEINPUT& mi) {
   if (mi.dwFlags & MOUSEEVENTF_MOVE) {
     POINT to;
     if (mi.dwFlags & MOUSEEVENTF_ABSOLUTE) {
-      const bool desk = mi.dwFlags & MOUSEEVENTF_VIRTUALDESK;
-      const int x0 = desk ? GetSystemMetrics(SM_XVIRTUALSCREEN) : 0;
-      const int y0 = desk ? GetSystemMetrics(SM_YVIRTUALSCREEN) : 0;
-      const int w = GetSystemMetrics(desk ? SM_CXVIRTUALSCREEN : SM_CXSCREEN);
-      const int h = GetSystemMetrics(desk ? SM_CYVIRTUALSCREEN : SM_CYSCREEN);
-      to = POINT{LONG(x0 + int64_t(mi.dx) * w / 65536), LONG(y0 + int64_t(mi.dy) * h / 65536)};
+      to = input::AbsoluteMoveTarget(mi);
     } else {
       const POINT at = Cursor();
       to = POINT{at.x + mi.dx, at.y + mi.dy};
@@ -229,14 +332,16 @@ UINT SendInput(UINT count, const INPUT* inputs, int size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  // On a display the events go into the server, and come back to the hooks from there.
+  input::DisplayInput* display = input::TheDisplayInput();
   UINT sent = 0;
   for (UINT i = 0; i < count; ++i) {
     const INPUT& in = inputs[i];
     if (in.type == INPUT_KEYBOARD && !(in.ki.dwFlags & KEYEVENTF_UNICODE)) {
-      KeyEvent(in.ki);
+      if (!display || !display->InjectKey(in.ki)) KeyEvent(in.ki);
       ++sent;
     } else if (in.type == INPUT_MOUSE) {
-      MouseEvents(in.mi);
+      if (!display || !display->InjectMouse(in.mi)) MouseEvents(in.mi);
       ++sent;
     }
   }

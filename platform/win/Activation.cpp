@@ -8,6 +8,7 @@
 #include "platform/win/Window.h"
 #include "platform/win/backend/Backend.h"
 #include "platform/win/core/InputRouter.h"
+#include "platform/win/core/InputService.h"
 #include "platform/win/core/InputState.h"
 #include "platform/win/core/Remote.h"
 #include "platform/win/core/ThreadQueue.h"
@@ -137,6 +138,7 @@ void Activate(HWND top, WORD how) {
   if (IsWindow(top)) SendMessageW(top, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(top)), LPARAM(old));
   // The display follows: the window goes in front and takes the keyboard.
   if (IsWindow(top)) backend::Windows().Activated(top);
+  if (InputService* service = GetInputService()) service->ActiveChanged(IsWindow(top) ? top : nullptr);
 }
 
 void Deactivate(HWND next) {
@@ -153,6 +155,7 @@ void Deactivate(HWND next) {
   if (old && IsWindow(old)) SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), 0);
   for (HWND t : OurTopLevels()) SendMessageW(t, WM_ACTIVATEAPP, FALSE, 0);
   if (focus && IsWindow(focus)) SendMessageW(focus, WM_KILLFOCUS, 0, 0);
+  if (InputService* service = GetInputService()) service->ActiveChanged(nullptr);
 }
 
 void WindowLeaving(HWND hwnd, bool destroyed) {
@@ -408,7 +411,12 @@ SHORT GetKeyState(int vk) {
   return SHORT(((state & 0x80) ? 0xFF80 : 0) | (state & 0x01));
 }
 
-SHORT GetAsyncKeyState(int vk) { return SHORT((AsyncKey(UINT(vk) & 0xFF) & 0x80) ? 0x8000 : 0); }
+SHORT GetAsyncKeyState(int vk) {
+  // The display's own view, once the input area watches it: keys typed into other programs count.
+  InputService* service = GetInputService();
+  const BYTE state = service ? service->AsyncKey(UINT(vk) & 0xFF) : AsyncKey(UINT(vk) & 0xFF);
+  return SHORT((state & 0x80) ? 0x8000 : 0);
+}
 
 namespace test {
 

@@ -1,6 +1,7 @@
 #include "platform/win/Tray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "platform/win/Queue.h"
 #include "platform/win/WinTest.h"
 #include "platform/win/Window.h"
+#include "platform/win/backend/Backend.h"
+#include "platform/win/backend/x11/X11Tray.h"
 
 namespace win {
 namespace {
@@ -54,36 +57,57 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     return Fail(ERROR_INVALID_PARAMETER);
   const bool full = size == sizeof(NOTIFYICONDATAW);
   if (!IsWindow(data->hWnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
-  std::lock_guard<std::mutex> lock(gLock);
-  auto it = Find(data->hWnd, data->uID);
-  switch (message) {
-    case NIM_ADD: {
-      // An icon added again (the shell restarted) is replaced.
-      test::TrayIcon icon;
-      icon.hwnd = data->hWnd;
-      icon.id = data->uID;
-      Apply(*data, full, icon);
-      if (it != gIcons.end())
-        *it = icon;
-      else
-        gIcons.push_back(icon);
-      return TRUE;
+  // What the desktop's tray shows afterwards: the icon, or nothing (a deletion).
+  std::optional<test::TrayIcon> shown;
+  bool deleted = false;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    auto it = Find(data->hWnd, data->uID);
+    switch (message) {
+      case NIM_ADD: {
+        // An icon added again (the shell restarted) is replaced.
+        test::TrayIcon icon;
+        icon.hwnd = data->hWnd;
+        icon.id = data->uID;
+        Apply(*data, full, icon);
+        if (it != gIcons.end())
+          *it = icon;
+        else
+          gIcons.push_back(icon);
+        shown = icon;
+        break;
+      }
+      case NIM_MODIFY:
+        if (it == gIcons.end()) return Fail(ERROR_INVALID_PARAMETER);
+        Apply(*data, full, *it);
+        shown = *it;
+        break;
+      case NIM_DELETE:
+        if (it == gIcons.end()) return Fail(ERROR_INVALID_PARAMETER);
+        gIcons.erase(it);
+        deleted = true;
+        break;
+      case NIM_SETFOCUS:
+      case NIM_SETVERSION:
+        return it == gIcons.end() ? Fail(ERROR_INVALID_PARAMETER) : TRUE;
+      default:
+        return Fail(ERROR_INVALID_PARAMETER);
     }
-    case NIM_MODIFY:
-      if (it == gIcons.end()) return Fail(ERROR_INVALID_PARAMETER);
-      Apply(*data, full, *it);
-      return TRUE;
-    case NIM_DELETE:
-      if (it == gIcons.end()) return Fail(ERROR_INVALID_PARAMETER);
-      gIcons.erase(it);
-      return TRUE;
-    case NIM_SETFOCUS:
-    case NIM_SETVERSION:
-      return it == gIcons.end() ? Fail(ERROR_INVALID_PARAMETER) : TRUE;
-    default:
-      return Fail(ERROR_INVALID_PARAMETER);
   }
+  if (backend::Chosen() == backend::Kind::X11) {
+    if (shown) backend::x11::TrayPut(shown->hwnd, shown->id, shown->callbackMessage, shown->icon);
+    if (deleted) backend::x11::TrayDrop(data->hWnd, data->uID);
+  }
+  return TRUE;
 }
+
+namespace tray {
+namespace {
+std::atomic<IconPixelSource> gPixelSource{nullptr};
+}
+void SetIconPixelSource(IconPixelSource source) { gPixelSource.store(source); }
+IconPixelSource GetIconPixelSource() { return gPixelSource.load(); }
+}  // namespace tray
 
 namespace test {
 
@@ -104,8 +128,13 @@ BOOL ClickTray(HWND hwnd, UINT id, UINT mouseMessage) {
 }
 
 void ResetTray() {
-  std::lock_guard<std::mutex> lock(gLock);
-  gIcons.clear();
+  std::vector<TrayIcon> icons;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    icons.swap(gIcons);
+  }
+  if (backend::Chosen() == backend::Kind::X11)
+    for (const TrayIcon& icon : icons) backend::x11::TrayDrop(icon.hwnd, icon.id);
 }
 
 }  // namespace test

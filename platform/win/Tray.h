@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+
+#include "platform/win/Surface.h"
 
 #include "platform/win/WinUser.h"
 #include "platform/base/Export.h"
@@ -57,6 +60,14 @@ struct NOTIFYICONDATAW {
 constexpr DWORD NOTIFYICONDATAW_V1_SIZE = DWORD(offsetof(NOTIFYICONDATAW, szTip) + 64 * sizeof(WCHAR));
 
 BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
+
+namespace tray {
+// What an icon shows (premultiplied ARGB), from the drawing layer that makes icons: it sets
+// this when it loads. Without it the tray shows a plain square.
+using IconPixelSource = std::optional<Pixels> (*)(HICON icon);
+void SetIconPixelSource(IconPixelSource source);
+IconPixelSource GetIconPixelSource();
+}  // namespace tray
 
 }  // namespace win
 

@@ -80,6 +80,10 @@ DWORD DragEnter(HWND hwnd, POINT screen, std::map<UINT, std::string> content, DW
 DWORD DragOver(POINT screen, DWORD keyState = MK_LBUTTON);
 DWORD Drop(POINT screen, DWORD keyState = 0);
 void DragLeave();
+// Where a drag of ours (DoDragDrop) goes without a display: the drop target of this window,
+// which gets the drag's data at the window's centre (enter, then drop or leave as the
+// source's QueryContinueDrag says with the buttons released). NULL: the drag is cancelled.
+void SetDragTarget(HWND hwnd);
 
 // What a window shows (empty when it has shown nothing yet), and the virtual screen as the
 // visible top-level windows make it, back to front over black, each with its opacity.
@@ -142,6 +146,11 @@ class MessageLog {
   std::unordered_map<UINT, Handler> _handlers;
   std::unordered_map<HWND, WNDPROC> _attached;
 };
+
+// Handles the calling thread's messages (a display's events among them) until done() holds;
+// false at the deadline.
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace win::test
 

@@ -1,7 +1,7 @@
 // Base of the tests that use the clipboard on a real X display. The process's Xvfb starts
-// with the first such test and stops after the last; each test starts with a fresh clipboard
-// on it. The test is skipped, saying why, where Xvfb or xclip (the other program of the
-// desktop) is not installed.
+// with the first such test and stays until the process ends (ProcessXvfb); each test starts
+// with a fresh clipboard on it. The test is skipped, saying why, where Xvfb or xclip (the other program of
+// the desktop) is not installed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,27 +30,16 @@ class X11ClipboardFixture : public ::testing::Test {
     if (FindProgram("xclip").empty())
       GTEST_SKIP()
           << "xclip is not installed (tools/packages.sh installs it): the X11 clipboard is not tested";
-    if (!Server()) {
-      Server() = std::make_unique<XvfbServer>();
-      ASSERT_TRUE(Server()->Start()) << "Xvfb did not start";
-    }
-    setenv("DISPLAY", Server()->display().c_str(), 1);
+    ASSERT_NE(nullptr, ProcessXvfb()) << "Xvfb did not start";
+    setenv("DISPLAY", DisplayName().c_str(), 1);
     unsetenv("KELDA_HEADLESS");
     win::test::ResetClipboard(std::chrono::milliseconds(500));
   }
   void TearDown() override { win::test::ResetClipboard(); }
 
-  static void TearDownTestSuite() {
-    // The clipboard's connection goes before the server does.
-    win::test::ResetClipboard();
-    Server().reset();
-  }
+  static void TearDownTestSuite() { win::test::ResetClipboard(); }
 
-  static std::unique_ptr<XvfbServer>& Server() {
-    static std::unique_ptr<XvfbServer> server;
-    return server;
-  }
-  static std::string DisplayName() { return Server()->display(); }
+  static std::string DisplayName() { return ProcessXvfb()->display(); }
 
   // xclip on the CLIPBOARD selection. With input it places that data and stays behind in the
   // background to serve it; it owns the clipboard once this returns.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "tests/support/RunProgram.h"
@@ -84,5 +85,16 @@ class XvfbServer {
   pid_t _pid = -1;
   std::string _display;
 };
+
+// The process's one Xvfb, started at the first call and stopped when the process ends. The
+// window layer keeps its display connection for the life of the process, so every suite of a
+// test program that needs a display shares this server. Null when it does not start.
+inline XvfbServer* ProcessXvfb() {
+  static const std::unique_ptr<XvfbServer> server = [] {
+    auto started = std::make_unique<XvfbServer>();
+    return started->Start() ? std::move(started) : nullptr;
+  }();
+  return server.get();
+}
 
 }  // namespace kelda_test

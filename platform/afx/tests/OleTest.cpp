@@ -1,7 +1,10 @@
 // Drops onto a registered window, driven as another program's drag would be.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/afx/Ole.h"
 #include "platform/afx/Wnd.h"
@@ -99,6 +102,114 @@ TEST_F(OleTest, RefusedDataEndsInALeaveAndRevokedWindowsGetNothing) {
   EXPECT_EQ(test::DragEnter(_frame, POINT{110, 60}, text), DROPEFFECT_NONE);
   EXPECT_TRUE(second.Register(CWnd::FromHandle(_frame)));
   DestroyWindow(_child);
+}
+
+// A target that takes copies of anything and keeps the bytes of the formats it was told of.
+class KeepingTarget : public COleDropTarget {
+ public:
+  explicit KeepingTarget(std::vector<UINT> formats) : _formats(std::move(formats)) {}
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject*, DWORD keys, CPoint) override {
+    enterKeys = keys;
+    return accept;
+  }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) override { return accept; }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint) override {
+    for (UINT f : _formats) {
+      if (!data->IsDataAvailable(f)) continue;
+      HGLOBAL block = data->GetGlobalData(f);
+      if (!block) continue;
+      got[f] = std::string(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
+      GlobalUnlock(block);
+      GlobalFree(block);
+    }
+    return TRUE;
+  }
+  void OnDragLeave(CWnd*) override { ++leaves; }
+  DROPEFFECT accept = DROPEFFECT_COPY;
+  DWORD enterKeys = 0;
+  std::map<UINT, std::string> got;
+  int leaves = 0;
+
+ private:
+  std::vector<UINT> _formats;
+};
+
+// A placeholder drag-out: one virtual file of one zero byte, described for the shell.
+class PlaceholderSource : public COleDataSource {
+ public:
+  PlaceholderSource() {
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(FILEGROUPDESCRIPTORW));
+    auto* group = static_cast<FILEGROUPDESCRIPTORW*>(GlobalLock(mem));
+    group->cItems = 1;
+    group->fgd[0].dwFlags = FD_ATTRIBUTES | FD_FILESIZE;
+    group->fgd[0].nFileSizeLow = 1;
+    group->fgd[0].cFileName[0] = u'x';
+    GlobalUnlock(mem);
+    CacheGlobalData(CLIPFORMAT(RegisterClipboardFormatW(CFSTR_FILEDESCRIPTORW)), mem);
+    DelayRenderFileData(CLIPFORMAT(RegisterClipboardFormatW(CFSTR_FILECONTENTS)));
+    DelayRenderData(CF_TEXT);
+  }
+  BOOL OnRenderFileData(FORMATETC* fe, CFile* file) override {
+    if (fe->cfFormat != RegisterClipboardFormatW(CFSTR_FILECONTENTS))
+      return COleDataSource::OnRenderFileData(fe, file);
+    const char zero = 0;
+    file->Write(&zero, 1);
+    return TRUE;
+  }
+  BOOL OnRenderGlobalData(FORMATETC* fe, HGLOBAL* mem) override {
+    if (fe->cfFormat != CF_TEXT) return FALSE;
+    *mem = GlobalAlloc(GMEM_MOVEABLE, 3);
+    std::memcpy(GlobalLock(*mem), "ok", 3);
+    GlobalUnlock(*mem);
+    return TRUE;
+  }
+};
+
+class Escaping : public COleDropSource {
+ public:
+  SCODE QueryContinueDrag(BOOL, DWORD keys) override { return COleDropSource::QueryContinueDrag(TRUE, keys); }
+};
+
+TEST(OleDragTest, WithoutADisplayTheTestsWindowTakesOurDrag) {
+  const UINT descriptor = RegisterClipboardFormatW(CFSTR_FILEDESCRIPTORW);
+  const UINT contents = RegisterClipboardFormatW(CFSTR_FILECONTENTS);
+  test::MessageLog log;
+  HWND w = log.Create(L"drag target", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100});
+  KeepingTarget target({descriptor, contents, CF_TEXT, CF_UNICODETEXT});
+  ASSERT_TRUE(target.Register(CWnd::FromHandle(w)));
+
+  PlaceholderSource source;
+  test::SetDragTarget(nullptr);
+  EXPECT_EQ(DROPEFFECT_NONE, source.DoDragDrop()) << "nobody takes it";
+  EXPECT_TRUE(target.got.empty());
+
+  test::SetDragTarget(w);
+  EXPECT_EQ(DROPEFFECT_COPY, source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+  EXPECT_EQ(DWORD(MK_LBUTTON), target.enterKeys);
+  ASSERT_EQ(3u, target.got.size());
+  EXPECT_EQ(596u, target.got[descriptor].size());
+  EXPECT_EQ(std::string(1, '\0'), target.got[contents]) << "the virtual file's contents, rendered when asked";
+  EXPECT_EQ(std::string("ok", 3), target.got[CF_TEXT]);
+  EXPECT_EQ(0, target.leaves);
+
+  // A refusing target, and a source that cancels: a leave, no effect.
+  target.got.clear();
+  target.accept = DROPEFFECT_LINK;  // not allowed
+  EXPECT_EQ(DROPEFFECT_NONE, source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+  EXPECT_EQ(1, target.leaves);
+  target.accept = DROPEFFECT_COPY;
+  Escaping escaping;
+  EXPECT_EQ(DROPEFFECT_NONE, source.DoDragDrop(DROPEFFECT_COPY, nullptr, &escaping));
+  EXPECT_EQ(2, target.leaves);
+  EXPECT_TRUE(target.got.empty());
+
+  // Emptied, the source offers nothing.
+  source.Empty();
+  EXPECT_EQ(DROPEFFECT_COPY, source.DoDragDrop());
+  EXPECT_TRUE(target.got.empty());
+  test::SetDragTarget(nullptr);
+  target.Revoke();
+  DestroyWindow(w);
 }
 
 TEST(OleStartTest, NoDragImageHelperIsServed) {

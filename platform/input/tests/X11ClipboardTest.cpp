@@ -1,6 +1,7 @@
 // The clipboard on a real X display: xclip stands for the other programs of the desktop.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,10 +88,10 @@ TEST_F(X11ClipboardTest, WeReadTheFileListOfAnotherProgram) {
 }
 
 TEST_F(X11ClipboardTest, TextBothWays) {
-  Place(CF_UNICODETEXT, WideText(L"Gr\u00fc\u00dfe \u65e5"));
+  Place(CF_UNICODETEXT, WideText(L"Gr\u00fc\u00dfe \u2713"));
   EXPECT_EQ(
       "Gr\xc3\xbc\xc3\x9f"
-      "e \xe6\x97\xa5",
+      "e \xe2\x9c\x93",
       Xclip({"-t", "UTF8_STRING", "-o"}).out);
   EXPECT_EQ(
       "Gr\xfc\xdf"
@@ -139,12 +140,7 @@ TEST_F(X11ClipboardTest, AnotherProgramsChangeIsAnnounced) {
   log.Clear();
   IsClipboardFormatAvailable(CF_TEXT);  // the clipboard's connection watches from now on
   ASSERT_TRUE(ForeignPlaces("UTF8_STRING", "from xclip"));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  MSG msg;
-  while (log.Of(WM_CLIPBOARDUPDATE).empty() && std::chrono::steady_clock::now() < deadline) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
+  test::PumpUntil([&] { return !log.Of(WM_CLIPBOARDUPDATE).empty(); });
   EXPECT_EQ(log.Of(WM_CLIPBOARDUPDATE).size(), 1u);
   DestroyWindow(listener);
 }
@@ -161,6 +157,79 @@ TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersCostsOneTimeout) {
   XCloseDisplay(d);
   // The owner went with its connection; nobody owns the clipboard now.
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
+}
+
+// Where an "HTML Format" description says a part starts.
+long Offset(const std::string& block, const std::string& name) {
+  const size_t at = block.find(name + ":");
+  return at == std::string::npos ? -1 : std::stol(block.substr(at + name.size() + 1, 8));
+}
+
+TEST_F(X11ClipboardTest, HtmlBothWays) {
+  const UINT html = RegisterClipboardFormatW(L"HTML Format");
+  ASSERT_NE(0u, html);
+  // Ours, in the layout of the clipboard sharing, with the text beside it.
+  const std::string piece =
+      "<b>Gr\xc3\xbc\xc3\x9f"
+      "e</b><img src=\"http://x/y.png\">";
+  char description[98];
+  std::snprintf(
+      description, sizeof description,
+      "Version:0.9\r\nStartHTML:00000097\r\nEndHTML:%08zu\r\nStartFragment:00000134\r\nEndFragment:%08zu\r\n",
+      134 + piece.size() + 38, 134 + piece.size());
+  const std::string ours = description + "<html><body>\r\n<!--StartFragment -->\r\n"s + piece +
+                           "\r\n<!--EndFragment-->\r\n</body>\r\n</html>" + '\0';
+  ASSERT_EQ(97u, ours.find("<html>"));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  for (const auto& [format, bytes] :
+       {std::pair{html, ours}, std::pair{CF_UNICODETEXT, WideText(L"Gr\u00fc\u00dfe")}}) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(format, h);
+  }
+  ASSERT_TRUE(CloseClipboard());
+  EXPECT_EQ(ours.substr(97, ours.size() - 98), Xclip({"-t", "text/html", "-o"}).out);
+  EXPECT_EQ(
+      "Gr\xc3\xbc\xc3\x9f"
+      "e",
+      Xclip({"-t", "UTF8_STRING", "-o"}).out);
+
+  // Another program's HTML arrives announced, in the same layout.
+  test::MessageLog log;
+  HWND listener = log.Create(L"listener");
+  ASSERT_TRUE(AddClipboardFormatListener(listener));
+  log.Only({WM_CLIPBOARDUPDATE});
+  log.Clear();
+  const std::string theirs = "<meta charset=\"utf-8\"><p>caf\xc3\xa9 \xe2\x9c\x93</p>";
+  ASSERT_TRUE(ForeignPlaces("text/html", theirs));
+  test::PumpUntil([&] { return !log.Of(WM_CLIPBOARDUPDATE).empty(); });
+  EXPECT_EQ(1u, log.Of(WM_CLIPBOARDUPDATE).size());
+  EXPECT_TRUE(IsClipboardFormatAvailable(html));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  const auto block = Fetch(html);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(97, Offset(*block, "StartHTML"));
+  EXPECT_EQ(134, Offset(*block, "StartFragment"));
+  EXPECT_EQ(long(theirs.size()), Offset(*block, "EndFragment") - Offset(*block, "StartFragment"));
+  EXPECT_EQ(theirs, block->substr(134, theirs.size()));
+  EXPECT_EQ(Offset(*block, "EndHTML") + 1, long(block->size())) << "the terminating zero follows EndHTML";
+  DestroyWindow(listener);
+}
+
+TEST_F(X11ClipboardTest, OurMalformedHtmlIsNotOffered) {
+  const UINT html = RegisterClipboardFormatW(L"HTML Format");
+  // EndFragment lies beyond the block.
+  Place(html,
+        "Version:0.9\r\nStartHTML:00000097\r\nEndHTML:00000150\r\nStartFragment:00000134\r\n"
+        "EndFragment:00009999\r\n<html><body>\r\n<!--StartFragment -->\r\n<p>x</p>\r\n</body></html>"s +
+            '\0');
+  const std::string targets = Xclip({"-t", "TARGETS", "-o"}).out;
+  EXPECT_EQ(std::string::npos, targets.find("text/html")) << targets;
+  EXPECT_NE(0, Xclip({"-t", "text/html", "-o"}).exitCode);
+  // Still ours within the process.
+  EXPECT_TRUE(IsClipboardFormatAvailable(html));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/win/core/InputRouter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/win/Input.h"
@@ -8,6 +9,7 @@
 #include "platform/win/Queue.h"
 #include "platform/win/Window.h"
 #include "platform/win/backend/Backend.h"
+#include "platform/win/core/InputService.h"
 #include "platform/win/core/InputState.h"
 #include "platform/win/core/LayerClock.h"
 #include "platform/win/core/ThreadQueue.h"
@@ -15,6 +17,8 @@
 
 namespace win::core {
 namespace {
+
+std::atomic<InputService*> gInputService{nullptr};
 
 bool IsPress(UINT m) {
   return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_XBUTTONDOWN;
@@ -135,13 +139,32 @@ POINT ClampToScreen(POINT p) {
   return POINT{std::clamp<LONG>(p.x, x0, x0 + w - 1), std::clamp<LONG>(p.y, y0, y0 + h - 1)};
 }
 
+UINT LetterOrDigitKey(unsigned long keysym) {
+  if (keysym >= 'a' && keysym <= 'z') return UINT(keysym - 'a' + 'A');
+  if ((keysym >= 'A' && keysym <= 'Z') || (keysym >= '0' && keysym <= '9')) return UINT(keysym);
+  return 0;
+}
+
 BYTE AsyncKey(UINT vk) {
   InputState& s = InputState::Get();
   std::lock_guard<std::mutex> lock(s.lock);
   return s.keys[vk & 0xFF];
 }
 
+void EndLeaveTracking(HWND tracking) {
+  InputState& s = InputState::Get();
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (s.tracking != tracking) return;
+    s.tracking = nullptr;
+  }
+  PostMessageW(tracking, WM_MOUSELEAVE, 0, 0);
+}
+
 DWORD InputTime() { return DWORD(NowMs()); }
+
+void SetInputService(InputService* service) { gInputService.store(service, std::memory_order_release); }
+InputService* GetInputService() { return gInputService.load(std::memory_order_acquire); }
 
 void RouteMouse(const MouseInput& in) {
   InputState& s = InputState::Get();
@@ -177,17 +200,8 @@ void RouteMouse(const MouseInput& in) {
   }
 
   // One-shot leave tracking: the pointer left the window's client area.
-  if (in.message == WM_MOUSEMOVE && tracking && !capture && (under != tracking || hit != HTCLIENT)) {
-    bool post = false;
-    {
-      std::lock_guard<std::mutex> lock(s.lock);
-      if (s.tracking == tracking) {
-        s.tracking = nullptr;
-        post = true;
-      }
-    }
-    if (post) PostMessageW(tracking, WM_MOUSELEAVE, 0, 0);
-  }
+  if (in.message == WM_MOUSEMOVE && tracking && !capture && (under != tracking || hit != HTCLIENT))
+    EndLeaveTracking(tracking);
   if (!target || !IsWindow(target)) return;
 
   if (IsPress(in.message) && !capture) {

@@ -40,8 +40,14 @@ POINT ClampToScreen(POINT p);
 // told by its scan code (Shift) or its E0 flag (Ctrl, Alt); other keys stay as they are.
 UINT GenericKey(UINT vk);
 UINT SidedKey(UINT vk, UINT scan, bool extended);
+// The virtual key of a letter or digit key, from the symbol of its first level on the
+// display's layout (so that Ctrl+V follows the layout); 0 for any other symbol.
+UINT LetterOrDigitKey(unsigned long keysym);
 // GetAsyncKeyState's bits for one key: 0x80 down, 0x01 toggled.
 BYTE AsyncKey(UINT vk);
+// Ends the one-shot leave tracking of `tracking` with its WM_MOUSELEAVE, when the input state
+// still tracks that window. Takes the input state's lock.
+void EndLeaveTracking(HWND tracking);
 // The layer's clock, as message times read it.
 DWORD InputTime();
 

@@ -175,8 +175,8 @@ void HandleSentMessages(ThreadQueue& queue) {
   }
 }
 
-bool HandOver(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message) {
-  message->from = nullptr;
+namespace {
+bool Push(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message) {
   {
     std::lock_guard<std::mutex> lock(target->lock);
     if (!target->alive) return false;
@@ -184,6 +184,17 @@ bool HandOver(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<
   }
   target->Wake();
   return true;
+}
+}  // namespace
+
+bool HandOver(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message) {
+  message->from = nullptr;
+  return Push(target, message);
+}
+
+bool StartSend(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message) {
+  message->from = CurrentQueueShared();
+  return Push(target, message);
 }
 
 LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message,

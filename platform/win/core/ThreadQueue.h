@@ -115,6 +115,9 @@ LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, const std::shar
 // Hands a message or call to the target thread without waiting for it (nobody is woken when it
 // is done). False when the thread has ended.
 bool HandOver(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message);
+// Hands a message or call to the target thread without waiting; when it is done, the calling
+// thread's queue is woken (its `done` then reads true). False when the target has ended.
+bool StartSend(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& message);
 // Handles every message and call waiting in the calling thread's queue.
 void HandleSentMessages(ThreadQueue& queue);
 

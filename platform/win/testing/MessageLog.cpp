@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "platform/text/Format.h"
+#include "platform/win/Queue.h"
 #include "platform/win/Window.h"
 #include "platform/win/WinTest.h"
 
@@ -136,6 +137,20 @@ LRESULT MessageLog::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, WN
   // A window that already had a log's procedure goes on to its class's log.
   if (next == &MessageLog::Proc) return ClassLevel(hwnd, msg, wParam, lParam);
   return CallWindowProcW(next, hwnd, msg, wParam, lParam);
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
 }
 
 }  // namespace win::test

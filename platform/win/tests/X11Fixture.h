@@ -68,17 +68,7 @@ class X11Fixture : public ::testing::Test {
   // false at the deadline.
   static bool PumpUntil(const std::function<bool()>& done,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+    return win::test::PumpUntil(done, timeout);
   }
   // Handles what has come in by now: a round trip of our own connection to the server
   // first, so that the server has sent what the requests before it caused.

@@ -1,7 +1,10 @@
 #include "platform/input/backend/x11/ClipboardTargets.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "platform/input/Clipboard.h"
 #include "platform/input/DropFiles.h"
@@ -17,8 +20,38 @@ const char kLatin1[] = "STRING";
 const char kUriList[] = "text/uri-list";
 const char kGnomeFiles[] = "x-special/gnome-copied-files";
 const char kOwnPrefix[] = "application/x-kelda-cf-";
+const char kHtml[] = "text/html";
 
 bool IsText(UINT format) { return format == CF_TEXT || format == CF_UNICODETEXT; }
+
+// The numbers of an "HTML Format" description: its "Name:value" lines before the HTML.
+std::optional<std::map<std::string, long>> Description(std::string_view block) {
+  std::map<std::string, long> numbers;
+  size_t at = 0;
+  while (at < block.size() && block[at] != '<') {
+    const size_t end = block.find_first_of("\r\n", at);
+    const std::string_view line =
+        block.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    at = end == std::string_view::npos ? block.size() : block.find_first_not_of("\r\n", end);
+    if (at == std::string_view::npos) at = block.size();
+    // The first line that is no "Name:value" ends the description.
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos ||
+        !std::all_of(line.begin(), line.begin() + colon, [](char c) { return std::isalpha(uint8_t(c)); }))
+      break;
+    const std::string name(line.substr(0, colon));
+    if (name != "StartHTML" && name != "EndHTML" && name != "StartFragment" && name != "EndFragment")
+      continue;
+    std::string_view value = line.substr(colon + 1);
+    const bool negative = !value.empty() && value[0] == '-';
+    if (negative) value.remove_prefix(1);
+    if (value.empty() || value.size() > 10 || value.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    const long n = std::stol(std::string(value));
+    numbers[name] = negative ? -n : n;
+  }
+  return numbers;
+}
 
 // The text of a CF_UNICODETEXT block (wchar_t units) or a CF_TEXT block (UTF-8), up to its
 // terminator or its end.
@@ -55,10 +88,77 @@ std::optional<UINT> OwnFormat(const std::string& target) {
 
 }  // namespace
 
+UINT HtmlFormat() {
+  static const UINT id = RegisterClipboardFormatW(L"HTML Format");
+  return id;
+}
+
 std::vector<std::string> TargetsFor(UINT format) {
   if (IsText(format)) return {kUtf8, kPlainUtf8, kText, kLatin1};
   if (format == CF_HDROP) return {kUriList, kGnomeFiles};
+  // Between processes of ours the block travels as it is, besides the HTML for the others.
+  if (format == HtmlFormat() && format) return {kHtml, kOwnPrefix + std::to_string(format)};
   return {kOwnPrefix + std::to_string(format)};
+}
+
+std::vector<std::string> OfferedTargets(const ClipboardContent& content) {
+  std::vector<std::string> targets;
+  for (const auto& [format, bytes] : content)
+    for (const auto& name : TargetsFor(format)) {
+      if (std::find(targets.begin(), targets.end(), name) != targets.end()) continue;
+      if (name == kHtml && !HtmlOf(bytes)) continue;
+      targets.push_back(name);
+    }
+  return targets;
+}
+
+std::string HtmlFormatAround(std::string_view html) {
+  std::string piece;
+  if (html.size() >= 2 && (uint8_t(html[0]) == 0xFF && uint8_t(html[1]) == 0xFE)) {
+    piece = WideToUtf8(Utf16LeBytesToWide(html.data() + 2, html.size() - 2, true));
+  } else if (html.size() >= 2 && (uint8_t(html[0]) == 0xFE && uint8_t(html[1]) == 0xFF)) {
+    std::string swapped(html.substr(2));
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    piece = WideToUtf8(Utf16LeBytesToWide(swapped.data(), swapped.size(), true));
+  } else {
+    if (html.size() >= 3 && html.substr(0, 3) == "\xEF\xBB\xBF") html.remove_prefix(3);
+    piece = std::string(html);
+  }
+  while (!piece.empty() && piece.back() == '\0') piece.pop_back();
+  static const char kBefore[] = "<html><body>\r\n<!--StartFragment -->\r\n";
+  static const char kAfter[] = "\r\n<!--EndFragment-->\r\n</body>\r\n</html>";
+  constexpr size_t kDescription = 97;
+  const size_t startFragment = kDescription + sizeof(kBefore) - 1;
+  const size_t endFragment = startFragment + piece.size();
+  const size_t endHtml = endFragment + sizeof(kAfter) - 1;
+  char description[kDescription + 1];
+  std::snprintf(
+      description, sizeof(description),
+      "Version:0.9\r\nStartHTML:%08zu\r\nEndHTML:%08zu\r\nStartFragment:%08zu\r\nEndFragment:%08zu\r\n",
+      kDescription, endHtml, startFragment, endFragment);
+  std::string out(description);
+  out += kBefore;
+  out += piece;
+  out += kAfter;
+  out += '\0';
+  return out;
+}
+
+std::optional<std::string> HtmlOf(std::string_view block) {
+  block = block.substr(0, std::min(block.size(), block.find('\0')));
+  const auto numbers = Description(block);
+  if (!numbers || !numbers->count("StartFragment") || !numbers->count("EndFragment")) return std::nullopt;
+  const long size = long(block.size());
+  const long startFragment = numbers->at("StartFragment"), endFragment = numbers->at("EndFragment");
+  const auto startIt = numbers->find("StartHTML"), endIt = numbers->find("EndHTML");
+  const long startHtml = startIt == numbers->end() ? -1 : startIt->second;
+  const long endHtml = endIt == numbers->end() ? -1 : endIt->second;
+  const bool whole = startHtml != -1 || endHtml != -1;
+  if (startFragment < 0 || startFragment > endFragment || endFragment > size) return std::nullopt;
+  if (!whole) return std::string(block.substr(size_t(startFragment), size_t(endFragment - startFragment)));
+  if (startHtml < 0 || startHtml > startFragment || endFragment > endHtml || endHtml > size)
+    return std::nullopt;
+  return std::string(block.substr(size_t(startHtml), size_t(endHtml - startHtml)));
 }
 
 std::optional<Rendered> Render(const std::string& target, const ClipboardContent& content) {
@@ -75,6 +175,13 @@ std::optional<Rendered> Render(const std::string& target, const ClipboardContent
     std::erase(uris, '\r');
     if (!uris.empty()) uris.pop_back();
     return Rendered{kGnomeFiles, "copy\n" + uris};
+  }
+  if (target == kHtml) {
+    auto it = content.find(HtmlFormat());
+    if (it == content.end()) return std::nullopt;
+    std::optional<std::string> html = HtmlOf(it->second);
+    if (!html) return std::nullopt;
+    return Rendered{kHtml, std::move(*html)};
   }
   if (auto format = OwnFormat(target)) {
     auto it = content.find(*format);
@@ -95,6 +202,8 @@ std::vector<UINT> FormatsFrom(const std::vector<std::string>& targets) {
       add(CF_TEXT);
     } else if (t == kUriList || t == kGnomeFiles) {
       add(CF_HDROP);
+    } else if (t == kHtml) {
+      add(HtmlFormat());
     } else if (auto format = OwnFormat(t)) {
       add(*format);
     }
@@ -105,6 +214,7 @@ std::vector<UINT> FormatsFrom(const std::vector<std::string>& targets) {
 std::vector<std::string> SourcesFor(UINT format) {
   if (IsText(format)) return {kUtf8, kPlainUtf8, kLatin1};
   if (format == CF_HDROP) return {kUriList, kGnomeFiles};
+  if (format == HtmlFormat() && format) return {kOwnPrefix + std::to_string(format), kHtml};
   return {kOwnPrefix + std::to_string(format)};
 }
 
@@ -126,6 +236,7 @@ std::optional<std::string> Build(UINT format, const std::string& target, const s
     if (paths.empty()) return std::nullopt;
     return dropfiles::BuildWide(paths);
   }
+  if (format == HtmlFormat() && target == kHtml) return HtmlFormatAround(bytes);
   return bytes;
 }
 

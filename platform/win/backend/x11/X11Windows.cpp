@@ -26,6 +26,7 @@
 #include "platform/win/Queue.h"
 #include "platform/win/Window.h"
 #include "platform/win/core/InputRouter.h"
+#include "platform/win/core/InputService.h"
 #include "platform/win/core/InputState.h"
 #include "platform/win/core/ThreadQueue.h"
 #include "platform/win/core/WindowTable.h"
@@ -374,6 +375,7 @@ X11Windows::Native& X11Windows::Make(WindowRecord& r, bool argb) {
   Native& stored = _natives[r.h] = n;
   _byXid[n.xid] = r.h;
   SetProperties(r, stored);
+  ApplyKept(r.h, stored);
   if (wasMapped || ((r.style & WS_VISIBLE) && !(r.style & (WS_CHILD | WS_MINIMIZE)))) {
     XMapWindow(_u, stored.xid);
     stored.mapped = true;
@@ -546,6 +548,7 @@ void X11Windows::ApplyTitle(WindowRecord& r) {
 void X11Windows::DestroyNative(WindowRecord& r) {
   std::lock_guard<std::mutex> lock(_lock);
   Unmake(r.h);
+  _kept.erase(r.h);
   AfterForeignUse();
 }
 
@@ -630,6 +633,7 @@ void X11Windows::Present(WindowRecord& r) {
 // ---- pointer, monitors ----
 
 POINT X11Windows::CursorPos() {
+  if (core::InputService* service = core::GetInputService()) return service->CursorPos();
   Display* d = OnUiThread() ? _u : DrawingDisplay(_u);
   if (!d) return POINT{0, 0};
   Window rootReturn, child;
@@ -640,6 +644,11 @@ POINT X11Windows::CursorPos() {
 }
 
 void X11Windows::WarpCursor(POINT to) {
+  // The input area's connection knows whether the pointer is held in place.
+  if (core::InputService* service = core::GetInputService()) {
+    service->WarpCursor(to);
+    return;
+  }
   XWarpPointer(_u, None, _root, 0, 0, 0, 0, int(to.x), int(to.y));
   XFlush(_u);
   AfterForeignUse();
@@ -886,6 +895,7 @@ void X11Windows::CaptureChanged(HWND capture) {
 
 void X11Windows::Pump() {
   if (!OnUiThread()) return;
+  DrainHeld();
   while (XEventsQueued(_u, QueuedAfterReading) > 0) {
     XEvent e;
     XNextEvent(_u, &e);
@@ -961,6 +971,15 @@ void X11Windows::Translate(XEvent& e) {
     auto it = _byXid.find(xid);
     return it == _byXid.end() ? nullptr : it->second;
   };
+  {
+    std::vector<std::pair<int, x11::EventFilter>> filters;
+    {
+      std::lock_guard<std::mutex> lock(_filterLock);
+      filters = _filters;
+    }
+    for (auto& [id, filter] : filters)
+      if (filter(e)) return;
+  }
   if (_randrEvent >= 0 &&
       (e.type == _randrEvent + RRScreenChangeNotify || e.type == _randrEvent + RRNotify)) {
     XRRUpdateConfiguration(&e);
@@ -981,55 +1000,19 @@ void X11Windows::Translate(XEvent& e) {
       }
       return;
     case ButtonPress:
-    case ButtonRelease: {
-      if (!windowOf(e.xbutton.window)) return;
-      const bool press = e.type == ButtonPress;
-      core::MouseInput in;
-      in.pt = POINT{e.xbutton.x_root, e.xbutton.y_root};
-      in.time = core::InputTime();
-      switch (e.xbutton.button) {
-        case 1:
-          in.message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-          break;
-        case 2:
-          in.message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-          break;
-        case 3:
-          in.message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-          break;
-        case 4:
-        case 5:
-        case 6:
-        case 7: {
-          if (!press) return;
-          const bool vertical = e.xbutton.button <= 5;
-          const bool positive = e.xbutton.button == 4 || e.xbutton.button == 7;
-          in.message = vertical ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL;
-          in.mouseData = DWORD(WORD(short(positive ? WHEEL_DELTA : -WHEEL_DELTA))) << 16;
-          break;
-        }
-        case 8:
-        case 9:
-          in.message = press ? WM_XBUTTONDOWN : WM_XBUTTONUP;
-          in.mouseData = DWORD(e.xbutton.button == 8 ? XBUTTON1 : XBUTTON2) << 16;
-          break;
-        default:
-          return;
-      }
-      core::RouteMouse(in);
+    case ButtonRelease:
+    case KeyPress:
+    case KeyRelease:
+      if (!windowOf(e.xany.window)) return;
+      HoldOrDeliver(e);
       return;
-    }
-    case MotionNotify: {
+    case MotionNotify:
       // Only the newest position of a burst matters.
       while (XCheckTypedWindowEvent(_u, e.xmotion.window, MotionNotify, &e)) {
       }
       if (!windowOf(e.xmotion.window)) return;
-      core::MouseInput in;
-      in.pt = POINT{e.xmotion.x_root, e.xmotion.y_root};
-      in.time = core::InputTime();
-      core::RouteMouse(in);
+      HoldOrDeliver(e);
       return;
-    }
     case LeaveNotify: {
       if (e.xcrossing.mode != NotifyNormal || e.xcrossing.detail == NotifyInferior) return;
       const HWND h = windowOf(e.xcrossing.window);
@@ -1043,46 +1026,7 @@ void X11Windows::Translate(XEvent& e) {
       }
       // The window table is asked outside the input state's lock, which is taken inside it.
       if (!tracking || capture || GetAncestor(tracking, GA_ROOT) != h) return;
-      bool post = false;
-      {
-        std::lock_guard<std::mutex> lock(s.lock);
-        if (s.tracking == tracking) {
-          s.tracking = nullptr;
-          post = true;
-        }
-      }
-      if (post) PostMessageW(tracking, WM_MOUSELEAVE, 0, 0);
-      return;
-    }
-    case KeyPress:
-    case KeyRelease: {
-      if (!windowOf(e.xkey.window)) return;
-      const KeyRow* row = e.xkey.keycode >= 8 ? KeyByCode(e.xkey.keycode - 8) : nullptr;
-      if (!row) return;
-      core::KeyInput in;
-      in.vk = (row->vkNumLockOff && !(e.xkey.state & Mod2Mask)) ? row->vkNumLockOff : row->vk;
-      in.scan = row->scan;
-      in.extended = row->extended;
-      in.up = e.type == KeyRelease;
-      in.time = core::InputTime();
-      if (!in.up) {
-        char text[32];
-        KeySym sym = NoSymbol;
-        const int n = XLookupString(&e.xkey, text, int(sizeof(text)), &sym, nullptr);
-        if (sym >= 0x01000100 && sym <= 0x0110FFFF) {
-          const uint32_t cp = uint32_t(sym - 0x01000000);
-          if (cp < 0x10000) {
-            in.chars.push_back(char16_t(cp));
-          } else {
-            in.chars.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
-            in.chars.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-          }
-        } else {
-          // XLookupString answers Latin-1.
-          for (int i = 0; i < n; ++i) in.chars.push_back(char16_t(static_cast<unsigned char>(text[i])));
-        }
-      }
-      core::RouteKey(in);
+      core::EndLeaveTracking(tracking);
       return;
     }
     case FocusIn:
@@ -1124,5 +1068,271 @@ void X11Windows::Translate(XEvent& e) {
       return;
   }
 }
+
+void X11Windows::HoldOrDeliver(const XEvent& e) {
+  core::InputService* service = core::GetInputService();
+  const bool keyboard = e.type == KeyPress || e.type == KeyRelease;
+  const bool button = e.type == ButtonPress || e.type == ButtonRelease;
+  // Events another program sent (not the devices) have no hook verdict to wait for.
+  const bool gated = service && (keyboard || button) && !e.xany.send_event && service->Gating(keyboard);
+  // The server repeats a held key as presses of its own, which the hooks never see: a repeat
+  // shares the verdict of the press it repeats.
+  Time verdictTime = keyboard ? e.xkey.time : e.xbutton.time;
+  if (keyboard && !e.xany.send_event && e.xkey.keycode < _pressedAt.size()) {
+    Time& pressed = _pressedAt[e.xkey.keycode];
+    if (e.type == KeyPress) {
+      if (pressed)
+        verdictTime = pressed;
+      else
+        pressed = e.xkey.time ? e.xkey.time : 1;
+    } else {
+      pressed = 0;
+    }
+  }
+  if (!gated && _held.empty()) {
+    XEvent copy = e;
+    DeliverInput(copy);
+    return;
+  }
+  _held.push_back(Held{e, gated, verdictTime});
+  DrainHeld();
+}
+
+void X11Windows::DrainHeld() {
+  while (!_held.empty()) {
+    Held& head = _held.front();
+    if (head.gated) {
+      core::InputService* service = core::GetInputService();
+      const XEvent& e = head.event;
+      const bool keyboard = e.type == KeyPress || e.type == KeyRelease;
+      const bool press = e.type == KeyPress || e.type == ButtonPress;
+      const unsigned detail = keyboard ? e.xkey.keycode : e.xbutton.button;
+      const unsigned long time = head.verdictTime;
+      const core::Verdict verdict =
+          service ? service->VerdictFor(keyboard, detail, press, time) : core::Verdict::Pass;
+      if (verdict == core::Verdict::Pending) return;  // the service wakes this thread
+      if (verdict == core::Verdict::Swallow) {
+        _held.pop_front();
+        continue;
+      }
+    }
+    XEvent e = head.event;
+    _held.pop_front();
+    DeliverInput(e);
+  }
+}
+
+void X11Windows::DeliverInput(XEvent& e) {
+  switch (e.type) {
+    case ButtonPress:
+    case ButtonRelease: {
+      const bool press = e.type == ButtonPress;
+      core::MouseInput in;
+      in.pt = POINT{e.xbutton.x_root, e.xbutton.y_root};
+      in.time = core::InputTime();
+      switch (e.xbutton.button) {
+        case 1:
+          in.message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+          break;
+        case 2:
+          in.message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+          break;
+        case 3:
+          in.message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+          break;
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+          if (!press) return;
+          const bool vertical = e.xbutton.button <= 5;
+          const bool positive = e.xbutton.button == 4 || e.xbutton.button == 7;
+          in.message = vertical ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL;
+          in.mouseData = DWORD(WORD(short(positive ? WHEEL_DELTA : -WHEEL_DELTA))) << 16;
+          break;
+        }
+        case 8:
+        case 9:
+          in.message = press ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+          in.mouseData = DWORD(e.xbutton.button == 8 ? XBUTTON1 : XBUTTON2) << 16;
+          break;
+        default:
+          return;
+      }
+      core::RouteMouse(in);
+      return;
+    }
+    case MotionNotify: {
+      core::MouseInput in;
+      in.pt = POINT{e.xmotion.x_root, e.xmotion.y_root};
+      in.time = core::InputTime();
+      core::RouteMouse(in);
+      return;
+    }
+    case KeyPress:
+    case KeyRelease: {
+      const KeyRow* row = e.xkey.keycode >= 8 ? KeyByCode(e.xkey.keycode - 8) : nullptr;
+      if (!row) return;
+      core::KeyInput in;
+      in.vk = (row->vkNumLockOff && !(e.xkey.state & Mod2Mask)) ? row->vkNumLockOff : row->vk;
+      if (const UINT letter = core::LetterOrDigitKey(XkbKeycodeToKeysym(_u, KeyCode(e.xkey.keycode), 0, 0)))
+        in.vk = letter;
+      in.scan = row->scan;
+      in.extended = row->extended;
+      in.up = e.type == KeyRelease;
+      in.time = core::InputTime();
+      if (!in.up) {
+        char text[32];
+        KeySym sym = NoSymbol;
+        const int n = XLookupString(&e.xkey, text, int(sizeof(text)), &sym, nullptr);
+        if (sym >= 0x01000100 && sym <= 0x0110FFFF) {
+          const uint32_t cp = uint32_t(sym - 0x01000000);
+          if (cp < 0x10000) {
+            in.chars.push_back(char16_t(cp));
+          } else {
+            in.chars.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            in.chars.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+          }
+        } else {
+          // XLookupString answers Latin-1.
+          for (int i = 0; i < n; ++i) in.chars.push_back(char16_t(static_cast<unsigned char>(text[i])));
+        }
+      }
+      core::RouteKey(in);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void X11Windows::ApplyKept(HWND h, Native& n) {
+  auto it = _kept.find(h);
+  if (it == _kept.end()) return;
+  for (const KeptProperty& p : it->second)
+    XChangeProperty(_u, n.xid, p.name, p.type, p.format, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(p.data.data()), int(p.data.size()));
+}
+
+// ---- what X11Access.h offers ----
+
+HWND X11Windows::WindowOfNative(unsigned long xid) {
+  std::lock_guard<std::mutex> lock(_lock);
+  auto it = _byXid.find(xid);
+  return it == _byXid.end() ? nullptr : it->second;
+}
+
+void X11Windows::KeepProperty(HWND top, const std::string& name, const std::string& type, int format,
+                              const std::vector<long>& data) {
+  const Atom nameAtom = XInternAtom(_u, name.c_str(), False);
+  const Atom typeAtom = XInternAtom(_u, type.c_str(), False);
+  std::lock_guard<std::mutex> lock(_lock);
+  std::vector<KeptProperty>& kept = _kept[top];
+  std::erase_if(kept, [&](const KeptProperty& p) { return p.name == nameAtom; });
+  const bool remove = format == 0;
+  if (!remove) kept.push_back(KeptProperty{nameAtom, typeAtom, format, data});
+  if (Native* n = Find(top)) {
+    if (remove)
+      XDeleteProperty(_u, n->xid, nameAtom);
+    else
+      XChangeProperty(_u, n->xid, nameAtom, typeAtom, format, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    XFlush(_u);
+  }
+  AfterForeignUse();
+}
+
+int X11Windows::GrabKeyboard(HWND top) {
+  Window xid = 0;
+  {
+    std::lock_guard<std::mutex> lock(_lock);
+    if (Native* n = Find(top); n && n->mapped) xid = n->xid;
+  }
+  if (!xid) return GrabNotViewable;
+  const int status = XGrabKeyboard(_u, xid, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+  AfterForeignUse();
+  return status;
+}
+
+void X11Windows::UngrabKeyboard() {
+  XUngrabKeyboard(_u, CurrentTime);
+  // Done when this returns: what another connection sends next finds the keyboard free.
+  XSync(_u, False);
+  AfterForeignUse();
+}
+
+void X11Windows::UngrabPointer() {
+  XUngrabPointer(_u, CurrentTime);
+  XSync(_u, False);
+  AfterForeignUse();
+}
+
+unsigned long X11Windows::CurrentCursor() {
+  std::lock_guard<std::mutex> lock(_lock);
+  return _cursor;
+}
+
+int X11Windows::AddEventFilter(x11::EventFilter filter) {
+  std::lock_guard<std::mutex> lock(_filterLock);
+  const int id = _nextFilter++;
+  _filters.emplace_back(id, std::move(filter));
+  return id;
+}
+
+void X11Windows::RemoveEventFilter(int id) {
+  std::lock_guard<std::mutex> lock(_filterLock);
+  std::erase_if(_filters, [id](const auto& f) { return f.first == id; });
+}
+
+namespace x11 {
+namespace {
+X11Windows* Self() { return Chosen() == Kind::X11 ? dynamic_cast<X11Windows*>(&Windows()) : nullptr; }
+}  // namespace
+
+Display* UiDisplay() {
+  X11Windows* x = Self();
+  return x ? x->UiDisplay() : nullptr;
+}
+DWORD UiThread() {
+  X11Windows* x = Self();
+  return x ? x->UiThread() : 0;
+}
+void AfterUse() {
+  if (X11Windows* x = Self()) x->AfterUse();
+}
+HWND WindowOfNative(unsigned long xid) {
+  X11Windows* x = Self();
+  return x ? x->WindowOfNative(xid) : nullptr;
+}
+unsigned long NativeOf(HWND top) {
+  X11Windows* x = Self();
+  return x ? x->EnsureNative(top) : 0;
+}
+void KeepProperty(HWND top, const std::string& name, const std::string& type, int format,
+                  const std::vector<long>& data) {
+  if (X11Windows* x = Self()) x->KeepProperty(top, name, type, format, data);
+}
+int GrabKeyboard(HWND top) {
+  X11Windows* x = Self();
+  return x ? x->GrabKeyboard(top) : GrabNotViewable;
+}
+void UngrabKeyboard() {
+  if (X11Windows* x = Self()) x->UngrabKeyboard();
+}
+void UngrabPointer() {
+  if (X11Windows* x = Self()) x->UngrabPointer();
+}
+unsigned long CurrentCursor() {
+  X11Windows* x = Self();
+  return x ? x->CurrentCursor() : 0;
+}
+int AddEventFilter(EventFilter filter) {
+  X11Windows* x = Self();
+  return x ? x->AddEventFilter(std::move(filter)) : 0;
+}
+void RemoveEventFilter(int id) {
+  if (X11Windows* x = Self()) x->RemoveEventFilter(id);
+}
+}  // namespace x11
 
 }  // namespace win::backend

@@ -15,14 +15,19 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/win/backend/Backend.h"
+#include "platform/win/backend/x11/X11Access.h"
 
 namespace win::core {
 struct WindowRecord;
@@ -108,7 +113,27 @@ class X11Windows : public WindowBackend {
 
   LayeredMode Mode() const;
 
+  // What X11Access.h offers, for the process's X11 windows.
+  Display* UiDisplay() const { return _u; }
+  DWORD UiThread() const { return _uiThread.load(); }
+  void AfterUse() { AfterForeignUse(); }
+  HWND WindowOfNative(unsigned long xid);
+  void KeepProperty(HWND top, const std::string& name, const std::string& type, int format,
+                    const std::vector<long>& data);
+  int GrabKeyboard(HWND top);
+  void UngrabKeyboard();
+  void UngrabPointer();
+  unsigned long CurrentCursor();
+  int AddEventFilter(x11::EventFilter filter);
+  void RemoveEventFilter(int id);
+
  private:
+  struct KeptProperty {
+    Atom name, type;
+    int format;
+    std::vector<long> data;
+  };
+
   struct Native {
     Window xid = 0;
     int depth = 0;
@@ -142,6 +167,12 @@ class X11Windows : public WindowBackend {
   // Xlib's buffer, where the UI thread's wait cannot see them.
   void AfterForeignUse();
   void Translate(XEvent& e);
+  // Key, button and motion events of our windows: they wait behind the ones whose hooks'
+  // verdict has not come yet, in their order, and go on (or are dropped) as verdicts come.
+  void HoldOrDeliver(const XEvent& e);
+  void DrainHeld();
+  void DeliverInput(XEvent& e);
+  void ApplyKept(HWND h, Native& n);
   void RefreshMonitors(bool announce);
   void OnFocus(const XFocusChangeEvent& e);
   void OnConfigure(const XConfigureEvent& e);
@@ -166,6 +197,19 @@ class X11Windows : public WindowBackend {
   std::unordered_map<HWND, Native> _natives;
   std::unordered_map<Window, HWND> _byXid;
   unsigned long _focusSerial = 0;  // our last XSetInputFocus: focus events up to it are echoes
+
+  std::map<HWND, std::vector<KeptProperty>> _kept;  // under _lock
+  struct Held {
+    XEvent event;
+    bool gated;        // waits for a verdict
+    Time verdictTime;  // of the press a repeat belongs to, else the event's own
+  };
+  std::deque<Held> _held;              // the UI thread's
+  std::array<Time, 256> _pressedAt{};  // keys held down, by keycode (0: up); the UI thread's
+
+  std::mutex _filterLock;
+  std::vector<std::pair<int, x11::EventFilter>> _filters;
+  int _nextFilter = 1;
 
   Cursor _cursor = None;                           // defined on every X window; under _lock
   std::unordered_map<uintptr_t, Cursor> _cursors;  // by system cursor id; under _lock
