@@ -81,3 +81,13 @@ SETUPIX_API int PinToStart(const wchar_t* path);
 SETUPIX_API int StartPinOption(const wchar_t* target, const wchar_t* shortcutName);
 // Nothing is pinned, so nothing is unpinned.
 SETUPIX_API void unpinShortcut(const wchar_t* path);
+
+// --- Dialogs --------------------------------------------------------------------------------
+// After a failed driver installation: asks the user to restart the PC, in the user's language,
+// over the thread's active window. 1 for "Reboot now", 2 for Cancel or closing the dialog, -1
+// when it cannot be shown (no display). The installer restarts the PC itself.
+SETUPIX_API int ShowDriverErrorBox(void);
+// The developer's test dialog over the owner window (may be null): process, address and update
+// checks with what its user types, under the same rules as the functions above. 1 for OK, 2
+// for Cancel or closing, -1 when it cannot be shown.
+SETUPIX_API int SetupixTestDlg(void* owner);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/WinDef.h"
+
 class CSetupixApp {
  public:
   CSetupixApp();
@@ -27,6 +29,13 @@ CSetupixApp& TheSetupixApp();
 
 // One text to the debugger output.
 void Trace(const std::wstring& text);
+
+// The library's message box: the application title as caption over the owner (may be null),
+// which is disabled while it shows. The button clicked.
+int SetupixMessageBox(HWND owner, const std::wstring& text, UINT type);
+// The confirmation before a process is ended (text 57345, OK and Cancel) over the thread's
+// active window, as the framework's message boxes go: true for OK.
+bool ConfirmClose();
 
 // Narrow text of the installer (UTF-8 here) and back; a null pointer is empty.
 std::wstring FromInstaller(const char* text);

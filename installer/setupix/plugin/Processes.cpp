@@ -11,7 +11,6 @@
 #include "installer/setupix/plugin/Folders.h"
 #include "installer/setupix/plugin/InstallLog.h"
 #include "installer/setupix/plugin/StringTable.h"
-#include "installer/setupix/plugin/Dialogs.h"
 #include "platform/fs/Fs.h"
 #include "platform/fs/ReplacingFile.h"
 #include "platform/process/Process.h"
@@ -119,7 +118,8 @@ int KillProcessByName(const std::wstring& name, int confirm) {
   win::PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   int result = 0;
-  for (BOOL more = win::Process32FirstW(snapshot, &entry); more; more = win::Process32NextW(snapshot, &entry)) {
+  for (BOOL more = win::Process32FirstW(snapshot, &entry); more;
+       more = win::Process32NextW(snapshot, &entry)) {
     if (MatchName(entry.szExeFile) != wanted) continue;
     // Only the first match is handled; this process is never ended.
     if (entry.th32ProcessID == own) break;
@@ -131,7 +131,8 @@ int KillProcessByName(const std::wstring& name, int confirm) {
     }
     DWORD code = 0;
     win::GetExitCodeProcess(process, &code);
-    if (win::TerminateProcess(process, code) && win::WaitForSingleObject(process, kEndWaitMs) == win::WAIT_OBJECT_0)
+    if (win::TerminateProcess(process, code) &&
+        win::WaitForSingleObject(process, kEndWaitMs) == win::WAIT_OBJECT_0)
       result = 1;
     win::CloseHandle(process);
     break;
@@ -216,21 +217,23 @@ SETUPIX_API int StartPinOption(const wchar_t* target, const wchar_t* shortcutNam
   std::wstring name = shortcutName ? std::wstring(shortcutName) : std::wstring();
   const std::wstring goal = target ? std::wstring(target) : std::wstring();
   // The entry stays a file of the menu's folder, and its target one absolute path.
-  const bool plainName = !name.empty() && name != L"." && name != L".." && name.find(L'/') == std::wstring::npos &&
-                         !setupix::HasControl(name);
+  const bool plainName = !name.empty() && name != L"." && name != L".." &&
+                         name.find(L'/') == std::wstring::npos && !setupix::HasControl(name);
   const bool plainTarget = !goal.empty() && goal[0] == L'/' && !setupix::HasControl(goal);
   if (plainName && plainTarget &&
-      win::SHGetFolderPathW(nullptr, win::CSIDL_COMMON_PROGRAMS | win::CSIDL_FLAG_CREATE, nullptr, 0, programs) ==
-          win::S_OK) {
+      win::SHGetFolderPathW(nullptr, win::CSIDL_COMMON_PROGRAMS | win::CSIDL_FLAG_CREATE, nullptr, 0,
+                            programs) == win::S_OK) {
     std::wstring stem = name;
-    if (stem.size() > 4 && win::FoldCase(stem.substr(stem.size() - 4)) == win::FoldCase(std::wstring(L".lnk"))) stem.resize(stem.size() - 4);
+    if (stem.size() > 4 &&
+        win::FoldCase(stem.substr(stem.size() - 4)) == win::FoldCase(std::wstring(L".lnk")))
+      stem.resize(stem.size() - 4);
     const std::wstring path = std::wstring(programs) + L"/" + stem + L".desktop";
     WriteInstallLog(L"StartPinOption: " + path);
     win::fs::ReplacingFile file(win::WideToUtf8(path));
     if (file.IsOpen()) {
-      const std::string entry = "[Desktop Entry]\nType=Application\nName=" +
-                                setupix::EntryText(win::WideToUtf8(stem)) +
-                                "\nExec=" + setupix::ExecArgument(win::WideToUtf8(goal)) + "\n";
+      const std::string entry =
+          "[Desktop Entry]\nType=Application\nName=" + setupix::EntryText(win::WideToUtf8(stem)) +
+          "\nExec=" + setupix::ExecArgument(win::WideToUtf8(goal)) + "\n";
       std::fwrite(entry.data(), 1, entry.size(), file.Stream());
       saved = file.Commit() ? 1 : 0;
     }

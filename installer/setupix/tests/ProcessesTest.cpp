@@ -1,5 +1,4 @@
-// Ending processes by the exact name of their executable: copies of sleep under chosen names
-// stand for the product's programs.
+// Ending processes by the exact name of their executable, on copies of sleep.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,44 +6,29 @@
 #include <memory>
 #include <sstream>
 
+#include "installer/setupix/tests/ProcessCopies.h"
 #include "installer/setupix/tests/SetupixHost.h"
 #include "platform/afx/AfxTest.h"
 #include "platform/afx/Dialog.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/RunProgram.h"
 
 namespace {
 
+using setupix_test::Alive;
 using setupix_test::Host;
-using kelda_test::ChildProcess;
-
-// Whether the process runs (an ended child that is not reaped yet does not).
-bool Alive(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
 
 class ProcessesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Host().Loaded()) << dlerror();
-    dir = win::fs::FolderPath(win::fs::Folder::Temp) + "/product";
-    ASSERT_TRUE(win::fs::MakeDirectories(dir + "/sub"));
-    // Each test runs its own names: tests of other processes may run at the same time, and
-    // the rules look at every process of the machine.
-    for (const char* name : {"note", "notepad", "sub/x", "folder-a", "folder-b", "sub/folder-c", "module-a", "sub/module-b"})
-      ASSERT_EQ(0, kelda_test::Run({"cp", kelda_test::FindProgram("sleep"), dir + "/" + name}).exitCode);
+    ASSERT_NO_FATAL_FAILURE(copies.Make(
+        {"note", "notepad", "sub/x", "folder-a", "folder-b", "sub/folder-c", "module-a", "sub/module-b"}));
+    dir = copies.dir;
   }
   void TearDown() override { win::test::SetMessageBoxAnswer(win::IDOK); }
-  std::unique_ptr<ChildProcess> Start(const std::string& name) {
-    auto child = std::make_unique<ChildProcess>(std::vector<std::string>{dir + "/" + name, "600"});
-    EXPECT_TRUE(child->Started()) << name;
-    return child;
-  }
+  std::unique_ptr<kelda_test::ChildProcess> Start(const std::string& name) { return copies.Start(name); }
+  setupix_test::ProcessCopies copies;
   std::string dir;
 };
 
@@ -103,9 +87,10 @@ TEST_F(ProcessesTest, TheMenuEntryNamesItsTargetAndStaysInTheMenuFolder) {
   std::ifstream in(folder + "/Morvane Kelda.desktop");
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ("[Desktop Entry]\nType=Application\nName=Morvane Kelda\n"
-            "Exec=\"/opt/Kelda \\\\$HOME/\\\\\"Morvane\\\\\" 100%%\"\n",
-            text.str());
+  EXPECT_EQ(
+      "[Desktop Entry]\nType=Application\nName=Morvane Kelda\n"
+      "Exec=\"/opt/Kelda \\\\$HOME/\\\\\"Morvane\\\\\" 100%%\"\n",
+      text.str());
   for (const wchar_t* name : {L"../escape.lnk", L"a/b.lnk", L"..", L""})
     EXPECT_EQ(0, pin(L"/bin/true", name)) << win::WideToUtf8(name);
   EXPECT_EQ(0, pin(L"relative/target", L"r.lnk"));
