@@ -753,6 +753,26 @@ BOOL IsWindowVisible(HWND hwnd) {
 BOOL IsIconic(HWND hwnd) { return HasStyle(hwnd, WS_MINIMIZE) ? TRUE : FALSE; }
 BOOL IsZoomed(HWND hwnd) { return HasStyle(hwnd, WS_MAXIMIZE) ? TRUE : FALSE; }
 
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+  if (!placement || placement->length != sizeof(WINDOWPLACEMENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return Read(hwnd,
+              [&](const WindowRecord& r) {
+                const bool iconic = r.style & WS_MINIMIZE, zoomed = r.style & WS_MAXIMIZE;
+                placement->flags = 0;
+                placement->showCmd = UINT(iconic   ? SW_SHOWMINIMIZED
+                                          : zoomed ? SW_SHOWMAXIMIZED
+                                                   : SW_SHOWNORMAL);
+                placement->ptMinPosition = iconic ? POINT{kIconicX, kIconicY} : POINT{-1, -1};
+                placement->ptMaxPosition = POINT{-1, -1};
+                placement->rcNormalPosition = iconic || zoomed ? r.restoreRect : r.rect;
+              })
+             ? TRUE
+             : FALSE;
+}
+
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   return BOOL(RunOnOwner(hwnd, [=] { return LRESULT(EnableHere(hwnd, enable)); }));
 }
