@@ -555,8 +555,11 @@ HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* win
     return nullptr;
   }
   if (!IsWindow(hwnd)) return nullptr;
-  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
+  // The size and place the window has now: WM_CREATE may have moved it.
+  const SIZE size = core::ClientSize(hwnd);
+  const POINT origin = core::ClientOrigin(hwnd);
+  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.cx, size.cy));
+  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
   if (!(style & WS_CHILD) && IsWindow(hwnd)) ipc::TopLevelsChanged();
   if ((style & WS_VISIBLE) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
   return IsWindow(hwnd) ? hwnd : nullptr;

@@ -52,6 +52,24 @@ TEST(WindowCreation, SendsMinMaxNcCreateCreateSizeMove) {
   DestroyWindow(h);
 }
 
+// A window that places itself while it is being created is told the place it took, not the
+// one it was asked for.
+TEST(WindowCreation, SizeAndMoveAfterCreationReportWhereCreateLeftIt) {
+  MessageLog log;
+  log.On(WM_CREATE, [](HWND h, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    SetWindowPos(h, nullptr, 40, 60, 230, 90, SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+  });
+  HWND h = log.Create(L"", WS_POPUP, RECT{0, 0, 0, 0});
+  ASSERT_NE(nullptr, h);
+  ASSERT_FALSE(log.Of(WM_SIZE).empty());
+  ASSERT_FALSE(log.Of(WM_MOVE).empty());
+  EXPECT_EQ(MAKELPARAM(230, 90), log.Of(WM_SIZE).back().lParam);
+  EXPECT_EQ(MAKELPARAM(40, 60), log.Of(WM_MOVE).back().lParam);
+  EXPECT_TRUE(Same(RECT{40, 60, 270, 150}, WindowRect(h)));
+  DestroyWindow(h);
+}
+
 TEST(WindowCreation, VisibleStyleShowsAfterTheMove) {
   MessageLog log;
   log.Only({WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
