@@ -46,6 +46,12 @@ target_include_directories(RapidJSON::RapidJSON SYSTEM INTERFACE ${RAPIDJSON_INC
 
 if(KELDA_BUILD_TESTS)
   find_package(GTest REQUIRED)                                # GTest::gtest, GTest::gmock
+  # The peers of the tests run on Debian's interpreter, which has the Debian packages they
+  # import, not on whichever python3 comes first on the PATH (a version manager's shim starts
+  # a dozen programs before Python itself).
+  if(EXISTS /usr/bin/python3 AND NOT DEFINED Python3_EXECUTABLE)
+    set(Python3_EXECUTABLE /usr/bin/python3)
+  endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)       # the peers of the tests
   # The testbeds of made-up devices whose transfers a test answers.
   pkg_check_modules(UMOCKDEV REQUIRED IMPORTED_TARGET umockdev-1.0)  # PkgConfig::UMOCKDEV

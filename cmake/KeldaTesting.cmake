@@ -26,16 +26,19 @@ if(KELDA_SANITIZE)
 endif()
 add_custom_target(kelda_threaded_tests)
 
-# The GoogleTest and GoogleMock headers cost every test file seconds of parsing: they are
-# compiled once, into one precompiled header that every test shares (the donor below has the
-# tests' own options, so the header is valid for all of them).
+# The GoogleTest and GoogleMock headers, and the standard headers most tests use, cost every
+# test file seconds of parsing: they are compiled once, into one precompiled header that every
+# test shares (the donor below has the tests' own options, so the header is valid for all of
+# them).
 option(KELDA_TEST_PCH "Share one precompiled GoogleTest header between the tests" ON)
 if(KELDA_BUILD_TESTS AND KELDA_TEST_PCH)
   file(WRITE ${CMAKE_BINARY_DIR}/kelda_test_pch.cpp "int main() { return 0; }\n")
   add_executable(kelda_test_pch ${CMAKE_BINARY_DIR}/kelda_test_pch.cpp)
   target_compile_options(kelda_test_pch PRIVATE ${kelda_test_options})
   target_link_libraries(kelda_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_precompile_headers(kelda_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_precompile_headers(kelda_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <atomic> <chrono> <condition_variable> <filesystem> <fstream> <future> <mutex>
+    <optional> <thread>)
 endif()
 
 kelda_library(kelda_test_support INTERFACE FOLDERS ${CMAKE_SOURCE_DIR}/tests/support PUBLIC platform_windef)

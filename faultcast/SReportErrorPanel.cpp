@@ -16,6 +16,7 @@
 #include "corvex/PersonalData.h"
 #include "corvex/SUtil.h"
 #include "corvex/ProductFolders.h"
+#include "corvex/RegistryManager.h"
 #include "platform/base/Io.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/Process.h"
@@ -63,17 +64,15 @@ SReportErrorPanel::Settings SReportErrorPanel::ReadSettings() {
                             &size) == win::ERROR_SUCCESS &&
       type == win::REG_DWORD && value > 0)
     settings.programTimeoutMs = value;
-  wchar_t text[261] = {};
-  size = sizeof(text) - sizeof(wchar_t);
-  if (win::RegQueryValueExW(key, L"LicenseViewerLogFolder", nullptr, &type, reinterpret_cast<BYTE*>(text),
-                            &size) == win::ERROR_SUCCESS &&
-      type == win::REG_SZ) {
-    const CString name(text);
-    // One plain name inside the product's folder, nothing that leads elsewhere.
-    if (!name.IsEmpty() && name != L"." && name != L".." && name.Find(L'/') < 0 && name.Find(L'\\') < 0)
-      settings.licenseViewerLogFolder = name;
-  }
   win::RegCloseKey(key);
+  // A name of at most 260 characters, as the settings store texts (UTF-16 with the terminator).
+  char16_t text[261] = {};
+  const DWORD read =
+      RegistryManager::GetValue(kSettingsKey, L"LicenseViewerLogFolder", text, sizeof(text), 1, 1, 0);
+  const CString name(win::Utf16LeBytesToWide(text, read));
+  // One plain name inside the product's folder, nothing that leads elsewhere.
+  if (!name.IsEmpty() && name != L"." && name != L".." && name.Find(L'/') < 0 && name.Find(L'\\') < 0)
+    settings.licenseViewerLogFolder = name;
   return settings;
 }
 

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kLogClass[] = "SIDCClientSocket";
-constexpr int kSocketBufferBytes = 1048576;
 constexpr DWORD kEchoTimeoutMs = 2000;
 
 void Debug(const std::wstring& text) {
@@ -112,17 +111,13 @@ void SIDCClientSocket::TaskDone(size_t count) {
 }
 
 int SIDCClientSocket::Connect(bool echoCheck) {
-  win::base::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  int code = 0;
+  win::base::UniqueFd fd = link_socket::NewStreamSocket(code);
   if (!fd) return -1;
-  const int one = 1;
   const timeval limit{2, 0};
-  if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-      ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &kSocketBufferBytes, sizeof kSocketBufferBytes) != 0 ||
-      ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kSocketBufferBytes, sizeof kSocketBufferBytes) != 0 ||
-      ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0 ||
+  if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0 ||
       ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0)
     return -1;
-  link_socket::SetNoDelay(fd.get());
   if (_serverAddress.empty()) return -1;
   sockaddr_in to{};
   to.sin_family = AF_INET;

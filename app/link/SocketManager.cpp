@@ -479,6 +479,9 @@ int SocketManager::receiveData(char* buffer) {
       const std::string peer = peerAddress();
       NOTIFY_OWNER(onClientCloseListener(_socketId, peer.c_str()));
     }
+    // Shut down before the send thread is stopped, as every other close does: a send that a
+    // peer no longer reads would otherwise hold the stop (and _fdLock) for good.
+    ::shutdown(fd, SHUT_RDWR);
     {
       std::lock_guard<std::mutex> lock(_fdLock);
       if (_sendLooper && _sendLooper->isRunning()) _sendLooper->stop();

@@ -14,7 +14,7 @@ namespace {
 
 // The entry names of an archive, as Python's reader sees them, one a line.
 std::string PythonNames(const std::string& archive) {
-  return kelda_test::Run({"python3", "-c",
+  return kelda_test::Run({"/usr/bin/python3", "-c",
                           "import sys, zipfile; print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))",
                           archive})
       .out;
@@ -141,7 +141,7 @@ z.writestr('deep/er/f.txt', 'no folder entries')
 z.close()
 )";
   const std::string outside = win::fs::Root() + "/outside";
-  ASSERT_EQ(0, kelda_test::Run({"python3", "-c", script, path, outside}).exitCode);
+  ASSERT_EQ(0, kelda_test::Run({"/usr/bin/python3", "-c", script, path, outside}).exitCode);
 }
 
 TEST(CompressionTest, ExtractionKeepsEveryEntryInsideTheFolderAndMakesNoLinks) {
@@ -217,7 +217,7 @@ z.writestr('zeros', bytes(5000000))
 z.writestr('after', b'3')
 z.close()
 )";
-  ASSERT_EQ(0, kelda_test::Run({"python3", "-c", script, dir + "/bomb.zip"}).exitCode);
+  ASSERT_EQ(0, kelda_test::Run({"/usr/bin/python3", "-c", script, dir + "/bomb.zip"}).exitCode);
   DebugCapture log;
   const corvex::ZipExtractResult r = corvex::ExtractZip(W(dir + "/bomb.zip"), W(dir + "/out"), 1000000);
   EXPECT_TRUE(r.capped);
@@ -238,8 +238,8 @@ z.close()
 // the cap stops extraction before a byte of it is written.
 TEST(CompressionTest, OnlyWholeEntriesAppearAndZip64SizesAreRead) {
   const std::string dir = TestFolder("zip-cases");
-  ASSERT_EQ(0, kelda_test::Run({"python3", KELDA_SOURCE_DIR "/corvex/tests/zip_cases.py", dir}).exitCode);
-  const std::string data = kelda_test::Run({"python3", "-c",
+  ASSERT_EQ(0, kelda_test::Run({"/usr/bin/python3", KELDA_SOURCE_DIR "/corvex/tests/zip_cases.py", dir}).exitCode);
+  const std::string data = kelda_test::Run({"/usr/bin/python3", "-c",
                                             "import sys; sys.path.insert(0, sys.argv[1]); import zip_cases; "
                                             "sys.stdout.buffer.write(zip_cases.DATA)",
                                             KELDA_SOURCE_DIR "/corvex/tests"})

@@ -232,7 +232,7 @@ TEST(ShortcutTest, TargetsAndTheStagesOfFailure) {
     const std::string path = folder + "/" + kind + ".lnk";
     EXPECT_EQ(
         0, kelda_test::Run(
-               {"python3", std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py", path, kind})
+               {"/usr/bin/python3", std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py", path, kind})
                .exitCode);
     return path;
   };

@@ -30,6 +30,17 @@ void PutDword(const wchar_t* name, DWORD value) {
   win::RegCloseKey(key);
 }
 
+// A text value as the wide registry functions store it: UTF-16 with its terminator.
+void PutText(const wchar_t* name, const std::wstring& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(win::ERROR_SUCCESS, win::RegCreateKeyExW(win::HKEY_CURRENT_USER, kUserKey, 0, nullptr, 0,
+                                                     win::KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  const std::string bytes = win::WideToUtf16LeBytes(value, true);
+  win::RegSetValueExW(key, name, 0, win::REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                      DWORD(bytes.size()));
+  win::RegCloseKey(key);
+}
+
 // Every log line of the process while the test runs.
 class LogLines {
  public:
@@ -321,6 +332,35 @@ TEST_F(ReportPanelTest, SupportAppCheckWaitsFiveSeconds) {
     panel->StopQuorvelCheck();
     EXPECT_EQ(0, panel->Snapshot().quorvelSupported);
   }
+}
+
+// The user's settings key: the program time-out and the viewer's log folder as stored; a
+// folder name that could lead out of the product's folder, or one too long, gives the default.
+TEST(ReportSettingsTest, TheSettingsKeyGivesTheTimeoutAndOnePlainFolderName) {
+  const SReportErrorPanel::Settings builtIn;
+  struct Case {
+    const wchar_t* folder;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"Viewer Logs", L"Viewer Logs"},
+      {L"..", builtIn.licenseViewerLogFolder},
+      {L"../Elsewhere", builtIn.licenseViewerLogFolder},
+      {L"a\\b", builtIn.licenseViewerLogFolder},
+      {L"", builtIn.licenseViewerLogFolder},
+  };
+  PutDword(L"ReportProgramTimeoutMs", 4500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(win::WideToUtf8(c.folder));
+    PutText(L"LicenseViewerLogFolder", c.folder);
+    const SReportErrorPanel::Settings read = SReportErrorPanel::ReadSettings();
+    EXPECT_EQ(4500u, read.programTimeoutMs);
+    EXPECT_EQ(std::wstring(c.expected), read.licenseViewerLogFolder.str());
+  }
+  PutText(L"LicenseViewerLogFolder", std::wstring(300, L'x'));
+  EXPECT_EQ(builtIn.licenseViewerLogFolder.str(),
+            SReportErrorPanel::ReadSettings().licenseViewerLogFolder.str());
+  PutDword(L"ReportProgramTimeoutMs", 0);
+  EXPECT_EQ(builtIn.programTimeoutMs, SReportErrorPanel::ReadSettings().programTimeoutMs);
 }
 
 TEST(ReportCommandLineTest, OnlyTheValueOneAsksForTheSupportAppCheck) {

@@ -1,11 +1,11 @@
 #include "platform/crash/MiniDump.h"
 
 #include <fcntl.h>
-#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
+#include "platform/crash/ProcessMemory.h"
 #include "platform/crash/core/ElfCore.h"
 #include "platform/crash/core/Tracee.h"
 
@@ -16,15 +16,10 @@ namespace {
 // than this and the dump is given up rather than holding the process.
 constexpr std::chrono::milliseconds kStopWait{10000};
 
+// The record's pointers point into the dumped process, or into this one; either is read
+// without touching memory that is not there.
 bool ReadFrom(pid_t pid, bool remote, const void* address, void* to, size_t size) {
-  if (!address) return false;
-  if (!remote) {
-    std::memcpy(to, address, size);
-    return true;
-  }
-  iovec local{to, size};
-  iovec far{const_cast<void*>(address), size};
-  return ::process_vm_readv(pid, &local, 1, &far, 1, 0) == ssize_t(size);
+  return crash::ReadProcessWhole(remote ? pid : ::getpid(), uint64_t(uintptr_t(address)), to, size);
 }
 
 bool ReadFault(pid_t pid, const MINIDUMP_EXCEPTION_INFORMATION& info, crash::Fault& fault) {
@@ -51,8 +46,7 @@ bool ReadFault(pid_t pid, const MINIDUMP_EXCEPTION_INFORMATION& info, crash::Fau
 
 BOOL MiniDumpWriteDump(HANDLE process, DWORD processId, int fd, MINIDUMP_TYPE dumpType,
                        const void* exceptionParam, const void* userStreamParam, const void* callbackParam) {
-  if (!process || userStreamParam || callbackParam || processId == 0 ||
-      processId > DWORD(INT32_MAX)) {
+  if (!process || userStreamParam || callbackParam || processId == 0 || processId > DWORD(INT32_MAX)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -63,8 +57,8 @@ BOOL MiniDumpWriteDump(HANDLE process, DWORD processId, int fd, MINIDUMP_TYPE du
   }
   crash::Fault fault;
   const bool haveFault = exceptionParam != nullptr;
-  if (haveFault &&
-      !ReadFault(pid_t(processId), *static_cast<const MINIDUMP_EXCEPTION_INFORMATION*>(exceptionParam), fault)) {
+  if (haveFault && !ReadFault(pid_t(processId),
+                              *static_cast<const MINIDUMP_EXCEPTION_INFORMATION*>(exceptionParam), fault)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -94,7 +88,8 @@ BOOL MiniDumpWriteDump(HANDLE process, DWORD processId, int fd, MINIDUMP_TYPE du
     faulting->stopSignal = 0;
     std::rotate(threads.begin(), faulting, faulting + 1);
   }
-  if (const DWORD error = crash::WriteCore(pid_t(processId), threads, dumpType, fd, haveFault ? &fault : nullptr);
+  if (const DWORD error =
+          crash::WriteCore(pid_t(processId), threads, dumpType, fd, haveFault ? &fault : nullptr);
       error != ERROR_SUCCESS) {
     SetLastError(error);
     return FALSE;

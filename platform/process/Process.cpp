@@ -66,19 +66,6 @@ std::string ProgramAt(const std::string& path) {
   return {};
 }
 
-// Fields of /proc/<pid>/stat after the command name, which may itself hold blanks and
-// parentheses: the first is the state (field 3 of the file).
-std::vector<std::string> StatFields(const std::string& stat, std::string* commandName) {
-  std::vector<std::string> fields;
-  const size_t open = stat.find('(');
-  const size_t close = stat.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return fields;
-  if (commandName) *commandName = stat.substr(open + 1, close - open - 1);
-  std::istringstream in(stat.substr(close + 1));
-  for (std::string f; in >> f;) fields.push_back(f);
-  return fields;
-}
-
 int PidfdOpen(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
 
 }  // namespace
@@ -98,6 +85,33 @@ DWORD ErrorFromErrno(int error) {
       return ERROR_INVALID_FUNCTION;
   }
 }
+
+bool ParseProcStat(const std::string& text, ProcStat& stat) {
+  stat = ProcStat();
+  // The name is the text between the first '(' and the last ')': it may hold either.
+  const size_t open = text.find('(');
+  const size_t close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  stat.commandName = text.substr(open + 1, close - open - 1);
+  std::istringstream in(text.substr(close + 1));
+  for (std::string f; in >> f;) stat.fields.push_back(f);
+  return true;
+}
+
+bool ReadProcStat(const std::string& processFolder, ProcStat& stat) {
+  std::string text;
+  if (!fs::ReadWholeFile(processFolder + "/stat", text)) {
+    stat = ProcStat();
+    return false;
+  }
+  return ParseProcStat(text, stat);
+}
+
+long ProcStat::Number(size_t index) const {
+  return index < fields.size() ? std::strtol(fields[index].c_str(), nullptr, 10) : 0;
+}
+
+char ProcStat::State() const { return fields.empty() || fields[0].empty() ? '\0' : fields[0][0]; }
 
 std::string ResolveProgram(const std::string& name) {
   if (name.empty()) return {};
@@ -384,7 +398,8 @@ DWORD StartProcess(const std::string& program, const std::vector<std::string>& a
   return ERROR_SUCCESS;
 }
 
-DWORD StartProgram(const std::string& program, const std::vector<std::string>& args, PROCESS_INFORMATION* info) {
+DWORD StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   PROCESS_INFORMATION* info) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   return StartProcess(program, argv, {}, info);
@@ -560,14 +575,13 @@ DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds) {
   using Steady = std::chrono::steady_clock;
   const auto deadline = milliseconds == INFINITE ? Steady::time_point::max()
                                                  : Steady::now() + std::chrono::milliseconds(milliseconds);
-  const std::string statPath = "/proc/" + std::to_string(state->pid) + "/stat";
+  const std::string folder = "/proc/" + std::to_string(state->pid);
   for (;;) {
     if (state->Ended()) return WAIT_FAILED;
-    std::string stat;
-    if (!fs::ReadWholeFile(statPath, stat)) return WAIT_FAILED;
-    const std::vector<std::string> fields = process::StatFields(stat, nullptr);
-    if (fields.empty() || fields[0] == "Z" || fields[0] == "X") return WAIT_FAILED;
-    if (fields[0] == "S") return 0;
+    process::ProcStat stat;
+    if (!process::ReadProcStat(folder, stat)) return WAIT_FAILED;
+    if (stat.fields.empty() || stat.fields[0] == "Z" || stat.fields[0] == "X") return WAIT_FAILED;
+    if (stat.fields[0] == "S") return 0;
     if (Steady::now() >= deadline) return WAIT_TIMEOUT;
     // Nothing announces the change of state: look again shortly, or as soon as it ends.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
@@ -616,7 +630,8 @@ std::string ExecutablePath(const std::string& folder) {
   if (n <= 0) return std::string();
   std::string path(target, size_t(n));
   const std::string deleted = " (deleted)";
-  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+  if (path.size() > deleted.size() &&
+      path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
     path.resize(path.size() - deleted.size());
   return path;
 }
@@ -755,17 +770,18 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
   auto* snapshot = new SnapshotObject();
   for (const auto& [pid, name] : pids) {
     const std::string folder = root + "/" + name;
-    std::string stat, commandName;
+    std::string text;
     // A process that ended since the folder was listed is simply not in the snapshot.
-    if (!fs::ReadWholeFile(folder + "/stat", stat)) continue;
-    const std::vector<std::string> fields = process::StatFields(stat, &commandName);
+    if (!fs::ReadWholeFile(folder + "/stat", text)) continue;
+    process::ProcStat stat;
+    process::ParseProcStat(text, stat);
     PROCESSENTRY32W e{};
     e.dwSize = sizeof(e);
     e.th32ProcessID = DWORD(pid);
-    e.th32ParentProcessID = fields.size() > 1 ? DWORD(std::strtoul(fields[1].c_str(), nullptr, 10)) : 0;
-    e.cntThreads = fields.size() > 17 ? DWORD(std::strtoul(fields[17].c_str(), nullptr, 10)) : 1;
+    e.th32ParentProcessID = DWORD(stat.Number(1));
+    e.cntThreads = stat.fields.size() > 17 ? DWORD(stat.Number(17)) : 1;
     e.pcPriClassBase = 8;
-    CopyName(e.szExeFile, ExecutableName(folder, commandName));
+    CopyName(e.szExeFile, ExecutableName(folder, stat.commandName));
     snapshot->entries.push_back(e);
   }
   return sync::Register(snapshot);

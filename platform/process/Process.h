@@ -208,6 +208,24 @@ DWORD StartOpenProgram(int fd, const std::string& name, const std::vector<std::s
 // The Windows error for a POSIX errno of a failed start.
 DWORD ErrorFromErrno(int error);
 
+// A process's stat file (<process folder>/stat): the kernel's command name, which may itself
+// hold blanks and parentheses, and the fields after it, the first of which is the state (the
+// file's third field: fields[1] is the parent's id, fields[17] the thread count).
+struct ProcStat {
+  std::string commandName;
+  std::vector<std::string> fields;
+
+  // fields[index] as a decimal number; 0 where there is none.
+  long Number(size_t index) const;
+  // The state letter ('R', 'S', 'Z', ...), or 0 where there is none.
+  char State() const;
+};
+// Splits a stat file's text; false (stat empty) for a text without the parenthesised name.
+bool ParseProcStat(const std::string& text, ProcStat& stat);
+// Reads and splits the stat file of the process folder ("/proc/<pid>"); false when it cannot
+// be read (the process has ended) or is no stat text.
+bool ReadProcStat(const std::string& processFolder, ProcStat& stat);
+
 // The shell's "open" of an address (ShellExecute with the verb "open"): the desktop's opener,
 // xdg-open from PATH, is started with the address as its one argument, and not waited for.
 // Only an address whose scheme is one of schemes (lower case; compared without regard to

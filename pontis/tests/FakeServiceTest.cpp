@@ -74,7 +74,7 @@ ConnlibConnectionParam Param(uint32_t operation, uint32_t protocol, uint32_t cli
 class FakeServiceTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> options = {}) {
-    std::vector<std::string> argv = {"python3", KELDA_SOURCE_DIR "/pontis/tests/fake_service.py"};
+    std::vector<std::string> argv = {"/usr/bin/python3", KELDA_SOURCE_DIR "/pontis/tests/fake_service.py"};
     argv.insert(argv.end(), options.begin(), options.end());
     service = std::make_unique<kelda_test::ChildProcess>(argv);
     const std::string line = WaitLine(*service, "port ");

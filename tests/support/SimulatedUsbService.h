@@ -37,7 +37,7 @@ class SimulatedUsbService {
     const std::string root = std::getenv("KELDA_ROOT");
     const std::string sim = root + "/usbsim";
     ::mkdir(sim.c_str(), 0700);
-    std::vector<std::string> phone = {"python3", KELDA_SOURCE_DIR "/tests/phonesim/usb_phone_run.py", sim};
+    std::vector<std::string> phone = {"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/usb_phone_run.py", sim};
     if (_plugging == UNPLUGGED) phone.push_back("unplugged");
     phone.insert(phone.end(), _portMaps.begin(), _portMaps.end());
     _phone = std::make_unique<ChildProcess>(phone);

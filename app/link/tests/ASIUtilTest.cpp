@@ -21,7 +21,7 @@ using device_test::DeviceLog;
 // The listener, and the library's port set to its own.
 struct Listener {
   explicit Listener(const char* mode)
-      : process({"python3", KELDA_SOURCE_DIR "/app/link/tests/conn_listener.py", mode}) {
+      : process({"/usr/bin/python3", KELDA_SOURCE_DIR "/app/link/tests/conn_listener.py", mode}) {
     std::string line;
     if (process.WaitForPrefix("port ", line, 20s)) {
       port = std::stoi(line.substr(5));

@@ -1,10 +1,15 @@
 // The main control channel against the simulated phone: the packet layout both ways, packets
-// however they arrive, a length the PC refuses, the results of the socket operations, and
-// descriptors closed exactly once.
+// however they arrive, a length the PC refuses, the results of the socket operations,
+// descriptors closed exactly once, and a close that a peer which stopped reading cannot hold.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <future>
 
 #include "app/link/MorvaneKeldaMainSocket.h"
 #include "app/link/tests/SocketTestSupport.h"
@@ -181,6 +186,48 @@ TEST(MainSocketTest, EachDescriptorIsClosedOnce) {
     ::close(fds[0]);
     ::close(fds[1]);
   }
+}
+
+// The phone ends its side of the connection and reads no more while a packet far larger than
+// the socket buffers is being written to it: the send thread is blocked in the kernel when the
+// PC hears of the close. The owner's close afterwards must not wait for that send.
+TEST(MainSocketTest, APeerThatStopsReadingCannotHoldTheClose) {
+  win::base::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(listener);
+  // A small window, taken over by the accepted socket: little of the packet fits on the way.
+  const int small = 4096;
+  ASSERT_EQ(0, ::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small));
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(0, ::bind(listener.get(), reinterpret_cast<sockaddr*>(&at), sizeof at));
+  ASSERT_EQ(0, ::listen(listener.get(), 1));
+  ASSERT_EQ(0, ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&at), &length));
+
+  RecordingOwner owner;
+  MorvaneKeldaMainSocket socket;
+  socket.SetListener(&owner);
+  ASSERT_EQ(socket.Initialize(ntohs(at.sin_port), 0), 0);
+  ASSERT_EQ(socket.Connect(L"127.0.0.1"), 0);
+  win::base::UniqueFd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(owner.WaitForPrefix("connected"));
+
+  const std::string packet(16 << 20, 'k');
+  ASSERT_EQ(socket.SendPacket(packet.data(), int(packet.size())), 0);
+  // Its first bytes have arrived: the rest can only wait in the send.
+  pollfd arrived{peer.get(), POLLIN, 0};
+  ASSERT_EQ(1, ::poll(&arrived, 1, 10000));
+  ASSERT_EQ(0, ::shutdown(peer.get(), SHUT_WR));
+  ASSERT_TRUE(owner.WaitForPrefix("disconnected"));
+
+  auto closing = std::async(std::launch::async, [&socket] { return socket.Disconnect(); });
+  const bool closed = closing.wait_for(10s) == std::future_status::ready;
+  // Else a reset from the peer ends the blocked send, so that the test itself can end.
+  if (!closed) peer.reset();
+  EXPECT_TRUE(closed) << "the close waited for a send the peer would never take";
+  EXPECT_EQ(closing.get(), 0);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ inline void ExpectNeverEncoded(MainMessage& m) {
 inline std::map<std::string, std::string> PhoneAnswers() {
   std::map<std::string, std::string> answers;
   const kelda_test::RunResult run =
-      kelda_test::Run({"python3", KELDA_SOURCE_DIR "/tests/phonesim/main_channel_answers.py"});
+      kelda_test::Run({"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/main_channel_answers.py"});
   if (run.exitCode != 0) return answers;
   const std::string& all = run.out;
   for (size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1) {

@@ -97,7 +97,7 @@ inline std::vector<std::string> PythonReread(const std::vector<std::string>& tex
   }
   std::vector<std::string> results;
   const kelda_test::RunResult run =
-      kelda_test::Run({"python3", KELDA_SOURCE_DIR "/app/messages/tests/json_reread.py"}, options);
+      kelda_test::Run({"/usr/bin/python3", KELDA_SOURCE_DIR "/app/messages/tests/json_reread.py"}, options);
   if (run.exitCode != 0) return results;
   const std::string& all = run.out;
   for (size_t start = 0;;) {

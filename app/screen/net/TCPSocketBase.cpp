@@ -1,7 +1,5 @@
 #include "app/screen/net/TCPSocketBase.h"
 
-#include "app/screen/net/WakeFd.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,6 +9,7 @@
 
 #include <cerrno>
 
+#include "app/link/SocketSupport.h"
 #include "corvex/Log.h"
 
 namespace MorvaneKeldaMain {
@@ -26,12 +25,7 @@ constexpr int kSendTimeoutMs = 5000;
 TCPSocketBase::~TCPSocketBase() {
   _delegate.store(nullptr);
   closeSocket();
-  if (_thread.joinable()) {
-    if (_thread.get_id() == std::this_thread::get_id())
-      _thread.detach();
-    else
-      _thread.join();
-  }
+  link_socket::JoinUnlessSelf(_thread);
 }
 
 int TCPSocketBase::connectSocket(const std::string& host, int port) {
@@ -51,7 +45,7 @@ int TCPSocketBase::connectSocket(const std::string& host, int port) {
     return TCP_ERROR_SOCKET_OPTION;
   setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
   setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
-  _wake = wake_fd::Make();
+  _wake = link_socket::NewWake();
   if (!_wake) return TCP_ERROR_NO_SOCKET;
   _socket = std::move(fd);
   _started = true;
@@ -66,7 +60,7 @@ bool TCPSocketBase::ConnectAsClient(const std::string& host, int port) {
   if (port <= 0 || port > 65535 || inet_pton(AF_INET, host.c_str(), &peer.sin_addr) != 1) return false;
   if (::connect(_socket.get(), reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) != 0) {
     if (errno != EINPROGRESS) return false;
-    if (wake_fd::Wait(_socket.get(), POLLOUT, _wake.get()) != wake_fd::Ready::kSocket) return false;
+    if (link_socket::WaitReady(_socket.get(), _wake.get(), POLLOUT, -1) != 1) return false;
     int error = 0;
     socklen_t length = sizeof(error);
     if (getsockopt(_socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
@@ -92,7 +86,7 @@ void TCPSocketBase::Run(std::string host, int port) {
 void TCPSocketBase::ReceiveLoop() {
   char block[kBlockBytes];
   for (;;) {
-    if (wake_fd::Wait(_socket.get(), POLLIN, _wake.get()) != wake_fd::Ready::kSocket) break;
+    if (link_socket::WaitReady(_socket.get(), _wake.get(), POLLIN, -1) != 1) break;
     const ssize_t n = ::recv(_socket.get(), block, sizeof(block), MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) {
@@ -123,7 +117,7 @@ void TCPSocketBase::closeSocket() {
   if (!_socket) return;
   _Log(1, L"TCPSocketBase::closeSocket", __LINE__, L"[MorvaneKelda RTSP] closeSocket() - shutdown socket");
   ::shutdown(_socket.get(), SHUT_RDWR);
-  if (_wake) wake_fd::Signal(_wake.get());
+  if (_wake) link_socket::Wake(_wake);
   if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
   ReportDisconnect();
   if (!_thread.joinable()) {

@@ -1,7 +1,5 @@
 #include "app/screen/net/UDPSocketBase.h"
 
-#include "app/screen/net/WakeFd.h"
-
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/link/SocketSupport.h"
 #include "corvex/Log.h"
 
 namespace MorvaneKeldaMain {
@@ -59,7 +58,7 @@ int UDPSocketBase::start(int remotePort, int localPort, const std::string& host)
   _remote.sin_family = AF_INET;
   _remote.sin_addr = peer;
   _remote.sin_port = htons(uint16_t(_hasRemote ? remotePort : 0));
-  _wake = wake_fd::Make();
+  _wake = link_socket::NewWake();
   if (!_wake) return UDP_ERROR_NO_SOCKET;
   _running = true;
   _thread = std::thread([this] { ReceiveLoop(); });
@@ -69,7 +68,7 @@ int UDPSocketBase::start(int remotePort, int localPort, const std::string& host)
 void UDPSocketBase::stop() {
   std::lock_guard<std::mutex> lock(_lock);
   if (_thread.joinable()) {
-    wake_fd::Signal(_wake.get());
+    link_socket::Wake(_wake);
     _thread.join();
   }
   _running = false;
@@ -92,7 +91,7 @@ bool UDPSocketBase::SendTo(const void* data, size_t length) {
 void UDPSocketBase::ReceiveLoop() {
   uint8_t buffer[kDatagramBytes];
   for (;;) {
-    if (wake_fd::Wait(_socket.get(), POLLIN, _wake.get()) != wake_fd::Ready::kSocket) break;
+    if (link_socket::WaitReady(_socket.get(), _wake.get(), POLLIN, -1) != 1) break;
     sockaddr_in from{};
     socklen_t fromLength = sizeof(from);
     const ssize_t n = ::recvfrom(_socket.get(), buffer, sizeof(buffer), MSG_DONTWAIT,

@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <elfutils/libdwfl.h>
 #include <pwd.h>
-#include <sys/uio.h>
 #include <sys/utsname.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash/ProcessMemory.h"
 #include "platform/text/DebugOutput.h"
 
 namespace {
@@ -24,7 +24,8 @@ constexpr win::DWORD kModuleNotFound = 126;
 // A stack deeper than this is cut: the walk of a runaway recursion must end.
 constexpr size_t kMaxFrames = 1024;
 
-const char* const kSymTypes[] = {"-nosymbols-", "COFF", "CV", "PDB", "-exported-", "-deferred-", "SYM", "DIA", "Virtual"};
+const char* const kSymTypes[] = {"-nosymbols-", "COFF", "CV",  "PDB",    "-exported-",
+                                 "-deferred-",  "SYM",  "DIA", "Virtual"};
 // The symbol types a module has here: DWARF debug information stands where the debug-information
 // file kind (3) stood; a symbol table alone is the exported kind.
 constexpr win::DWORD kSymDebugInfo = 3, kSymExported = 4, kSymDeferred = 5;
@@ -172,7 +173,8 @@ void StackWalker::Output(const char* format, ...) {
 }
 
 void StackWalker::ReportSymInit(const char* searchPath, win::DWORD symOptions, const char* userName) {
-  Output("SymInit: Symbol-SearchPath: '%s', symOptions: %d, UserName: '%s'\n", searchPath, int(symOptions), userName);
+  Output("SymInit: Symbol-SearchPath: '%s', symOptions: %d, UserName: '%s'\n", searchPath, int(symOptions),
+         userName);
   utsname u{};
   if (uname(&u) == 0) {
     int major = 0, minor = 0, build = 0;
@@ -188,13 +190,15 @@ void StackWalker::ReportModule(const char* img, const char* mod, win::DWORD64 ba
     Output("%s:%s (%016llX), size: %d (result: %d), SymType: '%s', PDB: '%s'\n", img, mod,
            (unsigned long long)baseAddr, int(size), int(result), symType, pdbName);
   else
-    Output("%s:%s (%016llX), size: %d (result: %d), SymType: '%s', PDB: '%s', fileVersion: %d.%d.%d.%d\n", img,
-           mod, (unsigned long long)baseAddr, int(size), int(result), symType, pdbName, int(fileVersion >> 48),
-           int((fileVersion >> 32) & 0xFFFF), int((fileVersion >> 16) & 0xFFFF), int(fileVersion & 0xFFFF));
+    Output("%s:%s (%016llX), size: %d (result: %d), SymType: '%s', PDB: '%s', fileVersion: %d.%d.%d.%d\n",
+           img, mod, (unsigned long long)baseAddr, int(size), int(result), symType, pdbName,
+           int(fileVersion >> 48), int((fileVersion >> 32) & 0xFFFF), int((fileVersion >> 16) & 0xFFFF),
+           int(fileVersion & 0xFFFF));
 }
 
 void StackWalker::ReportSymbolError(const char* function, win::DWORD lastError, win::DWORD64 address) {
-  Output("ERROR: %s, GetLastError: %d (Address: %016llX)\n", function, int(lastError), (unsigned long long)address);
+  Output("ERROR: %s, GetLastError: %d (Address: %016llX)\n", function, int(lastError),
+         (unsigned long long)address);
 }
 
 void StackWalker::WriteOutput(const char* text) { win::OutputDebugStringA(text); }
@@ -208,11 +212,12 @@ void StackWalker::ReportFrame(FrameEntryKind kind, CallstackFrameInfo& entry) {
   char line[1024];
   int written;
   if (entry.lineFileName[0]) {
-    written = std::snprintf(line, sizeof(line), "%s (%d): %s\n", entry.lineFileName, int(entry.lineNumber), function);
+    written = std::snprintf(line, sizeof(line), "%s (%d): %s\n", entry.lineFileName, int(entry.lineNumber),
+                            function);
   } else {
     const char* module = entry.moduleName[0] ? entry.moduleName : "(module-name not available)";
-    written = std::snprintf(line, sizeof(line), "%016llX (%s): %s: %s\n", (unsigned long long)entry.offset, module,
-                            "(filename not available)", function);
+    written = std::snprintf(line, sizeof(line), "%016llX (%s): %s: %s\n", (unsigned long long)entry.offset,
+                            module, "(filename not available)", function);
   }
   if (written < 0) return;
   const size_t n = std::strlen(line);
@@ -269,8 +274,8 @@ bool StackWalker::LoadModules() {
       sw.module_info(mod, nullptr, &low, &high, nullptr, nullptr, &mainFile, &debugFile);
       // A module's debug information is read when a frame first needs it, not here: the
       // report names it deferred.
-      self->ReportModule(mainFile ? mainFile : name, name, start, win::DWORD(high - low), 0, kSymTypes[kSymDeferred],
-                         debugFile ? debugFile : "", 0);
+      self->ReportModule(mainFile ? mainFile : name, name, start, win::DWORD(high - low), 0,
+                         kSymTypes[kSymDeferred], debugFile ? debugFile : "", 0);
       return DWARF_CB_OK;
     }
   };
@@ -310,9 +315,7 @@ bool MemoryRead(Dwfl*, Dwarf_Addr address, Dwarf_Word* result, void* arg) {
     return state->readMemory(state->process, address, result, sizeof(*result), &read, state->userData) &&
            read == sizeof(*result);
   }
-  iovec local{result, sizeof(*result)};
-  iovec far{reinterpret_cast<void*>(uintptr_t(address)), sizeof(*result)};
-  return process_vm_readv(state->pid, &local, 1, &far, 1, 0) == ssize_t(sizeof(*result));
+  return win::crash::ReadProcessWhole(state->pid, address, result, sizeof(*result));
 }
 
 bool SetInitialRegisters(Dwfl_Thread* thread, void* arg) {
@@ -375,8 +378,8 @@ win::BOOL StackWalker::WalkCallstack(win::DWORD threadId, const win::CONTEXT* co
   state.userData = userData;
   state.setRegisters = sw.thread_state_registers;
   state.framePc = sw.frame_pc;
-  static const Dwfl_Thread_Callbacks kCallbacks = {NextThread, nullptr, MemoryRead, SetInitialRegisters, nullptr,
-                                                   nullptr};
+  static const Dwfl_Thread_Callbacks kCallbacks = {NextThread,          nullptr, MemoryRead,
+                                                   SetInitialRegisters, nullptr, nullptr};
   // libdw takes one thread source per session: a walker walks once.
   if (!sw.attach_state(sw._dwfl, nullptr, state.pid, &kCallbacks, &state)) {
     ReportSymbolError("StackWalk64", win::DWORD(sw.lastError()), context->Rip);
@@ -402,7 +405,8 @@ win::BOOL StackWalker::WalkCallstack(win::DWORD threadId, const win::CONTEXT* co
       Dwfl_Module* mod = sw.addrmodule(sw._dwfl, at);
       GElf_Off offset = 0;
       GElf_Sym sym{};
-      const char* name = mod ? sw.module_addrinfo(mod, at, &offset, &sym, nullptr, nullptr, nullptr) : nullptr;
+      const char* name =
+          mod ? sw.module_addrinfo(mod, at, &offset, &sym, nullptr, nullptr, nullptr) : nullptr;
       if (name) {
         CopyCut(entry->name, sizeof(entry->name), name);
         entry->offsetFromSmybol = offset;
@@ -424,7 +428,8 @@ win::BOOL StackWalker::WalkCallstack(win::DWORD threadId, const win::CONTEXT* co
       if (mod) {
         Dwarf_Addr low = 0;
         const char* mainFile = nullptr;
-        const char* moduleName = sw.module_info(mod, nullptr, &low, nullptr, nullptr, nullptr, &mainFile, nullptr);
+        const char* moduleName =
+            sw.module_info(mod, nullptr, &low, nullptr, nullptr, nullptr, &mainFile, nullptr);
         CopyCut(entry->moduleName, sizeof(entry->moduleName), moduleName);
         CopyCut(entry->loadedImageName, sizeof(entry->loadedImageName), mainFile);
         entry->baseOfImage = low;

@@ -1,6 +1,5 @@
 #include "app/shell/AppUtil.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -10,11 +9,11 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "corvex/SUtil.h"
 #include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
+#include "platform/fs/RemoveTree.h"
 #include "platform/registry/Registry.h"
 #include "platform/sysinfo/SysInfo.h"
 #include "platform/text/Convert.h"
@@ -56,56 +55,6 @@ bool RegistryValueDelete(const CString& subKey, const CString& valueName) {
 
 CString ModuleFilePathGet() { return CString(win::Utf8ToWide(win::fs::ModulePath())); }
 
-namespace {
-
-// Opens the folder name inside parent without following a link. A folder that its owner may
-// not list, enter or write is given those rights, so that what is inside can go.
-UniqueFd OpenFolderToEmpty(int parent, const char* name) {
-  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  UniqueFd fd(::openat(parent, name, flags));
-  if (!fd && errno == EACCES) {
-    struct stat st;
-    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-        ::fchmodat(parent, name, (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0)
-      fd.reset(::openat(parent, name, flags));
-  }
-  if (!fd) return fd;
-  struct stat st;
-  if (::fstat(fd.get(), &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
-    ::fchmod(fd.get(), (st.st_mode & 07777) | S_IRWXU);
-  return fd;
-}
-
-// Removes everything inside the open folder. The names are read first: removing entries while
-// the folder is being read may make the reading skip some.
-void EmptyFolder(int folder) {
-  std::vector<std::string> names;
-  {
-    UniqueFd listing(::dup(folder));
-    DIR* dir = listing ? ::fdopendir(listing.get()) : nullptr;
-    if (!dir) return;
-    listing.release();  // the DIR owns it now
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  for (const std::string& name : names) {
-    struct stat st;
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      if (UniqueFd sub = OpenFolderToEmpty(folder, name.c_str())) EmptyFolder(sub.get());
-      ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-    } else {
-      ::unlinkat(folder, name.c_str(), 0);  // a link goes as a link
-    }
-  }
-}
-
-}  // namespace
-
 void DirectoryDelete(const CString& path) {
   if (path.IsEmpty()) return;
   std::string target = Utf8(path);
@@ -117,7 +66,7 @@ void DirectoryDelete(const CString& path) {
     return;
   }
   if (!S_ISDIR(st.st_mode)) return;
-  if (UniqueFd folder = OpenFolderToEmpty(AT_FDCWD, target.c_str())) EmptyFolder(folder.get());
+  if (UniqueFd folder = win::fs::OpenFolderToEmpty(AT_FDCWD, target)) win::fs::EmptyFolderAt(folder.get());
   ::rmdir(target.c_str());
 }
 

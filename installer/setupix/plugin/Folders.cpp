@@ -1,18 +1,17 @@
 #include "installer/setupix/plugin/Folders.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cwctype>
-#include <functional>
 
 #include "installer/setupix/Setupix.h"
 #include "installer/setupix/plugin/CSetupixApp.h"
 #include "installer/setupix/plugin/CStdioFileEx.h"
 #include "platform/base/UniqueFd.h"
 #include "platform/fs/Fs.h"
+#include "platform/fs/RemoveTree.h"
 #include "platform/text/Convert.h"
 #include "platform/text/Format.h"
 
@@ -22,8 +21,6 @@ namespace setupix {
 namespace {
 
 constexpr char kListFile[] = "filelist.dat";
-// Deeper than any install; bounds the descriptors a walk holds open at once.
-constexpr int kMaxDepth = 256;
 
 std::vector<std::string> Split(const std::string& path) {
   std::vector<std::string> parts;
@@ -47,51 +44,9 @@ UniqueFd OpenFolderAt(int parent, const std::string& name) {
   return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The names in an open folder, without "." and "..".
-std::vector<std::string> Names(int folder) {
-  std::vector<std::string> names;
-  const int copy = ::dup(folder);
-  if (copy < 0) return names;
-  DIR* dir = ::fdopendir(copy);
-  if (!dir) {
-    ::close(copy);
-    return names;
-  }
-  while (dirent* d = ::readdir(dir)) {
-    const std::string name = d->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  return names;
-}
-
 bool IsRealFolderAt(int parent, const std::string& name) {
   struct stat st;
   return ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Removes the entry name of the folder parent: a file or link is unlinked, a real folder
-// emptied first (a read-only one is made writable, as the shell's delete does). traced gets
-// the path of every entry before it goes.
-void RemoveAt(int parent, const std::string& name, const std::string& path,
-              const std::function<void(const std::string&)>& traced, int depth = 0) {
-  if (!IsRealFolderAt(parent, name)) {
-    ::unlinkat(parent, name.c_str(), 0);
-    return;
-  }
-  if (depth < kMaxDepth) {
-    if (UniqueFd folder = OpenFolderAt(parent, name)) {
-      struct stat st;
-      if (::fstat(folder.get(), &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmod(folder.get(), st.st_mode | S_IRWXU);
-      for (const std::string& entry : Names(folder.get())) {
-        const std::string below = path + "/" + entry;
-        if (traced) traced(below);
-        RemoveAt(folder.get(), entry, below, traced, depth + 1);
-      }
-    }
-  }
-  ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
 // Deletes the entry that parts name below the open folder, through real folders only. The
@@ -103,7 +58,7 @@ void RemoveInside(int folder, const std::vector<std::string>& parts, const struc
   struct stat st;
   if (::fstatat(at.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
   if (st.st_dev == list.st_dev && st.st_ino == list.st_ino) return;
-  RemoveAt(at.get(), parts.back(), std::string(), nullptr);
+  win::fs::RemoveTreeAt(at.get(), parts.back());
 }
 
 // Returns 1 when something stays in the folder, 0 when it was found empty; the empty
@@ -111,14 +66,16 @@ void RemoveInside(int folder, const std::vector<std::string>& parts, const struc
 // walk). A folder that cannot be enumerated counts as empty.
 int CollectEmptyFolders(int folder, const std::string& path, std::vector<std::string>& found, int depth) {
   bool kept = false;
-  for (const std::string& name : Names(folder)) {
+  for (const std::string& name : win::fs::FolderNames(folder)) {
     if (!IsRealFolderAt(folder, name)) {
       kept = true;  // files and links stay
       continue;
     }
     const std::string below = path + "/" + name;
     UniqueFd sub = OpenFolderAt(folder, name);
-    const int subKept = depth >= kMaxDepth ? 1 : (sub ? CollectEmptyFolders(sub.get(), below, found, depth + 1) : 0);
+    const int subKept = depth >= win::fs::kMaxRemoveDepth
+                            ? 1
+                            : (sub ? CollectEmptyFolders(sub.get(), below, found, depth + 1) : 0);
     if (subKept) {
       kept = true;
     } else {
@@ -197,21 +154,14 @@ void DeleteListedAndEmpty(const std::string& given) {
 }
 
 int DeleteTree(const std::string& folder) {
-  UniqueFd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd top = win::fs::OpenFolderToEmpty(AT_FDCWD, folder);
   if (!top) {
     ::rmdir(folder.c_str());
     return -1;
   }
-  const auto trace = [](const std::string& path) {
+  win::fs::EmptyFolderAt(top.get(), folder, [](const std::string& path) {
     Trace(win::FormatW(L"[Install] PackageDelete Files : %s", win::Utf8ToWide(path).c_str()));
-  };
-  struct stat st;
-  if (::fstat(top.get(), &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(top.get(), st.st_mode | S_IRWXU);
-  for (const std::string& name : Names(top.get())) {
-    const std::string path = folder + "/" + name;
-    trace(path);
-    RemoveAt(top.get(), name, path, trace);
-  }
+  });
   top.reset();
   ::rmdir(folder.c_str());
   return 0;
@@ -231,15 +181,15 @@ SETUPIX_API int DeleteFolderAtRecur(const char* folder) {
 
 SETUPIX_API void DeleteShortcutFolder(void) {
   wchar_t programs[MAX_PATH] = {};
-  if (win::SHGetFolderPathW(nullptr, win::CSIDL_COMMON_PROGRAMS | win::CSIDL_FLAG_CREATE, nullptr, 0, programs) !=
-      win::S_OK)
+  if (win::SHGetFolderPathW(nullptr, win::CSIDL_COMMON_PROGRAMS | win::CSIDL_FLAG_CREATE, nullptr, 0,
+                            programs) != win::S_OK)
     return;
   const std::string folder = win::WideToUtf8(win::FormatW(L"%s/Morvane", programs));
   for (int check = 0; check < 2; ++check) {
     struct stat st;
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     UniqueFd open(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!open || !setupix::Names(open.get()).empty()) return;
+    if (!open || !win::fs::FolderNames(open.get()).empty()) return;
     ::rmdir(folder.c_str());
   }
 }

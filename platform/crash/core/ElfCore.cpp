@@ -4,7 +4,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/procfs.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,8 @@
 
 #include "platform/base/Io.h"
 #include "platform/base/UniqueFd.h"
+#include "platform/crash/ProcessMemory.h"
+#include "platform/process/Process.h"
 
 namespace win::crash {
 namespace {
@@ -48,21 +49,6 @@ void AddNote(std::string& notes, const char* owner, uint32_t type, const void* d
   notes.append((4 - size % 4) % 4, '\0');
 }
 
-// The numbers of /proc/<pid>/stat after the command name, which may hold blanks and
-// parentheses; fields[0] is the state.
-std::vector<std::string> StatFields(const std::string& stat) {
-  std::vector<std::string> fields;
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return fields;
-  std::istringstream in(stat.substr(close + 1));
-  for (std::string f; in >> f;) fields.push_back(f);
-  return fields;
-}
-
-long Field(const std::vector<std::string>& fields, size_t index) {
-  return index < fields.size() ? std::strtol(fields[index].c_str(), nullptr, 10) : 0;
-}
-
 // "Uid:\t1000\t1000 ..." of /proc/<pid>/status: the real id.
 unsigned StatusId(const std::string& status, const char* key) {
   const size_t at = status.find(key);
@@ -74,12 +60,12 @@ struct ProcessIds {
   pid_t ppid = 0, pgrp = 0, sid = 0;
 };
 
-ProcessIds IdsOf(pid_t pid) {
-  const std::vector<std::string> f = StatFields(ProcFile(pid, "stat"));
-  return {pid_t(Field(f, 1)), pid_t(Field(f, 2)), pid_t(Field(f, 3))};
+ProcessIds IdsOf(const process::ProcStat& stat) {
+  return {pid_t(stat.Number(1)), pid_t(stat.Number(2)), pid_t(stat.Number(3))};
 }
 
-void AddPrstatus(std::string& notes, const ThreadState& thread, const ProcessIds& ids, const siginfo_t* fault) {
+void AddPrstatus(std::string& notes, const ThreadState& thread, const ProcessIds& ids,
+                 const siginfo_t* fault) {
   elf_prstatus status{};
   const int signal = fault ? fault->si_signo : thread.stopSignal;
   status.pr_info.si_signo = signal;
@@ -99,18 +85,16 @@ void AddFpregs(std::string& notes, const ThreadState& thread) {
   if (thread.haveFpregs) AddNote(notes, "CORE", NT_FPREGSET, &thread.fpregs, sizeof(thread.fpregs));
 }
 
-void AddPrpsinfo(std::string& notes, pid_t pid, const ProcessIds& ids) {
+void AddPrpsinfo(std::string& notes, pid_t pid, const process::ProcStat& stat, const ProcessIds& ids) {
   elf_prpsinfo info{};
-  const std::string stat = ProcFile(pid, "stat");
-  const std::vector<std::string> f = StatFields(stat);
-  const char state = f.empty() || f[0].empty() ? 'R' : f[0][0];
+  const char state = stat.State() ? stat.State() : 'R';
   static const char kStates[] = "RSDTZW";
   const char* at = std::strchr(kStates, state);
   info.pr_state = char(at ? at - kStates : 0);
   info.pr_sname = state;
   info.pr_zomb = state == 'Z';
-  info.pr_nice = char(Field(f, 16));
-  info.pr_flag = uint64_t(Field(f, 6));
+  info.pr_nice = char(stat.Number(16));
+  info.pr_flag = uint64_t(stat.Number(6));
   const std::string status = ProcFile(pid, "status");
   info.pr_uid = StatusId(status, "Uid:");
   info.pr_gid = StatusId(status, "Gid:");
@@ -118,9 +102,7 @@ void AddPrpsinfo(std::string& notes, pid_t pid, const ProcessIds& ids) {
   info.pr_ppid = ids.ppid;
   info.pr_pgrp = ids.pgrp;
   info.pr_sid = ids.sid;
-  const size_t open = stat.find('('), close = stat.rfind(')');
-  if (open != std::string::npos && close != std::string::npos && close > open)
-    std::strncpy(info.pr_fname, stat.substr(open + 1, close - open - 1).c_str(), sizeof(info.pr_fname) - 1);
+  std::strncpy(info.pr_fname, stat.commandName.c_str(), sizeof(info.pr_fname) - 1);
   std::string args = ProcFile(pid, "cmdline");
   std::replace(args.begin(), args.end(), '\0', ' ');
   while (!args.empty() && args.back() == ' ') args.pop_back();
@@ -170,14 +152,11 @@ bool CopyMemory(pid_t pid, uint64_t start, uint64_t end, int fd) {
   std::vector<char> buffer(kChunk);
   for (uint64_t at = start; at < end;) {
     const size_t want = size_t(std::min<uint64_t>(kChunk, end - at));
-    iovec local{buffer.data(), want};
-    iovec remote{reinterpret_cast<void*>(at), want};
-    ssize_t got = ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
+    ssize_t got = ReadProcessBytes(pid, at, buffer.data(), want);
     if (got <= 0) {
       // Page by page, so one unreadable page costs only itself.
       const size_t one = size_t(std::min<uint64_t>(page, end - at));
-      iovec l{buffer.data(), one}, r{reinterpret_cast<void*>(at), one};
-      if (::process_vm_readv(pid, &l, 1, &r, 1, 0) != ssize_t(one)) std::memset(buffer.data(), 0, one);
+      if (!ReadProcessWhole(pid, at, buffer.data(), one)) std::memset(buffer.data(), 0, one);
       got = ssize_t(one);
     }
     if (!base::WriteAll(fd, buffer.data(), size_t(got))) return false;
@@ -260,12 +239,15 @@ DWORD WriteCore(pid_t pid, const std::vector<ThreadState>& threads, MINIDUMP_TYP
 
   // The notes in the order of the kernel's own cores: the first thread with the process's
   // notes, then each further thread.
-  const ProcessIds ids = IdsOf(pid);
+  // Read once: the process's numbers in every thread's note and its name and state agree.
+  process::ProcStat stat;
+  process::ReadProcStat("/proc/" + std::to_string(pid), stat);
+  const ProcessIds ids = IdsOf(stat);
   std::string notes;
   for (size_t i = 0; i < threads.size(); ++i) {
     AddPrstatus(notes, threads[i], ids, i == 0 && fault ? &fault->info : nullptr);
     if (i == 0) {
-      AddPrpsinfo(notes, pid, ids);
+      AddPrpsinfo(notes, pid, stat, ids);
       if (fault) AddNote(notes, "CORE", NT_SIGINFO, &fault->info, sizeof(fault->info));
       const std::string auxv = ProcFile(pid, "auxv");
       AddNote(notes, "CORE", NT_AUXV, auxv.data(), auxv.size());

@@ -21,7 +21,7 @@ const std::wstring kTarget = L"C:\\Users\\Public\\R\u00e9sum\u00e9 report.txt";
 std::string Shortcut(const std::string& kind) {
   const std::string path = win::fs::Root() + "/" + kind + ".lnk";
   const auto r = kelda_test::Run(
-      {"python3", std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py", path, kind});
+      {"/usr/bin/python3", std::string(KELDA_SOURCE_DIR) + "/platform/fs/tests/make_shortcut.py", path, kind});
   EXPECT_EQ(0, r.exitCode) << kind;
   return path;
 }

@@ -7,7 +7,6 @@
 // (crash/CrashHelperProtocol.h) on standard output. Exit code 0 when it got that far, 1 for
 // bad arguments or a file that could not be made.
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "app/shell/crash/StackWalker.h"
 #include "platform/base/Io.h"
 #include "platform/crash/MiniDump.h"
+#include "platform/crash/ProcessMemory.h"
 #include "platform/process/Process.h"
 #include "platform/sync/Sync.h"
 
@@ -37,12 +37,6 @@ bool Number(const char* text, unsigned long long& value) {
   errno = 0;
   value = std::strtoull(text, &end, 0);
   return errno == 0 && end != text && *end == '\0' && text[0] >= '0' && text[0] <= '9';
-}
-
-bool ReadRemote(pid_t pid, const void* address, void* to, size_t size) {
-  iovec local{to, size};
-  iovec far{const_cast<void*>(address), size};
-  return address && process_vm_readv(pid, &local, 1, &far, 1, 0) == ssize_t(size);
 }
 
 }  // namespace
@@ -72,7 +66,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!pid || !tid || !pointers || !file || pid > 0x7FFFFFFF || tid > 0x7FFFFFFF || type > 0xFFFFFFFF) {
-    std::fprintf(stderr, "kelda-crashhelper: --processId, --threadId, --exceptionPointers and --filename are needed\n");
+    std::fprintf(
+        stderr,
+        "kelda-crashhelper: --processId, --threadId, --exceptionPointers and --filename are needed\n");
     return 1;
   }
   const int fd = open(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -80,18 +76,19 @@ int main(int argc, char** argv) {
     Send(crashhelper::kCreateFailed, std::to_string(win::process::ErrorFromErrno(errno)));
     return 1;
   }
-  win::HANDLE process = win::OpenProcess(win::PROCESS_QUERY_INFORMATION | win::PROCESS_VM_READ, FALSE, win::DWORD(pid));
+  win::HANDLE process =
+      win::OpenProcess(win::PROCESS_QUERY_INFORMATION | win::PROCESS_VM_READ, FALSE, win::DWORD(pid));
   auto* exceptionPointers = reinterpret_cast<win::EXCEPTION_POINTERS*>(uintptr_t(pointers));
   const win::MINIDUMP_EXCEPTION_INFORMATION info{win::DWORD(tid), exceptionPointers, TRUE};
-  const bool dumped =
-      process && win::MiniDumpWriteDump(process, win::DWORD(pid), fd, win::DWORD(type), &info, nullptr, nullptr);
+  const bool dumped = process && win::MiniDumpWriteDump(process, win::DWORD(pid), fd, win::DWORD(type), &info,
+                                                        nullptr, nullptr);
   Send(crashhelper::kDumpResult, std::to_string(dumped ? 0u : unsigned(win::GetLastError())));
   close(fd);
 
   win::EXCEPTION_POINTERS remote{};
   win::CONTEXT context{};
-  if (ReadRemote(pid_t(pid), exceptionPointers, &remote, sizeof(remote)) &&
-      ReadRemote(pid_t(pid), remote.ContextRecord, &context, sizeof(context))) {
+  if (win::crash::ReadProcessWhole(pid_t(pid), pointers, &remote, sizeof(remote)) &&
+      win::crash::ReadProcessWhole(pid_t(pid), uintptr_t(remote.ContextRecord), &context, sizeof(context))) {
     StackWalker walker(StackWalker::OptionsAll, nullptr, win::DWORD(pid), process);
     walker.WalkCallstack(win::DWORD(tid), &context);
     Send(crashhelper::kWalkerText, walker.Text());
