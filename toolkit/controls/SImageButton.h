@@ -72,6 +72,11 @@ class SImageTextButton : public SPictureButton {
   void OnMouseLeave() override;
 
   const std::wstring& GetCaption() const { return _caption; }
+  // The caption's box, in place of the one measured at the first draw.
+  void SetTextBox(int width, int height) {
+    _textWidth = width;
+    _textHeight = height;
+  }
   int GetTextWidth() const { return _textWidth; }
   int GetTextHeight() const { return _textHeight; }
   int GetPreferredWidth() const { return _preferredWidth; }

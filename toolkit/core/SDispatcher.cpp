@@ -67,7 +67,8 @@ IDispatcherInvokeDelegate::~IDispatcherInvokeDelegate() {
     win::CriticalSectionLock hold(&dispatcher->_invokeLock);
     auto& list = dispatcher->_invokes;
     for (auto& record : list)
-      if (record && record->target == this && record->_targetSerial == _serial) cancelled.push_back(std::move(record));
+      if (record && record->target == this && record->_targetSerial == _serial)
+        cancelled.push_back(std::move(record));
     std::erase_if(list, [](const std::unique_ptr<SInvokeArgument>& record) { return !record; });
     dispatcher->_invokeCount = list.size();
   }
@@ -133,7 +134,8 @@ void SDispatcher::RunInvokes() {
 
 void SDispatcher::MarkDirty(SWindowAgent* agent, int flag) {
   win::CriticalSectionLock hold(&_dirtyLock);
-  auto entry = std::find_if(_dirty.begin(), _dirty.end(), [agent](const auto& e) { return e.first == agent; });
+  auto entry =
+      std::find_if(_dirty.begin(), _dirty.end(), [agent](const auto& e) { return e.first == agent; });
   if (entry != _dirty.end())
     entry->second = flag;
   else
@@ -211,14 +213,22 @@ int SDispatcher::PushFrame(SDispatcherFrame* frame) {
     }
   } leave{this, outermost, namesThread};
 
+  // A frame can also end without a message of its own: an animation step or a queued call
+  // closes its window, or a nested run took the quit message. Checked before each wait, so
+  // the loop never waits for a message that will not come.
+  // -1 while the run goes on, else what PushFrame answers.
+  auto ended = [&] { return frame && !frame->continueRunning ? 1 : _quit ? 0 : -1; };
   MSG msg{};
   for (;;) {
     while (!win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_NOREMOVE)) {
+      if (const int end = ended(); end >= 0) return end;
       RunInvokes();
+      if (const int end = ended(); end >= 0) return end;
       if (_currentFrameWindow && HasDirty()) {
         SAnimationEngine::AnimationStep(1);
         RedrawDirty();
       } else if (!SAnimationEngine::AnimationStep(0)) {
+        if (const int end = ended(); end >= 0) return end;
         IdleWaitOnce();
       }
     }

@@ -52,8 +52,10 @@ class SWindowAgent : public IWindowAgentEventNotify, public win::COleDropTarget,
   ~SWindowAgent() override;
 
   // Drop target.
-  win::DROPEFFECT OnDragEnter(win::CWnd* wnd, win::COleDataObject* data, DWORD keyState, win::CPoint point) override;
-  win::DROPEFFECT OnDragOver(win::CWnd* wnd, win::COleDataObject* data, DWORD keyState, win::CPoint point) override;
+  win::DROPEFFECT OnDragEnter(win::CWnd* wnd, win::COleDataObject* data, DWORD keyState,
+                              win::CPoint point) override;
+  win::DROPEFFECT OnDragOver(win::CWnd* wnd, win::COleDataObject* data, DWORD keyState,
+                             win::CPoint point) override;
   BOOL OnDrop(win::CWnd* wnd, win::COleDataObject* data, win::DROPEFFECT effect, win::CPoint point) override;
   void OnDragLeave(win::CWnd* wnd) override;
 
@@ -95,10 +97,13 @@ class SWindowAgent : public IWindowAgentEventNotify, public win::COleDropTarget,
   void Invalidate(IWindowBase* requester);
   BOOL KillTimer(UINT_PTR id);
 
-  // The nodes that accept drops and the Tab order; no class of the toolkit fills them.
+  // The nodes that accept drops and the Tab order (the message buttons of a dialog fill it).
   void AddDropTarget(SWindowBase* node);
   void ClearTabOrder();
   void AppendTabOrder(SWindowBase* node);
+  // Where Tab goes on from: an entry's index, or -1 for the list's head.
+  void SetTabPosition(int position) { _tabPosition = position; }
+  int GetTabPosition() const { return _tabPosition; }
 
   SWindowBase* GetRoot() const { return _root; }
   SDC* GetDrawingContext() const { return _drawingContext.get(); }
@@ -130,7 +135,8 @@ class SWindowAgent : public IWindowAgentEventNotify, public win::COleDropTarget,
   // The node that receives a move, release or wheel: the capture target, else the root.
   SWindowBase* Receiver(int& direct) const;
   void SetKeys(SWindowBase* node, UINT flags);
-  SDragInfo MakeInfo(win::CWnd* wnd, win::COleDataObject* data, int accept, DWORD keyState, win::CPoint point);
+  SDragInfo MakeInfo(win::CWnd* wnd, win::COleDataObject* data, int accept, DWORD keyState,
+                     win::CPoint point);
   bool IsDropTarget(SWindowBase* node) const;
   void LeaveEnteredTargets(win::CWnd* wnd);
   void InvalidateFrame();

@@ -286,6 +286,50 @@ TEST_F(SDispatcherTest, AQuitInsideANestedRunEndsEveryRun) {
   EXPECT_EQ(0, nested);
 }
 
+// Runs that end without a message of their own: a queued call ends the run's frame (as a
+// modal window closed by an animation step does), or a nested run that a queued call started
+// takes the quit message. Neither run waits for a message that will not come; from 5 s on a
+// watchdog sends messages, which the test counts as the fault.
+TEST_F(SDispatcherTest, ARunEndsWhenAQueuedCallEndsItsFrameOrANestedRunTookTheQuit) {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  std::atomic<bool> woken{false};
+  const DWORD me = GetCurrentThreadId();
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    if (ended.wait_for(hold, std::chrono::seconds(5), [&] { return done; })) return;
+    woken = true;
+    while (!ended.wait_for(hold, std::chrono::milliseconds(50), [&] { return done; }))
+      PostThreadMessageW(me, WM_NULL, 0, 0);
+  });
+
+  SDispatcherFrame frame;
+  Receiver receiver(&log, "r");
+  receiver.then = [&](SInvokeArgument*) { frame.continueRunning = 0; };
+  dispatcher.PostInvoke(Record(1), &receiver);
+  EXPECT_EQ(1, dispatcher.PushFrame(&frame));
+
+  SDispatcherFrame inner;
+  int nested = -1;
+  receiver.then = [&](SInvokeArgument*) {
+    PostQuitMessage(0);
+    nested = dispatcher.PushFrame(&inner);
+  };
+  dispatcher.PostInvoke(Record(2), &receiver);
+  EXPECT_EQ(0, dispatcher.PushFrame(nullptr));
+  EXPECT_EQ(0, nested);
+  EXPECT_EQ((std::vector<std::string>{"r1", "r2"}), log);
+
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+  }
+  ended.notify_all();
+  watchdog.join();
+  EXPECT_FALSE(woken) << "a run waited for a message";
+}
+
 // The loop on a thread of its own, with the test as the worker.
 class SDispatcherIdleTest : public SDispatcherTest {
  protected:
