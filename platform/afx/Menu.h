@@ -25,6 +25,8 @@ constexpr UINT MF_CHECKED = 0x0008;
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT MF_SEPARATOR = 0x0800;
+// WM_MENUSELECT's flags: the item was reached with the mouse.
+constexpr UINT MF_MOUSESELECT = 0x8000;
 
 HMENU CreateMenu();
 HMENU CreatePopupMenu();

@@ -555,8 +555,11 @@ HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* win
     return nullptr;
   }
   if (!IsWindow(hwnd)) return nullptr;
-  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
+  // The size and place the window has now: WM_CREATE may have moved it.
+  const SIZE size = core::ClientSize(hwnd);
+  const POINT origin = core::ClientOrigin(hwnd);
+  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.cx, size.cy));
+  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
   if (!(style & WS_CHILD) && IsWindow(hwnd)) ipc::TopLevelsChanged();
   if ((style & WS_VISIBLE) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
   return IsWindow(hwnd) ? hwnd : nullptr;
@@ -752,6 +755,26 @@ BOOL IsWindowVisible(HWND hwnd) {
 
 BOOL IsIconic(HWND hwnd) { return HasStyle(hwnd, WS_MINIMIZE) ? TRUE : FALSE; }
 BOOL IsZoomed(HWND hwnd) { return HasStyle(hwnd, WS_MAXIMIZE) ? TRUE : FALSE; }
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+  if (!placement || placement->length != sizeof(WINDOWPLACEMENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return Read(hwnd,
+              [&](const WindowRecord& r) {
+                const bool iconic = r.style & WS_MINIMIZE, zoomed = r.style & WS_MAXIMIZE;
+                placement->flags = 0;
+                placement->showCmd = UINT(iconic   ? SW_SHOWMINIMIZED
+                                          : zoomed ? SW_SHOWMAXIMIZED
+                                                   : SW_SHOWNORMAL);
+                placement->ptMinPosition = iconic ? POINT{kIconicX, kIconicY} : POINT{-1, -1};
+                placement->ptMaxPosition = POINT{-1, -1};
+                placement->rcNormalPosition = iconic || zoomed ? r.restoreRect : r.rect;
+              })
+             ? TRUE
+             : FALSE;
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   return BOOL(RunOnOwner(hwnd, [=] { return LRESULT(EnableHere(hwnd, enable)); }));

@@ -99,6 +99,22 @@ BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
+
+// Where a window is and where it goes back to. rcNormalPosition is the rectangle it has when
+// restored: the one kept at its minimising or maximising while it is either, else the one it
+// has now (a child's in its parent's client coordinates). showCmd is SW_SHOWMINIMIZED,
+// SW_SHOWMAXIMIZED or SW_SHOWNORMAL; ptMinPosition is (-32000, -32000) while minimised and
+// (-1, -1) otherwise, as ptMaxPosition always is; flags 0. The caller sets length to the
+// record's size; FALSE (ERROR_INVALID_PARAMETER) when it did not, or for a handle of no window.
+struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
 // Sends WM_ENABLE on a change; answers whether the window was disabled before.
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);

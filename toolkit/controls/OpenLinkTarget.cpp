@@ -4,12 +4,11 @@
 #include "platform/process/Process.h"
 #include "platform/text/Convert.h"
 
-int OpenLinkTarget(const std::wstring& target);
+int OpenLinkTarget(const std::wstring& target, const wchar_t* caller);
 
-int OpenLinkTarget(const std::wstring& target) {
+int OpenLinkTarget(const std::wstring& target, const wchar_t* caller) {
   const DWORD opened = win::process::ShellOpenUrl(win::WideToUtf8(target), {"http", "https"});
   if (opened == win::ERROR_SUCCESS) return 1;
-  _Log(1, L"SHyperlinkButton::OpenLinkTarget", __LINE__, L"not opened (error %d): %s", int(opened),
-       target.c_str());
+  _Log(1, caller, __LINE__, L"not opened (error %d): %s", int(opened), target.c_str());
   return 0;
 }

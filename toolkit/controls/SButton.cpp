@@ -31,6 +31,16 @@ SRect WholeLocalRect(SWindowBase* node) {
   return SRect(std::trunc(r.left), std::trunc(r.top), std::ceil(r.right), std::ceil(r.bottom));
 }
 
+SRect WholePixelLocalRect(SWindowBase* node) {
+  SRect r;
+  node->GetRect(r, kLocalLogical, 1);
+  const double s = node->GetScale() > 0 ? node->GetScale() : 1.0;
+  // A pixel edge that the scale lands next to by rounding is that edge.
+  constexpr double e = 1e-6;
+  return SRect(std::floor(r.left * s + e) / s, std::floor(r.top * s + e) / s, std::ceil(r.right * s - e) / s,
+               std::ceil(r.bottom * s - e) / s);
+}
+
 SSize MeasureCaption(const std::wstring& caption, SFont* font) {
   const SRect box(0, 0, 1000, 1000);
   const SRect r = MeasureText(caption, &box, 0, font, 0);

@@ -125,6 +125,8 @@ int SetHandCursor();
 // A node's rectangle in its own logical units (kind 4) widened to whole units: left and top
 // truncated, right and bottom raised to the next whole number.
 SRect WholeLocalRect(SWindowBase* node);
+// The same rectangle widened to whole device pixels at the node's scale, in logical units.
+SRect WholePixelLocalRect(SWindowBase* node);
 
 // A caption's width and height in a 1000 x 1000 box with the font, in logical units; 0 x 0
 // without a font or caption.

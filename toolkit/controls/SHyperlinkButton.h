@@ -52,7 +52,8 @@ class SHyperlinkButton : public SWindowBase {
   double _opacity = 1.0;
 };
 
-// Opens an address in the desktop's browser, for the link. Only http and https, handed on as
-// the opener's one argument; anything else (another scheme, a local file, a bare path) is
-// refused and logged. 1 when the opener was started.
-int OpenLinkTarget(const std::wstring& target);
+// Opens an address in the desktop's browser, for the link and the HTML view's new windows.
+// Only http and https, handed on as the opener's one argument; anything else (another scheme,
+// a local file, a bare path) is refused and logged under the caller's name. 1 when the opener
+// was started.
+int OpenLinkTarget(const std::wstring& target, const wchar_t* caller = L"SHyperlinkButton::OpenLinkTarget");

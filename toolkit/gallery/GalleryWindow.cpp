@@ -5,7 +5,7 @@
 // The message map names the messages of the window layer unqualified.
 using namespace win;
 
-BEGIN_MESSAGE_MAP(GalleryWindow, SWindowFrame)
+BEGIN_MESSAGE_MAP(GalleryWindow, SMainWindowStandIn)
 ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_DESTROY()
@@ -31,7 +31,7 @@ bool GalleryWindow::Make() {
 }
 
 int GalleryWindow::OnCreate(win::CREATESTRUCTW* cs) {
-  if (SWindowFrame::OnCreate(cs) == -1) return -1;
+  if (SMainWindowStandIn::OnCreate(cs) == -1) return -1;
   _root.CreateRoot(L"Gallery", &agent);
   _root.EnableResize();
   const SMargin top(0, 0, 0, -1);
@@ -43,11 +43,11 @@ int GalleryWindow::OnCreate(win::CREATESTRUCTW* cs) {
 }
 
 void GalleryWindow::OnSize(UINT type, int cx, int cy) {
-  SWindowFrame::OnSize(type, cx, cy);
+  SMainWindowStandIn::OnSize(type, cx, cy);
   _host.Print("size " + std::to_string(cx) + " " + std::to_string(cy));
 }
 
 void GalleryWindow::OnDestroy() {
-  SWindowFrame::OnDestroy();
+  SMainWindowStandIn::OnDestroy();
   win::PostQuitMessage(0);
 }

@@ -1,15 +1,16 @@
 // The gallery's window: a layered frame "Toolkit Gallery" of 640 x 480 design units that
 // follows the screen's DPI and can be resized at its borders. A caption panel "Caption" (the
-// top 32 units) drags it; the page fills the rest ("Page"). UI thread.
+// top 32 units) drags it; the page fills the rest ("Page"). It is the program's main window,
+// with the main window's services and the record of the menu messages it got. UI thread.
 #pragma once
 
 #include <memory>
 
 #include "GalleryPage.h"
-#include "toolkit/core/SWindowFrame.h"
+#include "toolkit/popups/SMainWindowStandIn.h"
 #include "GalleryBox.h"
 
-class GalleryWindow : public SWindowFrame {
+class GalleryWindow : public SMainWindowStandIn {
  public:
   static constexpr double kWidth = 640;
   static constexpr double kHeight = 480;

@@ -52,6 +52,24 @@ TEST(WindowCreation, SendsMinMaxNcCreateCreateSizeMove) {
   DestroyWindow(h);
 }
 
+// A window that places itself while it is being created is told the place it took, not the
+// one it was asked for.
+TEST(WindowCreation, SizeAndMoveAfterCreationReportWhereCreateLeftIt) {
+  MessageLog log;
+  log.On(WM_CREATE, [](HWND h, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    SetWindowPos(h, nullptr, 40, 60, 230, 90, SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+  });
+  HWND h = log.Create(L"", WS_POPUP, RECT{0, 0, 0, 0});
+  ASSERT_NE(nullptr, h);
+  ASSERT_FALSE(log.Of(WM_SIZE).empty());
+  ASSERT_FALSE(log.Of(WM_MOVE).empty());
+  EXPECT_EQ(MAKELPARAM(230, 90), log.Of(WM_SIZE).back().lParam);
+  EXPECT_EQ(MAKELPARAM(40, 60), log.Of(WM_MOVE).back().lParam);
+  EXPECT_TRUE(Same(RECT{40, 60, 270, 150}, WindowRect(h)));
+  DestroyWindow(h);
+}
+
 TEST(WindowCreation, VisibleStyleShowsAfterTheMove) {
   MessageLog log;
   log.Only({WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
@@ -193,6 +211,52 @@ TEST(WindowMinimize, ParksAtMinus32000AndRestores) {
   SendMessageW(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_TRUE(IsIconic(h));
   DestroyWindow(h);
+}
+
+// The rectangle a window goes back to: where it was before minimising or maximising (also
+// after a move made while normal, and through a maximise then a minimise), where it is now
+// while normal.
+TEST(WindowMinimize, PlacementNamesTheRectangleOfTheRestore) {
+  MessageLog log;
+  HWND h = log.Create(L"", WS_POPUP | WS_VISIBLE, RECT{100, 50, 400, 250});
+  auto placement = [h] {
+    WINDOWPLACEMENT p{};
+    p.length = sizeof(p);
+    EXPECT_TRUE(GetWindowPlacement(h, &p));
+    return p;
+  };
+  struct Step {
+    int command;  // -1: a move to (300, 200, 500, 380) while normal
+    UINT showCmd;
+    RECT normal;
+    POINT minPosition;
+  } steps[] = {
+      {SW_SHOW, SW_SHOWNORMAL, {100, 50, 400, 250}, {-1, -1}},
+      {SW_MINIMIZE, SW_SHOWMINIMIZED, {100, 50, 400, 250}, {-32000, -32000}},
+      {SW_RESTORE, SW_SHOWNORMAL, {100, 50, 400, 250}, {-1, -1}},
+      {-1, SW_SHOWNORMAL, {300, 200, 500, 380}, {-1, -1}},
+      {SW_MAXIMIZE, SW_SHOWMAXIMIZED, {300, 200, 500, 380}, {-1, -1}},
+      {SW_MINIMIZE, SW_SHOWMINIMIZED, {300, 200, 500, 380}, {-32000, -32000}},
+  };
+  for (const Step& s : steps) {
+    if (s.command < 0)
+      SetWindowPos(h, nullptr, 300, 200, 200, 180, SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+      ShowWindow(h, s.command);
+    const WINDOWPLACEMENT p = placement();
+    EXPECT_EQ(s.showCmd, p.showCmd) << "after " << s.command;
+    EXPECT_TRUE(Same(s.normal, p.rcNormalPosition)) << "after " << s.command;
+    EXPECT_EQ(s.minPosition.x, p.ptMinPosition.x) << "after " << s.command;
+    EXPECT_EQ(-1, p.ptMaxPosition.y);
+  }
+
+  WINDOWPLACEMENT unsized{};
+  EXPECT_FALSE(GetWindowPlacement(h, &unsized)) << "the length is the caller's promise of the record's size";
+  DestroyWindow(h);
+  WINDOWPLACEMENT gone{};
+  gone.length = sizeof(gone);
+  EXPECT_FALSE(GetWindowPlacement(h, &gone));
+  EXPECT_EQ(DWORD(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
 }
 
 TEST(WindowGeometry, KeepsEveryRectangleExactlyAndReportsWhatChanged) {
