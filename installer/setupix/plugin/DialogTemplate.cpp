@@ -30,9 +30,9 @@ constexpr unsigned kBorderColour = 0x7A7A7A;
 constexpr unsigned kFocusColour = 0xD77800;  // blue
 constexpr unsigned kIconColour = 0xD77800;
 constexpr double kLineHeight = 16;
-// Where SPopupDialog puts its content: below the caption strip, inside the frame's margins.
+// Where SPopupDialog puts its content: below the caption strip, inside the frame's margins,
+// which take 5 units on either side and below it and 35 above it.
 constexpr double kContentLeft = 5, kContentTop = 35;
-// The dialog frame's edges beside and below the content, and above it.
 constexpr double kFrameWidth = 10, kFrameHeight = 40;
 
 // The folder this library was loaded from.
@@ -234,7 +234,14 @@ SWindowBase* CTemplatePanel::Node(int id) const {
 void CTemplatePanel::OnCreate() {
   SWindowAgent* agent = GetAgent();
   if (agent) agent->ClearTabOrder();
+  // Shown again: the texts typed the last time stay, the nodes of that window go.
+  for (DialogControl& c : _controls)
+    if (c.kind == ControlKind::kEdit) c.text = Text(c.id);
   _tabOrder.clear();
+  _byId.clear();
+  _buttonIds.clear();
+  _radios.members.clear();
+  _nodes.clear();
   SWindowBase* first = nullptr;
   for (const DialogControl& c : _controls) {
     const SRect r = ControlRect(c);
@@ -475,6 +482,7 @@ void CTemplateDialog::PlayShowAnimation() {
 
 int CTemplateDialog::ShowModal() {
   _ending = false;
+  closing = 0;
   dialogResult = IDCANCEL;
   const HWND owner = _ownerWindow && win::IsWindow(_ownerWindow) ? _ownerWindow : nullptr;
   const bool disable = owner && win::IsWindowEnabled(owner);

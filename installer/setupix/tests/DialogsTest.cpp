@@ -351,6 +351,14 @@ TEST_F(SetupixTestDlgTest, TheEditTakesTypedCharactersAndItsEditingKeys) {
   EXPECT_EQ(L"bc", seen[1]);
   EXPECT_EQ(L"bc\U0001F600", seen[2]);
   EXPECT_EQ(L"next", seen[3]);
+  // Shown again, the dialog keeps what was typed and answers as before.
+  std::wstring again;
+  InLoop second(dialog, {[&] {
+                  again = static_cast<CDialogEdit*>(dialog.panel.Node(Dlg::IDC_PROCESS_NAME))->GetText();
+                  Click(dialog.panel.Node(IDOK));
+                }});
+  EXPECT_EQ(1, second.Run());
+  EXPECT_EQ(L"bc\U0001F600", again);
 }
 
 // --- The exports without a display -------------------------------------------------------------
