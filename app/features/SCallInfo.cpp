@@ -19,7 +19,7 @@ struct NameNumber {
 };
 
 constexpr NameNumber kCodecs[] = {
-    {L"PCMU", 1}, {L"PCMA", 2},  {L"G.729", 3}, {L"AMR-NB", 4}, {L"EVRC", 5},
+    {L"PCMU", 1},  {L"PCMA", 2},  {L"G.729", 3}, {L"AMR-NB", 4}, {L"EVRC", 5},
     {L"EVRC0", 6}, {L"EVRC1", 7}, {L"G.722", 8}, {L"AMR-WB", 9}, {L"SILK", 10},
 };
 constexpr NameNumber kCallTypes[] = {{L"TYPE_NORMAL", SCallInfo::CALL_TYPE_NORMAL},
@@ -42,8 +42,8 @@ void CloseInternetHandle(win::HINTERNET handle) {
   if (!handle) return;
   for (int retry = 0; retry < kCloseTries; ++retry) {
     if (win::InternetCloseHandle(handle)) return;
-    _Log(1, L"SCallInfo::CloseHttpResource", __LINE__, L"InternetCloseHandle Error: ErrorCode = %d (retry:%d)",
-         int(win::GetLastError()), retry);
+    _Log(1, L"SCallInfo::CloseHttpResource", __LINE__,
+         L"InternetCloseHandle Error: ErrorCode = %d (retry:%d)", int(win::GetLastError()), retry);
   }
   _Log(1, L"SCallInfo::CloseHttpResource", __LINE__, L"CloseHandle failed");
 }
@@ -79,7 +79,8 @@ CString SCallInfo::ImageFileName(const CString& url) {
 
 void SCallInfo::CloseHttpResource(win::HINTERNET internet, win::HINTERNET request, FILE* file) {
   if (file && std::fclose(file) != 0)
-    _Log(1, L"SCallInfo::CloseHttpResource", __LINE__, L"FileCloseHandle Error: ErrorCode=%d (retry:%d)", errno, 0);
+    _Log(1, L"SCallInfo::CloseHttpResource", __LINE__, L"FileCloseHandle Error: ErrorCode=%d (retry:%d)",
+         errno, 0);
   CloseInternetHandle(request);
   CloseInternetHandle(internet);
 }
@@ -87,7 +88,8 @@ void SCallInfo::CloseHttpResource(win::HINTERNET internet, win::HINTERNET reques
 CString SCallInfo::SetCallImagePath(CString url) {
   constexpr const wchar_t* kFunction = L"SCallInfo::SetCallImagePath";
   if (url.IsEmpty()) {
-    _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] Image url is invalid (value : %s) ", url.GetString());
+    _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] Image url is invalid (value : %s) ",
+         url.GetString());
     return CString();
   }
   if (const int query = url.Find(L'?'); query >= 0) {
@@ -96,13 +98,15 @@ CString SCallInfo::SetCallImagePath(CString url) {
   }
   _callerImageBytes.clear();
   if (url.GetLength() >= kMaxUrlLength) {
-    _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] Image url is too long (%d)", url.GetLength());
+    _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] Image url is too long (%d)",
+         url.GetLength());
     return CString();
   }
   const CString path = SUtil::GetUserTempFolder(L"Avatar") + L"/" + ImageFileName(url);
   _Log(1 | LOG_PRIVATE, kFunction, __LINE__, L"url : %s", url.GetString());
 
-  win::HINTERNET internet = win::InternetOpenW(L"Morvane Kelda", win::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  win::HINTERNET internet =
+      win::InternetOpenW(L"Morvane Kelda", win::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!internet) {
     _Log(1, kFunction, __LINE__, L"InternetOpen Error: ErrorCode = %d", int(win::GetLastError()));
     return CString();
@@ -120,8 +124,8 @@ CString SCallInfo::SetCallImagePath(CString url) {
   }
   // An error page is no picture of the caller.
   DWORD status = 0, statusSize = sizeof(status);
-  if (!win::HttpQueryInfoW(request, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status, &statusSize,
-                           nullptr) ||
+  if (!win::HttpQueryInfoW(request, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status,
+                           &statusSize, nullptr) ||
       status < 200 || status > 299) {
     _Log(1, kFunction, __LINE__, L"InternetOpenUrl Error: ErrorCode = %d", int(status));
     CloseHttpResource(internet, request, nullptr);
@@ -147,7 +151,8 @@ CString SCallInfo::SetCallImagePath(CString url) {
       break;
     }
     if (_callerImageBytes.size() + read > kMaxImageBytes) {
-      _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] Image is larger than %d bytes", int(kMaxImageBytes));
+      _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] Image is larger than %d bytes",
+           int(kMaxImageBytes));
       break;
     }
     if (std::fwrite(block.data(), 1, read, file) != read) {

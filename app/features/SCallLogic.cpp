@@ -56,8 +56,8 @@ int SCallLogic::IsCalling() {
   return 0;
 }
 
-void SCallLogic::OnCallStateChanged(int state, const CString& number, const CString& name, const CString& codec,
-                                    const CString& type) {
+void SCallLogic::OnCallStateChanged(int state, const CString& number, const CString& name,
+                                    const CString& codec, const CString& type) {
   _Log(1, L"SCallLogic::OnCallStateChanged", __LINE__, L"OnCallStateChanged");
   _forwardingManager._previousCallState = _callInfo._callState;
   _callInfo._callState = state;
@@ -123,7 +123,8 @@ void SCallLogic::SetAudioEngineState() {
           _outgoingForwarding = 1;
           _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] call state is connected (From PC)");
           StartAudioEngine(phoneAddress, pcAddress);
-          _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] StartAudioEngine success (%d)", _channel);
+          _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] StartAudioEngine success (%d)",
+               _channel);
           UsageRecord(L"Vexa06", L"Popup");
         }
       } else if (_callForwardingTo == CFT_DEVICE) {
@@ -133,7 +134,8 @@ void SCallLogic::SetAudioEngineState() {
       } else {
         _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] call state is connected (From PC)");
         StartAudioEngine(phoneAddress, pcAddress);
-        _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] StartAudioEngine success (%d)", _channel);
+        _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] StartAudioEngine success (%d)",
+             _channel);
       }
       break;
     case SCallInfo::CALL_STATE_RINGING:
@@ -182,7 +184,8 @@ void SCallLogic::StopAudioEngine() {
     return;
   }
   if (_channel < 0) {
-    _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] Voice Engine is already stopped.(%d)", _channel);
+    _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] Voice Engine is already stopped.(%d)",
+         _channel);
     return;
   }
   _Log(1, kFunction, __LINE__, L"[MorvaneKelda CallForwarding] CallForwardFeature will be off");

@@ -67,7 +67,16 @@ void CutToLimit(CString& text, const wchar_t* function) {
 
 }  // namespace
 
-SMediaShareSubLogic::SMediaShareSubLogic(features::IMediaShareHost& host) : _host(host) {}
+SMediaShareSubLogic::SMediaShareSubLogic(features::IMediaShareHost& host)
+    : SMediaShareSubLogic(host, *CWMPRemotePlayer::GetInstance()) {}
+
+SMediaShareSubLogic::SMediaShareSubLogic(features::IMediaShareHost& host, features::IVideoPlayback& playback)
+    : _host(host), _videoPlayer(std::make_unique<SVideoStreamingPlayer>(host, playback)) {}
+
+void SMediaShareSubLogic::OpenVideoShare(const CString& address) {
+  _Log(1, L"SMediaShareSubLogic::OpenVideoShare", __LINE__, L"[%s]", L"SMediaShareSubLogic::OpenVideoShare");
+  _videoPlayer->OpenVideoShare(address);
+}
 
 // --- PC to phone ------------------------------------------------------------------------------
 
@@ -168,9 +177,9 @@ CString SMediaShareSubLogic::FlattenHtml(CString text) {
   static const struct {
     const wchar_t* start;
     const wchar_t* close;
-  } kTags[] = {{L"<div", L"</div>"},   {L"<DIV", L"</DIV>"}, {L"<a", L"</a>"},   {L"<A", L"</A>"},
+  } kTags[] = {{L"<div", L"</div>"},   {L"<DIV", L"</DIV>"},   {L"<a", L"</a>"},   {L"<A", L"</A>"},
                {L"<span", L"</span>"}, {L"<SPAN", L"</SPAN>"}, {L"<ul", L"</ul>"}, {L"<li", L"</li>"},
-               {L"<ol", L"</ol>"},     {L"<em", L"</em>"},   {L"<EM", L"</EM>"}};
+               {L"<ol", L"</ol>"},     {L"<em", L"</em>"},     {L"<EM", L"</EM>"}};
   for (const auto& tag : kTags) {
     RemoveTagBlocks(tag.start, L">", text);
     RemoveAll(text, tag.close);
@@ -216,7 +225,8 @@ bool SMediaShareSubLogic::GetClipboardData(int& kind, CString& text, CString& se
   const bool isHtml = htmlFormat && win::IsClipboardFormatAvailable(htmlFormat);
   // Windows offers each text format made from the other; this clipboard does not for its own
   // content, so either one is text.
-  const bool isText = win::IsClipboardFormatAvailable(win::CF_TEXT) || win::IsClipboardFormatAvailable(win::CF_UNICODETEXT);
+  const bool isText =
+      win::IsClipboardFormatAvailable(win::CF_TEXT) || win::IsClipboardFormatAvailable(win::CF_UNICODETEXT);
   const bool isBitmap = win::IsClipboardFormatAvailable(win::CF_BITMAP);
   const bool isUnicode = win::IsClipboardFormatAvailable(win::CF_UNICODETEXT);
   const bool isFile = win::IsClipboardFormatAvailable(win::CF_HDROP);
@@ -224,7 +234,8 @@ bool SMediaShareSubLogic::GetClipboardData(int& kind, CString& text, CString& se
   if (isBitmap && isHtml) {
     _Log(1, kFunction, __LINE__, L"[%s] > Clipboard_Image", kFunction);
     kind = CLIPBOARD_IMAGE;
-    if (!GetDataFromClipboardHelper(text, CLIPBOARD_IMAGE) && GetDataFromClipboardHelper(text, CLIPBOARD_TEXT))
+    if (!GetDataFromClipboardHelper(text, CLIPBOARD_IMAGE) &&
+        GetDataFromClipboardHelper(text, CLIPBOARD_TEXT))
       _Log(1, kFunction, __LINE__, L"[%s] > Clipboard_Image", kFunction);
   } else if (isText && !isBitmap) {
     if (isHtml) {
@@ -244,13 +255,15 @@ bool SMediaShareSubLogic::GetClipboardData(int& kind, CString& text, CString& se
     kind = CLIPBOARD_FILE;
     HDROP drop = win::GetClipboardData(win::CF_HDROP);
     const UINT count = drop ? win::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) : 0;
-    _Log(1, L"SMediaShareSubLogic::GetFileDataFromClipboard", __LINE__, L"[%s] > Total files in clipboard = %d",
-         L"SMediaShareSubLogic::GetFileDataFromClipboard", int(count));
+    _Log(1, L"SMediaShareSubLogic::GetFileDataFromClipboard", __LINE__,
+         L"[%s] > Total files in clipboard = %d", L"SMediaShareSubLogic::GetFileDataFromClipboard",
+         int(count));
     _scanStatus = count ? _host.GetAllClipboardFiles(drop, count, files) : 0;
   } else {
     _Log(1, kFunction, __LINE__, L"[%s] > Clipboard data type not supported", kFunction);
-    _Log(1, kFunction, __LINE__, L"[%s] > is HTML = %s, is Text = %s, is bitmap = %s, is unicode = %s, is File = %s",
-         kFunction, TrueFalse(isHtml), TrueFalse(isText), TrueFalse(isBitmap), TrueFalse(isUnicode), TrueFalse(false));
+    _Log(1, kFunction, __LINE__,
+         L"[%s] > is HTML = %s, is Text = %s, is bitmap = %s, is unicode = %s, is File = %s", kFunction,
+         TrueFalse(isHtml), TrueFalse(isText), TrueFalse(isBitmap), TrueFalse(isUnicode), TrueFalse(false));
   }
   win::CloseClipboard();
   if (kind != CLIPBOARD_NONE) CutToLimit(text, kFunction);
@@ -359,7 +372,8 @@ bool SMediaShareSubLogic::CopyTextToClipboard(CString text, const CString& type)
     win::EmptyClipboard();
   }
   bool set = false;
-  if (HGLOBAL block = BlockOf(text.GetString(), (size_t(text.GetLength()) + 1) * sizeof(wchar_t), win::GMEM_MOVEABLE)) {
+  if (HGLOBAL block =
+          BlockOf(text.GetString(), (size_t(text.GetLength()) + 1) * sizeof(wchar_t), win::GMEM_MOVEABLE)) {
     set = win::SetClipboardData(win::CF_UNICODETEXT, block) != nullptr;
     if (!set) win::GlobalFree(block);
   }

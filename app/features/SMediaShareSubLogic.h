@@ -1,7 +1,8 @@
 // The clipboard between the connected phone and the PC, both ways: the PC's clipboard (text,
 // HTML with an image, an image address, files) goes to the phone when the user moves over to
 // the phone, and the phone's clipboard (text, HTML, an image address) is put on the PC's
-// clipboard, its HTML in the registered "HTML Format".
+// clipboard, its HTML in the registered "HTML Format". It also owns the player of the videos
+// that the phone shares.
 //
 // One object per connected phone, owned by the phone's device sub logic. Threads: each
 // operation runs on its caller's thread (the UI thread for sends, the device logic's thread
@@ -10,8 +11,10 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
+#include "app/features/SVideoStreamingPlayer.h"
 #include "platform/text/CString.h"
 #include "platform/win/WinDef.h"
 
@@ -40,6 +43,10 @@ class IMediaShareHost {
   // (SKMSFileTransferLogic::GetAllClipboardFiles): fills the names that the items get on the
   // phone and answers the scan's error code (0, 720, 730 or 750).
   virtual int GetAllClipboardFiles(HDROP drop, UINT count, std::vector<CString>& names) = 0;
+  // When the device sub logic exists, the phone port of a video address (the number after its
+  // host's ":", CInterDevicesCommand::GetPortFromUrl) opened on the phone link
+  // (VexaDevice::OpenPort). Called on the video player's worker thread.
+  virtual void OpenVideoPort(const CString& url) = 0;
 };
 
 }  // namespace features
@@ -57,7 +64,10 @@ class SMediaShareSubLogic {
   // Text taken from the PC's clipboard is cut to this many characters.
   static constexpr int kMaxTextLength = 1049600;
 
+  // Videos play through the process's CWMPRemotePlayer, or through the playback given.
   explicit SMediaShareSubLogic(features::IMediaShareHost& host);
+  SMediaShareSubLogic(features::IMediaShareHost& host, features::IVideoPlayback& playback);
+  // Waits for a video hand-over that runs.
   ~SMediaShareSubLogic() = default;
   SMediaShareSubLogic(const SMediaShareSubLogic&) = delete;
   SMediaShareSubLogic& operator=(const SMediaShareSubLogic&) = delete;
@@ -80,6 +90,12 @@ class SMediaShareSubLogic {
   bool CopyTextToClipboard(CString text, const CString& type);
   bool CopyImgToClipboard(const CString& url);
   bool CopyHtmlToClipboard(CString html, const CString& url, const CString& plainText);
+
+  // --- Video links (the task controller's OpenVideo) -----------------------------------------
+  // Starts playing the phone's video address; a share that comes while one is being opened is
+  // dropped.
+  void OpenVideoShare(const CString& address);
+  SVideoStreamingPlayer& GetVideoPlayer() { return *_videoPlayer; }
 
   // --- Flattening steps -----------------------------------------------------------------------
   // Removes every stretch from start through the first end after it (to the end of the text
@@ -106,6 +122,7 @@ class SMediaShareSubLogic {
 
   features::IMediaShareHost& _host;
   CString _lastPhoneText;
+  std::unique_ptr<SVideoStreamingPlayer> _videoPlayer;
   CString _lastPcText;
   int _scanStatus = 0;
   std::atomic<int> _updated{0};

@@ -60,7 +60,8 @@ class Recorder : public features::ICallDeviceLink,
 
   bool IsConnected() override { return true; }
   void SendMainControlMessage_NuskLog(MorvaneKeldaMain::MainMsgNuskLog& record) override {
-    lines.push_back("USAGE " + Narrow(record.feature) + " " + Narrow(record.extra) + " " + Narrow(record.value));
+    lines.push_back("USAGE " + Narrow(record.feature) + " " + Narrow(record.extra) + " " +
+                    Narrow(record.value));
   }
 
   std::vector<std::string> Take() { return std::exchange(lines, {}); }
@@ -93,9 +94,9 @@ TEST(CallInfoTest, NamesGiveTheirNumbersAndEverythingElseZero) {
     const wchar_t* name;
     int codec, type, state;
   } cases[] = {
-      {L"PCMU", 1, 0, 0},        {L"G.729", 3, 0, 0},    {L"AMR-WB", 9, 0, 0}, {L"SILK", 10, 0, 0},
-      {L"silk", 0, 0, 0},        {L"", 0, 0, 0},         {L"TYPE_VT", 0, 1, 0}, {L"TYPE_WIFI", 0, 2, 0},
-      {L"TYPE_NORMAL", 0, 0, 0}, {L"Ringing", 0, 0, 1},  {L"Offhook", 0, 0, 2}, {L"offhook", 0, 0, 0},
+      {L"PCMU", 1, 0, 0},        {L"G.729", 3, 0, 0},   {L"AMR-WB", 9, 0, 0},  {L"SILK", 10, 0, 0},
+      {L"silk", 0, 0, 0},        {L"", 0, 0, 0},        {L"TYPE_VT", 0, 1, 0}, {L"TYPE_WIFI", 0, 2, 0},
+      {L"TYPE_NORMAL", 0, 0, 0}, {L"Ringing", 0, 0, 1}, {L"Offhook", 0, 0, 2}, {L"offhook", 0, 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.codec, SCallInfo::CodecNumber(c.name)) << Narrow(c.name);
@@ -146,8 +147,8 @@ TEST_F(CallLogicTest, ForwardingNeedsVersion40AndAPlainCall) {
     const wchar_t* type;
     int available;
   } cases[] = {
-      {L"39", L"TYPE_NORMAL", 0}, {L"40", L"TYPE_NORMAL", 1}, {L"41", L"", 1},  {L"40", L"TYPE_VT", 0},
-      {L"40", L"TYPE_WIFI", 0},   {L"", L"TYPE_NORMAL", 0},   {L"x", L"", 0},   {L"400", L"SOMETHING", 1},
+      {L"39", L"TYPE_NORMAL", 0}, {L"40", L"TYPE_NORMAL", 1}, {L"41", L"", 1}, {L"40", L"TYPE_VT", 0},
+      {L"40", L"TYPE_WIFI", 0},   {L"", L"TYPE_NORMAL", 0},   {L"x", L"", 0},  {L"400", L"SOMETHING", 1},
   };
   for (const auto& c : cases) {
     logic->SetCallForwardVersion(c.version);
@@ -265,7 +266,8 @@ TEST_F(CallLogicTest, TheCallersPictureIsDownloadedKeptAndDeletedWithTheCall) {
   kelda_test::UnsetProxies();
   kelda_test::HttpPeer server;
   ASSERT_NE(0, server.Port());
-  server.SetRoutes(R"({"/a/b/photo.png": {"body_hex": "89504e470d0a1a0a0102"}, "/gone.png": {"status": 404}})");
+  server.SetRoutes(
+      R"({"/a/b/photo.png": {"body_hex": "89504e470d0a1a0a0102"}, "/gone.png": {"status": 404}})");
   const fs::path avatar = Narrow(SUtil::GetUserTempFolder(L"Avatar"));
 
   State(SCallInfo::CALL_STATE_RINGING);
@@ -289,7 +291,9 @@ TEST_F(CallLogicTest, TheCallersPictureIsDownloadedKeptAndDeletedWithTheCall) {
   // Nothing to show: no file and no event.
   EXPECT_TRUE(logic->OnCallerImageUrl(CString(server.BaseW().c_str()) + L"/gone.png").IsEmpty());
   EXPECT_TRUE(logic->OnCallerImageUrl(L"").IsEmpty());
-  EXPECT_TRUE(logic->OnCallerImageUrl(CString(L"http://127.0.0.1:1/") + CString(L'a', SCallInfo::kMaxUrlLength)).IsEmpty());
+  EXPECT_TRUE(
+      logic->OnCallerImageUrl(CString(L"http://127.0.0.1:1/") + CString(L'a', SCallInfo::kMaxUrlLength))
+          .IsEmpty());
   EXPECT_EQ(1, phone.imageEvents);
   EXPECT_FALSE(fs::exists(avatar / "gone.jpg"));
   EXPECT_EQ(2u, server.Requests().size()) << "neither the empty nor the long URL is fetched";

@@ -58,6 +58,7 @@ class RecordingPhone : public features::IMediaShareHost {
     names = scannedNames;
     return scanCode;
   }
+  void OpenVideoPort(const CString&) override {}
 };
 
 UINT HtmlFormat() { return win::RegisterClipboardFormatW(L"HTML Format"); }
@@ -135,7 +136,8 @@ TEST_F(ClipboardShareTest, WhatThePcClipboardHoldsGoesToThePhoneAsItsKind) {
        {{win::CF_BITMAP, "bitmap"}, {HtmlFormat(), browserImage}},
        {3, "<body><img src=\"https://pictures.example/cat.png\"></body>", "", {}, 0}},
       {"a copied image whose text is its address",
-       {{win::CF_BITMAP, "bitmap"}, {HtmlFormat(), browserImage},
+       {{win::CF_BITMAP, "bitmap"},
+        {HtmlFormat(), browserImage},
         {win::CF_UNICODETEXT, WideBytes(L"https://pictures.example/dog.png")}},
        {3, "<body><img src=\"https://pictures.example/dog.png\"></body>", "", {}, 0}},
       {"HTML with a picture: the flattened fragment and the text",
@@ -144,7 +146,9 @@ TEST_F(ClipboardShareTest, WhatThePcClipboardHoldsGoesToThePhoneAsItsKind) {
       {"HTML without a picture goes as its text",
        {{HtmlFormat(), win::HtmlFormatAround("<b>bold</b>")}, {win::CF_UNICODETEXT, WideBytes(L"bold")}},
        {1, "bold", "", {}, 0}},
-      {"plain text", {{win::CF_UNICODETEXT, WideBytes(L"Gr\u00fc\u00dfe \u65e5")}}, {1, "Gr\u00fc\u00dfe \u65e5", "", {}, 0}},
+      {"plain text",
+       {{win::CF_UNICODETEXT, WideBytes(L"Gr\u00fc\u00dfe \u65e5")}},
+       {1, "Gr\u00fc\u00dfe \u65e5", "", {}, 0}},
       {"nothing usable: kind 0, empty", {{win::CF_BITMAP, "bitmap"}}, {0, "", "", {}, 0}},
   };
   for (const auto& c : cases) {
@@ -216,8 +220,10 @@ TEST_F(ClipboardShareTest, FlatteningRemovesBlocksInItsOrder) {
       {"Version:0.9\r\n<html><head><title>t</title></head><body><img src=\"a\"></body></html>",
        "<body><img src=\"a\"></body>"},
       // An unterminated script takes the rest of the text with it.
-      {"<html><body><img src=\"a\"><p>kept</p><SCRIPT>var x = 1; <div>gone</div>", "<body><img src=\"a\"><p>kept</p>"},
-      {"<body><IMG SRC=\"a\"><LINK rel=x><BUTTON id=b>Go</BUTTON>\t<ul><li>one</li></ul><p></p><em>e</em></body>",
+      {"<html><body><img src=\"a\"><p>kept</p><SCRIPT>var x = 1; <div>gone</div>",
+       "<body><img src=\"a\"><p>kept</p>"},
+      {"<body><IMG SRC=\"a\"><LINK rel=x><BUTTON "
+       "id=b>Go</BUTTON>\t<ul><li>one</li></ul><p></p><em>e</em></body>",
        "<body><IMG SRC=\"a\">Goonee</body>"},
       {"<html><body><p>no picture</p></body></html>", ""},
   };
@@ -305,7 +311,8 @@ TEST_F(DesktopClipboardShareTest, AnotherProgramsTextGoesAndThePhonesHtmlComesBa
   EXPECT_EQ(1, phone.sent[0].kind);
   EXPECT_EQ("Gr\xc3\xbc\xc3\x9f dich", phone.sent[0].text);
 
-  ASSERT_TRUE(logic.CopyToClipboard({L"HTML", L"<b>x</b><img src=\"y\">", L"x", L"http://ipaddr:8080/y.png"}));
+  ASSERT_TRUE(
+      logic.CopyToClipboard({L"HTML", L"<b>x</b><img src=\"y\">", L"x", L"http://ipaddr:8080/y.png"}));
   const kelda_test::RunResult html = Xclip({"-o", "-t", "text/html"});
   EXPECT_NE(std::string::npos, html.out.find("<b>x</b><p></p><img src=\"http://192.168.49.1:8080/y.png\">"))
       << html.out;

@@ -32,8 +32,8 @@ class PlayMediaUrlTest : public ::testing::Test {
   void Install(const std::string& name) {
     const std::string seen = bin + "/" + name + ".txt";
     const std::string script = bin + "/" + name;
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + seen + ".part'\n/bin/mv '" + seen + ".part' '" +
-                                 seen + "'\n";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + seen + ".part'\n/bin/mv '" + seen +
+                                 ".part' '" + seen + "'\n";
     chmod(script.c_str(), 0755);
   }
   // What the program of that name was given; empty when it did not run within 10 s.
