@@ -73,6 +73,21 @@ SMediaShareSubLogic::SMediaShareSubLogic(features::IMediaShareHost& host)
 SMediaShareSubLogic::SMediaShareSubLogic(features::IMediaShareHost& host, features::IVideoPlayback& playback)
     : _host(host), _videoPlayer(std::make_unique<SVideoStreamingPlayer>(host, playback)) {}
 
+CString SMediaShareSubLogic::GetLastPCText() const {
+  std::lock_guard<std::mutex> hold(_textLock);
+  return _lastPcText;
+}
+
+void SMediaShareSubLogic::SetLastPCText(const CString& text) {
+  std::lock_guard<std::mutex> hold(_textLock);
+  _lastPcText = text;
+}
+
+CString SMediaShareSubLogic::GetLastPhoneText() const {
+  std::lock_guard<std::mutex> hold(_textLock);
+  return _lastPhoneText;
+}
+
 void SMediaShareSubLogic::OpenVideoShare(const CString& address) {
   _Log(1, L"SMediaShareSubLogic::OpenVideoShare", __LINE__, L"[%s]", L"SMediaShareSubLogic::OpenVideoShare");
   _videoPlayer->OpenVideoShare(address);
@@ -326,7 +341,7 @@ void SMediaShareSubLogic::SendRequestClipboardData() {
     // The flag stays: the phone-screen channel does not say whether the phone took it.
     if (!text.IsEmpty()) sent = _host.SendIDCMessage_ClipboardData(text);
   }
-  if (sent && text != _lastPhoneText)
+  if (sent && text != GetLastPhoneText())
     _Log(1, L"SMediaShareSubLogic::MakeClipboardNotification", __LINE__, L"[%s]",
          L"SMediaShareSubLogic::MakeClipboardNotification");
 }
@@ -368,7 +383,10 @@ bool SMediaShareSubLogic::CopyTextToClipboard(CString text, const CString& type)
   text.Replace(L"\n", L"\r\n");
   // After "HTML Format" the text joins it; otherwise it is the clipboard's only content.
   if (type != L"HTML") {
-    _lastPhoneText = text;
+    {
+      std::lock_guard<std::mutex> hold(_textLock);
+      _lastPhoneText = text;
+    }
     win::EmptyClipboard();
   }
   bool set = false;

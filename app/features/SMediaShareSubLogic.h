@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/features/SVideoStreamingPlayer.h"
@@ -109,9 +110,9 @@ class SMediaShareSubLogic {
   // --- State, for the main window's clipboard viewer (STaskController) ------------------------
   void SetClipboardUpdated(int updated) { _updated = updated; }
   int IsClipboardUpdated() const { return _updated; }
-  CString GetLastPCText() const { return _lastPcText; }
-  void SetLastPCText(const CString& text) { _lastPcText = text; }
-  CString GetLastPhoneText() const { return _lastPhoneText; }
+  CString GetLastPCText() const;
+  void SetLastPCText(const CString& text);
+  CString GetLastPhoneText() const;
   int GetScanStatus() const { return _scanStatus; }
 
  private:
@@ -121,9 +122,11 @@ class SMediaShareSubLogic {
   bool PutHtmlFormat(const CString& fragment);
 
   features::IMediaShareHost& _host;
-  CString _lastPhoneText;
+  // The phone's texts come on the device logic's thread, the PC's are read on the UI thread.
+  mutable std::mutex _textLock;
+  CString _lastPhoneText;  // under _textLock
   std::unique_ptr<SVideoStreamingPlayer> _videoPlayer;
-  CString _lastPcText;
+  CString _lastPcText;  // under _textLock
   int _scanStatus = 0;
   std::atomic<int> _updated{0};
   bool _clipboardBusy = false;  // the last GetClipboardData could not open the clipboard
