@@ -112,6 +112,7 @@ class FixedSession : public MtpSession {
   HRESULT WriteOperation(const MtpOperation& operation, MtpResponse& response) override {
     if (!_source->answers) return kSilent;
     _source->operations.push_back(operation);
+    if (FAILED(_source->carryFails)) return _source->carryFails;
     response = _source->respond ? _source->respond(operation) : MtpResponse{kMtpOk, {}};
     return S_OK;
   }

@@ -405,7 +405,8 @@ class FixedSource : public Source, public std::enable_shared_from_this<FixedSour
   std::vector<MtpObject> objects;
   // The response to each operation with a data phase; without one, MTP's OK.
   std::function<MtpResponse(const MtpOperation&)> respond;
-  uint16_t refuseWith = 0;  // non-zero: deletes and new folders are refused with this code
+  uint16_t refuseWith = 0;    // non-zero: deletes and new folders are refused with this code
+  HRESULT carryFails = S_OK;  // a failure: operations with data end with it before any answer
   bool answers = true;      // false: the device stops answering
   int opens = 0;
   int reads = 0;
