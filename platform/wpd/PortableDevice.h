@@ -384,7 +384,8 @@ class Source {
 
 // The devices libmtp finds on the machine's USB buses. libmtp offers no operation with a data
 // phase to the device: WriteOperation answers E_NOTIMPL. It gives the vendor extension
-// description as it has parsed it, each "name: major.minor" element followed by "; ".
+// description as it has parsed it, each "name: major.minor" element followed by "; "; it keeps
+// no element without a version (nor the last one when no ';' ends it).
 std::shared_ptr<Source> LibmtpSource();
 
 // The source in use: the one a test installed, else libmtp.
