@@ -10,12 +10,6 @@ using namespace win;
 
 namespace {
 
-template <typename T>
-void ReleaseAndClear(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
 // The values of a command: its category and id.
 HRESULT SetCommand(IPortableDeviceValues* values, REFPROPERTYKEY command) {
   HRESULT hr = values->SetGuidValue(WPD_PROPERTY_COMMON_COMMAND_CATEGORY, command.fmtid);

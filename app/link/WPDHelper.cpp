@@ -8,16 +8,6 @@
 
 using namespace win;
 
-namespace {
-
-template <typename T>
-void ReleaseAndClear(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
-}  // namespace
-
 CWPDHelper::~CWPDHelper() {
   ReleaseAndClear(_capacityKeys);
   ReleaseAndClear(_properties);

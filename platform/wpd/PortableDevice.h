@@ -290,6 +290,13 @@ class IPortableDevice : public IUnknown {
   virtual HRESULT SendCommand(DWORD flags, IPortableDeviceValues* parameters, IPortableDeviceValues** results) = 0;
 };
 
+// Releases the object (when there is one) and clears the pointer.
+template <typename T>
+void ReleaseAndClear(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
 // CoCreateInstance of CLSID_PortableDevice, CLSID_PortableDeviceKeyCollection,
 // CLSID_PortableDeviceValues and CLSID_PortableDevicePropVariantCollection.
 HRESULT CreatePortableDevice(IPortableDevice** device);

@@ -10,34 +10,16 @@
 
 #include "app/link/FileService.h"
 #include "app/link/MTPObjectPathCache.h"
+#include "app/link/tests/DeviceTestSupport.h"
 #include "platform/text/Convert.h"
-#include "platform/text/DebugOutput.h"
 
 namespace {
 
 using namespace win;
+using device_test::DeviceLog;
 
-// Every debugger line while it lives.
-class Lines {
- public:
-  Lines() {
-    test::SetDebugOutputSink([this](const std::wstring& line) {
-      std::lock_guard<std::mutex> hold(_lock);
-      _lines.push_back(WideToUtf8(line));
-    });
-  }
-  ~Lines() { test::SetDebugOutputSink({}); }
-  size_t Count(const std::string& part) {
-    std::lock_guard<std::mutex> hold(_lock);
-    size_t n = 0;
-    for (const auto& l : _lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-
- private:
-  std::mutex _lock;
-  std::vector<std::string> _lines;
-};
+// How many log texts contain part.
+size_t Count(DeviceLog& log, const std::string& part) { return log.Containing(part).size(); }
 
 class RecordingStorageListener : public CStorageListener {
  public:
@@ -110,10 +92,10 @@ TEST_F(MTPFileServiceTest, TheStorageListTakesTheFirstTenObjects) {
 
   // A phone that stops answering lists nothing, and says why.
   source->answers = false;
-  Lines lines;
+  DeviceLog lines;
   EXPECT_EQ(0, service->Initialize());
   EXPECT_TRUE(service->GetStorageList().empty());
-  EXPECT_EQ(1u, lines.Count("! Failed to get IEnumPortableDeviceObjectIDs from IPortableDeviceContent, hr = 0x8007048f"));
+  EXPECT_EQ(1u, Count(lines, "! Failed to get IEnumPortableDeviceObjectIDs from IPortableDeviceContent, hr = 0x8007048f"));
 }
 
 TEST_F(MTPFileServiceTest, StorageSpace) {
@@ -137,15 +119,15 @@ TEST_F(MTPFileServiceTest, StorageSpace) {
   ASSERT_EQ(1, service->GetStorageMemoryInfo(STORAGE_KIND_PHONE, space, false));
   EXPECT_EQ(64000u, space[0]);
   EXPECT_EQ(11000u, space[1]);
-  Lines lines;
+  DeviceLog lines;
   EXPECT_EQ(1, service->GetStorageMemoryInfo(STORAGE_KIND_PHONE, nullptr, false));
-  EXPECT_EQ(1u, lines.Count("storageInfo null"));
+  EXPECT_EQ(1u, Count(lines, "storageInfo null"));
 
   source->answers = true;
   source->storages.pop_back();
   ASSERT_EQ(1, service->Initialize());
   EXPECT_EQ(0, service->GetStorageMemoryInfo(STORAGE_KIND_CARD, space, true));
-  EXPECT_EQ(1u, lines.Count("pInfo N"));
+  EXPECT_EQ(1u, Count(lines, "pInfo N"));
   EXPECT_EQ(1u, heard.size());
 }
 
@@ -203,17 +185,17 @@ TEST_F(MTPFileServiceTest, RemovedFilesAndFolders) {
 
   // What is not there, the storage's root and a missing storage send nothing.
   source->deleted.clear();
-  Lines lines;
+  DeviceLog lines;
   for (const wchar_t* path : {L"\\nothing.txt", L"\\", L""})
     EXPECT_EQ(FILE_SERVICE_FAILED, service->DeleteContentsFromDevice(STORAGE_KIND_PHONE, path, 0)) << path;
   EXPECT_EQ(FILE_SERVICE_FAILED, service->DeleteContentsFromDevice(4, L"\\notes.txt", 0));
-  EXPECT_EQ(1u, lines.Count("ERROR : GetStorageInfo == NULL"));
+  EXPECT_EQ(1u, Count(lines, "ERROR : GetStorageInfo == NULL"));
   EXPECT_TRUE(source->deleted.empty());
 
   // The phone refuses: nothing is forgotten and nobody hears.
   source->refuseWith = wpd::kMtpAccessDenied;
   EXPECT_EQ(FILE_SERVICE_FAILED, service->DeleteContentsFromDevice(STORAGE_KIND_PHONE, L"\\notes.txt", 0));
-  EXPECT_EQ(1u, lines.Count("! Failed to delete an object from the device because we could no allocate memory "
+  EXPECT_EQ(1u, Count(lines, "! Failed to delete an object from the device because we could no allocate memory "
                             "for the object identifier string, hr = 0x80070005"));
   EXPECT_FALSE(service->GetObjectPathCache().GetObjectId(STORAGE_KIND_PHONE, L"\\notes.txt").IsEmpty());
   EXPECT_EQ(1u, images.removed.size());
@@ -302,10 +284,10 @@ TEST_F(MTPFileServiceTest, StreamCopyOfATransfer) {
     in.failReadAt = c.failReadAt;
     sink.failWriteAt = c.failWriteAt;
     written = 99;
-    Lines lines;
+    DeviceLog lines;
     EXPECT_EQ(c.result, service->StreamCopy(&sink, &in, 4, 10, false, &written, nullptr)) << c.line;
     EXPECT_EQ(99u, written);
-    EXPECT_EQ(1u, lines.Count(c.line)) << c.line;
+    EXPECT_EQ(1u, Count(lines, c.line)) << c.line;
   }
 }
 

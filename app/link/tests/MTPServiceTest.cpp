@@ -3,42 +3,25 @@
 // and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/link/MTPService.h"
+#include "app/link/tests/DeviceTestSupport.h"
 #include "platform/text/Convert.h"
-#include "platform/text/DebugOutput.h"
 
 namespace {
 
 using namespace win;
+using device_test::DeviceLog;
 
 constexpr const wchar_t* kPath = L"\\\\?\\usb#vid_04e8&pid_6860&mi_00#6&1b3a&0&0000#{6ac27878-a6fa-4155-ba85-f98f491d4f33}";
 
-// Every debugger line while it lives.
-class Lines {
- public:
-  Lines() {
-    test::SetDebugOutputSink([this](const std::wstring& line) {
-      std::lock_guard<std::mutex> hold(_lock);
-      _lines.push_back(WideToUtf8(line));
-    });
-  }
-  ~Lines() { test::SetDebugOutputSink({}); }
-  size_t Count(const std::string& part) {
-    std::lock_guard<std::mutex> hold(_lock);
-    size_t n = 0;
-    for (const auto& l : _lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-
- private:
-  std::mutex _lock;
-  std::vector<std::string> _lines;
-};
+// How many log texts contain part.
+size_t Count(DeviceLog& log, const std::string& part) { return log.Containing(part).size(); }
 
 class MTPServiceTest : public ::testing::Test {
  protected:
@@ -106,10 +89,10 @@ TEST_F(MTPServiceTest, TheVendorExtension) {
   };
   for (const auto& c : cases) {
     source->deviceInfo.vendorExtensionDesc = c.description;
-    Lines lines;
+    DeviceLog lines;
     EXPECT_EQ(c.found, service->GetMTPVendorExtensionDescription()) << c.description;
     EXPECT_STREQ(c.extension, service->GetVendorExtension()) << c.description;
-    if (*c.description) EXPECT_EQ(1u, lines.Count(c.description)) << c.description;
+    if (*c.description) EXPECT_EQ(1u, Count(lines, c.description)) << c.description;
   }
   source->answers = false;
   EXPECT_EQ(FALSE, service->GetMTPVendorExtensionDescription());
@@ -120,9 +103,9 @@ TEST_F(MTPServiceTest, TheVendorExtension) {
 TEST_F(MTPServiceTest, TheAppStartOperation) {
   // Before the extension is known, nothing goes to the phone.
   {
-    Lines lines;
+    DeviceLog lines;
     EXPECT_EQ(MTP_RESPONSE_GENERAL_ERROR, service->StartDeviceApp());
-    EXPECT_EQ(1u, lines.Count("[MorvaneKelda MTP] MTP Extension is unknown version."));
+    EXPECT_EQ(1u, Count(lines, "[MorvaneKelda MTP] MTP Extension is unknown version."));
     EXPECT_TRUE(source->operations.empty());
   }
   ASSERT_EQ(TRUE, service->GetMTPVendorExtensionDescription());
@@ -143,10 +126,10 @@ TEST_F(MTPServiceTest, TheAppStartOperation) {
   for (const auto& c : cases) {
     source->operations.clear();
     source->respond = [&](const wpd::MtpOperation&) { return wpd::MtpResponse{c.code, c.params}; };
-    Lines lines;
+    DeviceLog lines;
     EXPECT_EQ(c.result, service->StartDeviceApp()) << c.line;
     EXPECT_EQ(c.appStartResult, service->GetAppStartResult()) << c.line;
-    EXPECT_EQ(1u, lines.Count(c.line)) << c.line;
+    EXPECT_EQ(1u, Count(lines, c.line)) << c.line;
     ASSERT_EQ(1u, source->operations.size());
     const wpd::MtpOperation& op = source->operations[0];
     EXPECT_EQ(0x9503, op.code);
@@ -178,9 +161,9 @@ TEST_F(MTPServiceTest, ABusyPhoneIsAskedAgain) {
   waits.clear();
   source->operations.clear();
   {
-    Lines lines;
+    DeviceLog lines;
     EXPECT_EQ(MTP_RESPONSE_DEVICE_BUSY, service->CommunicateWaitBusy(nullptr, nullptr));
-    EXPECT_EQ(0u, lines.Count("MtpResponse is NOT busy"));
+    EXPECT_EQ(0u, Count(lines, "MtpResponse is NOT busy"));
   }
   EXPECT_EQ(10u, source->operations.size());
   EXPECT_EQ(std::vector<DWORD>(9, 500), waits);
@@ -189,13 +172,13 @@ TEST_F(MTPServiceTest, ABusyPhoneIsAskedAgain) {
   // The device goes while the service waits: the last answer stands.
   source->operations.clear();
   onWait = [&] { service->CloseDevice(); };
-  Lines lines;
+  DeviceLog lines;
   std::vector<uint8_t> block = MTPService::AppStartData();
   EXPECT_EQ(MTP_RESPONSE_DEVICE_BUSY, service->CommunicateWaitBusy(&block, nullptr));
   EXPECT_EQ(1u, source->operations.size());
-  EXPECT_EQ(1u, lines.Count("[MorvaneKelda Connection] portable device is NULL"));
+  EXPECT_EQ(1u, Count(lines, "[MorvaneKelda Connection] portable device is NULL"));
   EXPECT_EQ(MTP_RESPONSE_GENERAL_ERROR, service->Communicate(&block, nullptr));
-  EXPECT_EQ(1u, lines.Count("_pPortableDevice == NULL"));
+  EXPECT_EQ(1u, Count(lines, "_pPortableDevice == NULL"));
 }
 
 TEST_F(MTPServiceTest, FailuresBeforeTheAnswer) {
@@ -213,12 +196,13 @@ TEST_F(MTPServiceTest, FailuresBeforeTheAnswer) {
   for (const auto& c : cases) {
     source->carryFails = c.carryFails;
     source->answers = c.answers;
-    Lines lines;
+    DeviceLog lines;
     std::vector<uint32_t> response;
     EXPECT_EQ(c.result, service->Communicate(&block, &response)) << c.carryFails;
     EXPECT_TRUE(response.empty());
-    EXPECT_EQ(1u, lines.Count("hr = ")) << c.carryFails;
-    EXPECT_EQ(c.busyLines, lines.Count("] Busy")) << c.carryFails;
+    EXPECT_EQ(1u, Count(lines, "hr = ")) << c.carryFails;
+    const std::vector<std::string> texts = lines.Texts();
+    EXPECT_EQ(c.busyLines, size_t(std::count(texts.begin(), texts.end(), "Busy"))) << c.carryFails;
   }
 }
 

@@ -42,16 +42,23 @@ std::string Probe(const std::string& id, const std::string& out, const std::stri
   return ReadAll(out);
 }
 
+// Why a testbed cannot serve a probe here; empty when it can.
+std::string Unavailable(const wpdtest::MtpTestbed& phone, const std::string& out) {
+  if (!phone.Problem().empty()) return phone.Problem();
+  // The preload library must show the testbed's sysfs to a child before anything is tried.
+  if (RunPreloaded("sh -c 'test -e /sys/bus/usb/devices/1-7/descriptors'", out + ".log") != 0)
+    return "umockdev's preload library does not take effect here: " + ReadAll(out + ".log");
+  return "";
+}
+
 TEST(LibmtpTest, ThePhonesStoragesAreListedWithTheirSizes) {
   if (std::system("command -v umockdev-wrapper > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "umockdev-wrapper is not installed";
   wpdtest::MtpTestbed phone({{0x00010001, 3, 64000000000ull, 12345678901ull, "Internal storage"},
                              {0x00020002, 4, 31914983424ull, 0ull, "SD card"}});
-  if (!phone.Problem().empty()) GTEST_SKIP() << phone.Problem();
   const std::string out = Root() + "/probe.out";
-  // The preload library must show the testbed's sysfs to a child before anything is tried.
-  if (RunPreloaded("sh -c 'test -e /sys/bus/usb/devices/1-7/descriptors'", out + ".log") != 0)
-    GTEST_SKIP() << "umockdev's preload library does not take effect here: " << ReadAll(out + ".log");
+  const std::string unavailable = Unavailable(phone, out);
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
 
   EXPECT_EQ(
       "open 0x00000000\n"
@@ -81,10 +88,9 @@ TEST(LibmtpTest, ObjectsFoldersAndTheDeviceObject) {
                              {0x11, 0x00010001, 0x10, "a.jpg", false, 1234},
                              {0x12, 0x00010001, 0, "notes.txt", false, 5}},
                             "microsoft.com: 1.0; morvane.com/Kelda; android.com: 1.0;");
-  if (!phone.Problem().empty()) GTEST_SKIP() << phone.Problem();
   const std::string out = Root() + "/probe.out";
-  if (RunPreloaded("sh -c 'test -e /sys/bus/usb/devices/1-7/descriptors'", out + ".log") != 0)
-    GTEST_SKIP() << "umockdev's preload library does not take effect here: " << ReadAll(out + ".log");
+  const std::string unavailable = Unavailable(phone, out);
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
 
   EXPECT_EQ(
       "open 0x00000000\n"
