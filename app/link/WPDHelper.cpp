@@ -13,28 +13,32 @@ CWPDHelper::~CWPDHelper() {
   ReleaseAndClear(_properties);
 }
 
-HRESULT CWPDHelper::GetStringProperty(REFPROPERTYKEY key, const CString& objectId, CString& text) {
-  if (!_device) return E_FAIL;
+HRESULT CWPDHelper::ReadValues(const CString& objectId, REFPROPERTYKEY key, IPortableDeviceValues** values) {
+  *values = nullptr;
   IPortableDeviceContent* content = nullptr;
   IPortableDeviceProperties* properties = nullptr;
   IPortableDeviceKeyCollection* keys = nullptr;
-  IPortableDeviceValues* values = nullptr;
   HRESULT hr = _device->Content(&content);
   if (!FAILED(hr)) hr = content->Properties(&properties);
   if (!FAILED(hr)) hr = CreatePortableDeviceKeyCollection(&keys);
   if (!FAILED(hr)) hr = keys->Add(key);
-  if (!FAILED(hr)) {
-    hr = properties->GetValues(objectId, keys, &values);
-    if (hr == S_OK) {
-      std::wstring value;
-      hr = values->GetStringValue(key, &value);
-      text = value.c_str();
-    }
-  }
-  ReleaseAndClear(values);
+  if (!FAILED(hr)) hr = properties->GetValues(objectId, keys, values);
   ReleaseAndClear(keys);
   ReleaseAndClear(properties);
   ReleaseAndClear(content);
+  return hr;
+}
+
+HRESULT CWPDHelper::GetStringProperty(REFPROPERTYKEY key, const CString& objectId, CString& text) {
+  if (!_device) return E_FAIL;
+  IPortableDeviceValues* values = nullptr;
+  HRESULT hr = ReadValues(objectId, key, &values);
+  if (hr == S_OK) {
+    std::wstring value;
+    hr = values->GetStringValue(key, &value);
+    text = value.c_str();
+  }
+  ReleaseAndClear(values);
   return hr;
 }
 
@@ -97,21 +101,11 @@ std::vector<CString> Names(const CString& path) {
 
 bool CWPDHelper::IsFolder(const CString& objectId) {
   if (!_device) return false;
-  IPortableDeviceContent* content = nullptr;
-  IPortableDeviceProperties* properties = nullptr;
-  IPortableDeviceKeyCollection* keys = nullptr;
   IPortableDeviceValues* values = nullptr;
   GUID type{};
-  HRESULT hr = _device->Content(&content);
-  if (!FAILED(hr)) hr = content->Properties(&properties);
-  if (!FAILED(hr)) hr = CreatePortableDeviceKeyCollection(&keys);
-  if (!FAILED(hr)) hr = keys->Add(WPD_OBJECT_CONTENT_TYPE);
-  if (!FAILED(hr)) hr = properties->GetValues(objectId, keys, &values);
+  HRESULT hr = ReadValues(objectId, WPD_OBJECT_CONTENT_TYPE, &values);
   if (!FAILED(hr)) hr = values->GetGuidValue(WPD_OBJECT_CONTENT_TYPE, &type);
   ReleaseAndClear(values);
-  ReleaseAndClear(keys);
-  ReleaseAndClear(properties);
-  ReleaseAndClear(content);
   return !FAILED(hr) && IsFolderType(type);
 }
 

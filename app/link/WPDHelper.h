@@ -52,6 +52,8 @@ class CWPDHelper {
     CString name;
     bool folder = false;
   };
+  // The object's values for the one key, taken with a content and properties of their own.
+  win::HRESULT ReadValues(const CString& objectId, win::REFPROPERTYKEY key, win::IPortableDeviceValues** values);
   // The objects directly in the folder, with their file names and kinds.
   win::HRESULT ReadChildren(const CString& folderId, std::vector<Child>& out);
   win::HRESULT NewFolder(const CString& parentId, const CString& name, CString& objectId);
