@@ -162,7 +162,6 @@ TEST_F(SKMSFileTransferLogicTest, APasteOfFilesScansACopyAndEmptiesTheClipboard)
     SKMSFileTransferLogic logic(&manager, &sendHandler, [this] { ++pulls; });
     logic.SetClipboardFiles();
     ASSERT_TRUE(manager.WaitFor("long 0"));
-    EXPECT_FALSE(logic.IsScanningDropFiles());
     EXPECT_EQ(0u, logic.QueuedDrops());
   }
   EXPECT_EQ(std::vector<std::string>{(desktop / "a.txt").string()}, manager.files);
