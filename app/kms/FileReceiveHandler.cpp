@@ -35,7 +35,8 @@ CString WithSeparator(CString folder) {
 }
 
 CString WithoutSeparator(CString folder) {
-  while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/') folder.Truncate(folder.GetLength() - 1);
+  while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/')
+    folder.Truncate(folder.GetLength() - 1);
   return folder;
 }
 
@@ -101,8 +102,8 @@ int FileReceiveHandler::AddFile(const CString& name, uint64_t size) {
   info.path = file;
   info.folder = folder;
   AddFileInfo(info);
-  _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] fileName = %s / fileSize = %I64u", kMethod, name.GetString(),
-       size);
+  _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] fileName = %s / fileSize = %I64u", kMethod,
+       name.GetString(), size);
   return 0;
 }
 
@@ -162,8 +163,8 @@ int FileReceiveHandler::InitFileTransferResponse(int requestId, bool transferRun
     SetCompleted(1);
     _link.setFileRecvFolder(folder);
   }
-  const int length = SendEncodedMessage(_link, true, requestId,
-                                        [&message](char* buffer, int* size) { return message.Encode(buffer, size); });
+  const int length = SendEncodedMessage(
+      _link, true, requestId, [&message](char* buffer, int* size) { return message.Encode(buffer, size); });
   _Log(1, kMethod, __LINE__, L"[%s](-) returns %d.", kMethod, length);
   return length;
 }
@@ -216,8 +217,8 @@ void FileReceiveHandler::MakeEmptyFolders() {
     // A free name is taken and made in one step, so no retry can find it gone or taken.
     const CString made = name.IsEmpty() ? CString() : MakeFreeName(parent, name);
     if (made.IsEmpty()) {
-      _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Empty folder %s not made in %s", kMethod, name.GetString(),
-           parent.GetString());
+      _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Empty folder %s not made in %s", kMethod,
+           name.GetString(), parent.GetString());
       continue;
     }
     _Log(1 | LOG_PRIVATE, L"FileReceiveHandler::StartTransferFile", __LINE__,
@@ -273,7 +274,8 @@ bool FileReceiveHandler::IsNextFileDuplicate() const {
 
 bool FileReceiveHandler::ReceiveAllFiles() {
   if (GetFileCount() == 0) {
-    _Log(1, L"FileReceiveHandler::ReceiveAllFiles", __LINE__, L"[MorvaneKelda KMS] File-Transfer / _arrFileInfo is Empty");
+    _Log(1, L"FileReceiveHandler::ReceiveAllFiles", __LINE__,
+         L"[MorvaneKelda KMS] File-Transfer / _arrFileInfo is Empty");
     return false;
   }
   if (!SUtil::IsSupportKmsFt()) _nextIndex = 0;
@@ -339,11 +341,13 @@ void FileReceiveHandler::ShowPopupDuplicateFile() {
   const CString path = GetTargetFolder() + entry.path;
   const int slash = path.ReverseFind(L'/');
   if (IKMSDelegate* delegate = _kmsDelegate)
-    delegate->onShowPopupDuplicateFile(_totalFileCount, _plainFileCount, slash < 0 ? path : path.Mid(slash + 1));
+    delegate->onShowPopupDuplicateFile(_totalFileCount, _plainFileCount,
+                                       slash < 0 ? path : path.Mid(slash + 1));
 }
 
 bool FileReceiveHandler::GetStateTransfer() {
-  _Log(1, L"FileReceiveHandler::GetStateTransfer", __LINE__, L"[%s]", L"FileReceiveHandler::GetStateTransfer");
+  _Log(1, L"FileReceiveHandler::GetStateTransfer", __LINE__, L"[%s]",
+       L"FileReceiveHandler::GetStateTransfer");
   _receiveOption = true;
   _askDuplicates = false;
   return ReceiveNextFile();
@@ -359,8 +363,8 @@ void FileReceiveHandler::TransferDragFileIntoOffice() {
     if (entry.folder.IsEmpty() && insert && insert->IsPictureFile(entry.path)) {
       const CString folder = SUtil::GetUserTempFolderPictureInsert(1, _nextIndex);
       if (!SUtil::CreateDirectoryRecursive(WithoutSeparator(folder))) {
-        _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Create directory: %s FAILED! Last error: %08x", kMethod,
-             folder.GetString(), unsigned(errno));
+        _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Create directory: %s FAILED! Last error: %08x",
+             kMethod, folder.GetString(), unsigned(errno));
         return;
       }
       SetTargetFolder(WithSeparator(folder));

@@ -38,7 +38,8 @@ CString RootOf(const CString& path) {
 }
 
 CString LastComponent(CString folder) {
-  if (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/') folder.Truncate(folder.GetLength() - 1);
+  if (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/')
+    folder.Truncate(folder.GetLength() - 1);
   const int slash = folder.ReverseFind(L'/');
   return slash < 0 ? folder : folder.Mid(slash + 1);
 }
@@ -69,8 +70,8 @@ void FileSendHandler::SetListSize(int count) {
     if (count < 0) throw std::bad_alloc();
     _arrFileInfo.assign(size_t(count), SendTransferInfo());
   } catch (const std::bad_alloc&) {
-    _Log(1, L"FileSendHandler::SetListSize", __LINE__, L"Failed to allocate required array size, fileSize = %d",
-         count);
+    _Log(1, L"FileSendHandler::SetListSize", __LINE__,
+         L"Failed to allocate required array size, fileSize = %d", count);
   }
 }
 
@@ -118,7 +119,8 @@ void FileSendHandler::AddEmptyFolder(int index, const CString& folder) {
   std::lock_guard<std::mutex> hold(_lock);
   if (index < 0 || size_t(index) >= _arrTexts.size()) {
     _Log(1, L"FileSendHandler::AddEmptyFolder", __LINE__,
-         L"Ignored Empty Folder!! index: %d, _arrEmptyFolderList.GetSize(): %d", index, int(_arrTexts.size()));
+         L"Ignored Empty Folder!! index: %d, _arrEmptyFolderList.GetSize(): %d", index,
+         int(_arrTexts.size()));
     return;
   }
   _arrTexts[size_t(index)] = folder;
@@ -164,8 +166,9 @@ int FileSendHandler::InitFileTransferRequest(int errorCode) {
   _Log(1, kMethod, __LINE__, L"[%s] Total files to send = %d", kMethod, int(files.size()));
   message.SetFileList(files, errorCode);
 
-  const int length = SendEncodedMessage(_link, false, message.transferId,
-                                        [&message](char* buffer, int* size) { return message.Encode(buffer, size); });
+  const int length =
+      SendEncodedMessage(_link, false, message.transferId,
+                         [&message](char* buffer, int* size) { return message.Encode(buffer, size); });
   if (length > 0) _Log(1, kMethod, __LINE__, L"[MorvaneKelda File] sid = %d", message.transferId);
   _isRequesting = false;
   return length;
@@ -179,7 +182,8 @@ void FileSendHandler::SetFileInfoArray(const std::vector<MorvaneKelda::FileInfo>
   for (const MorvaneKelda::FileInfo& file : files) {
     const std::wstring local = Unified(file.parentFolder);
     if (!_offered.count(local)) {
-      _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Not offered, skipped: %s", kMethod, file.parentFolder.GetString());
+      _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Not offered, skipped: %s", kMethod,
+           file.parentFolder.GetString());
       continue;
     }
     SendTransferInfo info;
@@ -243,22 +247,22 @@ int FileSendHandler::CancelAll() {
       SetCancelled(true);
       return 0;
     }
-    _Log(1, L"FileSendHandler::CancelAll", __LINE__, L"[MorvaneKelda KMS] Cancel failed. err: %d | try: %d", error,
-         attempt);
+    _Log(1, L"FileSendHandler::CancelAll", __LINE__, L"[MorvaneKelda KMS] Cancel failed. err: %d | try: %d",
+         error, attempt);
   }
   return error;
 }
 
 void FileSendHandler::SetLongNameFileCount(int count) {
   _longNameCount = count;
-  _Log(1, L"FileSendHandler::SetLongNameFileCount", __LINE__, L"[%s] > %d", L"FileSendHandler::SetLongNameFileCount",
-       count);
+  _Log(1, L"FileSendHandler::SetLongNameFileCount", __LINE__, L"[%s] > %d",
+       L"FileSendHandler::SetLongNameFileCount", count);
 }
 
 int FileSendHandler::GetLongFileNameCount() const {
   const int count = _longNameCount;
-  _Log(1, L"FileSendHandler::GetLongFileNameCount", __LINE__, L"[%s] > %d", L"FileSendHandler::GetLongFileNameCount",
-       count);
+  _Log(1, L"FileSendHandler::GetLongFileNameCount", __LINE__, L"[%s] > %d",
+       L"FileSendHandler::GetLongFileNameCount", count);
   return count;
 }
 

@@ -38,7 +38,8 @@ class FileSendHandler : public AbstractFileTransferHandler {
   using AbstractFileTransferHandler::AddFile;
   // One scanned item at index: its local path, the name it gets on the phone and its base.
   // 0 when stored; -1 when the path does not exist or index is outside the list.
-  virtual int AddFile(int index, const CString& path, const CString& parentFolder, const CString& completePath);
+  virtual int AddFile(int index, const CString& path, const CString& parentFolder,
+                      const CString& completePath);
   void AddEmptyFolder(int index, const CString& folder);
 
   // The phone announced a clipboard file transfer (its drag-drop id): the next request is a
@@ -80,8 +81,8 @@ class FileSendHandler : public AbstractFileTransferHandler {
   int SendAt(int index, int& error);
 
   IKmsFileLink& _link;
-  CString _rootFolder;                // under _lock
-  std::set<std::wstring> _offered;    // under _lock: the local paths of this transfer, '/' only
+  CString _rootFolder;              // under _lock
+  std::set<std::wstring> _offered;  // under _lock: the local paths of this transfer, '/' only
   std::atomic<int> _currentIndex{-1};
   std::atomic<int> _errorCode{0};
   std::atomic<int> _longNameCount{0};

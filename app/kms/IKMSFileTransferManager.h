@@ -18,8 +18,9 @@ class IKMSFileTransferManager {
   virtual void CancelFileTransmission() = 0;
   // A finished scan: the files, their names on the phone, their bases (the three lists have the
   // same length), the empty folders and the scan's result code.
-  virtual void OnDropFilesInPhone(std::vector<CString> files, std::vector<CString> names, std::vector<CString> bases,
-                                  std::vector<CString> folders, int errorCode) = 0;
+  virtual void OnDropFilesInPhone(std::vector<CString> files, std::vector<CString> names,
+                                  std::vector<CString> bases, std::vector<CString> folders,
+                                  int errorCode) = 0;
   // The number of items the scan left out for their too-long names.
   virtual void SetHaveLongFileNameCount(int count) = 0;
   // The folder into which the files copied on the phone are to be received.

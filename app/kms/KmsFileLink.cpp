@@ -19,7 +19,9 @@ class FacadeFileLink final : public IKmsFileLink {
   }
   int cancelSendFile() override { return KmsLinkFacade().cancelSendFile(); }
   int cancelRecvFile() override { return KmsLinkFacade().cancelRecvFile(); }
-  int setFileRecvFolder(CString folder) override { return KmsLinkFacade().setFileRecvFolder(std::move(folder)); }
+  int setFileRecvFolder(CString folder) override {
+    return KmsLinkFacade().setFileRecvFolder(std::move(folder));
+  }
 };
 
 }  // namespace

@@ -93,8 +93,9 @@ void ScanAllFiles(const CString& root, const CString& current, Lists& lists) {
   for (stdfs::directory_iterator it(PathOf(current), error), end; !error && it != end; it.increment(error))
     entries.push_back(*it);
   // In name order, as the user sees the folder.
-  std::sort(entries.begin(), entries.end(),
-            [](const stdfs::directory_entry& a, const stdfs::directory_entry& b) { return a.path() < b.path(); });
+  std::sort(
+      entries.begin(), entries.end(),
+      [](const stdfs::directory_entry& a, const stdfs::directory_entry& b) { return a.path() < b.path(); });
   bool found = false;
   for (const stdfs::directory_entry& entry : entries) {
     if (Stopping()) return;
@@ -103,7 +104,8 @@ void ScanAllFiles(const CString& root, const CString& current, Lists& lists) {
     const CString name = TextOf(entry.path().filename());
     std::error_code e;
     if (entry.is_symlink(e) && entry.is_directory(e)) {
-      _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Folder link not followed : %s", kMethod, path.GetString());
+      _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Folder link not followed : %s", kMethod,
+           path.GetString());
     } else if (entry.is_directory(e)) {
       ScanAllFiles(root, path, lists);
       if (lists.errorCode == SKMSFileTransferLogic::kScanTooMany) return;
@@ -233,13 +235,15 @@ void SKMSFileTransferLogic::GetAllClipboardFiles(int count, HDROP drop, std::vec
                                                  std::vector<CString>& names, std::vector<CString>& bases,
                                                  bool& tooLong, bool& folderTooLong, int& errorCode,
                                                  std::vector<CString>& folders) {
-  GetAllClipboardFiles(count, ReadDrop(drop), files, names, bases, tooLong, folderTooLong, errorCode, folders);
+  GetAllClipboardFiles(count, ReadDrop(drop), files, names, bases, tooLong, folderTooLong, errorCode,
+                       folders);
 }
 
 void SKMSFileTransferLogic::GetAllClipboardFiles(int count, const std::vector<CString>& drop,
                                                  std::vector<CString>& files, std::vector<CString>& names,
-                                                 std::vector<CString>& bases, bool& tooLong, bool& folderTooLong,
-                                                 int& errorCode, std::vector<CString>& folders) {
+                                                 std::vector<CString>& bases, bool& tooLong,
+                                                 bool& folderTooLong, int& errorCode,
+                                                 std::vector<CString>& folders) {
   static const wchar_t kMethod[] = L"SKMSFileTransferLogic::GetAllClipboardFiles";
   (void)folders;
   std::lock_guard<std::mutex> hold(ScanLock());
@@ -267,7 +271,8 @@ void SKMSFileTransferLogic::GetAllClipboardFiles(int count, const std::vector<CS
     if (win::fs::IsDirectory(utf8)) {
       // A folder the user dropped is walked even when it is a link; links inside it are not.
       CString folder = path;
-      while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/') folder.Truncate(folder.GetLength() - 1);
+      while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/')
+        folder.Truncate(folder.GetLength() - 1);
       ScanAllFiles(folder, folder, lists);
       if (OverLimit(lists)) CutBack(lists);
       if (errorCode == kScanTooMany) break;
@@ -369,7 +374,8 @@ void SKMSFileTransferLogic::ScanDropFileThreadProc(const std::vector<CString>& d
   GetAllClipboardFiles(int(drop.size()), drop, info.files, info.names, info.bases, tooLong, folderTooLong,
                        info.errorCode, info.folders);
   _Log(1, kMethod, __LINE__, L"[%s] > File Transfer Error Code = %d", kMethod, info.errorCode);
-  if (tooLong || folderTooLong) _Log(1, kMethod, __LINE__, L"[%s] Name of files(folder) is too long.", kMethod);
+  if (tooLong || folderTooLong)
+    _Log(1, kMethod, __LINE__, L"[%s] Name of files(folder) is too long.", kMethod);
   const int longNames = LastScan().longNameCount;
   if (!info.files.empty()) {
     info.sourceKind = _sourceKind;
@@ -448,12 +454,14 @@ void SKMSFileTransferLogic::RequestFileTransfer() {
   }
   if (_manager->IsFileTransferRunning() || info.sourceKind == kSourceUnset) return;
   const size_t n = info.files.size();
-  std::vector<CString> names(info.names.begin(), info.names.begin() + std::ptrdiff_t(std::min(n, info.names.size())));
-  std::vector<CString> bases(info.bases.begin(), info.bases.begin() + std::ptrdiff_t(std::min(n, info.bases.size())));
+  std::vector<CString> names(info.names.begin(),
+                             info.names.begin() + std::ptrdiff_t(std::min(n, info.names.size())));
+  std::vector<CString> bases(info.bases.begin(),
+                             info.bases.begin() + std::ptrdiff_t(std::min(n, info.bases.size())));
   names.resize(n);
   bases.resize(n);
-  _manager->OnDropFilesInPhone(std::move(info.files), std::move(names), std::move(bases), std::move(info.folders),
-                               info.errorCode);
+  _manager->OnDropFilesInPhone(std::move(info.files), std::move(names), std::move(bases),
+                               std::move(info.folders), info.errorCode);
 }
 
 // --- The folder of a paste ----------------------------------------------------------------------
@@ -487,7 +495,8 @@ void SKMSFileTransferLogic::DetectCurrentDirectoryThreadProc() {
     _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Name : %s", kMethod, window.locationName.GetString());
     if (window.locationName != title || window.locationUrl.Find(L"file:///") < 0) continue;
     _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Title : %s", kMethod, title);
-    _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Target Path : %s", kMethod, window.locationUrl.GetString());
+    _Log(1 | LOG_PRIVATE, kMethod, __LINE__, L"[%s] Target Path : %s", kMethod,
+         window.locationUrl.GetString());
     SetTargetDirPath(window.locationUrl);
     return;
   }

@@ -50,9 +50,9 @@ class SKMSFileTransferLogic {
   enum DropSource : int { kSourceUnset = 0, kSourcePhoneScreen = 2, kSourcePaste = 3 };
   enum ScanResult : int {
     kScanOk = 0,
-    kScanSomeEmpty = 720,    // at least one file of size 0 was left out
-    kScanAllEmpty = 730,     // every file found has size 0: each list holds "AllFilesCorrupted"
-    kScanTooMany = 750,      // more than kMaxEntries: each list keeps its first entry
+    kScanSomeEmpty = 720,  // at least one file of size 0 was left out
+    kScanAllEmpty = 730,   // every file found has size 0: each list holds "AllFilesCorrupted"
+    kScanTooMany = 750,    // more than kMaxEntries: each list keeps its first entry
   };
   static constexpr size_t kMaxEntries = 1000;
   static constexpr size_t kMaxNameBytes = 261;  // one name in the "ANSI" code page (UTF-8 here)
@@ -84,9 +84,9 @@ class SKMSFileTransferLogic {
   static void GetAllClipboardFiles(int count, const std::vector<CString>& drop, std::vector<CString>& files,
                                    std::vector<CString>& names, std::vector<CString>& bases, bool& tooLong,
                                    bool& folderTooLong, int& errorCode, std::vector<CString>& folders);
-  static void GetAllClipboardFiles(int count, HDROP drop, std::vector<CString>& files, std::vector<CString>& names,
-                                   std::vector<CString>& bases, bool& tooLong, bool& folderTooLong, int& errorCode,
-                                   std::vector<CString>& folders);
+  static void GetAllClipboardFiles(int count, HDROP drop, std::vector<CString>& files,
+                                   std::vector<CString>& names, std::vector<CString>& bases, bool& tooLong,
+                                   bool& folderTooLong, int& errorCode, std::vector<CString>& folders);
   // The paths of a drop, each at most kMaxDropPath characters (a longer one is left out).
   static std::vector<CString> ReadDrop(HDROP drop);
   // The lock file of an open office document ("~$" and an office extension).

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 
 #include "KmsTestSupport.h"
@@ -13,66 +11,12 @@
 #include "app/kms/FileReceiveHandler.h"
 #include "app/kms/FileSendHandler.h"
 #include "app/kms/KmsFileLink.h"
+#include "hexlatch/link/tests/RecordingHost.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
 
 using namespace kms_test;
-using namespace std::chrono_literals;
-
-class RecordingListener : public IMorvaneKeldaEventListener {
- public:
-  void onConnected(int, CString) override { Note("connected"); }
-  void onConnectFailed(int, CString) override { Note("connect failed"); }
-  void onDisconnected(int, CString) override {}
-  void onConnectionInterrupted(int, CString) override {}
-  void onDisconnectCompletedFromPC(int, CString) override {}
-  void onReceiveDisplayResolution(int, int, int) override {}
-  void onReceiveDeviceName(CString) override {}
-  void onReceiveCommonRequest(int, char*, int) override {}
-  void onReceiveCommonResponse(int, char*, int) override {}
-  void onReceiveClipBoard(char*, int) override {}
-  void onError(int code, char*) override { Note("error " + std::to_string(code)); }
-  void onSendFileTransmissionStart(CString, int64_t) override {}
-  void onSendFileTransmissionStatus(CString, int64_t) override {}
-  void onSendFileTransmissionSuccess(CString name, int64_t size) override {
-    Note("sent " + U(name) + " " + std::to_string(size));
-  }
-  void onSendFileTransmissionCanceled(CString, int) override {}
-  void onReceiveFileTransmissionStart(CString, CString, int64_t) override {}
-  void onReceiveFileTransmissionStatus(CString, CString, int64_t) override {}
-  void onReceiveFileTransmissionSuccess(CString name, CString, int64_t size) override {
-    Note("received " + U(name) + " " + std::to_string(size));
-  }
-  void onReceiveFileTransmissionCanceled(CString, CString) override {}
-  void onSendingFileTransmissionFailed(CString, int code) override { Note("send failed " + std::to_string(code)); }
-  void onReceivingFileTransmissionFailed() override { Note("receive failed"); }
-  void onReceiveFileTransmissionData(CString, char*, int, int64_t) override {}
-  bool queryFileReceiveOption() override { return true; }
-
-  void Note(const std::string& event) {
-    std::lock_guard<std::mutex> hold(_lock);
-    _events.push_back(event);
-    _changed.notify_all();
-  }
-  // An event that starts with the prefix, within 10 s.
-  bool WaitFor(const std::string& prefix, std::string& event) {
-    std::unique_lock<std::mutex> hold(_lock);
-    return _changed.wait_for(hold, 10s, [&] {
-      for (const std::string& e : _events)
-        if (e.rfind(prefix, 0) == 0) {
-          event = e;
-          return true;
-        }
-      return false;
-    });
-  }
-
- private:
-  std::mutex _lock;
-  std::condition_variable _changed;
-  std::vector<std::string> _events;
-};
 
 std::string BytesOf(const std::string& hex) {
   std::string bytes;
@@ -102,8 +46,7 @@ class FileHandlersOverTheLinkTest : public ::testing::Test {
     KmsLinkFacade().initialize(false);
     KmsLinkFacade().setEventListener(&listener);
     ASSERT_EQ(0, KmsLinkFacade().connect(L"127.0.0.1", L"", 0));
-    std::string event;
-    ASSERT_TRUE(listener.WaitFor("connected", event));
+    ASSERT_EQ("onConnected", listener.waitFor({"onConnected", "onConnectFailed", "onError"}));
     ASSERT_EQ("0304000500", Packet()) << "the confirm comes first";
   }
   void TearDown() override {
@@ -131,7 +74,7 @@ class FileHandlersOverTheLinkTest : public ::testing::Test {
   }
 
   KmsFtSupport support{true};
-  RecordingListener listener;
+  link_test::RecordingHost listener;
   std::unique_ptr<kelda_test::ChildProcess> phone;
   fs::path folder;
 };
@@ -150,9 +93,10 @@ TEST_F(FileHandlersOverTheLinkTest, AFileGoesToThePhoneAfterItsOfferAndOneComesB
   EXPECT_EQ(sender.GetTransferCounter(), id);
   const json::Object offer = Parse(text);
   EXPECT_EQ("InitFileTransfer", Member(offer, "MSG").GetStr());
-  EXPECT_EQ(local.string(),
-            Member(Member(Member(offer, "PARAM").GetObject(), "FileInfo").GetArray()[0].GetObject(), "CompletePath")
-                .GetStr());
+  EXPECT_EQ(
+      local.string(),
+      Member(Member(Member(offer, "PARAM").GetObject(), "FileInfo").GetArray()[0].GetObject(), "CompletePath")
+          .GetStr());
 
   MorvaneKelda::FileInfo answer;
   answer.parentFolder = W(local);
@@ -163,8 +107,8 @@ TEST_F(FileHandlersOverTheLinkTest, AFileGoesToThePhoneAfterItsOfferAndOneComesB
   std::string line;
   ASSERT_TRUE(phone->WaitForPrefix("RECEIVED ", line));
   EXPECT_EQ(0u, line.find("RECEIVED 3000 "));
-  std::string event;
-  ASSERT_TRUE(listener.WaitFor("sent ", event));
+  ASSERT_EQ("onSendFileTransmissionSuccess",
+            listener.waitFor({"onSendFileTransmissionSuccess", "onSendingFileTransmissionFailed"}));
   EXPECT_FALSE(sender.SendNextFile());
 
   // The phone offers Docs/b.txt: the receive folder is set, the file asked for, and it lands there.
@@ -185,7 +129,8 @@ TEST_F(FileHandlersOverTheLinkTest, AFileGoesToThePhoneAfterItsOfferAndOneComesB
   const fs::path source = folder / "phone" / "b.txt";
   WriteFile(source, 1200);
   PhoneSays("file " + source.string() + " b.txt 500");
-  ASSERT_TRUE(listener.WaitFor("received ", event)) << "no file came";
+  ASSERT_EQ("onReceiveFileTransmissionSuccess",
+            listener.waitFor({"onReceiveFileTransmissionSuccess", "onReceivingFileTransmissionFailed"}));
   EXPECT_EQ(1200u, fs::file_size(target / "Docs(0)" / "b.txt"));
   EXPECT_EQ(target.string() + "/Docs(0)/b.txt", U(receiver.GetCurrentPath()));
 }

@@ -31,7 +31,7 @@ class PictureNames : public IInsertItemDelegate {
   int InsertPictureByType(const CString&, int) override { return 0; }
   bool IsPictureFile(const CString& name) override {
     static const std::set<std::wstring> pictures = {L"jpg", L"JPG", L"jpeg", L"JPEG", L"gif",
-                                                    L"GIF", L"bmp", L"BMP", L"png", L"PNG"};
+                                                    L"GIF", L"bmp", L"BMP",  L"png",  L"PNG"};
     const int dot = name.ReverseFind(L'.');
     return pictures.count((dot < 0 ? name : name.Mid(dot + 1)).str()) > 0;
   }
@@ -77,12 +77,9 @@ TEST_F(FileReceiveHandlerTest, AnnouncedNamesBecomeAFileAndItsFolderInsideTheTar
     const wchar_t *file, *folder;
   } cases[] = {
       {L"a\\b\\c.txt", true, 0, L"c.txt", L"a/b"},  // as the decoder hands it on
-      {L"a/b/c.txt", true, 0, L"c.txt", L"a/b"},
-      {L"c.txt", true, 0, L"c.txt", L""},
-      {L"New:@@:", true, 0, L"New:@@:", L""},
-      {L"..\\..\\.bashrc", true, -1, nullptr, nullptr},
-      {L"/etc/passwd", true, -1, nullptr, nullptr},
-      {L"c.txt", false, 0, L"c.txt", L""},
+      {L"a/b/c.txt", true, 0, L"c.txt", L"a/b"},    {L"c.txt", true, 0, L"c.txt", L""},
+      {L"New:@@:", true, 0, L"New:@@:", L""},       {L"..\\..\\.bashrc", true, -1, nullptr, nullptr},
+      {L"/etc/passwd", true, -1, nullptr, nullptr}, {L"c.txt", false, 0, L"c.txt", L""},
       {L"a/c.txt", false, -1, nullptr, nullptr},  // without folders the name is one part
   };
   for (const auto& c : cases) {
@@ -212,7 +209,8 @@ TEST_F(FileReceiveHandlerTest, ThePhoneAsksOnceAboutExistingFilesWhenItsAppCan) 
     delegate.questions.clear();
     handler.SetAsksDuplicates(asks);
     handler.ClearData();
-    for (const wchar_t* name : {L"one.txt", L"two.txt", L"three.txt", L"d\\four.txt"}) handler.AddFile(name, 3);
+    for (const wchar_t* name : {L"one.txt", L"two.txt", L"three.txt", L"d\\four.txt"})
+      handler.AddFile(name, 3);
     Target();
     handler.StartTransferFile();
     if (asks) {

@@ -46,7 +46,7 @@ TEST_F(FileSendHandlerTest, OffersTheScannedListWithItsEmptyFoldersAndANewTransf
   Add(1, "Photos/zero.txt");
   Add(2, "Photos/x");
   EXPECT_EQ(-1, handler.AddFile(3, W(folder / "Photos" / "a.jpg"), L"Photos/a.jpg", L""));  // past the list
-  EXPECT_EQ(-1, handler.AddFile(0, W(folder / "gone.txt"), L"gone.txt", L""));             // not there
+  EXPECT_EQ(-1, handler.AddFile(0, W(folder / "gone.txt"), L"gone.txt", L""));              // not there
   handler.AddEmptyFolder(0, L"Photos/empty");
   handler.AddEmptyFolder(1, L"ignored");
   EXPECT_EQ(L"Photos", handler.GetSource().str());

@@ -50,7 +50,9 @@ inline const json::Value& Member(const json::Object& object, std::string_view na
 // The phone's support of file transfer over the link, for one test.
 class KmsFtSupport {
  public:
-  explicit KmsFtSupport(bool supported) : _was(SUtil::IsSupportKmsFt() != 0) { SUtil::SetSupportKmsFt(supported); }
+  explicit KmsFtSupport(bool supported) : _was(SUtil::IsSupportKmsFt() != 0) {
+    SUtil::SetSupportKmsFt(supported);
+  }
   ~KmsFtSupport() { SUtil::SetSupportKmsFt(_was); }
 
  private:

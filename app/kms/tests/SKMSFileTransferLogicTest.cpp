@@ -59,7 +59,8 @@ class RecordingManager : public IKMSFileTransferManager {
   // Waits at most 10 s for a call; false at the deadline.
   bool WaitFor(const std::string& call) {
     std::unique_lock<std::mutex> hold(lock);
-    return changed.wait_for(hold, 10s, [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
+    return changed.wait_for(hold, 10s,
+                            [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
   }
 
   bool connected = true, running = false;
@@ -87,8 +88,8 @@ class SKMSFileTransferLogicTest : public ::testing::Test {
     folders.clear();
     tooLong = folderTooLong = false;
     int code = -1;
-    SKMSFileTransferLogic::GetAllClipboardFiles(int(drop.size()), drop, files, names, bases, tooLong, folderTooLong,
-                                                code, folders);
+    SKMSFileTransferLogic::GetAllClipboardFiles(int(drop.size()), drop, files, names, bases, tooLong,
+                                                folderTooLong, code, folders);
     return code;
   }
   std::string Base() const { return desktop.string() + "/"; }
@@ -122,12 +123,13 @@ TEST_F(SKMSFileTransferLogicTest, ADroppedFolderGoesWithItsNamesBelowItAndItsPar
   fs::create_directories(desktop / "Empty");
 
   EXPECT_EQ(0, ScanOf({desktop / "Photos", desktop / "~$Direct.docx", desktop / "Empty", desktop / "gone"}));
-  EXPECT_EQ((std::vector<std::string>{(desktop / "Photos/2019/b.jpg").string(), (desktop / "Photos/a.jpg").string(),
-                                      (desktop / "Photos/x").string(), (desktop / "~$Direct.docx").string(),
-                                      (desktop / "Empty").string()}),
+  EXPECT_EQ((std::vector<std::string>{(desktop / "Photos/2019/b.jpg").string(),
+                                      (desktop / "Photos/a.jpg").string(), (desktop / "Photos/x").string(),
+                                      (desktop / "~$Direct.docx").string(), (desktop / "Empty").string()}),
             Texts(files));
-  EXPECT_EQ((std::vector<std::string>{"Photos/2019/b.jpg", "Photos/a.jpg", "Photos/x", "~$Direct.docx", "Empty/"}),
-            Texts(names));
+  EXPECT_EQ(
+      (std::vector<std::string>{"Photos/2019/b.jpg", "Photos/a.jpg", "Photos/x", "~$Direct.docx", "Empty/"}),
+      Texts(names));
   EXPECT_EQ((std::vector<std::string>{Base(), Base(), Base(), "", Base()}), Texts(bases));
   EXPECT_FALSE(tooLong);
   const SKMSFileTransferLogic::ScanState last = SKMSFileTransferLogic::LastScan();
@@ -141,7 +143,8 @@ TEST_F(SKMSFileTransferLogicTest, EmptyFilesAndTooManyEntriesGiveTheirCodes) {
   WriteFile(desktop / "full", 2);
   std::ofstream(desktop / "broken.lnk") << "not a shortcut";
   EXPECT_EQ(730, ScanOf({desktop / "zero1", desktop / "zero2", desktop / "broken.lnk"}));
-  for (const auto* list : {&files, &names, &bases}) EXPECT_EQ(std::vector<std::string>{"AllFilesCorrupted"}, Texts(*list));
+  for (const auto* list : {&files, &names, &bases})
+    EXPECT_EQ(std::vector<std::string>{"AllFilesCorrupted"}, Texts(*list));
   EXPECT_EQ(720, ScanOf({desktop / "zero1", desktop / "full"}));
   EXPECT_EQ(std::vector<std::string>{(desktop / "full").string()}, Texts(files));
   EXPECT_EQ(0, ScanOf({desktop / "gone"}));
@@ -152,6 +155,28 @@ TEST_F(SKMSFileTransferLogicTest, EmptyFilesAndTooManyEntriesGiveTheirCodes) {
   EXPECT_EQ(1u, files.size());
   EXPECT_EQ(1u, names.size());
   EXPECT_EQ(1u, bases.size());
+}
+
+TEST_F(SKMSFileTransferLogicTest, ADropPathTooLongIsLeftOutRatherThanCutShort) {
+  // Cut to 260 characters the path would name the folder's other file.
+  const std::string stem = (desktop / std::string(250 - desktop.string().size(), 'd')).string() + "/";
+  const std::string longer = stem + std::string(8, 'n') + std::string(20, 'x');
+  WriteFile(stem + std::string(8, 'n'), 1);  // 260 characters
+  WriteFile(longer, 1);
+  WriteFile(desktop / "short.txt", 1);
+  const std::string block =
+      win::dropfiles::BuildWide({win::Utf8ToWide(longer), win::Utf8ToWide((desktop / "short.txt").string())});
+  HGLOBAL mem = win::GlobalAlloc(win::GMEM_FIXED, block.size());
+  std::memcpy(mem, block.data(), block.size());
+  const std::vector<CString> paths = SKMSFileTransferLogic::ReadDrop(static_cast<HDROP>(mem));
+  ASSERT_EQ(2u, paths.size());
+  EXPECT_TRUE(paths[0].IsEmpty());
+  int code = -1;
+  SKMSFileTransferLogic::GetAllClipboardFiles(2, static_cast<HDROP>(mem), files, names, bases, tooLong, folderTooLong,
+                                              code, folders);
+  EXPECT_EQ(std::vector<std::string>{(desktop / "short.txt").string()}, Texts(files));
+  EXPECT_TRUE(tooLong);
+  win::GlobalFree(mem);
 }
 
 TEST_F(SKMSFileTransferLogicTest, APasteOfFilesScansACopyAndEmptiesTheClipboard) {
@@ -270,13 +295,14 @@ TEST_F(SKMSFileTransferLogicTest, APasteGoesToTheDesktopOrToTheFolderOfTheWindow
     const wchar_t* title;
     std::string call;  // empty: no folder
   } cases[] = {
-      {L"Program Manager", "receive " + U(CString(win::fs::FolderPathW(win::fs::Folder::Desktop).c_str())) + "/"},
+      {L"Program Manager",
+       "receive " + U(CString(win::fs::FolderPathW(win::fs::Folder::Desktop).c_str())) + "/"},
       {L"Photos", "receive /home/u/Photos new/"},
       {L"Documents", ""},
   };
   for (const auto& c : cases) {
-    HWND w = CreateWindowExW(0, cls.lpszClassName, c.title, WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND w = CreateWindowExW(0, cls.lpszClassName, c.title, WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                             nullptr, nullptr, nullptr);
     SetForegroundWindow(w);
     manager.calls.clear();
     logic.DetectCurrentDirectoryThreadProc();
