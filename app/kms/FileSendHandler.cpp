@@ -64,26 +64,31 @@ void FileSendHandler::ClearData() {
   _arrFileInfo.clear();
 }
 
-void FileSendHandler::SetListSize(int count) {
-  std::lock_guard<std::mutex> hold(_lock);
+namespace {
+
+// count empty entries; a size that cannot be had is logged with the format and changes nothing.
+template <typename T>
+void SizeList(std::vector<T>& list, int count, const wchar_t* method, const wchar_t* format) {
   try {
     if (count < 0) throw std::bad_alloc();
-    _arrFileInfo.assign(size_t(count), SendTransferInfo());
+    list.assign(size_t(count), T());
   } catch (const std::bad_alloc&) {
-    _Log(1, L"FileSendHandler::SetListSize", __LINE__,
-         L"Failed to allocate required array size, fileSize = %d", count);
+    _Log(1, method, __LINE__, format, count);
   }
+}
+
+}  // namespace
+
+void FileSendHandler::SetListSize(int count) {
+  std::lock_guard<std::mutex> hold(_lock);
+  SizeList(_arrFileInfo, count, L"FileSendHandler::SetListSize",
+           L"Failed to allocate required array size, fileSize = %d");
 }
 
 void FileSendHandler::SetEmptyFolderListSize(int count) {
   std::lock_guard<std::mutex> hold(_lock);
-  try {
-    if (count < 0) throw std::bad_alloc();
-    _arrTexts.assign(size_t(count), CString());
-  } catch (const std::bad_alloc&) {
-    _Log(1, L"FileSendHandler::SetEmptyFolderListSize", __LINE__,
-         L"Failed to allocate required array size,emptyFolderSize = %d", count);
-  }
+  SizeList(_arrTexts, count, L"FileSendHandler::SetEmptyFolderListSize",
+           L"Failed to allocate required array size,emptyFolderSize = %d");
 }
 
 int FileSendHandler::AddFile(int index, const CString& path, const CString& parentFolder,

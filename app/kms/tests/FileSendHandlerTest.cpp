@@ -52,6 +52,8 @@ TEST_F(FileSendHandlerTest, OffersTheScannedListWithItsEmptyFoldersAndANewTransf
   EXPECT_EQ(L"Photos", handler.GetSource().str());
   EXPECT_EQ(U(W(folder / "Photos")) + "/", U(handler.GetRootFolder()));
   EXPECT_EQ(3u, handler.GetTotalSize());
+  handler.SetListSize(-1);  // a size that cannot be had leaves the list as it is
+  EXPECT_EQ(3u, handler.GetFileCount());
 
   handler.SetClipboardTransfer(77);
   const int first = handler.InitFileTransferRequest(720);
