@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/kms/PathText.h"
 #include "app/messages/FileTransfer.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
@@ -16,28 +17,16 @@
 #include "platform/sync/Sync.h"
 #include "platform/text/Convert.h"
 
+using kms_path::WithoutSeparator;
+using kms_path::WithSeparator;
+
 namespace {
 
 constexpr DWORD kInstanceWaitMs = 3000;
 
-bool Exists(const CString& path) {
-  return !path.IsEmpty() && win::GetFileAttributesW(path) != win::INVALID_FILE_ATTRIBUTES;
-}
-
 bool EndsWith(const CString& text, const wchar_t* tail) {
   const int n = int(std::wcslen(tail));
   return text.GetLength() >= n && text.Right(n) == tail;
-}
-
-CString WithSeparator(CString folder) {
-  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'/') folder += L'/';
-  return folder;
-}
-
-CString WithoutSeparator(CString folder) {
-  while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/')
-    folder.Truncate(folder.GetLength() - 1);
-  return folder;
 }
 
 CString FirstComponent(const CString& folder) {
@@ -66,7 +55,10 @@ bool FreeBytesFor(const CString& folder, uint64_t& free) {
   return false;
 }
 
+bool Exists(const CString& path) { return !path.IsEmpty() && SUtil::FileExist(path); }
+
 }  // namespace
+
 
 FileReceiveHandler* FileReceiveHandler::GetInstance() {
   static std::mutex guard;

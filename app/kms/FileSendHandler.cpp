@@ -3,6 +3,7 @@
 #include <new>
 #include <thread>
 
+#include "app/kms/PathText.h"
 #include "app/messages/FileTransfer.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
@@ -19,9 +20,7 @@ std::wstring Unified(const CString& path) {
   return text;
 }
 
-bool Exists(const CString& path) {
-  return !path.IsEmpty() && win::GetFileAttributesW(path) != win::INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const CString& path) { return !path.IsEmpty() && SUtil::FileExist(path); }
 
 // The size as the file finder gives it: a folder has none.
 uint64_t FinderLength(const CString& path) {
@@ -35,13 +34,6 @@ uint64_t FinderLength(const CString& path) {
 CString RootOf(const CString& path) {
   const int slash = path.ReverseFind(L'/');
   return slash < 0 ? CString() : path.Left(slash + 1);
-}
-
-CString LastComponent(CString folder) {
-  if (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/')
-    folder.Truncate(folder.GetLength() - 1);
-  const int slash = folder.ReverseFind(L'/');
-  return slash < 0 ? folder : folder.Mid(slash + 1);
 }
 
 }  // namespace
@@ -96,7 +88,7 @@ int FileSendHandler::AddFile(int index, const CString& path, const CString& pare
   static const wchar_t kMethod[] = L"FileSendHandler::AddFile";
   if (!Exists(path)) return -1;
   const CString root = RootOf(path);
-  if (GetSource().IsEmpty()) SetSource(LastComponent(root));
+  if (GetSource().IsEmpty()) SetSource(kms_path::LastPart(root));
   SendTransferInfo info;
   if (SUtil::IsSupportKmsFt()) {
     info.size = SUtil::GetFileSizeFromPath(path);
@@ -105,7 +97,7 @@ int FileSendHandler::AddFile(int index, const CString& path, const CString& pare
     info.folder = completePath;
   } else {
     info.size = FinderLength(path);
-    info.path = LastComponent(path);
+    info.path = kms_path::LastPart(path);
     info.parentFolder = path;
   }
   std::lock_guard<std::mutex> hold(_lock);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/kms/FileSendHandler.h"
+#include "app/kms/PathText.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
 #include "platform/fs/Fs.h"
@@ -34,12 +35,6 @@ thread_local const std::atomic<bool>* tStop = nullptr;
 bool Stopping() { return tStop && tStop->load(); }
 
 size_t NameBytes(const CString& name) { return win::WideToUtf8(name.str()).size(); }
-
-CString LastPart(CString path) {
-  while (path.GetLength() > 1 && path[path.GetLength() - 1] == L'/') path.Truncate(path.GetLength() - 1);
-  const int slash = path.ReverseFind(L'/');
-  return slash < 0 ? path : path.Mid(slash + 1);
-}
 
 CString Slashed(CString text) {
   text.Replace(L'\\', L'/');
@@ -75,7 +70,7 @@ void ScanAllFiles(const CString& root, const CString& current, Lists& lists) {
     CutBack(lists);
     return;
   }
-  const CString own = LastPart(current);
+  const CString own = kms_path::LastPart(current);
   if (NameBytes(own) > SKMSFileTransferLogic::kMaxNameBytes) {
     _Log(1, kMethod, __LINE__, L"[%s] Folder with too long FolderPath detected, length : %d", kMethod,
          int(NameBytes(own)));
@@ -83,7 +78,7 @@ void ScanAllFiles(const CString& root, const CString& current, Lists& lists) {
     lists.folderTooLong = true;
     return;
   }
-  const CString rootName = LastPart(root);
+  const CString rootName = kms_path::LastPart(root);
   CString relative = rootName + L"/" + current.Mid(root.GetLength());
   const int slash = root.ReverseFind(L'/');
   const CString base = slash < 0 ? CString() : root.Left(slash + 1);
@@ -270,16 +265,14 @@ void SKMSFileTransferLogic::GetAllClipboardFiles(int count, const std::vector<CS
     if (win::GetFileAttributesW(path) == win::INVALID_FILE_ATTRIBUTES) continue;
     if (win::fs::IsDirectory(utf8)) {
       // A folder the user dropped is walked even when it is a link; links inside it are not.
-      CString folder = path;
-      while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/')
-        folder.Truncate(folder.GetLength() - 1);
+      const CString folder = kms_path::WithoutSeparator(path);
       ScanAllFiles(folder, folder, lists);
       if (OverLimit(lists)) CutBack(lists);
       if (errorCode == kScanTooMany) break;
       continue;
     }
     ++scan.foundCount;
-    const CString name = LastPart(path);
+    const CString name = kms_path::LastPart(path);
     if (NameBytes(name) > kMaxNameBytes) {
       _Log(1, kMethod, __LINE__, L"[%s] File with too long FileName detected, length : %d", kMethod,
            int(NameBytes(name)));
