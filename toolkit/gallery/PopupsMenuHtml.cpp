@@ -108,6 +108,22 @@ PopupsCommandRegistration menu("menu", "<x> <y>",
 
 // --- open html -----------------------------------------------------------------------------
 
+// A local path as a file: address; the characters an address gives a meaning of its own
+// (escapes, query, fragment), blanks and controls are escaped.
+std::wstring FileAddress(const std::string& path) {
+  std::string address = "file://";
+  for (const unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c <= ' ' || c == 0x7F) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof(escaped), "%%%02X", unsigned(c));
+      address += escaped;
+    } else {
+      address += char(c);
+    }
+  }
+  return win::Utf8ToWide(address);
+}
+
 // The dialog shown last; it deletes itself with its window, so it is asked about by handle.
 struct DocumentState {
   SDialogEx* dialog = nullptr;
@@ -165,7 +181,7 @@ PopupsCommandRegistration html("html", "[<path>]",
                                  const std::string path = absolute ? absolute : arguments[0];
                                  std::free(absolute);
                                  auto* view = new SHtmlView();
-                                 view->url = L"file://" + win::Utf8ToWide(path);
+                                 view->url = FileAddress(path);
                                  const float scale = float(GetDisplayValues().uiScale);
                                  auto* dialog = new SDialogEx(host.Frame(), L"Gallery Document", scale);
                                  if (!dialog->Create(view, int(562 * scale), int(450 * scale))) {

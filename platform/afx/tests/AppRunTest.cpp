@@ -142,4 +142,59 @@ TEST(AppRunTest, FrameHookThreadAndSizeLoopRunUnderTheApplication) {
   EXPECT_EQ(3, gMoves.load());  // the hook saw the press's move and both drags
 }
 
+// A second user-interface thread idles while the application's thread waits for it: its idle
+// update must not wait on the main window's thread.
+class IdleThread : public CWinThread {
+ public:
+  BOOL InitInstance() override { return TRUE; }
+  BOOL OnIdle(LONG count) override {
+    const BOOL more = CWinThread::OnIdle(count);
+    if (count == 0) SetEvent(idled);
+    return more;
+  }
+  HANDLE idled = nullptr;
+};
+
+class WaitingApp : public CWinAppEx {
+ public:
+  BOOL InitInstance() override {
+    auto* frame = new Frame();
+    if (!frame->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), L"Vesk Frame", WS_POPUP | WS_VISIBLE, 100, 100,
+                         800, 484, nullptr, nullptr))
+      return FALSE;
+    m_pMainWnd = frame;
+    auto* thread = AfxBeginThread<IdleThread>(THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    thread->m_bAutoDelete = FALSE;
+    thread->idled = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    thread->ResumeThread();
+    idledInTime = WaitForSingleObject(thread->idled, 3000) == WAIT_OBJECT_0;
+    // Had it waited on us, answering its message lets it go on to its end.
+    for (int i = 0; !idledInTime && i < 1000 && WaitForSingleObject(thread->idled, 10) != WAIT_OBJECT_0; ++i) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    thread->PostThreadMessage(WM_QUIT, 0, 0);
+    WaitForSingleObject(thread->m_hThread, 10000);
+    CloseHandle(thread->idled);
+    delete thread;
+    frame->DestroyWindow();
+    return FALSE;
+  }
+  int ExitInstance() override {
+    m_pMainWnd = nullptr;
+    return CWinAppEx::ExitInstance();
+  }
+  static inline bool idledInTime = false;
+};
+
+TEST(AppRunTest, AnotherUiThreadsIdleDoesNotWaitForTheMainWindowsThread) {
+  win::test::ResetInput();
+  win::test::SetMonitors("0,0,1920,1080");
+  WaitingApp app;
+  char name[] = "MorvaneKelda";
+  char* argv[] = {name, nullptr};
+  AfxWinMain(1, argv);
+  EXPECT_TRUE(WaitingApp::idledInTime);
+}
+
 }  // namespace

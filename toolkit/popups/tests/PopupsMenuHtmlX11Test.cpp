@@ -186,4 +186,18 @@ TEST_F(PopupsMenuHtmlOnDisplay, TheDocumentFadesInStepsAndANewWindowLinkGoesToTh
   EXPECT_EQ(page, state[7]) << "the view stays on its page";
 }
 
+// A file whose name holds what an address reads as an escape, a query or a fragment is shown
+// all the same: the gallery escapes them in the address it gives the view. (The command's
+// words are split at blanks, so a path holds none.)
+TEST_F(PopupsMenuHtmlOnDisplay, APageWhoseNameHoldsAddressCharactersIsShown) {
+  const std::string path = folder + "/notes#1-at-100%?.html";
+  std::ofstream(path) << "<p><a target=\"_blank\" href=\"https://example.invalid/notes\">Notes</a></p>";
+  const std::vector<std::string> state = Ask("open html " + path, "html ");
+  ASSERT_EQ(8u, state.size()) << "the dialog opened";
+  EXPECT_EQ("file://" + folder + "/notes%231-at-100%25%3F.html", state[7]);
+  const std::vector<std::string> link = Next("htmllink ");
+  ASSERT_EQ(6u, link.size()) << "the page is shown";
+  EXPECT_EQ("https://example.invalid/notes", link[1]);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Panels and tool tips without a display: a panel's background and its children, the tool
-// tip's show delay and display time on the window layer's fake clock, the panel the
-// "DefaultTooltip" contents share, and contents that go while the tool-tip window has them.
+// tip's show delay and display time on the window layer's fake clock, its window's size at a
+// UI scale of 1.5, the panel the "DefaultTooltip" contents share, and contents that go while
+// the tool-tip window has them.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -130,6 +131,36 @@ TEST_F(ToolTipTest, TheDefaultTipShowsAfterItsDelayBesideTheCursorAndGoesAfter20
   Advance(1);
   EXPECT_FALSE(TipShows());
   EXPECT_EQ(nullptr, tip->GetCurrentPanel());
+}
+
+// The rectangle the panel works out is in screen pixels already (the text measured in device
+// units, the margins times the scale): the window takes it as it is, not once more times the
+// UI scale, and the panel fills it.
+TEST_F(ToolTipTest, AtAScaleOf1Point5TheWindowIsTheRectangleThePanelWorkedOut) {
+  SetDisplayValuesFromDpi(144, 144);
+  SWindowBase* node = Node(L"node", {10, 10, -1, -1});
+  SetDefaultToolTip(node, L"Probe at one and a half", 1);
+  test::MouseMove({130, 130});
+  Pump();
+  Advance(500);
+  Advance(10);  // placed at the delay, shown 10 ms later
+  ASSERT_TRUE(TipShows());
+  SToolTipWindow* tip = SToolTipWindow::Existing();
+  SToolTipPanel* panel = tip->GetCurrentPanel();
+  ASSERT_NE(nullptr, panel);
+  EXPECT_DOUBLE_EQ(1.5, tip->scale);
+  const SRect expected = panel->CalcWindowRect(POINT{130, 130}, RECT{0, 0, 1920, 1080});
+  ASSERT_GT(expected.Width(), 18) << "the text and its 12 x 1.5 margin";
+  RECT shown{};
+  tip->GetWindowRect(&shown);
+  EXPECT_EQ(134, shown.left) << "3 x 1.5 right of the cursor";
+  EXPECT_EQ(152, shown.top) << "15 x 1.5 below it";
+  EXPECT_EQ(int(expected.Width()), shown.right - shown.left);
+  EXPECT_EQ(int(expected.Height()), shown.bottom - shown.top);
+  SRect covered;
+  panel->GetRect(covered, kSurfacePixels, 1);
+  EXPECT_NEAR(shown.right - shown.left, covered.Width(), 1.0) << "the panel fills the window";
+  EXPECT_NEAR(shown.bottom - shown.top, covered.Height(), 1.0);
 }
 
 TEST_F(ToolTipTest, TwoDefaultContentsShareOnePanelAndSwapOnIt) {
