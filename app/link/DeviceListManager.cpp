@@ -24,7 +24,9 @@ DeviceListManager::ListLock::~ListLock() {
 
 // --- The process's list -------------------------------------------------------------------------
 
-void DeviceListManager::Initialize() {
+void DeviceListManager::Initialize() { Initialize({}, nullptr); }
+
+void DeviceListManager::Initialize(DeviceListTiming timing, WLanController* controller) {
   static const wchar_t kFn[] = L"DeviceListManager::Initialize";
   _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection]");
   if (GetInstance()) return;
@@ -33,7 +35,7 @@ void DeviceListManager::Initialize() {
     ListLock hold(making, kInstanceLockWaitMs);
     if (hold) {
       std::lock_guard<std::mutex> instance(g_instanceLock);
-      if (!g_instance) g_instance = std::make_shared<DeviceListManager>();
+      if (!g_instance) g_instance = std::make_shared<DeviceListManager>(timing, controller);
     }
   }
   win::CloseHandle(making);

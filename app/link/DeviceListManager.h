@@ -41,8 +41,12 @@ class DeviceListManager : public IDeviceDiscoveryListener {
   // The node state of a phone that is ready for the accept handshake.
   static constexpr int kNodeReadyForAccept = 4;
 
-  // Makes the process's list once; a failed wait for the making lock makes none.
+  // Makes the process's list once, on the process's discovery controller; a failed wait for
+  // the making lock makes none. From then on the devices' Wi-Fi connects stop and restart the
+  // list's refresh.
   static void Initialize();
+  // The same with the waits and the discovery controller (not owned) given.
+  static void Initialize(DeviceListTiming timing, WLanController* controller);
   // The process's list, null before Initialize and after Finalize.
   static std::shared_ptr<DeviceListManager> GetInstance();
   // The device logic's end: the process's list is let go under the list's mutex.

@@ -453,7 +453,7 @@ void VexaDeviceController::RemoveAllDevice() {
     _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] item.second(device) is not null");
     device->Disconnect();
     _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] item.second(device) is disconnected");
-    DestroyDevice(std::move(device), L"VexaDevice::ReleaseRef");
+    DestroyDevice(std::move(device), kFn);
     _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] item.second(device) is deleted");
     _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] device map (item.first) is null");
   }
