@@ -283,7 +283,7 @@ void VexaDeviceController::InvokeDeviceEvent(CString deviceId, int deviceEvent) 
          L"[MorvaneKelda Connection] Not connecting in VexaDeviceController,  DeviceEvent = %d", deviceEvent);
     SetConnecting(FALSE);
   }
-  if (deviceEvent == DEVICE_EVENT_OTHER_DEVICE_NOT_CONNECTED && _isConnected)
+  if (deviceEvent == DEVICE_EVENT_DROPPED_WHILE_CONNECTED && _isConnected)
     _Log(1, kFn, __LINE__, L"Already connected with other device.");
   else
     delegate->OnDeviceEvent(deviceId, deviceEvent);

@@ -65,7 +65,7 @@ class VexaDeviceController : public SDeviceNotifierDelegate, public IDeviceContr
   // The device events the controller raises itself or treats specially (the rest are the
   // device's, VexaDevice.h).
   enum ControllerEvent : int {
-    DEVICE_EVENT_OTHER_DEVICE_NOT_CONNECTED = 24,  // dropped while a phone is connected
+    DEVICE_EVENT_DROPPED_WHILE_CONNECTED = 24,  // no name of its own
     DEVICE_EVENT_DEVICE_REMOVED = 21,
     DEVICE_EVENT_MISMATCHED_VERSION = 27,
     DEVICE_EVENT_OTHER_USB_DEVICE_ARRIVED = 28,  // id "/&%" usb text
