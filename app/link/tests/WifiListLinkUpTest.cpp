@@ -1,7 +1,8 @@
 // A device's Wi-Fi connect to a phone of the Wi-Fi device list: the accept handshake with the
 // simulated phone (tests/phonesim/discovery_phone.py) and, once it accepted, the main channel
 // to the address it answered from (tests/phonesim/main_channel_phone.py); a refusal, silence
-// and a phone not ready for the handshake each end with their own device event.
+// and a phone not ready for the handshake each end with their own device event; a phone
+// connected over the cable empties the list.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -140,6 +141,36 @@ TEST(WifiListLinkUpTest, APhoneNoLongerListedIsNotAsked) {
   ASSERT_TRUE(l.log.WaitFor("WIFI CONNECTING THREAD END"));
   l.End();
   EXPECT_EQ((std::vector<int>{1, 35}), l.Events());
+}
+
+// Connected over the cable, the phones found on the network are no choice any more.
+TEST(WifiListLinkUpTest, APhoneConnectedOverTheCableEmptiesTheList) {
+  DiscoverySettings s = DiscoverySettings::Defaults();
+  s.receivePort = 0;
+  s.pcHandshakePort = 0;
+  WLanController controller(s);  // never started
+  DeviceListManager::Initialize({}, &controller);
+  const std::shared_ptr<DeviceListManager> list = DeviceListManager::GetInstance();
+  auto node = std::make_unique<_devInfo>();
+  node->deviceId = kPhoneId;
+  list->DeviceAdded(2, std::move(node));
+  {
+    PhoneLinkUp up;
+    ASSERT_TRUE(up.Make(kSimulatedPhoneId));
+    ScriptedLinkUp& l = *up.link;
+    l.library().SetLists({{CONNLIB_OK,
+                           {DeviceEntry("R58M1234567", "SM-X900", "RF8N30ABCDE",
+                                        "\\\\?\\USB#VID_04E8&PID_6860&MI_01#SIM-PHONE1#CONN2")}}});
+    EXPECT_EQ(1u, list->GetDeviceCount());
+    l.device->Connect();
+    ASSERT_TRUE(up.AcceptAndAuthenticate());
+    ASSERT_TRUE(up.ExchangeTerminalInfo());
+    ASSERT_TRUE(l.ConnectEnded());
+    EXPECT_TRUE(InOrder(l.Events(), {1, 19, 22, 2})) << ::testing::PrintToString(l.Events());
+    EXPECT_EQ(0u, list->GetDeviceCount());
+    l.End();
+  }
+  DeviceListManager::Finalize();
 }
 
 }  // namespace
