@@ -3,6 +3,7 @@
 #include "app/link/ConnlibFunctions.h"
 #include "app/link/DeviceConstants.h"
 #include "corvex/SUtil.h"
+#include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
@@ -209,13 +210,14 @@ namespace {
 constexpr wchar_t kPlus[] = L"[MorvaneKelda Connection](+)";
 constexpr wchar_t kMinus[] = L"[MorvaneKelda Connection](-)";
 constexpr int kPrivate = 1 | LOG_PRIVATE;  // paths
-constexpr int64_t kUnixEpochIn100ns = 116444736000000000;
 
 const wchar_t* TrueFalse(BOOL value) { return value ? L"TRUE" : L"FALSE"; }
 }  // namespace
 
 int64_t VexaDeviceController::NowSeconds() {
-  return (int64_t(win::DefaultClock().NowFileTime()) - kUnixEpochIn100ns) / 10000000;
+  int64_t seconds = 0, nanoseconds = 0;
+  win::fs::UnixFromFileTime(win::DefaultClock().NowFileTime(), seconds, nanoseconds);
+  return seconds;
 }
 
 void VexaDeviceController::Run() {

@@ -18,6 +18,7 @@
 #include "app/link/tests/LinkUpSupport.h"
 #include "app/link/tests/ScriptedConnlib.h"
 #include "corvex/EnvironVar.h"
+#include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
 #include "tests/support/LoopbackListener.h"
 
@@ -71,17 +72,6 @@ struct RecordingMtp : IDeviceMtpService, CallRecord {
     return ready;
   }
   bool ready = false;
-};
-
-// A clock whose date a test sets; its ticks are the real ones, so waits are unchanged.
-struct DateClock : win::Clock {
-  uint64_t TickMs() override {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-  }
-  uint64_t NowFileTime() override { return (uint64_t(seconds) * 10000000) + 116444736000000000ull; }
-  std::atomic<int64_t> seconds{1700000000};
 };
 
 struct ClockReset {
@@ -152,14 +142,15 @@ TEST(DeviceControllerTest, DeviceEventsSetTheConnectedAndConnectingStateAndPassT
 
 TEST(DeviceControllerTest, TheAppStartsFromMtpOnlyMoreThanTenSecondsAfterAVersionMismatch) {
   ClockReset reset;
-  auto clock = std::make_shared<DateClock>();
+  const uint64_t kDate = win::fs::FileTimeFromUnix(1700000000, 0);
+  auto clock = std::make_shared<win::test::FakeClock>(0, kDate);
   win::test::SetClock(clock);
   Controlled c;
   EXPECT_TRUE(c.controller.IsValidMtpConnectionForAppStart()) << "no mismatch yet";
   c.controller.InvokeDeviceEvent(kCamera, 27);
   EXPECT_EQ(1700000000, c.controller.GetLastDisconnectTime());
   for (const auto& [later, valid] : std::vector<std::pair<int64_t, bool>>{{0, false}, {10, false}, {11, true}}) {
-    clock->seconds = 1700000000 + later;
+    clock->SetNow(kDate + uint64_t(later) * 10000000ull);
     EXPECT_EQ(valid, c.controller.IsValidMtpConnectionForAppStart()) << later;
   }
   EXPECT_TRUE(c.logic.Saw(N(kCamera) + " 27"));
