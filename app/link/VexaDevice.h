@@ -37,6 +37,8 @@
 #include "pontis/Connlib.h"
 #include "toolkit/core/SWaitableTimer.h"
 
+class DeviceListManager;
+
 namespace MorvaneKeldaMain {
 class MainMsgAuth_01;
 class MainMsgAuth_02;
@@ -318,6 +320,11 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   void GetDeviceThread(CString deviceId);
   int GetConnectionFromDriver();
   void ConnectingWifiThread();
+  // The main channel to the phone's address over Wi-Fi, and what its outcome sets and tells;
+  // false (device event 35 raised) when it did not come up.
+  bool ConnectWifiMainChannel(const CString& phoneAddress);
+  // A phone of the Wi-Fi device list: the accept handshake, then the main channel.
+  void ConnectWifiNode(DeviceListManager& list, const _devInfo& node);
   // Up to three tries to forward one port (its connection handle written on success), with a
   // pause between them; the last library result. Each failure is logged with the tag given.
   int32_t OpenForward(_PortInfo& entry, const std::function<void(int retry, int32_t result)>& failed);
