@@ -1,4 +1,4 @@
-#include "installer/setupix/plugin/DialogTemplate.h"
+#include "installer/dialogs/DialogTemplate.h"
 
 #include <dlfcn.h>
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "installer/setupix/plugin/DialogTemplate.h"
+#include "installer/dialogs/DialogTemplate.h"
 #include "platform/afx/AfxTest.h"
 #include "platform/afx/Dialog.h"
 #include "platform/afx/WinApp.h"
@@ -25,7 +25,7 @@
 #include "toolkit/core/SDispatcher.h"
 #include "toolkit/rendering/SDisplayValues.h"
 
-namespace setupix_test {
+namespace installer_test {
 
 using namespace win;
 
@@ -120,7 +120,7 @@ class DialogDriving {
     std::vector<std::wstring> boxes;
     for (const std::wstring& line : _lines) {
       if (line.compare(0, kBox.size(), kBox) != 0) continue;
-      // "MessageBox: <caption>: <text>\n"; the caption here is the title "Morvane Kelda ".
+      // "MessageBox: <caption>: <text>\n"; the captions hold no ": ".
       const size_t text = line.find(L": ", kBox.size());
       std::wstring shown = text == std::wstring::npos ? line : line.substr(text + 2);
       if (!shown.empty() && shown.back() == L'\n') shown.pop_back();
@@ -175,4 +175,4 @@ class DialogBench : public ::testing::Test, public DialogDriving {
   void TearDown() override { End(); }
 };
 
-}  // namespace setupix_test
+}  // namespace installer_test

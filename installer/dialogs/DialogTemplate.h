@@ -1,4 +1,4 @@
-// The library's dialogs as windows of the toolkit: a dialog frame whose content is laid out
+// The installer libraries' dialogs as windows of the toolkit: a dialog frame whose content is laid out
 // from a table of controls in dialog units (static texts, an information icon, push buttons,
 // one-line edits, radio buttons and group boxes), with the caption in its title strip. A
 // push button's click goes to the dialog's command handler; Return clicks the focused push
