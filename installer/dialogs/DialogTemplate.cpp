@@ -58,9 +58,9 @@ std::unique_ptr<SImage> SkinPicture(const wchar_t* relative) {
   return found.path.empty() ? nullptr : SImage::FromFile(found);
 }
 
-std::shared_ptr<SFont> DialogFont(win::LANGID language) {
+std::shared_ptr<SFont> DialogFont(win::LANGID language, bool bold) {
   const std::wstring face = SFontTable::GetFaceName(win::LanguageTagFromLcid(language));
-  return SFont::Create(face.c_str(), -12, win::FW_NORMAL, 0);
+  return SFont::Create(face.c_str(), -12, bold ? win::FW_BOLD : win::FW_NORMAL, 0);
 }
 
 // --- CDialogEdit -------------------------------------------------------------------------------
@@ -202,6 +202,7 @@ void CDialogButton::OnCreate() {
 
 CTemplatePanel::CTemplatePanel(std::vector<DialogControl> controls, std::shared_ptr<SFont> font)
     : _controls(std::move(controls)), _font(std::move(font)) {
+  if (_font) _boldFont = SFont::Create(_font->GetLogFont().lfFaceName, _font->GetLogFont().lfHeight, win::FW_BOLD, 0);
   this->font = _font.get();
   focusable = 1;
 }
@@ -259,6 +260,7 @@ void CTemplatePanel::OnCreate() {
         label->lineHeight = int(kLineHeight);
         label->textFormat = int(win::DT_WORDBREAK | win::DT_NOPREFIX);
         label->textColour = kTextColour;
+        if (c.bold && _boldFont) label->font = _boldFont.get();
         label->Create(name, this, &at, size, 1, 0);
         node = std::move(label);
         break;
@@ -295,9 +297,13 @@ void CTemplatePanel::OnCreate() {
       }
       case ControlKind::kInfoIcon:
       case ControlKind::kGroup:
+      case ControlKind::kLine:
+      case ControlKind::kListBox:
+      case ControlKind::kLog:
         break;  // drawn by the panel
     }
     if (!node) continue;
+    if (c.disabled) node->SetEnable(0);
     if (node->focusable && agent) {
       agent->AppendTabOrder(node.get());
       _tabOrder.push_back(node.get());
@@ -338,6 +344,37 @@ void CTemplatePanel::OnRender(SDC* dc) {
       const UINT format = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
       dc->DrawText(c.text, SRect(caption.left + 2, caption.top, caption.right, caption.bottom), format,
                    _font.get(), kTextColour, 1, 0, 0, 0);
+    } else if (c.kind == ControlKind::kLine) {
+      // An etched line: a shadow over a highlight.
+      const double top = std::round(r.top);
+      dc->FillRectangle(SRect(r.left, top, r.right, top + 1), 0xA0A0A0, 0);
+      dc->FillRectangle(SRect(r.left, top + 1, r.right, top + 2), 0xFFFFFF, 0);
+    } else if (c.kind == ControlKind::kListBox || c.kind == ControlKind::kLog) {
+      dc->FillRectangle(r, kBorderColour, 0);
+      const SRect inside(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+      dc->FillRectangle(inside, 0xFFFFFF, 0);
+      std::vector<std::wstring> lines = c.rows;
+      if (c.kind == ControlKind::kLog) {
+        // Its lines end with CR LF; the last ones that fit show, as a log scrolled to its end.
+        for (size_t start = 0; start < c.text.size();) {
+          size_t end = c.text.find(L'\n', start);
+          if (end == std::wstring::npos) end = c.text.size();
+          std::wstring line = c.text.substr(start, end - start);
+          if (!line.empty() && line.back() == L'\r') line.pop_back();
+          lines.push_back(line);
+          start = end + 1;
+        }
+        const size_t fit = size_t(std::max(0.0, (inside.Height() - 4) / kLineHeight));
+        if (lines.size() > fit) lines.erase(lines.begin(), lines.end() - long(fit));
+      }
+      const UINT format = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
+      double top = inside.top + 2;
+      for (const std::wstring& line : lines) {
+        if (top + kLineHeight > inside.bottom) break;
+        dc->DrawText(line, SRect(inside.left + 3, top, inside.right - 3, top + kLineHeight), format, _font.get(),
+                     kTextColour, 1, 0, 0, 0);
+        top += kLineHeight;
+      }
     }
   }
 }
@@ -417,6 +454,32 @@ void CTemplatePanel::SetText(int id, const std::wstring& text) {
   }
 }
 
+void CTemplatePanel::EnableControl(int id, bool enable) {
+  if (DialogControl* c = Find(id)) c->disabled = !enable;
+  if (SWindowBase* node = Node(id)) node->SetEnable(enable ? 1 : 0);
+}
+
+bool CTemplatePanel::IsControlEnabled(int id) const {
+  const DialogControl* c = Find(id);
+  return c && !c->disabled;
+}
+
+void CTemplatePanel::AddRow(int id, const std::wstring& row) {
+  DialogControl* c = Find(id);
+  if (!c) return;
+  auto at = c->rows.end();
+  if (c->sorted) at = std::upper_bound(c->rows.begin(), c->rows.end(), row);
+  c->rows.insert(at, row);
+  Invalidate();
+}
+
+std::vector<std::wstring> CTemplatePanel::Rows(int id) const {
+  const DialogControl* c = Find(id);
+  return c ? c->rows : std::vector<std::wstring>();
+}
+
+void CTemplatePanel::AppendText(int id, const std::wstring& text) { SetText(id, Text(id) + text); }
+
 bool CTemplatePanel::IsChecked(int id) const {
   auto* button = dynamic_cast<SButton*>(Node(id));
   return button && button->IsChecked();
@@ -429,6 +492,7 @@ using namespace win;
 
 BEGIN_MESSAGE_MAP(CTemplateDialog, SPopupDialog)
 ON_WM_CREATE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CTemplateDialog::CTemplateDialog(std::vector<DialogControl> controls, double width, double height,
@@ -504,6 +568,25 @@ void CTemplateDialog::EndDialog(int result) {
 
 void CTemplateDialog::OnCommand(int id) {
   if (id == IDOK || id == IDCANCEL) EndDialog(id);
+}
+
+void CTemplateDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CTemplateDialog::OnClose() {
+  // The dialog's own end and the frame's closing run on; anything else asks the dialog.
+  if (_ending || closing) {
+    SDialogFrame::OnClose();
+    return;
+  }
+  OnCancel();
+}
+
+void CTemplateDialog::Button_Clicked(SButton* button) {
+  if (button == &titleBar.closeButton && !_ending && !closing) {
+    OnCancel();
+    return;
+  }
+  SPopupDialog::Button_Clicked(button);
 }
 
 // --- CDialogHost -------------------------------------------------------------------------------

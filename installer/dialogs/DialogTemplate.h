@@ -1,9 +1,10 @@
 // The installer libraries' dialogs as windows of the toolkit: a dialog frame whose content is laid out
 // from a table of controls in dialog units (static texts, an information icon, push buttons,
-// one-line edits, radio buttons and group boxes), with the caption in its title strip. A
-// push button's click goes to the dialog's command handler; Return clicks the focused push
-// button or the default one, Space the focused button, Escape and the close button end the
-// dialog with IDCANCEL. The controls draw themselves, their skin pictures coming from the
+// one-line edits, radio buttons, group boxes, etched lines, list boxes and read-only logs),
+// with the caption in its title strip. A push button's click goes to the dialog's command
+// handler; Return clicks the focused push button or the default one, Space the focused button;
+// Escape, the close button and a close from outside go to the dialog's cancel handler, which
+// ends it with IDCANCEL unless a dialog answers them otherwise. The controls draw themselves, their skin pictures coming from the
 // program's folder or, for an installer that runs the library from elsewhere, from the
 // library's own. Installer's thread.
 #pragma once
@@ -32,15 +33,23 @@ enum class ControlKind {
   kEdit,           // a one-line edit
   kRadio,          // a radio button; the radio buttons of a dialog form one group
   kGroup,          // a group box with its caption
+  kLine,           // an etched line across the control's rectangle
+  kListBox,        // a list box with a border, its rows kept in order
+  kLog,            // a read-only multi-line text with a border; its last lines show
 };
 
 // One control of a dialog template: its id (0 for those that have none), its place and size
-// in dialog units and its text.
+// in dialog units, its text, whether it starts disabled and whether its text is bold, and a
+// list box's rows.
 struct DialogControl {
   int id;
   ControlKind kind;
   double x, y, width, height;
   std::wstring text;
+  bool disabled = false;
+  bool bold = false;
+  bool sorted = false;  // a list box that keeps its rows in order of their texts
+  std::vector<std::wstring> rows;
 };
 
 // A dialog unit of the templates' 9-point font, in logical units: a quarter of its average
@@ -120,6 +129,14 @@ class CTemplatePanel : public SWindowBase, public IButtonDelegate {
   std::wstring Text(int id) const;
   void SetText(int id, const std::wstring& text);
   bool IsChecked(int id) const;
+  // Push buttons, radio buttons and edits can be disabled; a disabled one takes no click.
+  void EnableControl(int id, bool enable);
+  bool IsControlEnabled(int id) const;
+  // A list box's rows: a sorted one puts a new row before the first that comes after it.
+  void AddRow(int id, const std::wstring& row);
+  std::vector<std::wstring> Rows(int id) const;
+  // Appends to a log's (or any control's) text.
+  void AppendText(int id, const std::wstring& text);
   // A control of the panel got the focus: Tab goes on from there.
   void Focused(SWindowBase* node);
 
@@ -132,6 +149,7 @@ class CTemplatePanel : public SWindowBase, public IButtonDelegate {
 
   std::vector<DialogControl> _controls;
   std::shared_ptr<SFont> _font;
+  std::shared_ptr<SFont> _boldFont;
   SButtonGroup _radios;  // outlives its members
   std::map<int, SWindowBase*> _byId;
   std::map<SButton*, int> _buttonIds;
@@ -167,6 +185,11 @@ class CTemplateDialog : public SPopupDialog {
   // Called with the id of each push button and radio button clicked; buttons 1 and 2 end the
   // dialog with their ids unless a derived dialog handles them.
   virtual void OnCommand(int id);
+  // Escape, the close button or a close from outside while the dialog is not ending: ends it
+  // with IDCANCEL unless a derived dialog answers otherwise.
+  virtual void OnCancel();
+  // The close button of the title strip: as OnCancel.
+  void Button_Clicked(SButton* button) override;
 
   CTemplatePanel panel;
   CCaptionLabel captionLabel;
@@ -176,6 +199,7 @@ class CTemplateDialog : public SPopupDialog {
   // Over the owner, once CenterWindow has placed the window on its monitor.
   void PlayShowAnimation() override;
   afx_msg int OnCreate(win::CREATESTRUCTW* cs);
+  afx_msg void OnClose();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -185,7 +209,7 @@ class CTemplateDialog : public SPopupDialog {
 };
 
 // The face of a language's user interface, at the templates' font size.
-std::shared_ptr<SFont> DialogFont(win::LANGID language);
+std::shared_ptr<SFont> DialogFont(win::LANGID language, bool bold = false);
 
 // What a dialog of the library needs of the process that shows it, made for one export call
 // and put back as it was afterwards: the UI loop's dispatcher (the library's toolkit is its
