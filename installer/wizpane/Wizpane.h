@@ -1,0 +1,31 @@
+// The installer's dialog library, libwizpane.so: plain C functions that the installer looks up
+// by name to check for a phone of the maker on USB and to show localised messages. Every
+// function runs on the installer's thread (the dialogs run their loop on it) and returns when
+// its work is done; none may run on two threads at once. Windows are window handles, languages
+// Windows language ids; 0 picks the one each function names. Traces go to the debugger output.
+#pragma once
+
+#ifdef __cplusplus
+#define WIZPANE_API extern "C" __attribute__((visibility("default")))
+#else
+#define WIZPANE_API __attribute__((visibility("default")))
+#endif
+
+// --- The connected phone --------------------------------------------------------------------
+// 1 when a phone of the maker is attached over USB, else 0; shows nothing.
+WIZPANE_API int IsPhoneConnected(void);
+// While a phone of the maker is attached, asks the user to disconnect it (Retry) or to give up
+// (Exit, confirmed). 0 once no phone is attached, 1 when the user gave up or, without a
+// display, could not be asked while one is attached.
+WIZPANE_API int PellowCheckConnectedPhone(void);
+// The developer's test window over the parent (may be null): the log of each scan, periodic
+// scans and the phone dialog in the language (0: the thread's). Always 0; without a display
+// nothing shows.
+WIZPANE_API int PellowCheckConnectedPhoneTest(void* parent, unsigned int language);
+
+// --- Messages -------------------------------------------------------------------------------
+// The text of the string id in the language (0: the thread's; English where the language lacks
+// it), each "#" a line break, in a message box with the caption "Morvane Kelda Setup", the
+// message box type's buttons and icon, over the owner (may be null). The button clicked
+// (1 OK, 2 Cancel, 6 Yes, 7 No, ...).
+WIZPANE_API int ResourceMessageBox(void* owner, unsigned int language, unsigned int stringId, unsigned int type);
