@@ -167,11 +167,14 @@ void CDialogRadio::OnRender(SDC* dc) {
   const SRect r = WholeLocalRect(this);
   const double top = std::trunc((r.Height() - 12) / 2);
   const int scale = int(std::lround(dc->GetScale()));
-  dc->FillRectangle(SRect(0, top, 12, top + 12), IsHovering() ? kFocusColour : kBorderColour, 6 * scale);
-  dc->FillRectangle(SRect(1, top + 1, 11, top + 11), 0xFFFFFF, 5 * scale);
-  if (IsChecked()) dc->FillRectangle(SRect(3, top + 3, 9, top + 9), kFocusColour, 3 * scale);
+  const int round = square ? 0 : scale;
+  const bool enabled = IsEnabled();
+  dc->FillRectangle(SRect(0, top, 12, top + 12), IsHovering() && enabled ? kFocusColour : kBorderColour, 6 * round);
+  dc->FillRectangle(SRect(1, top + 1, 11, top + 11), enabled ? 0xFFFFFF : kFaceColour, 5 * round);
+  if (IsChecked()) dc->FillRectangle(SRect(3, top + 3, 9, top + 9), enabled ? kFocusColour : kGreyText, 3 * round);
   const UINT format = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
-  dc->DrawText(caption, SRect(17, r.top, r.right, r.bottom), format, GetFont(), kTextColour, 1, 0, 0, 0);
+  dc->DrawText(caption, SRect(17, r.top, r.right, r.bottom), format, GetFont(), enabled ? kTextColour : kGreyText, 1,
+               0, 0, 0);
 }
 
 void CDialogRadio::OnSetFocus() { TellPanel(this); }
@@ -236,8 +239,10 @@ void CTemplatePanel::OnCreate() {
   SWindowAgent* agent = GetAgent();
   if (agent) agent->ClearTabOrder();
   // Shown again: the texts typed the last time stay, the nodes of that window go.
-  for (DialogControl& c : _controls)
+  for (DialogControl& c : _controls) {
     if (c.kind == ControlKind::kEdit) c.text = Text(c.id);
+    if (c.kind == ControlKind::kRadio || c.kind == ControlKind::kCheck) c.checked = IsChecked(c.id);
+  }
   _tabOrder.clear();
   _byId.clear();
   _buttonIds.clear();
@@ -276,14 +281,18 @@ void CTemplatePanel::OnCreate() {
         node = std::move(button);
         break;
       }
-      case ControlKind::kRadio: {
-        auto radio = std::make_unique<CDialogRadio>();
+      case ControlKind::kRadio:
+      case ControlKind::kCheck: {
+        auto radio = std::make_unique<CDialogRadio>(c.kind == ControlKind::kCheck);
         radio->caption = c.text;
         radio->delegate = this;
         radio->hoverRedraw = 1;
-        radio->group = &_radios;
-        _radios.members.push_back(radio.get());
+        if (c.kind == ControlKind::kRadio) {
+          radio->group = &_radios;
+          _radios.members.push_back(radio.get());
+        }
         radio->Create(name, this, &at, size, 1, 0);
+        if (c.checked) radio->SetCheck(1, 0);
         _buttonIds[radio.get()] = c.id;
         node = std::move(radio);
         break;
@@ -304,7 +313,8 @@ void CTemplatePanel::OnCreate() {
     }
     if (!node) continue;
     if (c.disabled) node->SetEnable(0);
-    if (node->focusable && agent) {
+    if (c.hidden) node->SetVisible(0);
+    if (node->focusable && agent && !c.hidden) {
       agent->AppendTabOrder(node.get());
       _tabOrder.push_back(node.get());
       if (!first) first = node.get();
@@ -324,7 +334,9 @@ void CTemplatePanel::Focused(SWindowBase* node) {
 void CTemplatePanel::OnRender(SDC* dc) {
   if (!dc) return;
   dc->FillRectangle(WholeLocalRect(this), kFaceColour, 0);
+  for (const PaintedArea& area : paintedAreas) dc->FillRectangle(area.rect, area.colour, 0);
   for (const DialogControl& c : _controls) {
+    if (c.hidden) continue;
     const SRect r = ControlRect(c);
     if (c.kind == ControlKind::kInfoIcon) {
       // A blue disc with a white "i", at the system icon's size in the middle of the control.
@@ -400,7 +412,11 @@ int CTemplatePanel::OnKeyDown(UINT key, UINT flags) {
     }
   } else if (key == win::VK_SPACE) {
     if (SButton* target = clickable(focused)) {
-      if (target->kind != kPushButton) target->SetCheck(1, 1);
+      auto* box = dynamic_cast<CDialogRadio*>(target);
+      if (box && box->square)
+        target->SetCheck(target->IsChecked() ? 0 : 1, 0);
+      else if (target->kind != kPushButton)
+        target->SetCheck(1, 1);
       Button_Clicked(target);
       return 1;
     }
@@ -445,6 +461,7 @@ void CTemplatePanel::SetText(int id, const std::wstring& text) {
       node->Invalidate();
       break;
     case ControlKind::kRadio:
+    case ControlKind::kCheck:
       static_cast<CDialogRadio*>(node)->caption = text;
       node->Invalidate();
       break;
@@ -480,9 +497,26 @@ std::vector<std::wstring> CTemplatePanel::Rows(int id) const {
 
 void CTemplatePanel::AppendText(int id, const std::wstring& text) { SetText(id, Text(id) + text); }
 
+void CTemplatePanel::SetCheck(int id, bool checked) {
+  DialogControl* c = Find(id);
+  if (!c) return;
+  if (checked && c->kind == ControlKind::kRadio)
+    for (DialogControl& other : _controls)
+      if (other.kind == ControlKind::kRadio) other.checked = false;
+  c->checked = checked;
+  if (auto* button = dynamic_cast<SButton*>(Node(id))) button->SetCheck(checked ? 1 : 0, 0);
+}
+
+void CTemplatePanel::ShowControl(int id, bool show) {
+  if (DialogControl* c = Find(id)) c->hidden = !show;
+  if (SWindowBase* node = Node(id)) node->SetVisible(show ? 1 : 0);
+  Invalidate();
+}
+
 bool CTemplatePanel::IsChecked(int id) const {
-  auto* button = dynamic_cast<SButton*>(Node(id));
-  return button && button->IsChecked();
+  if (auto* button = dynamic_cast<SButton*>(Node(id))) return button->IsChecked();
+  const DialogControl* c = Find(id);
+  return c && c->checked;
 }
 
 // --- CTemplateDialog ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The installer libraries' dialogs as windows of the toolkit: a dialog frame whose content is laid out
 // from a table of controls in dialog units (static texts, an information icon, push buttons,
-// one-line edits, radio buttons, group boxes, etched lines, list boxes and read-only logs),
+// one-line edits, radio buttons, check boxes, group boxes, etched lines, list boxes and
+// read-only logs),
 // with the caption in its title strip. A push button's click goes to the dialog's command
 // handler; Return clicks the focused push button or the default one, Space the focused button;
 // Escape, the close button and a close from outside go to the dialog's cancel handler, which
@@ -32,6 +33,7 @@ enum class ControlKind {
   kDefaultButton,  // the push button that Return clicks
   kEdit,           // a one-line edit
   kRadio,          // a radio button; the radio buttons of a dialog form one group
+  kCheck,          // a check box; a click ticks or clears it
   kGroup,          // a group box with its caption
   kLine,           // an etched line across the control's rectangle
   kListBox,        // a list box with a border, its rows kept in order
@@ -50,6 +52,15 @@ struct DialogControl {
   bool bold = false;
   bool sorted = false;  // a list box that keeps its rows in order of their texts
   std::vector<std::wstring> rows;
+  bool hidden = false;
+  bool checked = false;  // a radio button or check box
+};
+
+// An area of a template panel painted in a colour of its own under the controls, in the
+// panel's logical units.
+struct PaintedArea {
+  SRect rect;
+  unsigned colour;
 };
 
 // A dialog unit of the templates' 9-point font, in logical units: a quarter of its average
@@ -88,15 +99,16 @@ class CDialogEdit : public SWindowBase {
 };
 
 // A radio button: a round box and its caption; a click checks it and unchecks the others of
-// its group.
+// its group. A check box: a square box with a tick when checked; a click flips it.
 class CDialogRadio : public SButton {
  public:
-  CDialogRadio() { kind = kToggleButton; }
-  std::wstring GetClassName() override { return L"CDialogRadio"; }
+  explicit CDialogRadio(bool square = false) : square(square) { kind = kToggleButton; }
+  std::wstring GetClassName() override { return square ? L"CDialogCheck" : L"CDialogRadio"; }
   void OnRender(SDC* dc) override;
   void OnSetFocus() override;
   int GetCursor() override { return SetHandCursor(); }
   std::wstring caption;
+  const bool square;
 };
 
 // The toolkit's push button with its skin found as SkinPicture finds it.
@@ -129,6 +141,11 @@ class CTemplatePanel : public SWindowBase, public IButtonDelegate {
   std::wstring Text(int id) const;
   void SetText(int id, const std::wstring& text);
   bool IsChecked(int id) const;
+  // Checks or clears a radio button (the others of the group clear) or a check box, without
+  // telling the dialog; before the nodes exist, as they will start.
+  void SetCheck(int id, bool checked);
+  // Shows or hides a control; a hidden one takes no click.
+  void ShowControl(int id, bool show);
   // Push buttons, radio buttons and edits can be disabled; a disabled one takes no click.
   void EnableControl(int id, bool enable);
   bool IsControlEnabled(int id) const;
@@ -140,8 +157,10 @@ class CTemplatePanel : public SWindowBase, public IButtonDelegate {
   // A control of the panel got the focus: Tab goes on from there.
   void Focused(SWindowBase* node);
 
-  // Told the id of each push button and radio button clicked.
+  // Told the id of each push button, radio button and check box clicked.
   std::function<void(int id)> onCommand;
+  // Painted over the face colour, in order, before the controls.
+  std::vector<PaintedArea> paintedAreas;
 
  private:
   DialogControl* Find(int id);

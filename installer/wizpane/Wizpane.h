@@ -29,3 +29,21 @@ WIZPANE_API int PellowCheckConnectedPhoneTest(void* parent, unsigned int languag
 // message box type's buttons and icon, over the owner (may be null). The button clicked
 // (1 OK, 2 Cancel, 6 Yes, 7 No, ...).
 WIZPANE_API int ResourceMessageBox(void* owner, unsigned int language, unsigned int stringId, unsigned int type);
+
+// --- Finish, maintenance and removal --------------------------------------------------------
+// Each shows its dialog over the parent (may be null) in the language (0: the thread's), runs
+// it until it ends and returns its end code, -1 when it cannot be shown (no display). Outputs
+// (may be null) are written only when the dialog ends with 1.
+// Uninstall complete: 1 (Finish), the only way out. Both show the same dialog.
+WIZPANE_API int PellowFinishDialog(void* parent, unsigned int language);
+WIZPANE_API int PellowUninstallFinishDialog(void* parent, unsigned int language);
+// Install complete: 1 (Finish); restartNow 1 when "restart now" stayed chosen.
+WIZPANE_API int PellowFinishRebootDialog(void* parent, unsigned int language, int* restartNow);
+// Install complete: 1 (Finish); shortcut and run 1 when their boxes stayed ticked, third 0.
+WIZPANE_API int PellowFinishDialogRenewal(void* parent, unsigned int language, int* shortcut, int* run, int* third);
+// Reinstall or remove: 1 (Next; reinstall 1 for Reinstall, 0 for Remove), 2 (Cancel, confirmed).
+WIZPANE_API int PellowMaintenanceDialog(void* parent, unsigned int language, int* reinstall);
+// The removal question: 1 (Yes) or 2 (No, the close box); deleteTemporary 1 when its box was
+// ticked. removeDriver stays 0: its box is not shown.
+WIZPANE_API int PellowQuestionRemoveDialog(void* parent, unsigned int language, int* removeDriver,
+                                           int* deleteTemporary, int driverOptionEnabled);

@@ -135,7 +135,7 @@ std::vector<DialogControl> CDlgCheckConnectedPhone::Template(win::LANGID languag
 }
 
 CDlgCheckConnectedPhone::CDlgCheckConnectedPhone(win::LANGID language, HWND owner)
-    : CTemplateDialog(Template(language), 333, 226, kSetupCaption, language, owner), language(language) {}
+    : CWizpaneDialog(Template(language), 333, 226, language, owner) {}
 
 void CDlgCheckConnectedPhone::OnCommand(int id) {
   if (id == IDC_RETRY)
@@ -145,9 +145,7 @@ void CDlgCheckConnectedPhone::OnCommand(int id) {
 }
 
 void CDlgCheckConnectedPhone::OnCancel() {
-  const std::wstring question = LoadDialogString(language, IDS_EXIT_QUESTION);
-  if (TheWizpaneApp().DoMessageBox(question, win::MB_YESNO | win::MB_ICONEXCLAMATION) == win::IDYES)
-    EndDialog(IDC_EXIT);
+  if (ConfirmExit()) EndDialog(IDC_EXIT);
 }
 
 // --- CCheckPhoneTestWindow ---------------------------------------------------------------------

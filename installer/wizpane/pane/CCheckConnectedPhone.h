@@ -9,6 +9,7 @@
 #include <string>
 
 #include "installer/dialogs/DialogTemplate.h"
+#include "installer/wizpane/pane/CWizpaneDialog.h"
 #include "installer/wizpane/pane/CDeviceTree.h"
 #include "installer/wizpane/pane/CUSBEnumerator.h"
 #include "platform/text/Locale.h"
@@ -57,7 +58,7 @@ class CCheckConnectedPhone {
 
 // The dialog that asks to disconnect the phone (template 2031): Retry ends it with 4, Exit and
 // closing ask whether to leave the setup and end it with 2 on Yes; Ignore is disabled.
-class CDlgCheckConnectedPhone : public CTemplateDialog {
+class CDlgCheckConnectedPhone : public CWizpaneDialog {
  public:
   static constexpr int IDC_TITLE = 2023;
   static constexpr int IDC_SUBTITLE = 2024;
@@ -72,8 +73,6 @@ class CDlgCheckConnectedPhone : public CTemplateDialog {
   static std::vector<DialogControl> Template(win::LANGID language);
   void OnCommand(int id) override;
   void OnCancel() override;
-
-  const win::LANGID language;
 };
 
 // The developer's test window (template 2030): its log, periodic scans (timer 1004, each

@@ -2,33 +2,13 @@
 // up by name, as the installer finds them.
 #pragma once
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
+#include "installer/dialogs/testing/LibraryHost.h"
 
 namespace wizpane_test {
 
-class WizpaneHost {
- public:
-  WizpaneHost() : _library(dlopen(WIZPANE_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
-  ~WizpaneHost() {
-    if (_library) dlclose(_library);
-  }
-  WizpaneHost(const WizpaneHost&) = delete;
-  WizpaneHost& operator=(const WizpaneHost&) = delete;
-
-  template <typename F>
-  F* Get(const char* name) const {
-    void* symbol = _library ? dlsym(_library, name) : nullptr;
-    EXPECT_NE(nullptr, symbol) << name;
-    return reinterpret_cast<F*>(symbol);
-  }
-
- private:
-  void* _library;
-};
-
-inline const WizpaneHost& Host() {
-  static WizpaneHost host;
+// The library, loaded once for the test process as the installer loads it once.
+inline const installer_test::LibraryHost& Host() {
+  static installer_test::LibraryHost host(WIZPANE_LIBRARY);
   return host;
 }
 
