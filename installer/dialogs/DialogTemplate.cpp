@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "platform/afx/Dialog.h"
 #include "platform/afx/MessageCrackers.h"
@@ -179,6 +180,65 @@ void CDialogRadio::OnRender(SDC* dc) {
 
 void CDialogRadio::OnSetFocus() { TellPanel(this); }
 
+// --- CDialogDropList ---------------------------------------------------------------------------
+
+void CDialogDropList::Choose(int row) {
+  if (_control.rows.empty()) return;
+  _control.selected = std::clamp(row, 0, int(_control.rows.size()) - 1);
+  Invalidate();
+}
+
+int CDialogDropList::PreTranslateKey(MSG* message) {
+  if (message->message != win::WM_KEYDOWN) return 0;
+  switch (UINT(message->wParam)) {
+    case win::VK_UP:
+      Choose(_control.selected - 1);
+      return 1;
+    case win::VK_DOWN:
+      Choose(_control.selected + 1);
+      return 1;
+    case win::VK_HOME:
+      Choose(0);
+      return 1;
+    case win::VK_END:
+      Choose(int(_control.rows.size()) - 1);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int CDialogDropList::OnLButtonDown(const SEvent&) {
+  if (!_control.rows.empty()) Choose((_control.selected + 1) % int(_control.rows.size()));
+  return 1;
+}
+
+int CDialogDropList::OnMouseWheel(const SEvent& event) {
+  Choose(_control.selected + (event.value > 0 ? -1 : 1));
+  return 1;
+}
+
+void CDialogDropList::OnSetFocus() {
+  TellPanel(this);
+  Invalidate();
+}
+
+void CDialogDropList::OnRender(SDC* dc) {
+  if (!dc) return;
+  const SRect r = WholeLocalRect(this);
+  SWindowAgent* agent = GetAgent();
+  const bool focused = agent && agent->GetFocusTarget() == this;
+  dc->FillRectangle(r, focused ? kFocusColour : kBorderColour, 0);
+  dc->FillRectangle(SRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), 0xFFFFFF, 0);
+  // The arrow: a small triangle of three bars at the right.
+  const double x = r.right - 14, y = std::round(r.top + r.Height() / 2 - 2);
+  for (int i = 0; i < 3; ++i) dc->FillRectangle(SRect(x + i, y + i, x + 7 - i, y + i + 1), kTextColour, 0);
+  if (_control.selected < 0 || size_t(_control.selected) >= _control.rows.size()) return;
+  const UINT format = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
+  dc->DrawText(_control.rows[size_t(_control.selected)], SRect(r.left + 4, r.top + 1, r.right - 18, r.bottom - 1),
+               format, GetFont(), kTextColour, 1, 0, 0, 0);
+}
+
 // --- CDialogButton -----------------------------------------------------------------------------
 
 void CDialogButton::OnSetFocus() { TellPanel(this); }
@@ -249,7 +309,7 @@ void CTemplatePanel::OnCreate() {
   _radios.members.clear();
   _nodes.clear();
   SWindowBase* first = nullptr;
-  for (const DialogControl& c : _controls) {
+  for (DialogControl& c : _controls) {
     const SRect r = ControlRect(c);
     const SMargin at(r.left, r.top, -1, -1);
     const SSize size(r.Width(), r.Height());
@@ -285,6 +345,7 @@ void CTemplatePanel::OnCreate() {
       case ControlKind::kCheck: {
         auto radio = std::make_unique<CDialogRadio>(c.kind == ControlKind::kCheck);
         radio->caption = c.text;
+        if (c.bold && _boldFont) radio->font = _boldFont.get();
         radio->delegate = this;
         radio->hoverRedraw = 1;
         if (c.kind == ControlKind::kRadio) {
@@ -302,6 +363,14 @@ void CTemplatePanel::OnCreate() {
         edit->Create(name, this, &at, size, 1, 0);
         edit->SetText(c.text);
         node = std::move(edit);
+        break;
+      }
+      case ControlKind::kDropList: {
+        // The box is a line high; the template's height is that of the list when dropped.
+        const SSize box(size.width, std::min(size.height, 14 * kDialogUnitY));
+        auto list = std::make_unique<CDialogDropList>(c);
+        list->Create(name, this, &at, box, 1, 0);
+        node = std::move(list);
         break;
       }
       case ControlKind::kInfoIcon:
@@ -481,13 +550,39 @@ bool CTemplatePanel::IsControlEnabled(int id) const {
   return c && !c->disabled;
 }
 
-void CTemplatePanel::AddRow(int id, const std::wstring& row) {
+int CTemplatePanel::AddRow(int id, const std::wstring& row, intptr_t data) {
+  DialogControl* c = Find(id);
+  if (!c) return -1;
+  c->rowData.resize(c->rows.size());
+  auto at = c->rows.end();
+  if (c->sorted)
+    at = std::upper_bound(c->rows.begin(), c->rows.end(), row, [](const std::wstring& a, const std::wstring& b) {
+      return std::wcscoll(a.c_str(), b.c_str()) < 0;
+    });
+  const int index = int(at - c->rows.begin());
+  c->rows.insert(at, row);
+  c->rowData.insert(c->rowData.begin() + index, data);
+  if (c->selected >= index) ++c->selected;
+  Invalidate();
+  if (SWindowBase* node = Node(id)) node->Invalidate();
+  return index;
+}
+
+intptr_t CTemplatePanel::RowData(int id, int row) const {
+  const DialogControl* c = Find(id);
+  return c && row >= 0 && size_t(row) < c->rowData.size() ? c->rowData[size_t(row)] : 0;
+}
+
+int CTemplatePanel::Selected(int id) const {
+  const DialogControl* c = Find(id);
+  return c ? c->selected : -1;
+}
+
+void CTemplatePanel::Select(int id, int row) {
   DialogControl* c = Find(id);
   if (!c) return;
-  auto at = c->rows.end();
-  if (c->sorted) at = std::upper_bound(c->rows.begin(), c->rows.end(), row);
-  c->rows.insert(at, row);
-  Invalidate();
+  c->selected = row >= 0 && size_t(row) < c->rows.size() ? row : -1;
+  if (SWindowBase* node = Node(id)) node->Invalidate();
 }
 
 std::vector<std::wstring> CTemplatePanel::Rows(int id) const {

@@ -1,7 +1,7 @@
 // The installer libraries' dialogs as windows of the toolkit: a dialog frame whose content is laid out
 // from a table of controls in dialog units (static texts, an information icon, push buttons,
 // one-line edits, radio buttons, check boxes, group boxes, etched lines, list boxes and
-// read-only logs),
+// read-only logs, drop-down lists),
 // with the caption in its title strip. A push button's click goes to the dialog's command
 // handler; Return clicks the focused push button or the default one, Space the focused button;
 // Escape, the close button and a close from outside go to the dialog's cancel handler, which
@@ -38,11 +38,11 @@ enum class ControlKind {
   kLine,           // an etched line across the control's rectangle
   kListBox,        // a list box with a border, its rows kept in order
   kLog,            // a read-only multi-line text with a border; its last lines show
+  kDropList,       // a drop-down list: its chosen row shows; the arrows, the wheel and clicks choose
 };
 
 // One control of a dialog template: its id (0 for those that have none), its place and size
-// in dialog units, its text, whether it starts disabled and whether its text is bold, and a
-// list box's rows.
+// in dialog units, its text, whether it starts disabled, bold or hidden, and a list's rows.
 struct DialogControl {
   int id;
   ControlKind kind;
@@ -50,10 +50,12 @@ struct DialogControl {
   std::wstring text;
   bool disabled = false;
   bool bold = false;
-  bool sorted = false;  // a list box that keeps its rows in order of their texts
-  std::vector<std::wstring> rows;
   bool hidden = false;
-  bool checked = false;  // a radio button or check box
+  bool sorted = false;  // a list that keeps its rows in order of their texts (the locale's order)
+  std::vector<std::wstring> rows;
+  std::vector<intptr_t> rowData;  // a value for each row
+  int selected = -1;              // a drop-down list's chosen row, -1 for none
+  bool checked = false;           // a radio button or check box
 };
 
 // An area of a template panel painted in a colour of its own under the controls, in the
@@ -111,6 +113,25 @@ class CDialogRadio : public SButton {
   const bool square;
 };
 
+// A drop-down list: a box with the chosen row's text and an arrow. Up and Down (and the wheel)
+// choose the row before or after, Home and End the first and the last; a click the next one,
+// round to the first after the last.
+class CDialogDropList : public SWindowBase {
+ public:
+  explicit CDialogDropList(DialogControl& control) : _control(control) { focusable = 1; }
+  std::wstring GetClassName() override { return L"CDialogDropList"; }
+  int PreTranslateKey(MSG* message) override;
+  int OnLButtonDown(const SEvent& event) override;
+  int OnMouseWheel(const SEvent& event) override;
+  void OnSetFocus() override;
+  void OnKillFocus() override { Invalidate(); }
+  void OnRender(SDC* dc) override;
+
+ private:
+  void Choose(int row);
+  DialogControl& _control;  // the panel's, which outlives the node
+};
+
 // The toolkit's push button with its skin found as SkinPicture finds it.
 class CDialogButton : public STextButton {
  public:
@@ -149,9 +170,14 @@ class CTemplatePanel : public SWindowBase, public IButtonDelegate {
   // Push buttons, radio buttons and edits can be disabled; a disabled one takes no click.
   void EnableControl(int id, bool enable);
   bool IsControlEnabled(int id) const;
-  // A list box's rows: a sorted one puts a new row before the first that comes after it.
-  void AddRow(int id, const std::wstring& row);
+  // A list's rows: a sorted one puts a new row before the first that comes after it. The
+  // row's index.
+  int AddRow(int id, const std::wstring& row, intptr_t data = 0);
   std::vector<std::wstring> Rows(int id) const;
+  intptr_t RowData(int id, int row) const;
+  // A drop-down list's chosen row (-1: none).
+  int Selected(int id) const;
+  void Select(int id, int row);
   // Appends to a log's (or any control's) text.
   void AppendText(int id, const std::wstring& text);
   // A control of the panel got the focus: Tab goes on from there.

@@ -47,3 +47,16 @@ WIZPANE_API int PellowMaintenanceDialog(void* parent, unsigned int language, int
 // ticked. removeDriver stays 0: its box is not shown.
 WIZPANE_API int PellowQuestionRemoveDialog(void* parent, unsigned int language, int* removeDriver,
                                            int* deleteTemporary, int driverOptionEnabled);
+
+// --- Before the installation ----------------------------------------------------------------
+// As the dialogs above: the end code, -1 without a display; outputs written on 1 only.
+// The setup language, starting at the language (0: the thread's): 1 (Next; chosen is the
+// language id of the chosen row, -1 for none) or 2 (Cancel, confirmed).
+WIZPANE_API int PellowLanguageDialog(void* parent, unsigned int language, int* chosen);
+// The programs that hold files the setup replaces, comma-separated (UTF-8; a value from 1 to
+// 65535 is a string id of the table instead, null none): 4 (Retry) or 2 (Exit, confirmed).
+WIZPANE_API int PellowFileInUseDialog(void* parent, unsigned int language, const char* programs);
+// The additional components: 1 (Next; driver, codec and airMessage 1 for each box ticked),
+// 2 (Skip) or 4 (Retry, offered without the Internet).
+WIZPANE_API int PellowSelectOptionDialog(void* parent, unsigned int language, int* driver, int* codec,
+                                         int* airMessage, int internet, int codecNeeded);

@@ -125,11 +125,12 @@ std::vector<DialogControl> CDlgCheckConnectedPhone::Template(win::LANGID languag
       {IDC_TITLE, K::kText, 9, 3, 221, 12, text(IDS_CHECKING_DEVICE), false, true},
       {IDC_SUBTITLE, K::kText, 16, 14, 288, 19, text(IDS_PHONE_CONNECTED)},
       {IDC_NOTICE, K::kText, 18, 49, 291, 24, text(IDS_PHONE_CONNECTED_NOTICE)},
-      {IDC_DEVICES, K::kListBox, 16, 78, 298, 99, L"", false, false, true},
+      {IDC_DEVICES, K::kListBox, 16, 78, 298, 99, L""},
       {IDC_RETRY, K::kDefaultButton, 64, 202, 76, 14, text(IDS_RETRY)},
       {IDC_IGNORE, K::kButton, 144, 202, 76, 14, text(IDS_IGNORE), true},
       {IDC_EXIT, K::kButton, 224, 202, 76, 14, text(IDS_EXIT)},
   };
+  controls[5].sorted = true;
   controls[5].rows.push_back(text(IDS_MOBILE_DEVICE));
   return controls;
 }

@@ -38,7 +38,7 @@ std::vector<DialogControl> CDlgFinish::Template(LANGID language) {
       {IDC_TEXT, K::kText, 17, 44, 286, 8, text(266)},
       {0, K::kLine, 0, 84, 303, 1, L""},
       {IDOK, K::kDefaultButton, 121, 88, 62, 14, text(182)},
-      {IDCANCEL, K::kButton, 0, 90, 50, 14, L"", true, false, false, {}, true},
+      {IDCANCEL, K::kButton, 0, 90, 50, 14, L"", true, false, true},
   };
 }
 
@@ -60,7 +60,7 @@ std::vector<DialogControl> CDlgFinishReboot::Template(LANGID language) {
       {IDC_RESTART_NOW, K::kRadio, 124, 82, 201, 25, text(185)},
       {IDC_RESTART_LATER, K::kRadio, 124, 108, 201, 26, text(186)},
       {IDOK, K::kDefaultButton, 277, 204, 50, 14, text(182)},
-      {IDCANCEL, K::kButton, 0, 212, 50, 14, L"", true, false, false, {}, true},
+      {IDCANCEL, K::kButton, 0, 212, 50, 14, L"", true, false, true},
   };
 }
 
@@ -89,7 +89,7 @@ std::vector<DialogControl> CDlgFinishRenewal::Template(LANGID language) {
       {IDC_RUN, K::kCheck, 99, 87, 188, 11, text(181)},
       {2062, K::kLine, 0, 117, 303, 1, L""},
       {IDOK, K::kDefaultButton, 121, 122, 62, 14, text(182)},
-      {IDCANCEL, K::kButton, 0, 122, 50, 14, L"", true, false, false, {}, true},
+      {IDCANCEL, K::kButton, 0, 122, 50, 14, L"", true, false, true},
   };
 }
 
@@ -116,7 +116,7 @@ std::vector<DialogControl> CDlgMaintenance::Template(LANGID language) {
       {0, K::kLine, 0, 34, 333, 1, L""},
       {0, K::kLine, 0, 188, 333, 1, L""},
       {2023, K::kText, 9, 4, 221, 12, text(196), false, true},
-      {2024, K::kText, 9, 14, 288, 22, L"", false, false, false, {}, true},
+      {2024, K::kText, 9, 14, 288, 22, L"", false, false, true},
       {2028, K::kText, 16, 44, 296, 24, text(197)},
       {IDC_REINSTALL, K::kRadio, 20, 81, 223, 11, text(198)},
       {2029, K::kText, 66, 98, 255, 18, text(200)},
@@ -152,7 +152,7 @@ std::vector<DialogControl> CDlgQuestionRemove::Template(LANGID language, int dri
   auto text = [&](unsigned id) { return LoadDialogString(language, id); };
   return {
       {2035, K::kText, 10, 15, 262, 8, text(275)},
-      {IDC_REMOVE_DRIVER, K::kCheck, 21, 34, 250, 10, text(287), !driverOptionEnabled, false, false, {}, true},
+      {IDC_REMOVE_DRIVER, K::kCheck, 21, 34, 250, 10, text(287), !driverOptionEnabled, false, true},
       {IDC_DELETE_TEMPORARY, K::kCheck, 21, 34, 250, 10, text(295)},
       {IDC_YES, K::kDefaultButton, 163, 74, 50, 14, text(260)},
       {IDC_NO, K::kButton, 219, 74, 50, 14, text(288)},
