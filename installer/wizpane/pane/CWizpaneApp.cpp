@@ -8,6 +8,7 @@
 #include "platform/afx/MessageBox.h"
 #include "platform/text/DebugOutput.h"
 #include "platform/win/Input.h"
+#include "toolkit/rendering/SImage.h"
 
 namespace wizpane {
 
@@ -36,6 +37,10 @@ int ShowResourceMessage(HWND owner, unsigned language, unsigned id, UINT type) {
   std::wstring text = LoadDialogString(win::LANGID(language), id);
   std::replace(text.begin(), text.end(), L'#', L'\n');
   return win::MessageBoxW(owner, text.c_str(), kSetupCaption, type);
+}
+
+std::unique_ptr<SImage> LoadPngResource(unsigned id) {
+  return SImage::FromResource(nullptr, win::MAKEINTRESOURCEW(WORD(id)));
 }
 
 }  // namespace wizpane
