@@ -404,6 +404,12 @@ void CTemplatePanel::OnRender(SDC* dc) {
   if (!dc) return;
   dc->FillRectangle(WholeLocalRect(this), kFaceColour, 0);
   for (const PaintedArea& area : paintedAreas) dc->FillRectangle(area.rect, area.colour, 0);
+  for (const PanelPicture& picture : pictures) {
+    if (!picture.image) continue;
+    const SPoint at(picture.rect.left, picture.rect.top);
+    const SSize size(picture.rect.Width(), picture.rect.Height());
+    dc->DrawImage(picture.image.get(), &at, &size, 0, 0);
+  }
   for (const DialogControl& c : _controls) {
     if (c.hidden) continue;
     const SRect r = ControlRect(c);

@@ -65,6 +65,13 @@ struct PaintedArea {
   unsigned colour;
 };
 
+// A picture a template panel draws scaled into a rectangle of its logical units, over its
+// painted areas; a missing one is left out.
+struct PanelPicture {
+  std::shared_ptr<SImage> image;
+  SRect rect;
+};
+
 // A dialog unit of the templates' 9-point font, in logical units: a quarter of its average
 // character width (7) across, an eighth of its height (15) down.
 constexpr double kDialogUnitX = 7.0 / 4.0;
@@ -185,8 +192,9 @@ class CTemplatePanel : public SWindowBase, public IButtonDelegate {
 
   // Told the id of each push button, radio button and check box clicked.
   std::function<void(int id)> onCommand;
-  // Painted over the face colour, in order, before the controls.
+  // Painted over the face colour, in order, before the controls; then the pictures.
   std::vector<PaintedArea> paintedAreas;
+  std::vector<PanelPicture> pictures;
 
  private:
   DialogControl* Find(int id);

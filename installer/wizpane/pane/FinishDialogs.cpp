@@ -2,6 +2,7 @@
 
 #include "installer/wizpane/Wizpane.h"
 #include "platform/afx/MessageCrackers.h"
+#include "toolkit/rendering/SImage.h"
 
 namespace wizpane {
 namespace {
@@ -96,6 +97,8 @@ std::vector<DialogControl> CDlgFinishRenewal::Template(LANGID language) {
 CDlgFinishRenewal::CDlgFinishRenewal(LANGID language, HWND owner)
     : CFinishDialogBase(Template(language), 303, 138, language, owner) {
   panel.paintedAreas.push_back({PageAbove(303, 138, 36), kPageColour});
+  // Drawn scaled into its 60 x 60 square.
+  panel.pictures.push_back({LoadPngResource(2037), SRect(48, 99, 108, 159)});
   panel.SetCheck(IDC_SHORTCUT, true);
   panel.SetCheck(IDC_RUN, true);
 }

@@ -2,6 +2,7 @@
 
 #include "installer/wizpane/Wizpane.h"
 #include "platform/text/Convert.h"
+#include "toolkit/rendering/SImage.h"
 
 namespace wizpane {
 namespace {
@@ -141,6 +142,15 @@ CDlgSelectOption::CDlgSelectOption(LANGID language, HWND owner, int internet, in
   if (!internet) {
     for (int id : {int(IDOK), IDC_DRIVER, 2052, IDC_CODEC, 2054, IDC_AIR_MESSAGE, 2056})
       panel.EnableControl(id, false);
+    // The warning at its natural size, 5 units left of the notice, at the notice's top.
+    std::shared_ptr<SImage> warning = LoadPngResource(2060);
+    if (warning) {
+      const SRect notice = DialogUnits(27, 184, 231, 36);
+      const double width = warning->GetPixelWidth() / warning->GetScale();
+      const double height = warning->GetPixelHeight() / warning->GetScale();
+      panel.pictures.push_back(
+          {warning, SRect(notice.left - 5 - width, notice.top, notice.left - 5, notice.top + height)});
+    }
   } else {
     if (!codecNeeded)
       for (int id : {IDC_CODEC, 2054}) {

@@ -2,14 +2,13 @@
 // layout, the pages turned by the owner and by the arrows, and the text broken into lines.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "installer/wizpane/pane/CWndGuid.h"
+#include "installer/wizpane/tests/TestPictures.h"
 #include "platform/afx/AfxTest.h"
 #include "toolkit/controls/SButton.h"
 #include "toolkit/rendering/SFont.h"
@@ -19,25 +18,15 @@ namespace {
 using namespace wizpane;
 using G = CWndGuid;
 
-// A plain PNG picture of that size as resource id.
-void WritePicture(const std::string& folder, unsigned id, int width, int height) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_write_to_png(surface, (folder + "/" + std::to_string(id) + ".png").c_str());
-  cairo_surface_destroy(surface);
-}
+using wizpane_test::WritePicture;
 
 class CWndGuidTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = std::string(std::getenv("KELDA_ROOT")) + "/guide-resources";
-    std::filesystem::create_directories(folder + "/png");
-    for (unsigned id = 2006; id <= 2011; ++id) WritePicture(folder + "/png", id, 20, 40);
-    for (unsigned id = 2034; id <= 2036; ++id) WritePicture(folder + "/png", id, 10, 10);
-    for (unsigned id = 2012; id <= 2014; ++id) WritePicture(folder + "/png", id, 100, 50);
+    for (unsigned id = 2006; id <= 2011; ++id) WritePicture(folder, id, 20, 40);
+    for (unsigned id = 2034; id <= 2036; ++id) WritePicture(folder, id, 10, 10);
+    for (unsigned id = 2012; id <= 2014; ++id) WritePicture(folder, id, 100, 50);
     win::test::SetResourceFolder(folder);
     guide.OnCreate();
     guide.OnSize(500, 200);

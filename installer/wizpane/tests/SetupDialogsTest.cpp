@@ -8,6 +8,7 @@
 
 #include "installer/dialogs/testing/DialogBench.h"
 #include "installer/wizpane/pane/SetupDialogs.h"
+#include "installer/wizpane/tests/TestPictures.h"
 #include "installer/wizpane/tests/WizpaneHost.h"
 #include "platform/afx/AfxTest.h"
 
@@ -148,6 +149,23 @@ TEST_F(SetupDialogsTest, TheComponentsDialogOffersWhatTheInternetAndTheCodecAllo
     EXPECT_EQ(1, dialog.driver);
     EXPECT_EQ(1, dialog.codec) << "the hidden codec box started ticked";
   }
+}
+
+TEST_F(SetupDialogsTest, WithoutTheInternetTheWarningStandsLeftOfTheNotice) {
+  const std::string folder = std::string(std::getenv("KELDA_ROOT")) + "/option-resources";
+  wizpane_test::WritePicture(folder, 2060, 16, 20);
+  test::SetResourceFolder(folder);
+  Option offline(1033, nullptr, 0, 1);
+  Option online(1033, nullptr, 1, 1);
+  test::SetResourceFolder({});
+  ASSERT_EQ(1u, offline.panel.pictures.size());
+  const SRect notice = CTemplatePanel::ControlRect({0, ControlKind::kText, 27, 184, 231, 36, L""});
+  const SRect at = offline.panel.pictures[0].rect;
+  EXPECT_DOUBLE_EQ(notice.left - 5, at.right);
+  EXPECT_DOUBLE_EQ(16, at.Width());
+  EXPECT_DOUBLE_EQ(notice.top, at.top);
+  EXPECT_DOUBLE_EQ(20, at.Height());
+  EXPECT_TRUE(online.panel.pictures.empty());
 }
 
 TEST(SetupDialogExportsTest, WithoutADisplayTheyAnswerMinusOneAndWriteNothing) {
