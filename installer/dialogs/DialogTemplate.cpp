@@ -45,6 +45,15 @@ std::string LibraryFolder() {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// The white box of a field with its border, blue while the node has the focus: whether it has.
+bool DrawFieldBox(SWindowBase* node, SDC* dc, const SRect& r) {
+  SWindowAgent* agent = node->GetAgent();
+  const bool focused = agent && agent->GetFocusTarget() == node;
+  dc->FillRectangle(r, focused ? kFocusColour : kBorderColour, 0);
+  dc->FillRectangle(SRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), 0xFFFFFF, 0);
+  return focused;
+}
+
 // Tells the node's panel that it has the focus.
 void TellPanel(SWindowBase* node) {
   if (auto* panel = dynamic_cast<CTemplatePanel*>(node->GetParent())) panel->Focused(node);
@@ -144,10 +153,7 @@ double CDialogEdit::CaretX() { return MeasureCaption(_text.substr(0, _caret), Ge
 void CDialogEdit::OnRender(SDC* dc) {
   if (!dc) return;
   const SRect r = WholeLocalRect(this);
-  SWindowAgent* agent = GetAgent();
-  const bool focused = agent && agent->GetFocusTarget() == this;
-  dc->FillRectangle(r, focused ? kFocusColour : kBorderColour, 0);
-  dc->FillRectangle(SRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), 0xFFFFFF, 0);
+  const bool focused = DrawFieldBox(this, dc, r);
   // A long text scrolls so that the caret stays in view.
   const double inner = r.Width() - 6;
   const double caret = CaretX();
@@ -226,10 +232,7 @@ void CDialogDropList::OnSetFocus() {
 void CDialogDropList::OnRender(SDC* dc) {
   if (!dc) return;
   const SRect r = WholeLocalRect(this);
-  SWindowAgent* agent = GetAgent();
-  const bool focused = agent && agent->GetFocusTarget() == this;
-  dc->FillRectangle(r, focused ? kFocusColour : kBorderColour, 0);
-  dc->FillRectangle(SRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), 0xFFFFFF, 0);
+  DrawFieldBox(this, dc, r);
   // The arrow: a small triangle of three bars at the right.
   const double x = r.right - 14, y = std::round(r.top + r.Height() / 2 - 2);
   for (int i = 0; i < 3; ++i) dc->FillRectangle(SRect(x + i, y + i, x + 7 - i, y + i + 1), kTextColour, 0);

@@ -148,6 +148,20 @@ class DialogDriving {
   static void Type(CWnd* frame, const std::u16string& text) {
     for (char16_t unit : text) Deliver(frame, WM_CHAR, unit);
   }
+  // Runs the dialog with the actions, one per pass of its loop after a first empty one: its
+  // result. A dialog the actions leave open fails the test at the loop's deadline.
+  using Act = std::function<void(CTemplateDialog&)>;
+  static int Drive(CTemplateDialog& dialog, std::vector<Act> acts) {
+    std::vector<std::function<void()>> steps = {[] {}};
+    for (Act& act : acts) steps.push_back([&dialog, act] { act(dialog); });
+    InLoop loop(dialog, steps);
+    const int result = loop.Run();
+    EXPECT_FALSE(loop.TimedOut());
+    return result;
+  }
+  static Act ClickOn(int id) {
+    return [id](CTemplateDialog& d) { Click(d.panel.Node(id)); };
+  }
   static std::wstring WindowText(HWND hwnd) {
     wchar_t text[128] = {};
     GetWindowTextW(hwnd, text, 128);

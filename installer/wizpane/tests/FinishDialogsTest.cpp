@@ -16,24 +16,9 @@ namespace {
 using namespace win;
 using namespace wizpane;
 using installer_test::DialogBench;
-using installer_test::InLoop;
-using Act = std::function<void(CTemplateDialog&)>;
+using Act = installer_test::DialogDriving::Act;
 
-class FinishDialogsTest : public DialogBench {
- protected:
-  // Runs the dialog with the actions, one per pass of its loop: its end code.
-  int Drive(CTemplateDialog& dialog, std::vector<Act> acts) {
-    std::vector<std::function<void()>> steps = {[] {}};
-    for (Act& act : acts) steps.push_back([&dialog, act] { act(dialog); });
-    InLoop loop(dialog, steps);
-    const int result = loop.Run();
-    EXPECT_FALSE(loop.TimedOut());
-    return result;
-  }
-  static Act ClickOn(int id) {
-    return [id](CTemplateDialog& d) { Click(d.panel.Node(id)); };
-  }
-};
+class FinishDialogsTest : public DialogBench {};
 
 TEST_F(FinishDialogsTest, BothFinishExportsShowTheUninstallTextsAndOnlyFinishEndsThem) {
   for (int mode : {1, 0}) {

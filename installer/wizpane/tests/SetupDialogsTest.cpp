@@ -17,24 +17,12 @@ namespace {
 using namespace win;
 using namespace wizpane;
 using installer_test::DialogBench;
-using installer_test::InLoop;
-using Act = std::function<void(CTemplateDialog&)>;
+using Act = installer_test::DialogDriving::Act;
 using Language = CDlgPellowSelectLanguage;
 using Option = CDlgSelectOption;
 
 class SetupDialogsTest : public DialogBench {
  protected:
-  int Drive(CTemplateDialog& dialog, std::vector<Act> acts) {
-    std::vector<std::function<void()>> steps = {[] {}};
-    for (Act& act : acts) steps.push_back([&dialog, act] { act(dialog); });
-    InLoop loop(dialog, steps);
-    const int result = loop.Run();
-    EXPECT_FALSE(loop.TimedOut());
-    return result;
-  }
-  static Act ClickOn(int id) {
-    return [id](CTemplateDialog& d) { Click(d.panel.Node(id)); };
-  }
   static std::wstring Chosen(Language& d) {
     const int row = d.panel.Selected(Language::IDC_LANGUAGES);
     return row < 0 ? L"(none)" : d.panel.Rows(Language::IDC_LANGUAGES)[size_t(row)];
