@@ -7,7 +7,6 @@
 #include "platform/sync/Sync.h"
 #include "platform/text/DebugOutput.h"
 #include "platform/win/backend/Backend.h"
-#include "toolkit/core/SAnimatable.h"
 #include "toolkit/core/SImageBindingTaskOperator.h"
 #include "toolkit/rendering/SFont.h"
 
@@ -76,16 +75,8 @@ bool SGUIMain::MakeWindowFrame() {
 
 int SGUIMain::Run() {
   if (_frame) _result = _frame->RunLoop();
-  if (_window) {
-    SDispatcher& dispatcher = GetDispatcher();
-    dispatcher.SetUIThreadId(win::GetCurrentThreadId());
-    SAnimationEngine::SetEnabled(1);
-    SAnimationEngine::ResetLastDrawTick();
-    dispatcher.PushFrame(nullptr);
-    SAnimationEngine::SetEnabled(0);
-    dispatcher.SetUIThreadId(0);
-    _result = _window->Result();
-  }
+  // The toolkit's loop, with the animations on, until the window has gone; then ExitInstance.
+  if (_window) return SGUIApp::Run();
   return ExitInstance();
 }
 
@@ -93,6 +84,7 @@ int SGUIMain::ExitInstance() {
   constexpr const wchar_t* kFunction = L"SGUIMain::ExitInstance";
   _Log(1, kFunction, __LINE__, L"[%s](+)", kFunction);
   _frame.reset();
+  if (_window) _result = _window->Result();
   m_pMainWnd = nullptr;
   _window.reset();
   if (_imageWorker) {

@@ -76,13 +76,7 @@ void SReportErrorPanelView::OnCreate() {
   _noteFont = SFont::Create(L"Segoe UI", -16, 400, 0);
   _buttonFont = SFont::Create(L"Segoe UI", -17, 600, 0);
   _titleFont = SFont::Create(L"Segoe UI", -18, 600, 0);
-  const SMargin across(24, -1, 24, -1);
-  bar.Create(this, &across, SSize(0, 4), 1);
-  bar.trackColours[0] = bar.trackColours[1] = 0xCACACA;
-  bar.barColours[0] = bar.barColours[1] = 0x396CFF;
-  bar.cornerRadius = 2;
-  bar.maximum = 100;
-  bar.value = 0;
+  CreatePanelProgressBar(bar, this);
   SRect r;
   GetRect(r, kLocalLogical, 1);
   SetUpPanelButton(cancelButton, Text(L"WINTOLV_OOBE_CANCEL"), _buttonFont.get(), this);

@@ -7,7 +7,6 @@
 #include "platform/text/DebugOutput.h"
 #include "platform/text/Format.h"
 #include "platform/win/backend/Backend.h"
-#include "toolkit/core/SAnimatable.h"
 #include "toolkit/core/SImageBindingTaskOperator.h"
 #include "toolkit/rendering/SFont.h"
 
@@ -76,15 +75,8 @@ bool SGUIMain::ShowWindowFrame() {
 
 int SGUIMain::Run() {
   if (_frame) _frame->RunLoop();
-  if (_window) {
-    SDispatcher& dispatcher = GetDispatcher();
-    dispatcher.SetUIThreadId(win::GetCurrentThreadId());
-    SAnimationEngine::SetEnabled(1);
-    SAnimationEngine::ResetLastDrawTick();
-    dispatcher.PushFrame(nullptr);
-    SAnimationEngine::SetEnabled(0);
-    dispatcher.SetUIThreadId(0);
-  }
+  // The toolkit's loop, with the animations on, until the window has gone; then ExitInstance.
+  if (_window) return SGUIApp::Run();
   return ExitInstance();
 }
 
