@@ -56,6 +56,7 @@ bool SMainDialogFrame::Make() { return CreateModalWindow(nullptr, SSize(kWidth, 
 
 int SMainDialogFrame::OnCreate(win::CREATESTRUCTW* cs) {
   if (SPopupFrame::OnCreate(cs) == -1) return -1;
+  _window = m_hWnd;
   // A window of its own in the taskbar, which can be minimised from there.
   win::SetWindowLongPtrW(m_hWnd, win::GWL_STYLE, LONG_PTR(win::WS_MINIMIZEBOX));
   ModifyStyleEx(win::WS_EX_TOOLWINDOW, win::WS_EX_APPWINDOW);
@@ -73,6 +74,7 @@ int SMainDialogFrame::OnCreate(win::CREATESTRUCTW* cs) {
 }
 
 void SMainDialogFrame::OnDestroy() {
+  _window = nullptr;
   Release();
   SPopupFrame::OnDestroy();
   // The program's window: the loop ends with it.
@@ -137,11 +139,11 @@ LRESULT SMainDialogFrame::OnUserMsg(WPARAM code, LPARAM) {
 }
 
 void SMainDialogFrame::Close() {
-  if (m_hWnd) win::PostMessageW(m_hWnd, win::WM_CLOSE, 0, 0);
+  if (HWND hwnd = _window.load()) win::PostMessageW(hwnd, win::WM_CLOSE, 0, 0);
 }
 
 void SMainDialogFrame::Quit() {
-  if (m_hWnd) win::PostMessageW(m_hWnd, win::WM_QUIT, 0, 0);
+  if (HWND hwnd = _window.load()) win::PostMessageW(hwnd, win::WM_QUIT, 0, 0);
 }
 
 // Sent in effect: the worker waits until the UI thread has shown the question and kept the
@@ -149,15 +151,16 @@ void SMainDialogFrame::Quit() {
 // that goes meanwhile lets it go (with Cancel) instead of leaving it waiting.
 int SMainDialogFrame::AskRetry() {
   std::unique_lock<std::mutex> hold(_askLock);
-  if (_released || !m_hWnd) return UPDATE_POPUP_CANCEL;
+  const HWND hwnd = _window.load();
+  if (_released || !hwnd) return UPDATE_POPUP_CANCEL;
   const int serial = ++_askSerial;
-  if (!win::PostMessageW(m_hWnd, WM_UPDATE_USER, UM_NETWORK_CONNECT_CHECK, 0)) return UPDATE_POPUP_CANCEL;
+  if (!win::PostMessageW(hwnd, WM_UPDATE_USER, UM_NETWORK_CONNECT_CHECK, 0)) return UPDATE_POPUP_CANCEL;
   _answered.wait(hold, [&] { return _released || _answerSerial >= serial; });
   return _answerSerial >= serial ? _answer : UPDATE_POPUP_CANCEL;
 }
 
 void SMainDialogFrame::PostRetry() {
-  if (m_hWnd) win::PostMessageW(m_hWnd, WM_UPDATE_USER, UM_NETWORK_DOWNLOAD, 0);
+  if (HWND hwnd = _window.load()) win::PostMessageW(hwnd, WM_UPDATE_USER, UM_NETWORK_DOWNLOAD, 0);
 }
 
 void SMainDialogFrame::Invalidate() {

@@ -75,6 +75,8 @@ class SMainDialogFrame : public SPopupFrame, public IUpdatePanelHost, public IDi
   int _answer = UPDATE_POPUP_NONE;
   bool _released = false;  // the window is going: every question answers Cancel
   std::atomic<bool> _refreshPosted{false};
+  // The window as the worker may post to it: set once made, cleared when it goes.
+  std::atomic<HWND> _window{nullptr};
   SUpdatePanelView _view;
   // Last: destroyed first, while the window and the view it reports to are whole.
   SUpdatePanel _panel;

@@ -132,6 +132,22 @@ TEST_F(FaultcastWindowX11Test, ReportIssueOpensTheSupportPageThenTheNotice) {
   }
 }
 
+// The title bar's close button on the issue panel closes and keeps the archive.
+TEST_F(FaultcastWindowX11Test, ClosingTheIssuePanelKeepsTheArchive) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram({kFaultcast}));
+  gallery_test::XInfo window;
+  Window xid = 0;
+  ASSERT_TRUE(WaitForPanel("UM_SHOW_ISSUE_PANEL is called", window, xid));
+  const std::vector<std::string> archives = Archives(world->desktop);
+  ASSERT_EQ(1u, archives.size());
+  // The close button: 40 x 32 in the title bar's right corner.
+  ClickAt(window.x + window.width - 1 - 20, window.y + 1 + 16);
+  std::vector<std::string> lines;
+  EXPECT_EQ(0, program->Finish(lines, 30s));
+  EXPECT_EQ(archives, Archives(world->desktop));
+  EXPECT_TRUE(Opened().empty()) << Opened();
+}
+
 // Cancel while collecting closes at once and leaves no archive and no temporary files.
 TEST_F(FaultcastWindowX11Test, CancelWhileCollectingLeavesNothing) {
   // The network report never ends: the click comes while it runs.
