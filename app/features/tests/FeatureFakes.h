@@ -22,6 +22,7 @@ class RecordingEvents : public features::IRemoteShareItemEvents {
     Add("10 " + Narrow(appId) + " " + Narrow(packageName));
   }
   void SetFavorAppDownloadCompleted(int iconsWritten) override { Add("7 " + std::to_string(iconsWritten)); }
+  void SetShowPopupRemoteNotification(int itemId) override { Add("4 " + std::to_string(itemId)); }
 
   std::vector<std::string> Take() {
     std::lock_guard<std::mutex> hold(_lock);
