@@ -37,24 +37,27 @@ void STaskController::DeleteFolderPictureInsert() {
   _Log(1, kFunction, __LINE__, L"[%s] (-)", kFunction);
 }
 
-void STaskController::SendTaskShareExport(int mode) {
-  LogEntry(L"STaskController::SendTaskShareExport");
+namespace {
+
+// Mode 1 is the phone-screen mode, whose channel is the inter-device one.
+void SendTaskShare(const wchar_t* function, int mode, void (features::ITaskHost::*overCommandChannel)(),
+                   void (features::ITaskHost::*overLink)()) {
+  LogEntry(function);
   features::ITaskHost* host = Host();
   if (!host || !host->HasDeviceSubLogic()) return;
-  if (mode == 1)
-    host->SendIDCMessage_OfficeShareRequest();
-  else
-    host->SendOfficeShrRequest();
+  (host->*(mode == 1 ? overCommandChannel : overLink))();
+}
+
+}  // namespace
+
+void STaskController::SendTaskShareExport(int mode) {
+  SendTaskShare(L"STaskController::SendTaskShareExport", mode, &features::ITaskHost::SendIDCMessage_OfficeShareRequest,
+                &features::ITaskHost::SendOfficeShrRequest);
 }
 
 void STaskController::SendTaskShareStart(int mode) {
-  LogEntry(L"STaskController::SendTaskShareStart");
-  features::ITaskHost* host = Host();
-  if (!host || !host->HasDeviceSubLogic()) return;
-  if (mode == 1)
-    host->SendIDCMessage_OfficeShareStart();
-  else
-    host->SendOfficeShrStart();
+  SendTaskShare(L"STaskController::SendTaskShareStart", mode, &features::ITaskHost::SendIDCMessage_OfficeShareStart,
+                &features::ITaskHost::SendOfficeShrStart);
 }
 
 void STaskController::SetSingleUsageLog(const CString& feature, const CString& extra, int value) {

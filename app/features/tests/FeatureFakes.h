@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/features/FeatureHost.h"
 #include "app/features/IRemoteShareItemEvents.h"
 #include "app/features/SFavoriteAppSubLogic.h"
+#include "app/features/SNuskLogManager.h"
 #include "platform/text/Convert.h"
 
 namespace features_test {
@@ -46,6 +48,33 @@ class RecordingOwner : public features::IFavoriteAppOwner {
   void FavorAppDownloadRetry() override {
     ++retries;
     if (onRetry) onRetry();
+  }
+};
+
+// The phone's usage records as "<feature> <extra> <value>".
+class RecordingUsageLink : public features::INuskLogDeviceLink {
+ public:
+  std::vector<std::string> records;
+  bool IsConnected() override { return true; }
+  void SendMainControlMessage_NuskLog(MorvaneKeldaMain::MainMsgNuskLog& record) override {
+    records.push_back(win::WideToUtf8(record.feature.str()) + " " + win::WideToUtf8(record.extra.str()) + " " +
+                      win::WideToUtf8(record.value.str()));
+  }
+};
+
+// Nothing above the features: each test host overrides what it gives, and records the launch
+// requests.
+class StubFeatureHost : public features::IFeatureHost {
+ public:
+  std::vector<std::string> launches;
+  SNotificationLogic* GetNotificationLogic() override { return nullptr; }
+  SNuskLogManager* GetNuskLogManager() override { return nullptr; }
+  SNotificationController* GetNotificationController() override { return nullptr; }
+  SRemoteSharedItemController* GetRemoteSharedItemController() override { return nullptr; }
+  features::IRemoteShareItemEvents* GetRemoteShareItemEventObserver() override { return nullptr; }
+  void SendMainRequest_General(const CString& packageName, const CString& second, const CString& third) override {
+    launches.push_back(win::WideToUtf8(packageName.str()) + "|" + win::WideToUtf8(second.str()) + "|" +
+                       win::WideToUtf8(third.str()));
   }
 };
 

@@ -28,21 +28,16 @@ using features_test::RecordingEvents;
 std::string Narrow(const CString& text) { return win::WideToUtf8(text.str()); }
 
 // The device logic, its pools and the observer as the features see them.
-class RecordingHost : public features::IFeatureHost {
+class RecordingHost : public features_test::StubFeatureHost {
  public:
   explicit RecordingHost(SNotificationLogic& logic) : _logic(logic), _items(logic.GetItemList(), events) {}
 
   RecordingEvents events;
-  std::vector<std::string> launches;
 
   SNotificationLogic* GetNotificationLogic() override { return &_logic; }
-  SNuskLogManager* GetNuskLogManager() override { return nullptr; }
   SNotificationController* GetNotificationController() override { return &_notifications; }
   SRemoteSharedItemController* GetRemoteSharedItemController() override { return &_items; }
   features::IRemoteShareItemEvents* GetRemoteShareItemEventObserver() override { return &events; }
-  void SendMainRequest_General(const CString& packageName, const CString& second, const CString& third) override {
-    launches.push_back(Narrow(packageName) + "|" + Narrow(second) + "|" + Narrow(third));
-  }
 
  private:
   SNotificationLogic& _logic;

@@ -17,8 +17,6 @@
 #include "corvex/EnvironVar.h"
 #include "platform/text/Convert.h"
 
-using MorvaneKeldaMain::MainMsgNuskLog;
-
 namespace {
 
 using features_test::RecordingEvents;
@@ -49,26 +47,12 @@ std::vector<std::string> Titles(const SRSharedItemListCtrl& list) {
   return titles;
 }
 
-class RecordingLink : public features::INuskLogDeviceLink {
- public:
-  std::vector<MainMsgNuskLog> records;
-  bool IsConnected() override { return true; }
-  void SendMainControlMessage_NuskLog(MainMsgNuskLog& record) override { records.push_back(record); }
-};
-
-class Host : public features::IFeatureHost {
+class Host : public features_test::StubFeatureHost {
  public:
   SNotificationLogic* logic = nullptr;
   SNuskLogManager* usage = nullptr;
-  std::vector<std::string> launches;
   SNotificationLogic* GetNotificationLogic() override { return logic; }
   SNuskLogManager* GetNuskLogManager() override { return usage; }
-  SNotificationController* GetNotificationController() override { return nullptr; }
-  SRemoteSharedItemController* GetRemoteSharedItemController() override { return nullptr; }
-  features::IRemoteShareItemEvents* GetRemoteShareItemEventObserver() override { return nullptr; }
-  void SendMainRequest_General(const CString& packageName, const CString& second, const CString& third) override {
-    launches.push_back(Narrow(packageName) + "|" + Narrow(second) + "|" + Narrow(third));
-  }
 };
 
 class HostTest : public ::testing::Test {
@@ -151,8 +135,6 @@ TEST(SharedItemListTest, RemovalByPackageDropsEveryEntryOfItAndDestroysThem) {
     item->title = package;
     list.addNewNotiItemNoDetail(std::move(item));
   }
-  SRemoteSharedItemController* none = nullptr;
-  (void)none;
   EXPECT_EQ(1, list.removeItemsbyPackageName(L"hancom.office"));
   EXPECT_EQ(2, destroyed);
   EXPECT_EQ(0, list.removeItemsbyPackageName(L"hancom.office"));
@@ -192,7 +174,7 @@ TEST(SharedItemControllerTest, TheControllerAddsAndRemovesEntriesAndEmptiesTheLi
 }
 
 TEST_F(HostTest, TheNotificationSwitchIsStoredRecordedOnChangeAndFollowedByTheLogic) {
-  RecordingLink link;
+  features_test::RecordingUsageLink link;
   SNuskLogManager usage(link);
   usage.SetEnabled(true);
   SNotificationLogic logic;
@@ -210,11 +192,7 @@ TEST_F(HostTest, TheNotificationSwitchIsStoredRecordedOnChangeAndFollowedByTheLo
   controller.SetUserNotificationOnOff(0);  // no change, no record
   controller.SetUserNotificationOnOff(1);
   EXPECT_EQ(1, logic.GetNotificationsOn());
-  ASSERT_EQ(2u, link.records.size());
-  EXPECT_EQ("Vexa65", Narrow(link.records[0].feature));
-  EXPECT_EQ("All", Narrow(link.records[0].extra));
-  EXPECT_EQ("0", Narrow(link.records[0].value));
-  EXPECT_EQ("1000", Narrow(link.records[1].value));
+  EXPECT_EQ((std::vector<std::string>{"Vexa65 All 0", "Vexa65 All 1000"}), link.records);
 
   // Without a usage log or a logic the setting is still stored.
   host.logic = nullptr;

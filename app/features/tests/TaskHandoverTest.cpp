@@ -13,11 +13,10 @@
 #include "app/features/SNuskLogManager.h"
 #include "app/features/STaskController.h"
 #include "app/features/STaskHandover.h"
+#include "app/features/tests/FeatureFakes.h"
 #include "corvex/SUtil.h"
 #include "platform/fs/Fs.h"
 #include "platform/text/Convert.h"
-
-using MorvaneKeldaMain::MainMsgNuskLog;
 
 namespace {
 
@@ -219,24 +218,10 @@ class RecordingTaskHost : public features::ITaskHost {
   void ClearFileSendCount() override { calls.push_back("clear"); }
 };
 
-class RecordingLink : public features::INuskLogDeviceLink {
- public:
-  std::vector<std::string> records;
-  bool IsConnected() override { return true; }
-  void SendMainControlMessage_NuskLog(MainMsgNuskLog& r) override {
-    records.push_back(Narrow(r.feature) + " " + Narrow(r.extra) + " " + Narrow(r.value));
-  }
-};
-
-class UsageHost : public features::IFeatureHost {
+class UsageHost : public features_test::StubFeatureHost {
  public:
   explicit UsageHost(SNuskLogManager& usage) : _usage(usage) {}
-  SNotificationLogic* GetNotificationLogic() override { return nullptr; }
   SNuskLogManager* GetNuskLogManager() override { return &_usage; }
-  SNotificationController* GetNotificationController() override { return nullptr; }
-  SRemoteSharedItemController* GetRemoteSharedItemController() override { return nullptr; }
-  features::IRemoteShareItemEvents* GetRemoteShareItemEventObserver() override { return nullptr; }
-  void SendMainRequest_General(const CString&, const CString&, const CString&) override {}
 
  private:
   SNuskLogManager& _usage;
@@ -254,7 +239,7 @@ class TaskControllerTest : public ::testing::Test {
     features::SetFeatureHost(nullptr);
   }
   RecordingTaskHost host;
-  RecordingLink link;
+  features_test::RecordingUsageLink link;
   SNuskLogManager usage{link};
   UsageHost featureHost{usage};
 };
