@@ -34,43 +34,39 @@ class ScriptedOffice : public features::IOfficeAutomation {
   std::vector<std::string> calls;
 
   int OpenDocumentAtPage(const CString& path, const CString& page) override {
-    calls.push_back("open " + Narrow(path) + " at " + Narrow(page));
-    return 0;
+    return Done("open " + Narrow(path) + " at " + Narrow(page));
   }
   int GetWordApplication() override { return wordRunning ? 0 : -1; }
   int GetWordDocumentFullName(CString& name) override { return Read(wordRunning, wordName, name); }
   int GetWordCurrentPage(int& page) override { return Read(wordRunning, wordPage, page); }
-  int SaveWordDocument() override {
-    calls.push_back("save word");
-    return 0;
-  }
+  int SaveWordDocument() override { return Done("save word"); }
   int SaveWordDocumentAs(const CString& name, int format) override {
-    calls.push_back("save word as " + Narrow(name) + " " + std::to_string(format));
-    if (saveAsResult == 0) wordName = L"/docs/" + name + L".docx";
-    return saveAsResult;
+    return SaveAs("save word as ", name, format, L".docx", wordName);
   }
   int GetExcelApplication(const CString& title) override { return excelRunning && title == excelTitle ? 0 : -1; }
   int GetExcelWorkbookFullName(CString& name) override { return Read(excelRunning, excelName, name); }
-  int SaveExcelWorkbook() override {
-    calls.push_back("save workbook");
-    return 0;
-  }
+  int SaveExcelWorkbook() override { return Done("save workbook"); }
   int GetPowerPointApplication() override { return powerPointRunning ? 0 : -1; }
   int GetPowerPointPresentationFullName(CString& name) override {
     return Read(powerPointRunning, powerPointName, name);
   }
   int GetPowerPointCurrentSlide(int& index) override { return Read(powerPointRunning, slide, index); }
-  int SavePowerPointPresentation() override {
-    calls.push_back("save presentation");
-    return 0;
-  }
+  int SavePowerPointPresentation() override { return Done("save presentation"); }
   int SavePowerPointPresentationAs(const CString& name, int format) override {
-    calls.push_back("save presentation as " + Narrow(name) + " " + std::to_string(format));
-    if (saveAsResult == 0) powerPointName = L"/docs/" + name + L".pptx";
-    return saveAsResult;
+    return SaveAs("save presentation as ", name, format, L".pptx", powerPointName);
   }
 
  private:
+  int Done(std::string call) {
+    calls.push_back(std::move(call));
+    return 0;
+  }
+  // A saved document is named in "/docs".
+  int SaveAs(const char* call, const CString& name, int format, const wchar_t* extension, CString& fullName) {
+    calls.push_back(call + Narrow(name) + " " + std::to_string(format));
+    if (saveAsResult == 0) fullName = L"/docs/" + name + extension;
+    return saveAsResult;
+  }
   template <typename T>
   static int Read(bool running, const T& have, T& out) {
     if (!running) return -1;
