@@ -478,14 +478,20 @@ CString VexaDeviceController::GetPathForMTP(CString deviceId) {
   static const wchar_t kFn[] = L"VexaDeviceController::GetPathForMTP";
   _Log(kPrivate, kFn, __LINE__, L"[MorvaneKelda MTP] GetPathForMTP deviceId = %s", deviceId.GetString());
   DeviceInfo* info = GetDeviceInfo(deviceId);
-  _Log(kPrivate, kFn, __LINE__, L"[MorvaneKelda MTP] pDeviceInfo = %s", info->_storageName[0].GetString());
+  CString storageName, instancePath;
+  {
+    std::lock_guard<std::mutex> identity(info->_identityLock);
+    storageName = info->_storageName[0];
+    instancePath = info->_mtpDeviceInstancePath;
+  }
+  _Log(kPrivate, kFn, __LINE__, L"[MorvaneKelda MTP] pDeviceInfo = %s", storageName.GetString());
   CString path;
   // The computer folder, the phone in it, and on Windows 6 and later its storage folder.
   const wchar_t* format = L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\%s";
   if (SUtil::GetWindowMajorVersion() >= 6)
     format = info->_deviceType == 1 ? L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\%s\\Tablet"
                                     : L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\%s\\Phone";
-  path.Format(format, info->_mtpDeviceInstancePath.GetString());
+  path.Format(format, instancePath.GetString());
   _Log(kPrivate, kFn, __LINE__, L"[MorvaneKelda MTP] strDirPath = %s", path.GetString());
   return path;
 }
@@ -560,7 +566,11 @@ void VexaDeviceController::ArrivalMorvaneKeldaDriver(CString deviceId, CString u
     if (!mtp || !mtp->WaitForMtpReady(*device, kMtpReadyWaitMs)) _Log(1, kFn, __LINE__, L"MTP is not connected");
   }
   const CString connectedSerial = EnvironVar::GetConnectedDeviceSerial(0);
-  const CString connectingSerial = device->GetDeviceInfo() ? device->GetDeviceInfo()->_serialNumber : CString();
+  CString connectingSerial;
+  if (DeviceInfo* info = device->GetDeviceInfo()) {
+    std::lock_guard<std::mutex> identity(info->_identityLock);
+    connectingSerial = info->_serialNumber;
+  }
   _Log(kPrivate, kFn, __LINE__, L"connected serial : %s, connecting serial : %s", connectedSerial.GetString(),
        connectingSerial.GetString());
   const CString joined = deviceId + kSeparator + usbText;

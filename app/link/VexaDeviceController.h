@@ -60,6 +60,17 @@ class IDeviceMtpService {
   virtual bool WaitForMtpReady(VexaDevice& device, DWORD milliseconds) = 0;
 };
 
+// The program's MTP side: the device's own MTP start thread and its MTP ready event.
+class VexaDeviceMtpService final : public IDeviceMtpService {
+ public:
+  void StartService(VexaDevice& device, const CString& path, BOOL isConnected) override {
+    device.StartService(path, isConnected);
+  }
+  bool WaitForMtpReady(VexaDevice& device, DWORD milliseconds) override {
+    return device.WaitForMtpReady(milliseconds);
+  }
+};
+
 class VexaDeviceController : public SDeviceNotifierDelegate, public IDeviceControllerInterface {
  public:
   // The device events the controller raises itself or treats specially (the rest are the
@@ -91,8 +102,8 @@ class VexaDeviceController : public SDeviceNotifierDelegate, public IDeviceContr
   void SetEventDelegate(DeviceEventDelegate* delegate) { _eventDelegate = delegate; }
   // The main logic's forwarder of app events; null detaches.
   void SetAppEventDelegate(AppEventDelegate* delegate) { _appEventDelegate = delegate; }
-  // The MTP side (not owned); without one no MTP service is started or waited for.
-  void SetMtpService(IDeviceMtpService* service) { _mtpService = service; }
+  // The MTP side (not owned); null restores the program's own (VexaDeviceMtpService).
+  void SetMtpService(IDeviceMtpService* service) { _mtpService = service ? service : &_defaultMtpService; }
 
   // TRUE when the library is started and a stack is open. Again while initialised, the stack
   // is closed and the library cleaned up first.
@@ -192,7 +203,8 @@ class VexaDeviceController : public SDeviceNotifierDelegate, public IDeviceContr
   std::atomic<BOOL> _closing{false};
   std::recursive_mutex _controllerLock;  // the making and connecting of devices
   std::atomic<DeviceEventDelegate*> _eventDelegate{nullptr};
-  std::atomic<IDeviceMtpService*> _mtpService{nullptr};
+  VexaDeviceMtpService _defaultMtpService;
+  std::atomic<IDeviceMtpService*> _mtpService{&_defaultMtpService};
 
   mutable std::mutex _mapLock;
   std::map<CString, std::shared_ptr<VexaDevice>> _devices;  // under _mapLock

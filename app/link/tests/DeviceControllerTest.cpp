@@ -20,6 +20,7 @@
 #include "corvex/EnvironVar.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
+#include "platform/wpd/PortableDevice.h"
 #include "tests/support/LoopbackListener.h"
 
 namespace {
@@ -378,6 +379,38 @@ TEST(DeviceControllerTest, RunHandsAListedPhoneToTheControllerWhichMakesAndConne
   }
   ASIUtil::GetMutex().StopSending();
   win::usb::test::SetDeviceTreeRoot({});
+}
+
+// The program's own MTP side: a portable-device arrival runs the device's MTP start on a
+// made-up phone, and a USB arrival during another connection finds it ready and compares the
+// serial that MTP read.
+TEST(DeviceControllerTest, TheProgramsMtpSideStartsTheDevicesServiceAndWaitsForIt) {
+  auto phone = std::make_shared<win::wpd::test::FixedSource>();
+  phone->storages = {{0x00010001, "Internal storage", 1000, 400}};
+  phone->deviceInfo = {"Maker", "SM-T1", "R58SERIAL", "1.0", "Kim's phone", "morvane.com/Kelda; android.com: 1.0"};
+  win::wpd::test::SetSource(phone);
+  {
+    Controlled c;
+    c.controller.SetMtpService(nullptr);
+    const CString mtpPath = L"\\\\?\\usb#vid_04e8&pid_6860#r58m1234567#{6ac27878-a6fa-4155-ba85-f98f491d4f33}";
+    c.controller.ArrivalMtpDriver(win::GUID{}, kCamera, mtpPath);
+    ASSERT_TRUE(c.logic.WaitFor(N(kCamera) + " 29"));
+    VexaDevice* device = c.controller.GetDevice(kCamera);
+    ASSERT_NE(nullptr, device);
+    ASSERT_TRUE(device->WaitForMtpReady(30000));
+    EXPECT_EQ(1u, phone->operations.size()) << "the phone's app was started";
+    EXPECT_EQ("Internal storage", N(c.controller.GetDeviceInfo(kCamera)->_storageName[0]));
+
+    EnvironVar::SetConnectedDeviceSerial(L"R58SERIAL", 0);
+    EnvironVar::SetConnectedDeviceConnType(L"WIFI");
+    c.controller.InvokeDeviceEvent(kCamera, 2);  // connected
+    c.controller.ArrivalMorvaneKeldaDriver(kCamera, kUsbText, L"R58M1234567");
+    EXPECT_TRUE(c.log.Containing("MTP is not connected").empty());
+    EXPECT_TRUE(c.logic.Saw(N(kCamera) + "/&%" + N(kUsbText) + " 30")) << "the same phone, by its MTP serial";
+    EXPECT_TRUE(c.mtp.Calls().empty()) << "the recording side is out of the way";
+    c.controller.StopThread();
+  }
+  win::wpd::test::SetSource(nullptr);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/wpd/tests/MtpTestbed.h"
@@ -18,37 +16,12 @@ std::string Root() {
   return root ? root : "/tmp";
 }
 
-std::string ReadAll(const std::string& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs a command with umockdev's preload library (ahead of the sanitizers' runtime); its exit
-// status.
-int RunPreloaded(const std::string& command, const std::string& log) {
-  const std::string line =
-      "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" timeout 120 umockdev-wrapper " + command +
-      " > '" + log + "' 2>&1";
-  return std::system(line.c_str());
-}
-
 // The probe's report on the device that id names.
 std::string Probe(const std::string& id, const std::string& out, const std::string& more = "") {
-  const int status = RunPreloaded(
+  const int status = wpdtest::MtpTestbed::RunPreloaded(
       "'" KELDA_BINARY_DIR "/bin/platform_wpd_probe' '" + id + "' '" + out + "' " + more, out + ".log");
-  if (status != 0) return "exit status " + std::to_string(status) + ": " + ReadAll(out + ".log");
-  return ReadAll(out);
-}
-
-// Why a testbed cannot serve a probe here; empty when it can.
-std::string Unavailable(const wpdtest::MtpTestbed& phone, const std::string& out) {
-  if (!phone.Problem().empty()) return phone.Problem();
-  // The preload library must show the testbed's sysfs to a child before anything is tried.
-  if (RunPreloaded("sh -c 'test -e /sys/bus/usb/devices/1-7/descriptors'", out + ".log") != 0)
-    return "umockdev's preload library does not take effect here: " + ReadAll(out + ".log");
-  return "";
+  if (status != 0) return "exit status " + std::to_string(status) + ": " + wpdtest::MtpTestbed::ReadAll(out + ".log");
+  return wpdtest::MtpTestbed::ReadAll(out);
 }
 
 TEST(LibmtpTest, ThePhonesStoragesAreListedWithTheirSizes) {
@@ -57,7 +30,7 @@ TEST(LibmtpTest, ThePhonesStoragesAreListedWithTheirSizes) {
   wpdtest::MtpTestbed phone({{0x00010001, 3, 64000000000ull, 12345678901ull, "Internal storage"},
                              {0x00020002, 4, 31914983424ull, 0ull, "SD card"}});
   const std::string out = Root() + "/probe.out";
-  const std::string unavailable = Unavailable(phone, out);
+  const std::string unavailable = phone.Unavailable(out);
   if (!unavailable.empty()) GTEST_SKIP() << unavailable;
 
   EXPECT_EQ(
@@ -89,7 +62,7 @@ TEST(LibmtpTest, ObjectsFoldersAndTheDeviceObject) {
                              {0x12, 0x00010001, 0, "notes.txt", false, 5}},
                             "microsoft.com: 1.0; morvane.com/Kelda; android.com: 1.0;");
   const std::string out = Root() + "/probe.out";
-  const std::string unavailable = Unavailable(phone, out);
+  const std::string unavailable = phone.Unavailable(out);
   if (!unavailable.empty()) GTEST_SKIP() << unavailable;
 
   EXPECT_EQ(

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace wpdtest {
 namespace {
@@ -157,6 +160,28 @@ MtpTestbed::MtpTestbed(std::vector<PhoneStorage> storages, std::vector<PhoneObje
     _problem = std::string("umockdev refused the device: ") + (error ? error->message : "?");
     g_clear_error(&error);
   }
+}
+
+std::string MtpTestbed::ReadAll(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int MtpTestbed::RunPreloaded(const std::string& command, const std::string& log) {
+  const std::string line =
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" timeout 120 umockdev-wrapper " + command +
+      " > '" + log + "' 2>&1";
+  return std::system(line.c_str());
+}
+
+std::string MtpTestbed::Unavailable(const std::string& log) const {
+  if (!_problem.empty()) return _problem;
+  // The preload library must show the testbed's sysfs to a child before anything is tried.
+  if (RunPreloaded("sh -c 'test -e /sys/bus/usb/devices/1-7/descriptors'", log) != 0)
+    return "umockdev's preload library does not take effect here: " + ReadAll(log);
+  return "";
 }
 
 MtpTestbed::~MtpTestbed() {

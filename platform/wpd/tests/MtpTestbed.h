@@ -56,6 +56,14 @@ class MtpTestbed {
 
   // Empty when the testbed stands; otherwise why not.
   const std::string& Problem() const { return _problem; }
+  // Why the testbed cannot serve a preloaded child here (it does not stand, or the preload
+  // library does not show it); empty when it can. log: a scratch file.
+  std::string Unavailable(const std::string& log) const;
+  // Runs a shell command with umockdev's preload library (ahead of the sanitizers' runtime)
+  // for at most 120 s, its output into log; its exit status.
+  static int RunPreloaded(const std::string& command, const std::string& log);
+  // The whole text of a file.
+  static std::string ReadAll(const std::string& file);
   // The operation codes of the PTP commands received, in order.
   std::vector<uint16_t> Operations();
   // usbfs requests that the responder did not know, as text.
