@@ -154,8 +154,13 @@ class CInterDevicesCommand : public IMorvaneKeldaSocketEventListener, public IID
   // --- State ---------------------------------------------------------------------------------
   IdcConnectionState GetIDCConnectionState() const { return _state; }
   bool IsConnected() const { return _connected; }
+  // Whether the phone's last answer was SCR_SHR_ENABLED (cleared by SCR_SHR_DISABLED).
   bool IsScreenSharingEnabled() const { return _enabled; }
   void SetScreenSharingEnabled(bool enabled) { _enabled = enabled; }
+  // Whether the PC asked for screen sharing and the phone has not granted it yet; the IDC
+  // logic sets it with its request and clears it on the phone's grant.
+  bool IsScreenSharingEnableRequested() const { return _enableRequested; }
+  void SetScreenSharingEnableRequested(bool requested) { _enableRequested = requested; }
   bool IsFolderTransferSupported() const { return _folderTransferSupported != 0; }
   int GetPhoneIdcServerPort() const { return _phoneIdcServerPort; }
   // The port the PC's IDC server listens on, 0 before it listens.
@@ -204,6 +209,7 @@ class CInterDevicesCommand : public IMorvaneKeldaSocketEventListener, public IID
   std::mutex _notifierLock;
   IdcWindowNotifier _notifier;  // under _notifierLock
   std::atomic<bool> _enabled{false};
+  std::atomic<bool> _enableRequested{false};
   std::mutex _sharedFilesLock;
   std::vector<std::wstring> _sharedFiles;  // under _sharedFilesLock
   std::mutex _fileShareLock;
