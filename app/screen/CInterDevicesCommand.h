@@ -149,6 +149,9 @@ class CInterDevicesCommand : public IMorvaneKeldaSocketEventListener, public IID
   static void ParseFileShareUrl(const std::wstring& link, std::wstring& baseUrl, std::wstring& fileName,
                                 int64_t& size);
   static int GetPortFromUrl(const std::wstring& url);
+  // The port of a list of file-share links: the number after the first link's host, up to the
+  // next "/"; 0 when the list names none.
+  static int GetFileSharePort(const std::wstring& list);
   static std::wstring UrlDecode(const std::wstring& text);
 
   // --- State ---------------------------------------------------------------------------------
