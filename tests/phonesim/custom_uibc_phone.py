@@ -11,15 +11,8 @@ import socket
 import struct
 import sys
 
-
-def read_exactly(conn, n):
-    data = b""
-    while len(data) < n:
-        chunk = conn.recv(n - len(data))
-        if not chunk:
-            return None
-        data += chunk
-    return data
+sys.dont_write_bytecode = True  # the peer's reader is imported from the source tree, which stays clean
+from link_socket_peer import Eof, read_exactly  # noqa: E402
 
 
 def main():
@@ -40,13 +33,10 @@ def main():
         return
     conn.settimeout(30.0)
     while True:
-        header = read_exactly(conn, 8)
-        if header is None:
-            print("eof", flush=True)
-            return
-        length, number = struct.unpack(">II", header)
-        payload = read_exactly(conn, length)
-        if payload is None:
+        try:
+            length, number = struct.unpack(">II", read_exactly(conn, 8))
+            payload = read_exactly(conn, length)
+        except Eof:
             print("eof", flush=True)
             return
         zero = "zero" if payload.endswith(b"\0") else "nozero"
