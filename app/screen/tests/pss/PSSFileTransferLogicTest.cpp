@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/screen/CInterDevicesCommand.h"
 #include "app/screen/IdcWords.h"
 #include "app/screen/SPSSFileTransferLogic.h"
 #include "platform/sync/Sync.h"
@@ -365,6 +366,26 @@ TEST_F(PSSFileTransferLogicTest, ACancelBeforeAnythingStartedTellsThePhoneThatNo
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_NE(calls[1].find(" " + std::to_string(CMD_SUB_DRAG_ENTER) + " "), std::string::npos);
   EXPECT_NE(calls[2].find(" " + std::to_string(CMD_SUB_DRAG_PULL) + " "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileSharePort, ThePortOfAListIsTheNumberAfterItsFirstHost) {
+  const struct {
+    const wchar_t* list;
+    int port;
+  } cases[] = {
+      {L"http://192.168.0.4:6007/fileshare/a?fn=a/&%/&%http://192.168.0.4:7000/b", 6007},
+      {L"https://phone:8443/x", 8443},
+      {L"http://phone/fileshare/a:b", 0},  // a colon after the host's end is no port
+      {L"http://phone:/x", 0},
+      {L"http://phone:99999/x", 0},
+      {L"phone:6007/x", 0},
+      {L"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CInterDevicesCommand::GetFileSharePort(c.list), c.port) << U(c.list);
 }
 
 }  // namespace
