@@ -306,13 +306,17 @@ void CStreamPlayer::GetVideoSize(int& width, int& height) {
 void CStreamPlayer::FrameNotification(CMediaEngine* engine) {
   _framesReceived = true;
   if (!_shown) return;
-  // The picture counts as on the screen with the second drawn frame of a raw stream and the
-  // fourth of a Wi-Fi Display stream.
-  const int reportAt = _zepMode ? 2 : 3;
+  // The picture counts as on the screen with the second drawn frame of a raw stream (the
+  // count then stays at 3) and the fourth of a Wi-Fi Display stream (then 4).
+  const int reportingFrame = _zepMode ? 2 : 4;
+  const int reportedCount = _zepMode ? 3 : 4;
   int count = _frameCount.load();
-  while (count <= reportAt && !_frameCount.compare_exchange_weak(count, count + 1)) {
-  }
-  if (count != reportAt) return;
+  int next = 0;
+  do {
+    if (count >= reportedCount) return;
+    next = count + 1 == reportingFrame ? reportedCount : count + 1;
+  } while (!_frameCount.compare_exchange_weak(count, next));
+  if (count + 1 != reportingFrame) return;
   if (!_zepMode && engine) engine->SetFirstFrameRendered();
   if (IStreamPlayerDelegate* d = _delegate.load()) d->StreamPlayer_FirstFrameRendered(this);
 }
@@ -423,7 +427,7 @@ void CStreamPlayer::OnWindowPosChanged(const win::WINDOWPOS* pos) {
   const UINT still = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER;
   const bool changed = (pos->flags & still) != still || (pos->flags & win::SWP_SHOWWINDOW);
   const bool onScreen = pos->x > -10001 && pos->y > -10001;
-  const bool reported = _frameCount.load() > (_zepMode ? 2 : 3);
+  const bool reported = _frameCount.load() > (_zepMode ? 2 : 3);  // the first frame was reported
   CMediaEngine* engine = nullptr;
   {
     std::lock_guard<std::mutex> lock(_engineLock);
