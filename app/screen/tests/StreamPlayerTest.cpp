@@ -4,6 +4,8 @@
 // the window and the capture as ffmpeg decodes them.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -21,7 +23,9 @@
 #include "app/screen/tests/VideoPhone.h"
 #include "platform/win/WinTest.h"
 #include "platform/win/Window.h"
+#include "platform/win/backend/Backend.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/XvfbServer.h"
 
 using namespace MorvaneKeldaMain;
 using namespace std::chrono_literals;
@@ -101,11 +105,16 @@ CString Url(int port) { return CString(win::Utf8ToWide("rtsp://127.0.0.1:" + std
 class StreamPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KELDA_HEADLESS", "1", 1);
+    ChooseDisplay();
+    if (IsSkipped() || HasFatalFailure()) return;
     win::test::SetMonitors("0,0,1280,800", 0);
     _main = _log.Create(L"main");
   }
-  void TearDown() override { win::DestroyWindow(_main); }
+  // Windows without a display.
+  virtual void ChooseDisplay() { setenv("KELDA_HEADLESS", "1", 1); }
+  void TearDown() override {
+    if (_main) win::DestroyWindow(_main);
+  }
 
   static StreamPlayerOptions Options() {
     StreamPlayerOptions o;
@@ -374,6 +383,93 @@ TEST_P(StreamPlayerRawStream, ReachesTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(RenderMode, StreamPlayerRawStream, ::testing::Values(0, 2),
                          [](const auto& info) { return info.param == 0 ? "Automatic" : "Direct3D"; });
+
+// On a display of the test's own: the picture reaches the X server.
+class StreamPlayerOnDisplay : public StreamPlayerTest {
+ protected:
+  void ChooseDisplay() override {
+    if (!kelda_test::XvfbServer::Installed())
+      GTEST_SKIP() << "Xvfb is not installed (tools/packages.sh installs it): the player is not shown on a display";
+    _server = std::make_unique<kelda_test::XvfbServer>();
+    ASSERT_TRUE(_server->Start()) << "Xvfb did not start";
+    setenv("DISPLAY", _server->display().c_str(), 1);
+    unsetenv("KELDA_HEADLESS");
+    if (win::backend::Chosen() != win::backend::Kind::X11)
+      GTEST_SKIP() << "this process chose its windows without a display before; run the test alone, as CTest does";
+    _x = XOpenDisplay(_server->display().c_str());
+    ASSERT_NE(nullptr, _x);
+  }
+  void TearDown() override {
+    StreamPlayerTest::TearDown();
+    if (_x) XCloseDisplay(_x);
+  }
+  // The window's pixels as the server holds them (0x00RRGGBB), empty when unreadable.
+  std::vector<uint32_t> ReadBack(HWND hwnd, int width, int height) {
+    XSync(_x, False);
+    XImage* image = XGetImage(_x, win::EnsureNativeWindow(hwnd), 0, 0, unsigned(width), unsigned(height), AllPlanes,
+                              ZPixmap);
+    if (!image) return {};
+    std::vector<uint32_t> out;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) out.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+  }
+
+  std::unique_ptr<kelda_test::XvfbServer> _server;
+  Display* _x = nullptr;
+};
+
+TEST_F(StreamPlayerOnDisplay, ARawStreamReachesTheScreen) {
+  if (!kelda_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed (tools/packages.sh installs it)";
+  const std::string stream = kelda_test::MakeStream("screen.h264", "160x120", 2, true);
+  ASSERT_FALSE(stream.empty());
+  auto player = Player();
+  HWND h = player->GetSafeHwnd();
+  win::MoveWindow(h, 40, 30, 320, 240, TRUE);
+
+  kelda_test::VideoPhone phone;
+  const int port = phone.Listen();
+  ASSERT_GT(port, 0);
+  std::future<bool> connected = std::async(std::launch::async, [&] { return player->ConnectRtsp(true, Url(port)); });
+  ASSERT_EQ("accepted 127.0.0.1", phone.Command("accept"));
+  EXPECT_EQ(0u, phone.Command("stream " + stream + " 30", 120s).rfind("sent ", 0));
+  ASSERT_TRUE(connected.get());
+  player->ShowDisplay(true);
+  ASSERT_TRUE(win::test::PumpUntil([&] { return _events.Count("first frame") > 0; }, 60s));
+
+  // The picture, twice its size, on the server: each captured pixel as a 2 x 2 block.
+  std::vector<uint8_t> bgr;
+  std::vector<uint32_t> shown;
+  int w = 0, hgt = 0;
+  const bool same = win::test::PumpUntil(
+      [&] {
+        if (!player->Capture(w, hgt, bgr) || w != 160 || hgt != 120) return false;
+        shown = ReadBack(h, 320, 240);
+        if (shown.size() != 320u * 240u) return false;
+        // Halftone stretching blends neighbours: each shown channel lies within those of
+        // the captured pixel's neighbourhood.
+        for (int y = 0; y < 120; ++y)
+          for (int x = 0; x < 160; ++x) {
+            const uint32_t got = shown[size_t(y * 2) * 320 + size_t(x * 2)];
+            for (int c = 0; c < 3; ++c) {
+              int low = 255, high = 0;
+              for (int ny = std::max(0, y - 1); ny <= std::min(119, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(159, x + 1); ++nx) {
+                  const int v = bgr[size_t(ny) * Bgr24Stride(160) + size_t(nx) * 3 + size_t(c)];
+                  low = std::min(low, v);
+                  high = std::max(high, v);
+                }
+              const int v = int((got >> (8 * c)) & 0xFF);
+              if (v < low - 4 || v > high + 4) return false;
+            }
+          }
+        return true;
+      },
+      30s);
+  EXPECT_TRUE(same) << "the server does not show the captured picture";
+  player->DisconnectRtsp();
+}
 
 TEST_F(StreamPlayerTest, AWifiDisplayStreamReachesTheWindow) {
   if (kelda_test::FindProgram("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
