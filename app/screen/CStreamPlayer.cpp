@@ -82,6 +82,11 @@ HWND CStreamPlayer::MainWindow() const {
   return main ? main->GetSafeHwnd() : nullptr;
 }
 
+void CStreamPlayer::SetPhoneAddress(const CString& address) {
+  std::lock_guard<std::mutex> lock(_addressLock);
+  _phoneAddress = address;
+}
+
 void CStreamPlayer::SetRenderFirstFrames(bool on) {
   _renderFirstFrames = on;
   std::lock_guard<std::mutex> lock(_engineLock);
@@ -151,7 +156,11 @@ bool CStreamPlayer::ConnectRtsp(bool isZEPMode, const CString& url) {
   int a = 0, b = 0, c = 0, d = 0, port = 0;
   std::sscanf(narrow.c_str() + narrow.find("rtsp://"), "rtsp://%d.%d.%d.%d:%d", &a, &b, &c, &d, &port);
   const std::string address = win::FormatA("%d.%d.%d.%d", a, b, c, d);
-  if (_phoneAddress.IsEmpty()) _phoneAddress = CString(win::Utf8ToWide(address).c_str());
+  {
+    // The owner's address of the phone goes to the input channel; the URL's stands in for it.
+    std::lock_guard<std::mutex> lock(_addressLock);
+    if (_phoneAddress.IsEmpty()) _phoneAddress = CString(win::Utf8ToWide(address).c_str());
+  }
 
   if (!isZEPMode) {
     rtspOptions.gapReportPeriodMs = int(GetStreamSetting(L"WfdIdrRepeatTime", 1000));
@@ -334,9 +343,14 @@ int CStreamPlayer::WeakThreshold() const {
 
 void CStreamPlayer::ConnectUIBC(RTSPSocket*, UibcCapabilityInfo* info) {
   const int port = info ? info->uibcPort : 0;
-  _Log(1, L"CStreamPlayer::ConnectUIBC", __LINE__, L"Connect to %s:%d", _phoneAddress.GetString(), port);
+  CString address;
+  {
+    std::lock_guard<std::mutex> lock(_addressLock);
+    address = _phoneAddress;
+  }
+  _Log(1, L"CStreamPlayer::ConnectUIBC", __LINE__, L"Connect to %s:%d", address.GetString(), port);
   _sendTeardown = false;
-  if (IUibcManagerDelegate* uibc = _uibc.load()) uibc->UibcManager_ConnectionEnabled(_phoneAddress.GetString(), port);
+  if (IUibcManagerDelegate* uibc = _uibc.load()) uibc->UibcManager_ConnectionEnabled(address.GetString(), port);
 }
 
 void CStreamPlayer::RTSP_ConnectionWeak(RTSPSocket* sink) {

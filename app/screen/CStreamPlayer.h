@@ -62,7 +62,8 @@ class CStreamPlayer : public win::CWnd,
   void SetUibcDelegate(IUibcManagerDelegate* d) { _uibc = d; }
   // The window that hears of renderer failures and of timer 2; AfxGetMainWnd() when unset.
   void SetMainWindow(HWND hwnd) { _mainWindow = hwnd; }
-  void SetPhoneAddress(const CString& address) { _phoneAddress = address; }
+  // Any thread.
+  void SetPhoneAddress(const CString& address);
   void SetPauseResumeEnabled(bool on) { _pauseResumeEnabled = on; }
   void SetTransformReporting(bool on) { _transformReporting = on; }
   // Any thread.
@@ -155,6 +156,7 @@ class CStreamPlayer : public win::CWnd,
 
   std::atomic<int> _weakReportCount{0};
   std::atomic<int> _weakCount{0};
+  std::mutex _addressLock;
   CString _phoneAddress;
   std::mutex _sizeLock;
   int _videoWidth = 1920;
