@@ -79,6 +79,7 @@ void CVideoRendering::ChooseMode() {
 }
 
 IVideoRenderer* CVideoRendering::RendererFor(int mode) {
+  std::lock_guard<std::mutex> lock(_rendererLock);
   if (_renderers[mode]) return _renderers[mode].get();
   if (_tried[mode]) return nullptr;
   _tried[mode] = true;
@@ -201,6 +202,7 @@ std::vector<std::wstring> CVideoRendering::Overlay() {
 
 void CVideoRendering::Resize() {
   const int mode = _mode.load();
+  std::lock_guard<std::mutex> lock(_rendererLock);
   if (mode > 0 && _renderers[mode]) _renderers[mode]->Resize();
 }
 

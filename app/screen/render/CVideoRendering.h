@@ -90,6 +90,8 @@ class CVideoRendering : public IVideoFrameSink {
   std::atomic<int> _mode{0};
   // OpenGL failed once (or has no back end): no switching back to it.
   bool _openGLFailed = false;
+  // Made on the render thread, resized from the UI thread.
+  std::mutex _rendererLock;
   std::unique_ptr<IVideoRenderer> _renderers[4];
   bool _tried[4] = {};
   std::atomic<uint64_t> _drawn{0};
