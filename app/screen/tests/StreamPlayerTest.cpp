@@ -217,6 +217,38 @@ TEST_F(StreamPlayerTest, TheFirstFrameIsReportedOncePerShowing) {
   }
 }
 
+TEST_F(StreamPlayerTest, PauseAndResumeGoToTheSinkOnlyWhenAllowed) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    bool framesReceived;
+    bool asked;  // the sink was asked (and, unconnected, refused)
+  } cases[] = {{"enabled with frames", true, true, true},
+               {"not enabled", false, true, false},
+               {"no frame yet", true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto player = Player(Refused());
+    player->ConnectRtsp(false, Url(RefusedPort()));
+    player->SetPauseResumeEnabled(c.enabled);
+    if (c.framesReceived) player->FrameNotification(nullptr);
+    LogCapture log;
+    player->SendWFDCmd(0);
+    player->SendWFDCmd(1);
+    EXPECT_EQ(2, log.Count(L"[WFD Pause&Play] SendWFDCmd = "));
+    EXPECT_EQ(c.asked ? 2 : 0, log.Count(L"error: socket disconnected"));
+  }
+  // The sink agreed the input channel: the phone's address set by the owner and the port.
+  auto player = Player(Refused());
+  player->SetPhoneAddress(L"192.168.49.1");
+  UibcCapabilityInfo info{};
+  info.uibcPort = 5000;
+  LogCapture log;
+  player->ConnectUIBC(nullptr, &info);
+  EXPECT_EQ(1, log.Count(L"Connect to 192.168.49.1:5000"));
+  EXPECT_EQ(std::vector<std::string>{"uibc on 5000"}, _events.Take());
+}
+
 TEST_F(StreamPlayerTest, WindowMessagesReachTheMainWindow) {
   auto player = Player();
   HWND h = player->GetSafeHwnd();
