@@ -127,7 +127,8 @@ bool CStreamPlayer::ConnectRtsp(bool isZEPMode, const CString& url) {
   _framesReceived = false;
   _zepMode = isZEPMode;
   _blank = false;
-  _Log(1, kMethod, __LINE__, L"ConnectRtsp ==> _setShowed: %d, m_bRTPRecv: %d, isZEPMode: %d", 0, 0, isZEPMode ? 1 : 0);
+  _Log(1, kMethod, __LINE__, L"ConnectRtsp ==> _setShowed: %d, m_bRTPRecv: %d, isZEPMode: %d", 0, 0,
+       isZEPMode ? 1 : 0);
   _Log(1, kMethod, __LINE__, L"strUrl=%s", url.GetString());
   const std::string narrow = win::WideToUtf8(url.GetString());
   if (narrow.find("rtsp://") == std::string::npos) {
@@ -137,7 +138,9 @@ bool CStreamPlayer::ConnectRtsp(bool isZEPMode, const CString& url) {
   }
   {
     std::lock_guard<std::mutex> lock(_engineLock);
-    if (_engine) _Log(1, kMethod, __LINE__, L"m_pMediaEngine : %p exists, delete first", static_cast<void*>(_engine.get()));
+    if (_engine)
+      _Log(1, kMethod, __LINE__, L"m_pMediaEngine : %p exists, delete first",
+           static_cast<void*>(_engine.get()));
   }
   DeleteStream();
 
@@ -205,7 +208,8 @@ int CStreamPlayer::StartReceiveVideo(const char* address, int port) {
   }
   _videoSocket->SetDelegate(this);
   const int ret = _videoSocket->Connect(address, port);
-  if (ret < 0) _Log(1, L"CStreamPlayer::StartReceiveVideo", __LINE__, L"<== m_pRcvVideoSocket->Connect, ret: %d", ret);
+  if (ret < 0)
+    _Log(1, L"CStreamPlayer::StartReceiveVideo", __LINE__, L"<== m_pRcvVideoSocket->Connect, ret: %d", ret);
   return ret;
 }
 
@@ -268,14 +272,15 @@ void CStreamPlayer::ShowDisplay(bool show) {
   } else {
     _Log(1, L"CStreamPlayer::ShowDisplay", __LINE__, L"ShowDisplay _setShowed = FALSE");
     _shown = false;
-    SetWindowPos(nullptr, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_HIDEWINDOW);
+    SetWindowPos(nullptr, 0, 0, 0, 0,
+                 win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_HIDEWINDOW);
   }
 }
 
 void CStreamPlayer::SendWFDCmd(int command) {
   _Log(1, L"CStreamPlayer::SendWFDCmd", __LINE__,
-       L"[WFD Pause&Play] SendWFDCmd = %d, m_bSendTeardown = %d, m_bRTPRecv = %d", command, int(_sendTeardown.load()),
-       int(_framesReceived.load()));
+       L"[WFD Pause&Play] SendWFDCmd = %d, m_bSendTeardown = %d, m_bRTPRecv = %d", command,
+       int(_sendTeardown.load()), int(_framesReceived.load()));
   if (!_pauseResumeEnabled || _sendTeardown || !_framesReceived || !_rtspSocket) return;
   if (command == 0) _rtspSocket->wfd_send_pause();
   if (command == 1) _rtspSocket->wfd_send_play();
@@ -350,14 +355,15 @@ void CStreamPlayer::ConnectUIBC(RTSPSocket*, UibcCapabilityInfo* info) {
   }
   _Log(1, L"CStreamPlayer::ConnectUIBC", __LINE__, L"Connect to %s:%d", address.GetString(), port);
   _sendTeardown = false;
-  if (IUibcManagerDelegate* uibc = _uibc.load()) uibc->UibcManager_ConnectionEnabled(address.GetString(), port);
+  if (IUibcManagerDelegate* uibc = _uibc.load())
+    uibc->UibcManager_ConnectionEnabled(address.GetString(), port);
 }
 
 void CStreamPlayer::RTSP_ConnectionWeak(RTSPSocket* sink) {
   if (!sink) return;
   const int lost = sink->GetFractionLost();
-  _Log(1, L"CStreamPlayer::RTSP_ConnectionWeak", __LINE__, L"[WFD_WEAK] RTCP Receiver Report Fraction lost : [%d]",
-       lost);
+  _Log(1, L"CStreamPlayer::RTSP_ConnectionWeak", __LINE__,
+       L"[WFD_WEAK] RTCP Receiver Report Fraction lost : [%d]", lost);
   SUtil::PrintCpuUsage();
   SUtil::PrintRamUsage();
   SUtil::PrintWifiRssi();
@@ -402,9 +408,8 @@ void CStreamPlayer::ReceiveVideo_ResponsePacket(const unsigned char* data, int l
 // ---- the window ------------------------------------------------------------------------
 
 BOOL CStreamPlayer::PreTranslateMessage(MSG* msg) {
-  if (msg->hwnd == m_hWnd &&
-      (msg->message == win::WM_LBUTTONDOWN || msg->message == win::WM_RBUTTONDOWN ||
-       msg->message == win::WM_MBUTTONDOWN))
+  if (msg->hwnd == m_hWnd && (msg->message == win::WM_LBUTTONDOWN || msg->message == win::WM_RBUTTONDOWN ||
+                              msg->message == win::WM_MBUTTONDOWN))
     if (IStreamPlayerDelegate* d = _delegate.load()) d->StreamPlayer_Focused(this);
   return CWnd::PreTranslateMessage(msg);
 }

@@ -40,7 +40,8 @@ void SPSSLoadingPanel::OnCreate() {
   _Log(1, L"SPSSLoadingPanel::OnCreate", __LINE__, L"[%s](+)", L"SPSSLoadingPanel::OnCreate");
   _scale = GetDisplayValues().uiScale;
   _mainFont = SFont::Create(L"Segoe UI", kFontSize, 700, 0);
-  for (int size = kFontSize; size >= kSmallestFont; --size) _fonts[size] = SFont::Create(L"Segoe UI", size, 700, 0);
+  for (int size = kFontSize; size >= kSmallestFont; --size)
+    _fonts[size] = SFont::Create(L"Segoe UI", size, 700, 0);
   if (!_image) _image = SImage::FromResource(nullptr, win::MAKEINTRESOURCEW(WORD(kIllustration)));
   _animation = std::make_unique<SLoadingAnimationView>();
   _animation->animationKind = 2;
@@ -56,7 +57,8 @@ void SPSSLoadingPanel::OnClose() {
 }
 
 void SPSSLoadingPanel::SetVisible(int flag) {
-  _Log(1, L"SPSSLoadingPanel::SetVisible", __LINE__, L"[%s] visible: %d", L"SPSSLoadingPanel::SetVisible", flag);
+  _Log(1, L"SPSSLoadingPanel::SetVisible", __LINE__, L"[%s] visible: %d", L"SPSSLoadingPanel::SetVisible",
+       flag);
   if (_animation) _animation->SetVisible(flag);
   SWindowBase::SetVisible(flag);
 }
@@ -85,7 +87,8 @@ void SPSSLoadingPanel::OnRender(SDC* dc) {
   const std::wstring text = Text();
   const SRect box(0, 0, kMeasureBox, kMeasureBox);
   const double lineHeight = MeasureText(text.substr(0, text.find(L'\n')), &box, 0, _font, 0).Height();
-  const int lines = std::max(1, GetTextLineCount(text, _font, SRect(0, 0, width - 2 * kTextMargin, kMeasureBox)));
+  const int lines =
+      std::max(1, GetTextLineCount(text, _font, SRect(0, 0, width - 2 * kTextMargin, kMeasureBox)));
   const double top = double(int((height - (lines * lineHeight + kGap + sizes.imageHeight)) / 2));
   const double left = double(int(width / 2 - sizes.imageWidth / 2));
   _imageRect = SRect(left, top, left + sizes.imageWidth, top + sizes.imageHeight);

@@ -15,9 +15,9 @@ namespace MorvaneKeldaMain {
 namespace {
 
 uint64_t SteadyMs() {
-  return uint64_t(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
 }
 
 // The largest lengths of the queues seen by any engine of the process.
@@ -51,7 +51,8 @@ CVideoRendering::~CVideoRendering() {
 
 void CVideoRendering::ChooseMode() {
   if (_renderModeSetting < 0) {
-    _renderModeSetting = _options.renderMode >= 0 ? _options.renderMode : int(GetStreamSetting(L"RenderMode", 0));
+    _renderModeSetting =
+        _options.renderMode >= 0 ? _options.renderMode : int(GetStreamSetting(L"RenderMode", 0));
     int mode = _renderModeSetting;
     if (mode < RENDER_MODE_AUTOMATIC || mode > RENDER_MODE_SOFTWARE) {
       _Log(1, L"CVideoRendering::VideoYuvPlayerTh", __LINE__, L"RenderMode: %d unknown, automatic", mode);
@@ -128,7 +129,8 @@ void CVideoRendering::OnVideoFrame(const VideoFrame& frame) {
            openGL ? L"error: CreateOpenGLRenderer, fRet: %d" : L"error: CreateDirect3DRenderer, fRet: %d", 0);
       if (openGL) _openGLFailed = true;
       _mode = RENDER_MODE_SOFTWARE;
-      _Log(1, L"CVideoRendering::VideoYuvPlayerTh", __LINE__, L"m_render_mode: %d", int(RENDER_MODE_SOFTWARE));
+      _Log(1, L"CVideoRendering::VideoYuvPlayerTh", __LINE__, L"m_render_mode: %d",
+           int(RENDER_MODE_SOFTWARE));
       _host->RendererFailed(openGL ? RENDERER_FAILED_OPENGL : RENDERER_FAILED_DIRECT3D);
     } else if (renderer) {
       if (_printFps) UpdateStatistics();
@@ -137,7 +139,8 @@ void CVideoRendering::OnVideoFrame(const VideoFrame& frame) {
       if (renderer->Draw(shown, overlay))
         ++_drawn;
       else
-        _Log(1, L"CVideoRendering::VideoYuvPlayerTh", __LINE__, L"%s: the picture was not drawn", RenderModeName(mode));
+        _Log(1, L"CVideoRendering::VideoYuvPlayerTh", __LINE__, L"%s: the picture was not drawn",
+             RenderModeName(mode));
     } else {
       _Log(1, L"CVideoRendering::VideoYuvPlayerTh", __LINE__, L"error: no software renderer");
     }
@@ -215,7 +218,8 @@ bool CVideoRendering::CaptureRenderData(int& width, int& height, std::vector<uin
   // The size of the picture kept, which the buffer holds, whatever the sink announced.
   width = _lastWidth;
   height = _lastHeight;
-  _Log(1, L"CVideoRendering::CaptureRenderData", __LINE__, L"width: %d, height: %d, degree: %d", width, height, 0);
+  _Log(1, L"CVideoRendering::CaptureRenderData", __LINE__, L"width: %d, height: %d, degree: %d", width,
+       height, 0);
   const int cw = (width + 1) / 2, ch = (height + 1) / 2;
   const uint8_t* y = _last.data();
   const VideoFrame picture{{y, y + size_t(width) * height, y + size_t(width) * height + size_t(cw) * ch},

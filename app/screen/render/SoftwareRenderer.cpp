@@ -73,8 +73,8 @@ bool SoftwareRenderer::Draw(const VideoFrame& picture, const std::vector<std::ws
   const int clientWidth = client.right - client.left, clientHeight = client.bottom - client.top;
   bool drawn = true;
   if (clientWidth > 0 && clientHeight > 0)
-    drawn = win::StretchDIBits(dc, 0, 0, clientWidth, clientHeight, 0, 0, _width, _height, _bgra.data(), &info,
-                               win::DIB_RGB_COLORS, win::SRCCOPY) != 0;
+    drawn = win::StretchDIBits(dc, 0, 0, clientWidth, clientHeight, 0, 0, _width, _height, _bgra.data(),
+                               &info, win::DIB_RGB_COLORS, win::SRCCOPY) != 0;
   if (!overlay.empty()) {
     std::wstring text;
     for (const std::wstring& line : overlay) text += line + L"\n";

@@ -123,7 +123,10 @@ TEST(LoadingPanelSizes, FollowThePanelsWidth) {
     double width;
     double imageWidth, imageHeight;
     int fontSize;
-  } cases[] = {{1920, 420, 232, 20}, {960, 420, 232, 20}, {480, 210, 116, 10}, {70, 420 * 70 / 960.0, 232 * 70 / 960.0, 2}};
+  } cases[] = {{1920, 420, 232, 20},
+               {960, 420, 232, 20},
+               {480, 210, 116, 10},
+               {70, 420 * 70 / 960.0, 232 * 70 / 960.0, 2}};
   for (const Case& c : cases) {
     const LoadingPanelSizes s = LoadingPanelSizesFor(c.width);
     EXPECT_DOUBLE_EQ(c.imageWidth, s.imageWidth) << c.width;
@@ -171,9 +174,9 @@ TEST_F(LoadingPanelTest, IllustrationAndTextAreCentredAsOneBlock) {
 
 TEST_F(LoadingPanelTest, PhonesThatAskForAConfirmationGetASecondLine) {
   Make(960, 600);
-  const std::wstring first =
-      AfxGetStrResFormat(L"PC_KELDA_BODY_PS_IS_GETTING_READY_TO_START", 1, AfxGetStrRes(L"QIR_MorvaneDuetto").GetString())
-          .GetString();
+  const std::wstring first = AfxGetStrResFormat(L"PC_KELDA_BODY_PS_IS_GETTING_READY_TO_START", 1,
+                                                AfxGetStrRes(L"QIR_MorvaneDuetto").GetString())
+                                 .GetString();
   const std::wstring second = AfxGetStrRes(L"PC_KELDA_BODY_TAP_START_NOW_ON_YOUR_PHONE").GetString();
   ASSERT_FALSE(first.empty());
   struct Case {

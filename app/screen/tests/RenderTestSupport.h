@@ -60,14 +60,17 @@ struct BlockPicture {
 
 // ffmpeg's BGRA of a packed I420 picture (byte order B, G, R, A), empty on failure.
 inline std::vector<uint8_t> FfmpegBgra(const std::vector<uint8_t>& i420, int width, int height) {
-  const std::string in = kelda_test::MediaTempPath("blocks.yuv"), out = kelda_test::MediaTempPath("blocks.bgra");
-  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(i420.data()), std::streamsize(i420.size()));
+  const std::string in = kelda_test::MediaTempPath("blocks.yuv"),
+                    out = kelda_test::MediaTempPath("blocks.bgra");
+  std::ofstream(in, std::ios::binary)
+      .write(reinterpret_cast<const char*>(i420.data()), std::streamsize(i420.size()));
   kelda_test::RunOptions options;
   options.timeout = std::chrono::seconds(60);
-  const auto run = kelda_test::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo",
-                                    "-pix_fmt", "yuv420p", "-s", std::to_string(width) + "x" + std::to_string(height),
-                                    "-i", in, "-f", "rawvideo", "-pix_fmt", "bgra", out},
-                                   options);
+  const auto run =
+      kelda_test::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo",
+                       "-pix_fmt", "yuv420p", "-s", std::to_string(width) + "x" + std::to_string(height),
+                       "-i", in, "-f", "rawvideo", "-pix_fmt", "bgra", out},
+                      options);
   return run.exitCode == 0 ? kelda_test::ReadBytes(out) : std::vector<uint8_t>();
 }
 

@@ -34,7 +34,9 @@ using render_test::LogCapture;
 namespace {
 
 // Every report of the player, as a line of text.
-class PlayerEvents : public IStreamPlayerDelegate, public IWindowControlDelegate, public IUibcManagerDelegate {
+class PlayerEvents : public IStreamPlayerDelegate,
+                     public IWindowControlDelegate,
+                     public IUibcManagerDelegate {
  public:
   void StreamPlayer_FirstFrameRendered(CStreamPlayer*) override { Add("first frame"); }
   void StreamPlayer_Timer(CStreamPlayer*) override { Add("timer"); }
@@ -49,10 +51,12 @@ class PlayerEvents : public IStreamPlayerDelegate, public IWindowControlDelegate
   void WindowControl_MaximizeWindow() override { Add("maximize"); }
   void WindowControl_RestoreWindowOut() override { Add("restore out"); }
   void WindowControl_OnWindowTransform(RECT r) override {
-    Add("transform " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-        std::to_string(r.bottom));
+    Add("transform " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+        "," + std::to_string(r.bottom));
   }
-  void UibcManager_ConnectionEnabled(const wchar_t*, int port) override { Add("uibc on " + std::to_string(port)); }
+  void UibcManager_ConnectionEnabled(const wchar_t*, int port) override {
+    Add("uibc on " + std::to_string(port));
+  }
   void UibcManager_ConnectionDisabled() override { Add("uibc off"); }
 
   std::vector<std::string> Take() {
@@ -67,9 +71,8 @@ class PlayerEvents : public IStreamPlayerDelegate, public IWindowControlDelegate
   }
   bool Wait(const std::string& event, std::chrono::milliseconds timeout = 60s) {
     std::unique_lock<std::mutex> lock(_lock);
-    return _changed.wait_for(lock, timeout, [&] {
-      return std::count(_seen.begin(), _seen.end(), event) > 0;
-    });
+    return _changed.wait_for(lock, timeout,
+                             [&] { return std::count(_seen.begin(), _seen.end(), event) > 0; });
   }
 
  private:
@@ -184,7 +187,8 @@ TEST_F(StreamPlayerTest, ConnectAndDisconnectWithoutAStream) {
     EXPECT_FALSE(player->IsConnected());
     EXPECT_FALSE(CStreamPlayer::IsDisconnecting());
     EXPECT_EQ(c.connects ? 1 : 2, log.Count(L"RtspSocket is disconnected already"));
-    EXPECT_EQ(c.connects ? 1 : 0, log.Count(L"[ZEP] ================= Complete Close VideoSocket ================="));
+    EXPECT_EQ(c.connects ? 1 : 0,
+              log.Count(L"[ZEP] ================= Complete Close VideoSocket ================="));
   }
 }
 
@@ -209,7 +213,8 @@ TEST_F(StreamPlayerTest, TheFirstFrameIsReportedOncePerShowing) {
       for (int frame = 1; frame <= 6; ++frame) {
         player->FrameNotification(nullptr);
         const std::vector<std::string> events = _events.Take();
-        EXPECT_EQ(frame == c.reportedWith ? 1u : 0u, events.size()) << "frame " << frame << " showing " << showing;
+        EXPECT_EQ(frame == c.reportedWith ? 1u : 0u, events.size())
+            << "frame " << frame << " showing " << showing;
       }
       player->ShowDisplay(false);
     }
@@ -267,7 +272,9 @@ TEST_F(StreamPlayerTest, WindowMessagesReachTheMainWindow) {
       {"maximise", [&] { win::ShowWindow(h, win::SW_MAXIMIZE); }, {"maximize"}},
       {"close", [&] { win::SendMessageW(h, win::WM_CLOSE, 0, 0); }, {"close window"}},
       {"restore out", [&] { win::SendMessageW(h, STREAM_PLAYER_RESTORE_OUT, 0, 1); }, {"restore out"}},
-      {"restore out without its parameter", [&] { win::SendMessageW(h, STREAM_PLAYER_RESTORE_OUT, 0, 0); }, {}},
+      {"restore out without its parameter",
+       [&] { win::SendMessageW(h, STREAM_PLAYER_RESTORE_OUT, 0, 0); },
+       {}},
       {"a click",
        [&] {
          MSG msg{h, win::WM_RBUTTONDOWN, 0, 0, 0, {0, 0}};
@@ -345,7 +352,8 @@ void ExpectFfmpegsPicture(CStreamPlayer& player, const std::string& stream, int 
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) {
             const uint8_t* p = &bgr[size_t(y) * Bgr24Stride(w) + size_t(x) * 3];
-            if ((shown.At(x, y) & 0xFFFFFF) != (uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0])) return false;
+            if ((shown.At(x, y) & 0xFFFFFF) != (uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]))
+              return false;
           }
         return true;
       },
@@ -354,8 +362,8 @@ void ExpectFfmpegsPicture(CStreamPlayer& player, const std::string& stream, int 
   const std::string out = stream + ".bgr";
   kelda_test::RunOptions options;
   options.timeout = 120s;
-  ASSERT_EQ(0, kelda_test::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", stream, "-f",
-                                "rawvideo", "-pix_fmt", "bgr24", out},
+  ASSERT_EQ(0, kelda_test::Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
+                                stream, "-f", "rawvideo", "-pix_fmt", "bgr24", out},
                                options)
                    .exitCode);
   const std::vector<uint8_t> reference = kelda_test::ReadBytes(out);
@@ -390,7 +398,8 @@ TEST_P(StreamPlayerRawStream, ReachesTheWindow) {
   kelda_test::VideoPhone phone;
   const int port = phone.Listen();
   ASSERT_GT(port, 0);
-  std::future<bool> connected = std::async(std::launch::async, [&] { return player->ConnectRtsp(true, Url(port)); });
+  std::future<bool> connected =
+      std::async(std::launch::async, [&] { return player->ConnectRtsp(true, Url(port)); });
   ASSERT_EQ("accepted 127.0.0.1", phone.Command("accept"));
   EXPECT_EQ(0u, phone.Command("stream " + stream + " 30", 120s).rfind("sent ", 0));
   ASSERT_TRUE(connected.get());
@@ -421,13 +430,15 @@ class StreamPlayerOnDisplay : public StreamPlayerTest {
  protected:
   void ChooseDisplay() override {
     if (!kelda_test::XvfbServer::Installed())
-      GTEST_SKIP() << "Xvfb is not installed (tools/packages.sh installs it): the player is not shown on a display";
+      GTEST_SKIP()
+          << "Xvfb is not installed (tools/packages.sh installs it): the player is not shown on a display";
     _server = std::make_unique<kelda_test::XvfbServer>();
     ASSERT_TRUE(_server->Start()) << "Xvfb did not start";
     setenv("DISPLAY", _server->display().c_str(), 1);
     unsetenv("KELDA_HEADLESS");
     if (win::backend::Chosen() != win::backend::Kind::X11)
-      GTEST_SKIP() << "this process chose its windows without a display before; run the test alone, as CTest does";
+      GTEST_SKIP()
+          << "this process chose its windows without a display before; run the test alone, as CTest does";
     _x = XOpenDisplay(_server->display().c_str());
     ASSERT_NE(nullptr, _x);
   }
@@ -438,8 +449,8 @@ class StreamPlayerOnDisplay : public StreamPlayerTest {
   // The window's pixels as the server holds them (0x00RRGGBB), empty when unreadable.
   std::vector<uint32_t> ReadBack(HWND hwnd, int width, int height) {
     XSync(_x, False);
-    XImage* image = XGetImage(_x, win::EnsureNativeWindow(hwnd), 0, 0, unsigned(width), unsigned(height), AllPlanes,
-                              ZPixmap);
+    XImage* image = XGetImage(_x, win::EnsureNativeWindow(hwnd), 0, 0, unsigned(width), unsigned(height),
+                              AllPlanes, ZPixmap);
     if (!image) return {};
     std::vector<uint32_t> out;
     for (int y = 0; y < height; ++y)
@@ -463,7 +474,8 @@ TEST_F(StreamPlayerOnDisplay, ARawStreamReachesTheScreen) {
   kelda_test::VideoPhone phone;
   const int port = phone.Listen();
   ASSERT_GT(port, 0);
-  std::future<bool> connected = std::async(std::launch::async, [&] { return player->ConnectRtsp(true, Url(port)); });
+  std::future<bool> connected =
+      std::async(std::launch::async, [&] { return player->ConnectRtsp(true, Url(port)); });
   ASSERT_EQ("accepted 127.0.0.1", phone.Command("accept"));
   EXPECT_EQ(0u, phone.Command("stream " + stream + " 30", 120s).rfind("sent ", 0));
   ASSERT_TRUE(connected.get());
@@ -506,8 +518,9 @@ TEST_F(StreamPlayerOnDisplay, ARawStreamReachesTheScreen) {
 TEST_F(StreamPlayerTest, AWifiDisplayStreamReachesTheWindow) {
   if (kelda_test::FindProgram("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string recorded = kelda_test::MediaTempPath("player.ts");
-  kelda_test::ChildProcess phone({"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/wfd_source.py", "--stream",
-                                  "3", "--audio", "--lossless", "--size", "320x240", "--ts-record", recorded});
+  kelda_test::ChildProcess phone({"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/wfd_source.py",
+                                  "--stream", "3", "--audio", "--lossless", "--size", "320x240",
+                                  "--ts-record", recorded});
   const std::optional<std::string> ports = phone.ReadLine(20s);
   ASSERT_TRUE(ports);
   std::istringstream in(*ports);

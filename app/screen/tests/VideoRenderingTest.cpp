@@ -39,7 +39,8 @@ class FakeHost : public IVideoRenderHost {
 // A back end that only counts what it is asked to draw.
 class CountingRenderer : public IVideoRenderer {
  public:
-  CountingRenderer(bool initializes, std::shared_ptr<int> draws) : _initializes(initializes), _draws(std::move(draws)) {}
+  CountingRenderer(bool initializes, std::shared_ptr<int> draws)
+      : _initializes(initializes), _draws(std::move(draws)) {}
   bool Initialize(HWND) override { return _initializes; }
   bool Draw(const VideoFrame&, const std::vector<std::wstring>&) override {
     ++*_draws;
@@ -122,7 +123,8 @@ TEST_F(VideoRenderingTest, SoftwareDrawingAndCaptureShowFfmpegsColours) {
         const uint8_t got[3] = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16)};
         EXPECT_EQ(0xFFu, pixel >> 24);
         worstShown = std::max(worstShown, Difference(got, want));
-        worstCaptured = std::max(worstCaptured, Difference(&bgr[size_t(y) * Bgr24Stride(c.width) + size_t(x) * 3], want));
+        worstCaptured =
+            std::max(worstCaptured, Difference(&bgr[size_t(y) * Bgr24Stride(c.width) + size_t(x) * 3], want));
       }
     EXPECT_LE(worstShown, 3);  // ffmpeg rounds its own way
     EXPECT_LE(worstCaptured, 3);
@@ -137,25 +139,61 @@ TEST_F(VideoRenderingTest, TheRendererFollowsTheSettingTheFlagAndFailures) {
   struct Case {
     const char* name;
     int renderMode;
-    bool openGL;          // an OpenGL back end exists
-    bool openGLWorks;     // and initialises
+    bool openGL;       // an OpenGL back end exists
+    bool openGLWorks;  // and initialises
     std::vector<Step> steps;
     int openGLDraws;
     std::vector<int> failures;
   } cases[] = {
-      {"automatic with OpenGL", 0, true, true,
-       {{false, RENDER_MODE_OPENGL}, {true, RENDER_MODE_SOFTWARE}, {true, RENDER_MODE_SOFTWARE}, {false, RENDER_MODE_OPENGL}},
-       2, {}},
+      {"automatic with OpenGL",
+       0,
+       true,
+       true,
+       {{false, RENDER_MODE_OPENGL},
+        {true, RENDER_MODE_SOFTWARE},
+        {true, RENDER_MODE_SOFTWARE},
+        {false, RENDER_MODE_OPENGL}},
+       2,
+       {}},
       {"OpenGL asked for", 1, true, true, {{true, RENDER_MODE_SOFTWARE}, {false, RENDER_MODE_OPENGL}}, 1, {}},
-      {"OpenGL that fails", 0, true, false,
-       {{false, RENDER_MODE_SOFTWARE}, {false, RENDER_MODE_SOFTWARE}, {true, RENDER_MODE_SOFTWARE}, {false, RENDER_MODE_SOFTWARE}},
-       0, {RENDERER_FAILED_OPENGL}},
-      {"OpenGL asked for on this platform", 1, false, false, {{false, RENDER_MODE_SOFTWARE}, {false, RENDER_MODE_SOFTWARE}},
-       0, {RENDERER_FAILED_OPENGL}},
-      {"Direct3D asked for on this platform", 2, false, false, {{false, RENDER_MODE_SOFTWARE}, {true, RENDER_MODE_SOFTWARE}},
-       0, {RENDERER_FAILED_DIRECT3D}},
-      {"automatic on this platform", 0, false, false, {{false, RENDER_MODE_SOFTWARE}, {false, RENDER_MODE_SOFTWARE}}, 0, {}},
-      {"software asked for", 3, true, true, {{false, RENDER_MODE_SOFTWARE}, {true, RENDER_MODE_SOFTWARE}}, 0, {}},
+      {"OpenGL that fails",
+       0,
+       true,
+       false,
+       {{false, RENDER_MODE_SOFTWARE},
+        {false, RENDER_MODE_SOFTWARE},
+        {true, RENDER_MODE_SOFTWARE},
+        {false, RENDER_MODE_SOFTWARE}},
+       0,
+       {RENDERER_FAILED_OPENGL}},
+      {"OpenGL asked for on this platform",
+       1,
+       false,
+       false,
+       {{false, RENDER_MODE_SOFTWARE}, {false, RENDER_MODE_SOFTWARE}},
+       0,
+       {RENDERER_FAILED_OPENGL}},
+      {"Direct3D asked for on this platform",
+       2,
+       false,
+       false,
+       {{false, RENDER_MODE_SOFTWARE}, {true, RENDER_MODE_SOFTWARE}},
+       0,
+       {RENDERER_FAILED_DIRECT3D}},
+      {"automatic on this platform",
+       0,
+       false,
+       false,
+       {{false, RENDER_MODE_SOFTWARE}, {false, RENDER_MODE_SOFTWARE}},
+       0,
+       {}},
+      {"software asked for",
+       3,
+       true,
+       true,
+       {{false, RENDER_MODE_SOFTWARE}, {true, RENDER_MODE_SOFTWARE}},
+       0,
+       {}},
       {"a number of no mode", 9, true, true, {{false, RENDER_MODE_OPENGL}}, 1, {}},
   };
   const BlockPicture picture(32, 32, 5);
@@ -166,7 +204,9 @@ TEST_F(VideoRenderingTest, TheRendererFollowsTheSettingTheFlagAndFailures) {
     VideoRenderingOptions options = Options(c.renderMode);
     auto draws = std::make_shared<int>(0);
     if (c.openGL)
-      options.backends.openGL = [&, draws] { return std::make_unique<CountingRenderer>(c.openGLWorks, draws); };
+      options.backends.openGL = [&, draws] {
+        return std::make_unique<CountingRenderer>(c.openGLWorks, draws);
+      };
     CVideoRendering rendering(&host, options);
     uint64_t software = 0;
     for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -199,7 +239,12 @@ TEST_F(VideoRenderingTest, StatisticsChangeOnceASecondOverThePicture) {
   struct Step {
     uint64_t at;
     std::wstring fps;  // the first overlay line after the picture ("" none yet)
-  } steps[] = {{0, L""}, {500, L""}, {1000, L"FPS: 3.00"}, {1500, L"FPS: 3.00"}, {2000, L"FPS: 2.00"}, {4000, L"FPS: 0.50"}};
+  } steps[] = {{0, L""},
+               {500, L""},
+               {1000, L"FPS: 3.00"},
+               {1500, L"FPS: 3.00"},
+               {2000, L"FPS: 2.00"},
+               {4000, L"FPS: 0.50"}};
   for (const Step& s : steps) {
     now = s.at;
     rendering.OnVideoFrame(black.Frame());
@@ -217,8 +262,10 @@ TEST_F(VideoRenderingTest, StatisticsChangeOnceASecondOverThePicture) {
   const win::Pixels shown = win::test::WindowPixels(window);
   int green = 0, other = 0;
   for (uint32_t p : shown.data) {
-    if ((p & 0xFFFFFF) == 0x00C000) ++green;
-    else if ((p & 0xFFFFFF) != 0) ++other;
+    if ((p & 0xFFFFFF) == 0x00C000)
+      ++green;
+    else if ((p & 0xFFFFFF) != 0)
+      ++other;
   }
   EXPECT_GT(green, 50);
   EXPECT_LT(green, 320 * 240 / 4);
