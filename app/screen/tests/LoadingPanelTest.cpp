@@ -185,9 +185,9 @@ TEST_F(LoadingPanelTest, PhonesThatAskForAConfirmationGetASecondLine) {
     int version, connection;
     bool twoLines;
   } cases[] = {{"no device logic", false, 10, 0, false},
-               {"Android 10 over USB", true, 10, 0, true},
-               {"Android 10 over Wi-Fi", true, 10, 1, false},
-               {"Android 9 over USB", true, 9, 0, false}};
+               {"platform 10 over USB", true, 10, 0, true},
+               {"platform 10 over Wi-Fi", true, 10, 1, false},
+               {"platform 9 over USB", true, 9, 0, false}};
   for (const Case& c : cases) {
     _owner.hasPhone = c.hasPhone;
     _owner.platformVersion = c.version;
