@@ -477,10 +477,14 @@ TEST_F(StreamPlayerOnDisplay, ARawStreamReachesTheScreen) {
   std::future<bool> connected =
       std::async(std::launch::async, [&] { return player->ConnectRtsp(true, Url(port)); });
   ASSERT_EQ("accepted 127.0.0.1", phone.Command("accept"));
-  EXPECT_EQ(0u, phone.Command("stream " + stream + " 30", 120s).rfind("sent ", 0));
+  // The display is shown while the stream still comes: pictures decoded before it is shown
+  // are not drawn, and on a loaded machine the whole stream could otherwise go by unseen.
+  std::future<std::string> sent =
+      std::async(std::launch::async, [&] { return phone.Command("stream " + stream + " 30", 120s); });
   ASSERT_TRUE(connected.get());
   player->ShowDisplay(true);
   ASSERT_TRUE(win::test::PumpUntil([&] { return _events.Count("first frame") > 0; }, 60s));
+  EXPECT_EQ(0u, sent.get().rfind("sent ", 0));
 
   // The picture, twice its size, on the server: each captured pixel as a 2 x 2 block.
   std::vector<uint8_t> bgr;
