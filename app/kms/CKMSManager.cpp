@@ -1,0 +1,576 @@
+#include "app/kms/CKMSManager.h"
+
+#include <string>
+#include <vector>
+
+#include "app/kms/FileReceiveHandler.h"
+#include "app/kms/FileSendHandler.h"
+#include "app/link/DeviceInfo.h"
+#include "app/link/SDeviceConnectionEventObserver.h"
+#include "app/link/SObserverPool.h"
+#include "app/link/VexaDevice.h"
+#include "app/messages/ServiceInformation.h"
+#include "corvex/EnvironVar.h"
+#include "corvex/Log.h"
+#include "corvex/SUtil.h"
+#include "platform/sync/Clock.h"
+#include "platform/text/Convert.h"
+
+namespace {
+
+using Record = SKMSGUIDelegateInvokeArgument;
+
+constexpr const wchar_t* kKms = L"[MorvaneKelda KMS]";
+
+// "[hh:mm:ss.mmm]" of the local time, as the connection callbacks put it before their text.
+CString LocalTimeStamp() {
+  win::SYSTEMTIME now{};
+  win::GetLocalTime(&now);
+  CString stamp;
+  stamp.Format(L"[%02d:%02d:%02d.%03d]", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+  return stamp;
+}
+
+CString FromUtf8(const char* text) {
+  return text ? CString(win::Utf8ToWide(text).c_str()) : CString();
+}
+
+SDeviceConnectionEventObserver* ConnectionObserver() {
+  SObserverPool* pool = SObserverPool::GetInstance();
+  return pool ? pool->GetDeviceConnectionEventObserver() : nullptr;
+}
+
+}  // namespace
+
+CKMSManager::CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHook& mouse,
+                         IKMSDeviceLogic& deviceLogic, FileSendHandler* sendHandler,
+                         FileReceiveHandler* receiveHandler, KmsManagerTimes times)
+    : _link(link),
+      _keyboard(keyboard),
+      _mouse(mouse),
+      _deviceLogic(deviceLogic),
+      _sendHandler(sendHandler),
+      _receiveHandler(receiveHandler),
+      _times(times),
+      _stateActive(link),
+      _stateConnected(link),
+      _stateConnecting(link),
+      _stateDisconnected(link) {
+  for (IState* state : {static_cast<IState*>(&_stateActive), static_cast<IState*>(&_stateConnected),
+                        static_cast<IState*>(&_stateConnecting), static_cast<IState*>(&_stateDisconnected),
+                        static_cast<IState*>(&_statePssRunning)})
+    state->Bind(this);
+  _currentState = &_stateDisconnected;
+  _setStateMutex = win::CreateMutexW(nullptr, FALSE, kSetStateMutexName);
+
+  _connectEvent = win::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  _phoneInfo._margin = kPhoneMargin;
+
+  _switchSideType = EnvironVar::GetDevicePosition();
+  _Log(0, L"CKMSManager::CKMSManager", __LINE__, L"[MorvaneKelda Connection] SwitchSideType Setted to %d\n",
+       _switchSideType.load());
+
+  _mouse.SetMoveInterval(kMoveIntervalMs);
+  _mouse.SetMouseSpeed(1.0);
+  _keyboard.SetPhoneInfo(&_phoneInfo);
+  _mouse.SetPhoneInfo(&_phoneInfo);
+
+  // The phone is 720 x 1280 until it reports its display.
+  SetDisplayInfoEx(0, PhoneInfo::kDefaultWidth, PhoneInfo::kDefaultHeight);
+
+  win::ResetEvent(_connectEvent);
+  _transferStartEvent = win::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  _popupOption = 1;
+}
+
+CKMSManager::~CKMSManager() {
+  _Log(0, L"CKMSManager::~CKMSManager", __LINE__, L"%ls KMSManager will be destroyed", kKms);
+  _keyboard.SetHotKeyManager(nullptr);
+  _mouse.SetHotKeyManager(nullptr);
+  _mouse.Release();
+  _keyboard.Release();
+  _Log(0, L"CKMSManager::~CKMSManager", __LINE__, L"%ls KMSManager was destroyed", kKms);
+  // No callback of the link may come to a manager that is going away.
+  _link.setEventListener(nullptr);
+  _link.setLogListener(nullptr);
+  _stateDisconnected.JoinWorker();
+  _stateConnected.JoinWorker();
+  _stateActive.JoinWorker();
+  for (IState* state : {static_cast<IState*>(&_stateActive), static_cast<IState*>(&_stateConnected),
+                        static_cast<IState*>(&_stateConnecting), static_cast<IState*>(&_stateDisconnected),
+                        static_cast<IState*>(&_statePssRunning)})
+    state->Bind(nullptr);
+  {
+    std::lock_guard<std::mutex> hold(_deviceLock);
+    _device = nullptr;
+  }
+  _link.destroy();
+  win::CloseHandle(_transferStartEvent);
+  win::CloseHandle(_connectEvent);
+  if (_setStateMutex) win::CloseHandle(_setStateMutex);
+}
+
+// --- the link's state ----------------------------------------------------------------------
+
+int CKMSManager::GetCurrentStateType() {
+  IState* state = _currentState;
+  const int type = state ? state->GetType() : -1;
+  _Log(0, L"CKMSManager::GetCurrentStateType", __LINE__, L"%ls Current KMS State is: %d", kKms, type);
+  _Log(0, L"CKMSManager::GetCurrentStateType", __LINE__, L"%ls Current KMS State is: %ls", kKms,
+       GetStateTypeName(type));
+  return type;
+}
+
+IState* CKMSManager::GetCurrentState() { return _currentState; }
+
+IState* CKMSManager::GetState(int type) {
+  switch (type) {
+    case ST_DISCONNECTED: return &_stateDisconnected;
+    case ST_CONNECTING: return &_stateConnecting;
+    case ST_CONNECTED: return &_stateConnected;
+    case ST_ACTIVE: return &_stateActive;
+    case ST_PSS_RUNNING: return &_statePssRunning;
+    default: return nullptr;
+  }
+}
+
+void CKMSManager::SetState(IState* state) {
+  if (!_setStateMutex || win::WaitForSingleObject(_setStateMutex, _times.setStateWaitMs) != win::WAIT_OBJECT_0) return;
+  IState* current = _currentState;
+  if (current != state) {
+    if (current)
+      _Log(0, L"CKMSManager::SetState", __LINE__, L"State changed, %ls => %ls", GetStateTypeName(current->GetType()),
+           GetStateTypeName(state ? state->GetType() : -1));
+    else
+      _Log(0, L"CKMSManager::SetState", __LINE__, L"State changed, %ls", GetStateTypeName(state ? state->GetType() : -1));
+    _currentState = state;
+  }
+  win::ReleaseMutex(_setStateMutex);
+}
+
+// --- connecting and disconnecting ----------------------------------------------------------
+
+void CKMSManager::Initialize(CString deviceIp, VexaDevice* device) {
+  _Log(0, L"CKMSManager::Initialize", __LINE__, L"[%ls](+)", L"CKMSManager::Initialize");
+  {
+    std::lock_guard<std::mutex> hold(_deviceLock);
+    _deviceIp = deviceIp;
+    _device = device;
+  }
+  _link.setEventListener(this);
+  _link.setLogListener(this);
+  SHotKeyManager* hotKeys = _deviceLogic.GetHotKeyManager();
+  _keyboard.SetHotKeyManager(hotKeys);
+  _mouse.SetHotKeyManager(hotKeys);
+  // The receive handler's part of the device: whether the phone asks the duplicate question.
+  DeviceInfo* info = device ? device->GetDeviceInfo() : nullptr;
+  if (_receiveHandler) _receiveHandler->SetAsksDuplicates(info && info->_isVersion3211OrLater != 0);
+  _Log(0, L"CKMSManager::Initialize", __LINE__, L"[%ls](-)", L"CKMSManager::Initialize");
+}
+
+void CKMSManager::SetLinkSecurityKey() {
+  std::lock_guard<std::recursive_mutex> hold(SUtil::SessionKeyLock());
+  const std::string& key = SUtil::_sessionKey;
+  _link.setSecurityKey(reinterpret_cast<const unsigned char*>(key.data()), int(key.size()));
+}
+
+int CKMSManager::Connect() {
+  _Log(0, L"CKMSManager::Connect", __LINE__, L"[%ls]", L"CKMSManager::Connect");
+  std::unique_lock<std::mutex> hold(_connectLock, std::try_to_lock);
+  if (!hold.owns_lock()) {
+    _Log(0, L"CKMSManager::Connect", __LINE__,
+         L"[MorvaneKelda Connection][ALARM] Anomaly detected - Another KMS connection in progress. Failed to "
+         L"achieve lock");
+    return 0;
+  }
+  _connectResult = 0;
+  _mouse.SetPaused(true);
+  win::ResetEvent(_connectEvent);
+
+  IState* state = _currentState;
+  _Log(0, L"CKMSManager::Connect", __LINE__, L"[MorvaneKelda Connection] ========== KMS Stats : %d ==========",
+       state ? state->GetType() : -1);
+  CString deviceIp;
+  int secured = 0;
+  {
+    std::lock_guard<std::mutex> device(_deviceLock);
+    deviceIp = _deviceIp;
+    DeviceInfo* info = _device ? _device->GetDeviceInfo() : nullptr;
+    secured = info && info->_securedKmsSupport ? 1 : 0;
+  }
+  const CString pcIp = EnvironVar::GetMyIP();
+  _Log(LOG_PRIVATE, L"CKMSManager::Connect", __LINE__,
+       L"[MorvaneKelda Connection] ========== Try to Connect to Device, DeviceIP : %ls, PC(Sink)IP : %ls "
+       L"==========",
+       deviceIp.GetString(), pcIp.GetString());
+  if (secured) SetLinkSecurityKey();
+  if (state) state->Connect(deviceIp, 1, pcIp, secured);
+
+  const DWORD wait = win::WaitForSingleObject(_connectEvent, _times.connectWaitMs);
+  int result = 0;
+  if (wait == win::WAIT_OBJECT_0 && _connectResult == 1) {
+    SetState(&_stateConnected);
+    _mouse.SetMoveInterval(kMoveIntervalMs);
+    _mouse.SetKmsEnabled(true);
+    _Log(0, L"CKMSManager::Connect", __LINE__, L"[MorvaneKelda Connection] KMS Success -> MouseHandler Enable\n");
+    result = 1;
+  } else {
+    SetState(&_stateDisconnected);
+    _Log(0, L"CKMSManager::Connect", __LINE__, L"[MorvaneKelda Connection] KMS Fail (result = %d)", int(wait));
+  }
+  return result;
+}
+
+int CKMSManager::Disconnect() {
+  const wchar_t* const self = L"CKMSManager::Disconnect";
+  _Log(0, self, __LINE__, L"[%ls] ############### STOP KMS ###############", self);
+  _Log(0, self, __LINE__, L"%ls KMSManager Disconnect called", kKms);
+  int result = 0;
+  {
+    std::lock_guard<std::mutex> hold(_deviceLock);
+    _device = nullptr;
+  }
+  if (_receiveHandler) {
+    _receiveHandler->SetRunning(false);
+    _receiveHandler->SetAsksDuplicates(false);
+  }
+  if (_sendHandler) _sendHandler->SetRunning(false);
+
+  _link.setEventListener(nullptr);
+  _link.setLogListener(nullptr);
+  _Log(0, self, __LINE__, L"%ls API Event/Log Listener Removed", kKms);
+  _keyboard.RemoveObserver();
+  _mouse.RemoveObserver();
+  _Log(0, self, __LINE__, L"%ls Handler Observer Removed", kKms);
+  _keyboard.UnHook();
+  _mouse.UnHook();
+  _Log(0, self, __LINE__, L"%ls KeyboardHandler UnHooked", kKms);
+
+  IState* state = _currentState;
+  const int type = state ? state->GetType() : ST_DISCONNECTED;
+  if (type == ST_DISCONNECTED) {
+    _Log(0, self, __LINE__, L"%ls KMS is already disconnected", kKms);
+    ReleaseHooks();
+    _connectResult = 0;
+    _Log(0, self, __LINE__, L"[%ls] ############### STOP KMS Complete ###############", self);
+    return 0;
+  }
+  if (type == ST_CONNECTED || type == ST_ACTIVE) {
+    const wchar_t* name = type == ST_CONNECTED ? L"ST_CONNECTED" : L"ST_ACTIVE";
+    _Log(0, self, __LINE__, L"%ls KMS will be disconnected (%ls)", kKms, name);
+    state->Disconnect();
+    _Log(0, self, __LINE__, L"%ls KMS was disconnected", kKms);
+    ReleaseHooks();
+    result = type == ST_CONNECTED ? 1 : 0;
+  }
+  _connectResult = 0;
+  SetState(&_stateDisconnected);
+  if (SDeviceConnectionEventObserver* observer = ConnectionObserver()) observer->SetKmsDisconnectedEvent();
+  _Log(0, self, __LINE__, L"%ls KMS State was changed to disconnect", kKms);
+  _Log(0, self, __LINE__, L"[%ls] ############### STOP KMS Complete ###############", self);
+  return result;
+}
+
+// --- the hooks -----------------------------------------------------------------------------
+
+void CKMSManager::RunHooks() {
+  _Log(0, L"CKMSManager::RunHooks", __LINE__, L"%ls", kKms);
+  _Log(0, L"CKMSManager::RunHooks", __LINE__, L"%ls[%ls]", kKms, L"CKMSManager::SendIsHooking");
+  if (SDeviceConnectionEventObserver* observer = ConnectionObserver()) observer->SetPreKmsRunHookEvent();
+  _isHooked = 1;
+  _isKmsHookRequested = 1;
+  _keyboard.RunHook();
+  _mouse.RunHook();
+  if (!_mouse.IsMouseMoveThreadRunning()) _mouse.StartMouseMoveThread();
+  PostGuiEvent(Record::KMS_HOOKS_STARTED);
+}
+
+void CKMSManager::ReleaseHooks() {
+  _Log(0, L"CKMSManager::ReleaseHooks", __LINE__, L"%ls", kKms);
+  if (_isHooked) {
+    _Log(0, L"CKMSManager::ReleaseHooks", __LINE__, L"%ls[%ls]", kKms, L"CKMSManager::SendIsHooking");
+    _keyboard.UnHook();
+    _mouse.UnHook();
+    _mouse.StopMouseMoveThread();
+    _isHooked = 0;
+  }
+  _Log(0, L"CKMSManager::ReleaseHooks", __LINE__, L"%ls HOOK is released", kKms);
+}
+
+void CKMSManager::StopHooks() {
+  _isKmsHookRequested = 0;
+  ReleaseHooks();
+  PostGuiEvent(Record::KMS_HOOKS_STOPPED);
+}
+
+// --- the link's connection callbacks (notify thread) ---------------------------------------
+
+void CKMSManager::SendConnectRequests() {
+  MorvaneKelda::MsgTerminalInfo terminal(KIND_REQ);
+  using Item = MorvaneKelda::MsgTerminalInfo;
+  terminal.requestedItems = {Item::ITEM_IMEI, Item::ITEM_IMSI, Item::ITEM_MODEL_NAME, Item::ITEM_MOUSE_SPEED,
+                             Item::ITEM_DISPLAY};
+  SendEncodedMessage(_link, false, ++_requestId,
+                     [&](char* buffer, int* length) { return terminal.Encode(buffer, length); });
+  MorvaneKelda::MsgFeatureList features;
+  features.featureNames = {CString(L"KMS_FT_SUPPORTED")};
+  SendEncodedMessage(_link, false, ++_requestId,
+                     [&](char* buffer, int* length) { return features.Encode(buffer, length); });
+}
+
+void CKMSManager::onConnected(int, CString) {
+  _Log(0, L"CKMSManager::onConnected", __LINE__, L"[MorvaneKelda Connection] ========== KMS socket is connected ==========");
+  SendConnectRequests();
+  _connectResult = 1;
+  if (SDeviceConnectionEventObserver* observer = ConnectionObserver()) observer->SetKmsChannelConnectedEvent();
+  win::SetEvent(_connectEvent);
+  _deviceLogic.KMSChannelConnected();
+  PostGuiEvent(Record::KMS_CONNECTED);
+}
+
+void CKMSManager::onConnectFailed(int, CString) {
+  _Log(0, L"CKMSManager::onConnectFailed", __LINE__, L"%ls%ls", LocalTimeStamp().GetString(), kKms);
+  _connectResult = 0;
+  win::SetEvent(_connectEvent);
+}
+
+void CKMSManager::onDisconnected(int, CString) {
+  const wchar_t* const self = L"CKMSManager::onDisconnected";
+  _Log(0, self, __LINE__, L"%ls%ls", LocalTimeStamp().GetString(),
+       L"[MorvaneKelda KMS] DuettoFrameWork(Socket) -> Disconnected Event(Cable Disconnected)");
+  _Log(0, self, __LINE__, L"%ls KMS will be disconnected by Device", kKms);
+  if (GetCurrentStateType() == ST_ACTIVE) _mouse.SetCursorToPc();
+  _connectResult = 0;
+  win::SetEvent(_connectEvent);
+  _deviceLogic.DisconnectAllThreadStart(1);
+}
+
+void CKMSManager::onConnectionInterrupted(int, CString) { CancelFileTransmission(); }
+
+void CKMSManager::onDisconnectCompletedFromPC(int, CString) {
+  _Log(0, L"CKMSManager::onDisconnectCompletedFromPC", __LINE__, L"%ls KMS disconnecting is comepleted", kKms);
+  SUtil::_isKMSDisconnecting = 0;
+}
+
+void CKMSManager::onReceiveDisplayResolution(int, int width, int height) {
+  _Log(0, L"CKMSManager::onReceiveDisplayResolution", __LINE__, L"%lsDisplayResolution : %d x %d\n", kKms, width,
+       height);
+  GetKmsPhoneResolution().Store(height, width);
+  SetDisplayInfo(width, height, 2);
+}
+
+void CKMSManager::onReceiveDeviceName(CString name) {
+  _Log(0, L"CKMSManager::onReceiveDeviceName", __LINE__, L"%lsDevice Name : %ls\n", kKms, name.GetString());
+}
+
+void CKMSManager::onReceiveClipBoard(char* text, int length) {
+  const CString wide = FromUtf8(text);
+  _Log(0, L"CKMSManager::onReceiveClipBoard", __LINE__,
+       L"[%ls](+) data = %ls, strlen(data) = %d, wcslen(data) = %d, length = %d", L"CKMSManager::onReceiveClipBoard",
+       wide.GetString(), text ? int(std::strlen(text)) : 0, wide.GetLength(), length);
+}
+
+void CKMSManager::onError(int code, char* text) {
+  const wchar_t* const self = L"CKMSManager::onError";
+  CString line;
+  line.Format(L"[%ls](+) errorCode = %d, msg = %ls", self, code, FromUtf8(text).GetString());
+  _Log(0, self, __LINE__, L"%ls%ls", LocalTimeStamp().GetString(), line.GetString());
+  static const struct {
+    int code;
+    const wchar_t* name;
+  } kNames[] = {
+      {-1999, L"ERROR_SOCKET_ALREADY_CREATED"},      {-1998, L"ERROR_CANNOT_BIND_SOCKET"},
+      {-1997, L"ERROR_CANNOT_LISTEN_SOCKET"},        {-1996, L"ERROR_CANNOT_ACCEPT_CLIENT_SOCKET"},
+      {-1995, L"ERROR_CANNOT_CONNECT_TO_SERVER"},    {-1994, L"ERROR_RECV_FAILED"},
+      {-1993, L"ERROR_SOCKET_CLOSED"},               {-1992, L"ERROR_SOCKET_ALREADY_DISCONNECTED"},
+      {-1991, L"ERROR_SOCKET_CANT_OPEN"},            {-1990, L"ERROR_SOCKET_CANT_SET_OPT"},
+  };
+  for (const auto& entry : kNames)
+    if (entry.code == code) _Log(0, self, __LINE__, L"%ls", entry.name);
+  if (code == -1992) return;
+  if (code == -1995) {
+    _connectResult = 0;
+    win::SetEvent(_connectEvent);
+  }
+  CString deviceId;
+  bool wifi = false, haveDevice = false;
+  {
+    std::lock_guard<std::mutex> hold(_deviceLock);
+    if (_device) {
+      haveDevice = true;
+      deviceId = _device->GetDeviceId();
+      ConnectionInfo& connection = _device->GetConnectionInfo();
+      wifi = connection._connectionType == ConnectionInfo::TYPE_WIFI && connection._isConnected != 0;
+    }
+  }
+  if (haveDevice) {
+    if (wifi)
+      _Log(0, self, __LINE__, L"[MorvaneKelda Connection] KMS has encountered an error while using Wifi.");
+    else
+      _deviceLogic.OnCableDisconnected(deviceId);
+  }
+  _Log(0, self, __LINE__, L"[%ls](-)", self);
+}
+
+void CKMSManager::onPrintLog(CString line) {
+  _Log(0, L"CKMSManager::onPrintLog", __LINE__, L"[MorvaneKelda NativeFramework] %ls", line.GetString());
+}
+
+// --- not handled yet: logged and dropped ---------------------------------------------------
+
+void CKMSManager::onReceiveCommonRequest(int requestId, char*, int length) {
+  _Log(0, L"CKMSManager::onReceiveCommonRequest", __LINE__, L"[%ls] reqid = %d, lenth = %d",
+       L"CKMSManager::onReceiveCommonRequest", requestId, length);
+}
+void CKMSManager::onReceiveCommonResponse(int requestId, char*, int length) {
+  _Log(0, L"CKMSManager::onReceiveCommonResponse", __LINE__, L"[%ls] reqid = %d, lenth = %d",
+       L"CKMSManager::onReceiveCommonResponse", requestId, length);
+}
+void CKMSManager::onSendFileTransmissionStart(CString, int64_t) {}
+void CKMSManager::onSendFileTransmissionStatus(CString, int64_t) {}
+void CKMSManager::onSendFileTransmissionSuccess(CString, int64_t) {}
+void CKMSManager::onSendFileTransmissionCanceled(CString, int) {}
+void CKMSManager::onReceiveFileTransmissionStart(CString, CString, int64_t) {}
+void CKMSManager::onReceiveFileTransmissionStatus(CString, CString, int64_t) {}
+void CKMSManager::onReceiveFileTransmissionSuccess(CString, CString, int64_t) {}
+void CKMSManager::onReceiveFileTransmissionCanceled(CString, CString) {}
+void CKMSManager::onSendingFileTransmissionFailed(CString, int) {}
+void CKMSManager::onReceivingFileTransmissionFailed() {}
+void CKMSManager::onReceiveFileTransmissionData(CString, char*, int, int64_t) {}
+
+bool CKMSManager::queryFileReceiveOption() { return _receiveHandler ? _receiveHandler->GetReceiveOption() : true; }
+
+// --- display ---------------------------------------------------------------------------------
+
+void CKMSManager::SetDisplayInfo(int width, int height, int orientation) {
+  const int flag = orientation == 1 ? 1 : 0;
+  const int before = _phoneInfo._orientation;
+  SetDisplayInfoEx(flag, width, height);
+  if (flag != before) _mouse.SetCenterMouse();
+}
+
+void CKMSManager::SetDisplayInfoEx(int flag, int width, int height) {
+  _phoneInfo._side = SwitchSideType(_switchSideType.load());
+  _phoneInfo._orientation = flag;
+  _phoneInfo.SetPhoneSize(width, height);
+  _Log(0, L"CKMSManager::SetDisplayInfoEx", __LINE__,
+       L"[MorvaneKelda Connection] updated DisplayInfo, width = %d, height = %d \n", width, height);
+}
+
+void CKMSManager::SetMouseSpeed(double speed) {
+  if (speed > 10) speed = (speed + 50) / 100;
+  if (speed > 0) _mouse.SetMouseSpeed(speed);
+}
+
+// --- transfers -------------------------------------------------------------------------------
+
+bool CKMSManager::IsFileTransferRunning() {
+  const wchar_t* const self = L"CKMSManager::IsFileTransferRunning";
+  _Log(0, self, __LINE__, L"[%ls]", self);
+  if (_isSending) return true;
+  if (_sendHandler && _sendHandler->IsRunning()) {
+    _Log(0, self, __LINE__, L"[%ls] FileSendHandler > IsRunning TRUE", self);
+    return true;
+  }
+  if (_receiveHandler && _receiveHandler->IsRunning()) {
+    _Log(0, self, __LINE__, L"[%ls] FileReceiveHandler > IsRunning TRUE", self);
+    return true;
+  }
+  return false;
+}
+
+bool CKMSManager::WaitTransferStart() {
+  return win::WaitForSingleObject(_transferStartEvent, _times.transferStartWaitMs) == win::WAIT_OBJECT_0;
+}
+
+void CKMSManager::CancelFileTransmission() {
+  const wchar_t* const self = L"CKMSManager::CancelFileTransmission";
+  _Log(0, self, __LINE__, L"%ls", kKms);
+  if (!_sendHandler) {
+    _Log(0, self, __LINE__, L"%ls FileSendHandler is NULL", kKms);
+  } else {
+    if (!_sendHandler->IsRunning()) WaitTransferStart();
+    if (_sendHandler->IsRunning()) {
+      _Log(0, self, __LINE__, L"%ls FileSendHandler is Running", kKms);
+      _sendHandler->CancelAll();
+      _sendHandler->SetRunning(false);
+      _sendHandler->ClearData();
+    } else {
+      _Log(0, self, __LINE__, L"%ls FileSendHandler is Not Running", kKms);
+    }
+  }
+  if (!_receiveHandler) {
+    _Log(0, self, __LINE__, L"%ls FileReceiveHandler is NULL", kKms);
+  } else {
+    if (!_receiveHandler->IsRunning()) WaitTransferStart();
+    if (_receiveHandler->IsRunning()) {
+      _Log(0, self, __LINE__, L"%ls FileReceiveHandler is Running", kKms);
+      _receiveHandler->CancelAll();
+      _receiveHandler->SetRunning(false);
+    } else {
+      _Log(0, self, __LINE__, L"%ls FileReceiveHandler is Not Running", kKms);
+    }
+  }
+  _isSending = 0;
+}
+
+// --- the UI thread ---------------------------------------------------------------------------
+
+void CKMSManager::PostGuiEvent(int delegateType) {
+  Post(std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, delegateType));
+}
+
+void CKMSManager::Post(std::unique_ptr<SKMSGUIDelegateInvokeArgument> record) {
+  record->target = this;
+  if (SDispatcher* dispatcher = SDispatcher::GetInstance()) dispatcher->PostInvoke(std::move(record), this);
+}
+
+void CKMSManager::Dispatcher_Invoked(SInvokeArgument* argument) {
+  const wchar_t* const self = L"CKMSManager::Dispatcher_Invoked";
+  _Log(0, self, __LINE__, L"[%ls] ---> arg: %d ", self, argument ? argument->category : 0);
+  auto* record = dynamic_cast<Record*>(argument);
+  if (record && record->category == Record::KMS_GUI_DELEGATE_CATEGORY) {
+    _Log(0, self, __LINE__, L"[%ls](+) Category: KMS_GUI_DELEGATE_CATEGORY / delegateType = %d", self,
+         record->delegateType);
+    IKMSGUIDeleagte* gui = _guiDelegate;
+    switch (record->delegateType) {
+      case Record::KMS_DISPLAY_CHANGED:
+        if (gui) gui->KMS_DisplayChanged(record->nFlag);
+        break;
+      case Record::KMS_CONNECTED:
+        if (gui) gui->KMS_Connected();
+        _mouse.SetPaused(false);
+        break;
+      case Record::KMS_PHONE_ACTIVED:
+        if (gui) gui->KMS_PhoneActived(record->nValue);
+        break;
+      case Record::KMS_PC_ACTIVED:
+        if (gui) gui->KMS_PcActived(record->nValue);
+        break;
+      case Record::KMS_DROP_MANY_FILE:
+        if (gui) gui->KMS_PostCommand1();
+        break;
+      case Record::KMS_LONG_FILE_NAME:
+        if (gui) gui->KMS_PostCommand2();
+        break;
+      case Record::KMS_FILE_TRANSFER_BUSY:
+        if (gui) gui->KMS_PostCommand5();
+        break;
+      case Record::KMS_OFFICE_STATE_CHANGED:
+        if (gui) gui->KMS_OfficeStateChanged(CString(), record->nOfficeState);
+        break;
+      case Record::KMS_HOOKS_STARTED:
+        if (gui) gui->KMS_HooksStarted();
+        break;
+      case Record::KMS_HOOKS_STOPPED:
+        if (gui) gui->KMS_HooksStopped();
+        break;
+      default:
+        break;
+    }
+  } else {
+    _Log(0, self, __LINE__, L"[%ls](+) Category = %d (Unknown)", self, argument ? argument->category : 0);
+  }
+  _Log(0, self, __LINE__, L"[%ls](-)", self);
+  _Log(0, self, __LINE__, L"Dispatcher_Invoked <---");
+}

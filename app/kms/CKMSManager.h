@@ -1,0 +1,198 @@
+// The PC side of the keyboard-and-mouse link to the phone: connects and disconnects it through
+// the input and file link library, keeps its state (KmsStates.h), starts and stops the two
+// input hooks, answers the link's connection callbacks and hands what the user sees to the UI
+// thread as dispatcher records that it carries out itself.
+//
+// There is one, a member of the device logic, built on what the device logic gives it: the
+// link, both hooks, the device logic's own part and the two file-transfer handlers.
+//
+// Threads: Initialize, Connect, Disconnect, RunHooks and StopHooks on the device logic's
+// threads; the IMorvaneKeldaEventListener operations on the link's notify thread and onPrintLog
+// on its log thread; Dispatcher_Invoked on the UI thread; SetGUIDelegate on the UI thread. Connect
+// is serialised by its own lock; the callbacks take no lock, they write the connect result and
+// then signal the connect event. The flags shared between threads are atomic.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "MorvaneKeldaAPIManager.h"
+#include "app/kms/IInputHandler.h"
+#include "app/kms/IKMSDeviceLogic.h"
+#include "app/kms/IKMSGUIDeleagte.h"
+#include "app/kms/KmsFileLink.h"
+#include "app/kms/KmsStates.h"
+#include "app/kms/PhoneInfo.h"
+#include "platform/sync/Sync.h"
+#include "toolkit/core/SDispatcher.h"
+
+class VexaDevice;
+class FileSendHandler;
+class FileReceiveHandler;
+
+// What the device sub logic holds of the manager.
+class IKMSConnectionInterface {
+ public:
+  virtual ~IKMSConnectionInterface() = default;
+  // 1 connected, 0 not.
+  virtual int Connect() = 0;
+  // 1 when the link was in ST_CONNECTED, else 0.
+  virtual int Disconnect() = 0;
+  virtual void Initialize(CString deviceIp, VexaDevice* device) = 0;
+  virtual void StopHooks() = 0;
+  virtual void RunHooks() = 0;
+};
+
+class IKMSMessageInterface {
+ public:
+  virtual ~IKMSMessageInterface() = default;
+};
+
+// The times the manager waits; the product's unless a test gives others.
+struct KmsManagerTimes {
+  DWORD connectWaitMs = 10000;   // Connect's wait for the link's answer
+  DWORD setStateWaitMs = 3000;   // the state mutex
+  DWORD transferStartWaitMs = 500;  // CancelFileTransmission's wait per handler
+};
+
+class CKMSManager : public IMorvaneKeldaEventListener,
+                    public IStateController,
+                    public IDispatcherInvokeDelegate,
+                    public ILogEventListener,
+                    public IKMSConnectionInterface,
+                    public IKMSMessageInterface {
+ public:
+  static constexpr const wchar_t* kSetStateMutexName = L"WYQ_StateControllerImpl::SetState";
+  static constexpr int kMoveIntervalMs = 30;
+  static constexpr int kPhoneMargin = 50;
+
+  // The handlers may be null (then their steps are skipped). Every reference outlives the
+  // manager.
+  CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHook& mouse, IKMSDeviceLogic& deviceLogic,
+              FileSendHandler* sendHandler, FileReceiveHandler* receiveHandler, KmsManagerTimes times = {});
+  ~CKMSManager() override;
+  CKMSManager(const CKMSManager&) = delete;
+  CKMSManager& operator=(const CKMSManager&) = delete;
+
+  // IKMSConnectionInterface
+  void Initialize(CString deviceIp, VexaDevice* device) override;
+  int Connect() override;
+  int Disconnect() override;
+  void RunHooks() override;
+  void StopHooks() override;
+
+  // IMorvaneKeldaEventListener: the connection.
+  void onConnected(int connectionType, CString peerAddress) override;
+  void onConnectFailed(int connectionType, CString peerAddress) override;
+  void onDisconnected(int connectionType, CString peerAddress) override;
+  void onConnectionInterrupted(int connectionType, CString peerAddress) override;
+  void onDisconnectCompletedFromPC(int connectionType, CString peerAddress) override;
+  void onReceiveDisplayResolution(int sign, int width, int height) override;
+  void onReceiveDeviceName(CString name) override;
+  void onReceiveClipBoard(char* text, int length) override;
+  void onError(int code, char* text) override;
+  // The phone's requests and responses and the file callbacks are not handled yet: they are
+  // logged and dropped.
+  void onReceiveCommonRequest(int requestId, char* data, int length) override;
+  void onReceiveCommonResponse(int requestId, char* data, int length) override;
+  void onSendFileTransmissionStart(CString name, int64_t size) override;
+  void onSendFileTransmissionStatus(CString name, int64_t sent) override;
+  void onSendFileTransmissionSuccess(CString name, int64_t size) override;
+  void onSendFileTransmissionCanceled(CString name, int reason) override;
+  void onReceiveFileTransmissionStart(CString name, CString numberedName, int64_t size) override;
+  void onReceiveFileTransmissionStatus(CString name, CString numberedName, int64_t received) override;
+  void onReceiveFileTransmissionSuccess(CString name, CString numberedName, int64_t size) override;
+  void onReceiveFileTransmissionCanceled(CString name, CString numberedName) override;
+  void onSendingFileTransmissionFailed(CString name, int code) override;
+  void onReceivingFileTransmissionFailed() override;
+  void onReceiveFileTransmissionData(CString name, char* data, int length, int64_t offset) override;
+  // The receive handler's option (true when there is none).
+  bool queryFileReceiveOption() override;
+
+  // ILogEventListener
+  void onPrintLog(CString line) override;
+
+  // IStateController
+  int GetCurrentStateType() override;
+  IState* GetCurrentState() override;
+  IState* GetState(int type) override;
+  // Under the named mutex kSetStateMutexName, waited for at most setStateWaitMs; without it the
+  // state stays and nothing is logged.
+  void SetState(IState* state) override;
+
+  // IDispatcherInvokeDelegate (UI thread)
+  void Dispatcher_Invoked(SInvokeArgument* record) override;
+
+  // The phone's display: orientation 1 sets the orientation flag; a change of the flag
+  // recentres the phone cursor.
+  void SetDisplayInfo(int width, int height, int orientation);
+  // The phone's side, orientation flag and screen (at the phone space's origin).
+  void SetDisplayInfoEx(int flag, int width, int height);
+  // Speeds above 10 are the phone's percent setting: (speed + 50) / 100; 0 and below are ignored.
+  void SetMouseSpeed(double speed);
+
+  // Whether a transfer of the manager or of either handler runs.
+  bool IsFileTransferRunning();
+  // Cancels both handlers' transfers, each once it has started (waiting at most
+  // transferStartWaitMs for its start).
+  void CancelFileTransmission();
+  // The link is connected (the last connect succeeded and no failure came since).
+  bool IsConnected() const { return _connectResult == 1; }
+
+  // The main window's part, set when it is created and cleared when it closes (UI thread).
+  void SetGUIDelegate(IKMSGUIDeleagte* delegate) { _guiDelegate = delegate; }
+  PhoneInfo& GetPhoneInfo() { return _phoneInfo; }
+  int GetSwitchSideType() const { return _switchSideType; }
+  bool IsHooked() const { return _isHooked; }
+  bool IsKmsHookRequested() const { return _isKmsHookRequested; }
+  int GetPopupOption() const { return _popupOption; }
+
+ private:
+  // Takes the hooks off; the "HOOK is released" line always.
+  void ReleaseHooks();
+  // A KMS_GUI_DELEGATE_CATEGORY record of that event to this manager's UI-thread part.
+  void PostGuiEvent(int delegateType);
+  void Post(std::unique_ptr<SKMSGUIDelegateInvokeArgument> record);
+  // The TerminalInfo and FeatureList requests of a new link, each with the next request id.
+  void SendConnectRequests();
+  // The link's security key for a secured connect: the main channel's session key.
+  void SetLinkSecurityKey();
+  // Waits at most transferStartWaitMs for a handler's start.
+  bool WaitTransferStart();
+
+  IKmsLink& _link;
+  IKmsKeyboardHook& _keyboard;
+  IKmsMouseHook& _mouse;
+  IKMSDeviceLogic& _deviceLogic;
+  FileSendHandler* const _sendHandler;
+  FileReceiveHandler* const _receiveHandler;
+  const KmsManagerTimes _times;
+
+  StateActive _stateActive;
+  StateConnected _stateConnected;
+  StateConnecting _stateConnecting;
+  StateDisconnected _stateDisconnected;
+  StatePssRunning _statePssRunning;
+  std::atomic<IState*> _currentState{nullptr};
+  HANDLE _setStateMutex = nullptr;
+
+  std::atomic<int> _popupOption{0};
+  std::atomic<int> _requestId{0};
+  HANDLE _connectEvent = nullptr;
+  std::atomic<int> _connectResult{0};
+  std::atomic<int> _isSending{0};
+  std::mutex _connectLock;
+  std::mutex _deviceLock;  // _deviceIp and _device
+  CString _deviceIp;
+  std::atomic<int> _switchSideType{0};
+  std::atomic<IKMSGUIDeleagte*> _guiDelegate{nullptr};
+  PhoneInfo _phoneInfo;
+  VexaDevice* _device = nullptr;
+  std::atomic<int> _isOfficeShare{0};
+  std::atomic<int> _isHooked{0};
+  std::atomic<int> _isPssCopyHooking{0};
+  std::atomic<int> _isKmsHookRequested{0};
+  std::atomic<int> _isDragPrepared{0};
+  HANDLE _transferStartEvent = nullptr;
+};

@@ -1,0 +1,27 @@
+// What the keyboard-and-mouse manager asks of the device logic that owns it (the main logic and
+// the current phone's sub logic): the channel's arrival, the disconnect of every device, the
+// cable's loss and the application's hot-key table. The device logic implements it; a test
+// gives a recording one.
+//
+// Threads: the manager calls it on the link's notify thread and on the device logic's threads.
+#pragma once
+
+#include "platform/text/CString.h"
+
+class SHotKeyManager;
+
+class IKMSDeviceLogic {
+ public:
+  virtual ~IKMSDeviceLogic() = default;
+  // The sub logic's answer to the link's arrival: the notification logic active, the phone's
+  // notifications asked for, the phone-screen mode started when the phone's record asks.
+  virtual void KMSChannelConnected() = 0;
+  // Starts, on a thread of the device logic's own, the disconnect of every device (reason 1:
+  // the keyboard-and-mouse link ended); the manager's Disconnect comes from there.
+  virtual void DisconnectAllThreadStart(int reason) = 0;
+  // The link failed over USB: unless the phone's app has already finished, the device is
+  // disconnected.
+  virtual void OnCableDisconnected(const CString& deviceId) = 0;
+  // The hot-key table the application loaded from the settings; null when there is none.
+  virtual SHotKeyManager* GetHotKeyManager() = 0;
+};
