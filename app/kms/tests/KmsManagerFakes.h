@@ -1,0 +1,242 @@
+// Recording stand-ins for what the keyboard-and-mouse manager is built on: the link (the file
+// part of RecordingLink with the connection calls), the two hooks, the device logic and the
+// main window's part. Each call is one line in a shared, locked list.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RecordingLink.h"
+#include "app/kms/IInputHandler.h"
+#include "app/kms/IKMSDeviceLogic.h"
+#include "app/kms/IKMSGUIDeleagte.h"
+#include "platform/text/Convert.h"
+#include "platform/text/DebugOutput.h"
+
+namespace kms_test {
+
+// Lines in the order they came, from any thread.
+class CallLog {
+ public:
+  void Add(std::string line) {
+    std::lock_guard<std::mutex> hold(_lock);
+    _lines.push_back(std::move(line));
+    _changed.notify_all();
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> hold(_lock);
+    return _lines;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(_lock);
+    _lines.clear();
+  }
+  bool Has(const std::string& line) {
+    for (const std::string& l : Lines())
+      if (l == line) return true;
+    return false;
+  }
+  // Waits at most 10 s for the line.
+  bool WaitFor(const std::string& line) {
+    std::unique_lock<std::mutex> hold(_lock);
+    return _changed.wait_for(hold, std::chrono::seconds(10), [&] {
+      for (const std::string& l : _lines)
+        if (l == line) return true;
+      return false;
+    });
+  }
+
+ private:
+  std::mutex _lock;
+  std::condition_variable _changed;
+  std::vector<std::string> _lines;
+};
+
+class RecordingKmsLink : public RecordingLink, public IKmsLink {
+ public:
+  explicit RecordingKmsLink(CallLog& log) : _log(log) {}
+  int sendCommonRequest(int u, int id, unsigned char* d, int n) override { return RecordingLink::sendCommonRequest(u, id, d, n); }
+  int sendCommonResponse(int u, int id, unsigned char* d, int n) override { return RecordingLink::sendCommonResponse(u, id, d, n); }
+  int sendFile(CString p, CString r, int u) override { return RecordingLink::sendFile(p, r, u); }
+  int cancelSendFile() override { return RecordingLink::cancelSendFile(); }
+  int cancelRecvFile() override { return RecordingLink::cancelRecvFile(); }
+  int setFileRecvFolder(CString f) override { return RecordingLink::setFileRecvFolder(f); }
+
+  int connect(CString server, CString local, int secured) override {
+    _log.Add("link.connect " + win::WideToUtf8(server.str()) + " " + std::to_string(secured));
+    if (onConnect) onConnect();
+    return connectResult;
+  }
+  int disconnect() override {
+    _log.Add("link.disconnect");
+    return disconnectResult;
+  }
+  int changeWorkingDevice(bool working) override {
+    _log.Add(std::string("link.changeWorkingDevice ") + (working ? "1" : "0"));
+    return changeResult;
+  }
+  int setEventListener(IMorvaneKeldaEventListener* l) override {
+    listener = l;
+    _log.Add(std::string("link.setEventListener ") + (l ? "set" : "null"));
+    return 0;
+  }
+  int setLogListener(ILogEventListener* l) override {
+    _log.Add(std::string("link.setLogListener ") + (l ? "set" : "null"));
+    return 0;
+  }
+  int setSecurityKey(const unsigned char*, int length) override {
+    _log.Add("link.setSecurityKey " + std::to_string(length));
+    return 0;
+  }
+  int destroy() override {
+    _log.Add("link.destroy");
+    return 0;
+  }
+
+  // Runs on the connect worker, inside connect.
+  std::function<void()> onConnect;
+  std::atomic<IMorvaneKeldaEventListener*> listener{nullptr};
+  int connectResult = 0, disconnectResult = 0, changeResult = 0;
+
+ private:
+  CallLog& _log;
+};
+
+template <class Base>
+class RecordingHook : public Base {
+ public:
+  RecordingHook(CallLog& log, std::string name) : _log(log), _name(std::move(name)) {}
+  void RunHook() override { Add("RunHook"); }
+  void Pause() override { Add("Pause"); }
+  void Resume() override { Add("Resume"); }
+  void UnHook() override { Add("UnHook"); }
+  int GetStatus() override { return 0; }
+  void SetObserver(IInputObserver*) override { Add("SetObserver"); }
+  void RemoveObserver() override { Add("RemoveObserver"); }
+  void SetPhoneInfo(PhoneInfo* phone) override { Add(std::string("SetPhoneInfo ") + (phone ? "set" : "null")); }
+  void SetHotKeyManager(SHotKeyManager* keys) override {
+    Add(std::string("SetHotKeyManager ") + (keys ? "set" : "null"));
+  }
+  void Release() override { Add("Release"); }
+
+ protected:
+  void Add(const std::string& what) { _log.Add(_name + "." + what); }
+
+ private:
+  CallLog& _log;
+  std::string _name;
+};
+
+class RecordingKeyboard : public RecordingHook<IKmsKeyboardHook> {
+ public:
+  explicit RecordingKeyboard(CallLog& log) : RecordingHook(log, "keyboard") {}
+};
+
+class RecordingMouse : public RecordingHook<IKmsMouseHook> {
+ public:
+  explicit RecordingMouse(CallLog& log) : RecordingHook(log, "mouse") {}
+  void SetPaused(bool paused) override { Add(std::string("SetPaused ") + (paused ? "1" : "0")); }
+  void SetMoveInterval(int ms) override { Add("SetMoveInterval " + std::to_string(ms)); }
+  void SetMouseSpeed(double speed) override { Add("SetMouseSpeed " + std::to_string(speed)); }
+  void SetKmsEnabled(bool enabled) override { Add(std::string("SetKmsEnabled ") + (enabled ? "1" : "0")); }
+  void SetCenterMouse() override { Add("SetCenterMouse"); }
+  void SetCursorToPc() override { Add("SetCursorToPc"); }
+  bool IsMouseMoveThreadRunning() override { return moveThreadRunning; }
+  void StartMouseMoveThread() override { Add("StartMouseMoveThread"); }
+  void StopMouseMoveThread() override { Add("StopMouseMoveThread"); }
+  bool moveThreadRunning = false;
+};
+
+class RecordingDeviceLogic : public IKMSDeviceLogic {
+ public:
+  explicit RecordingDeviceLogic(CallLog& log) : _log(log) {}
+  void KMSChannelConnected() override { _log.Add("device.KMSChannelConnected"); }
+  void DisconnectAllThreadStart(int reason) override {
+    _log.Add("device.DisconnectAllThreadStart " + std::to_string(reason));
+  }
+  void OnCableDisconnected(const CString& id) override {
+    _log.Add("device.OnCableDisconnected " + win::WideToUtf8(id.str()));
+  }
+  SHotKeyManager* GetHotKeyManager() override { return hotKeys; }
+  SHotKeyManager* hotKeys = nullptr;
+
+ private:
+  CallLog& _log;
+};
+
+// The main window's part: the calls the manager makes of it, by name and arguments.
+class RecordingGui : public IKMSGUIDeleagte {
+ public:
+  explicit RecordingGui(CallLog& log) : _log(log) {}
+  void KMS_Reserved0(int) override { Add("KMS_Reserved0"); }
+  void KMS_UploadPrepare(CString, CString) override { Add("KMS_UploadPrepare"); }
+  void KMS_UploadStarted(CString, CString, uint64_t, int, uint64_t, int, CString) override { Add("KMS_UploadStarted"); }
+  void KMS_UploadProgressReceived(CString, uint64_t) override { Add("KMS_UploadProgressReceived"); }
+  void KMS_UploadSucceeded(CString, uint64_t, CString, int, int) override { Add("KMS_UploadSucceeded"); }
+  void KMS_UploadFailed(CString, int, int) override { Add("KMS_UploadFailed"); }
+  void KMS_UploadCancelled(CString, int) override { Add("KMS_UploadCancelled"); }
+  void KMS_DownloadPrepare(CString, CString) override { Add("KMS_DownloadPrepare"); }
+  void KMS_DownloadStarted(CString, CString, CString, uint64_t, int, uint64_t, int, CString) override {
+    Add("KMS_DownloadStarted");
+  }
+  void KMS_DownloadProgressReceived(CString, CString, uint64_t) override { Add("KMS_DownloadProgressReceived"); }
+  void KMS_DownloadSucceeded(CString, CString, uint64_t, int, int) override { Add("KMS_DownloadSucceeded"); }
+  void KMS_TransferStopped(bool stopped) override { Add(std::string("KMS_TransferStopped ") + (stopped ? "1" : "0")); }
+  void KMS_DuplicateFileCount(int, int) override { Add("KMS_DuplicateFileCount"); }
+  void KMS_DownloadFailed(int) override { Add("KMS_DownloadFailed"); }
+  void KMS_DownloadCancelled(CString, CString) override { Add("KMS_DownloadCancelled"); }
+  void KMS_DisplayChanged(int flag) override { Add("KMS_DisplayChanged " + std::to_string(flag)); }
+  void KMS_Connected() override { Add("KMS_Connected"); }
+  void KMS_PhoneActived(int side) override { Add("KMS_PhoneActived " + std::to_string(side)); }
+  void KMS_PcActived(int side) override { Add("KMS_PcActived " + std::to_string(side)); }
+  void KMS_Reserved19() override { Add("KMS_Reserved19"); }
+  void KMS_FolderCannotTransfer() override { Add("KMS_FolderCannotTransfer"); }
+  void KMS_PostCommand1() override { Add("KMS_PostCommand1"); }
+  void KMS_PostCommand2() override { Add("KMS_PostCommand2"); }
+  void KMS_PostCommand3() override { Add("KMS_PostCommand3"); }
+  void KMS_PostCommand4() override { Add("KMS_PostCommand4"); }
+  void KMS_PostCommand5() override { Add("KMS_PostCommand5"); }
+  void KMS_DeviceMessageCount(int) override { Add("KMS_DeviceMessageCount"); }
+  void KMS_DeviceCallCount(int) override { Add("KMS_DeviceCallCount"); }
+  void KMS_Reserved28(CString, CString, CString, CString) override { Add("KMS_Reserved28"); }
+  void KMS_OfficeStateChanged(CString, int state) override { Add("KMS_OfficeStateChanged " + std::to_string(state)); }
+  void KMS_HooksStarted() override { Add("KMS_HooksStarted"); }
+  void KMS_HooksStopped() override { Add("KMS_HooksStopped"); }
+
+ private:
+  void Add(const std::string& what) { _log.Add("gui." + what); }
+  CallLog& _log;
+};
+
+// The program's log lines while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    win::test::SetDebugOutputSink([this](const std::wstring& line) {
+      std::lock_guard<std::mutex> hold(_lock);
+      _lines.push_back(win::WideToUtf8(line));
+    });
+  }
+  ~LogLines() { win::test::SetDebugOutputSink({}); }
+  bool Contains(const std::string& text) {
+    std::lock_guard<std::mutex> hold(_lock);
+    for (const std::string& l : _lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  int Count(const std::string& text) {
+    std::lock_guard<std::mutex> hold(_lock);
+    int n = 0;
+    for (const std::string& l : _lines) n += l.find(text) != std::string::npos;
+    return n;
+  }
+
+ private:
+  std::mutex _lock;
+  std::vector<std::string> _lines;
+};
+
+}  // namespace kms_test
