@@ -5,12 +5,14 @@
 
 #include "app/kms/FileReceiveHandler.h"
 #include "app/kms/FileSendHandler.h"
+#include "app/kms/SKMSFileTransferLogic.h"
 #include "app/link/DeviceInfo.h"
 #include "app/link/SDeviceConnectionEventObserver.h"
 #include "app/link/SObserverPool.h"
 #include "app/link/VexaDevice.h"
 #include "app/messages/ServiceInformation.h"
 #include "corvex/EnvironVar.h"
+#include "lindra/Lindra.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
 #include "platform/sync/Clock.h"
@@ -43,12 +45,13 @@ SDeviceConnectionEventObserver* ConnectionObserver() {
 }  // namespace
 
 CKMSManager::CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHook& mouse,
-                         IKMSDeviceLogic& deviceLogic, FileSendHandler* sendHandler,
+                         IKMSDeviceLogic& deviceLogic, IKmsMainWindow& window, FileSendHandler* sendHandler,
                          FileReceiveHandler* receiveHandler, KmsManagerTimes times)
     : _link(link),
       _keyboard(keyboard),
       _mouse(mouse),
       _deviceLogic(deviceLogic),
+      _window(window),
       _sendHandler(sendHandler),
       _receiveHandler(receiveHandler),
       _times(times),
@@ -79,7 +82,7 @@ CKMSManager::CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHo
   SetDisplayInfoEx(0, PhoneInfo::kDefaultWidth, PhoneInfo::kDefaultHeight);
 
   win::ResetEvent(_connectEvent);
-  _transferStartEvent = win::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (_receiveHandler) _receiveHandler->SetKMSDelegate(this);
   _popupOption = 1;
 }
 
@@ -90,6 +93,7 @@ CKMSManager::~CKMSManager() {
   _mouse.Release();
   _keyboard.Release();
   _Log(0, L"CKMSManager::~CKMSManager", __LINE__, L"%ls KMSManager was destroyed", kKms);
+  if (_receiveHandler && _receiveHandler->GetKMSDelegate() == this) _receiveHandler->SetKMSDelegate(nullptr);
   // No callback of the link may come to a manager that is going away.
   _link.setEventListener(nullptr);
   _link.setLogListener(nullptr);
@@ -105,7 +109,6 @@ CKMSManager::~CKMSManager() {
     _device = nullptr;
   }
   _link.destroy();
-  win::CloseHandle(_transferStartEvent);
   win::CloseHandle(_connectEvent);
   if (_setStateMutex) win::CloseHandle(_setStateMutex);
 }
@@ -134,18 +137,26 @@ IState* CKMSManager::GetState(int type) {
   }
 }
 
-void CKMSManager::SetState(IState* state) {
-  if (!_setStateMutex || win::WaitForSingleObject(_setStateMutex, _times.setStateWaitMs) != win::WAIT_OBJECT_0) return;
+void CKMSManager::SetState(IState* state) { ChangeState(nullptr, state); }
+
+bool CKMSManager::SetStateIf(int expectedType, IState* state) { return ChangeState(&expectedType, state); }
+
+bool CKMSManager::ChangeState(const int* expectedType, IState* state) {
+  if (!_setStateMutex || win::WaitForSingleObject(_setStateMutex, _times.setStateWaitMs) != win::WAIT_OBJECT_0)
+    return false;
   IState* current = _currentState;
-  if (current != state) {
+  bool changed = false;
+  if (current != state && (!expectedType || (current && current->GetType() == *expectedType))) {
     if (current)
       _Log(0, L"CKMSManager::SetState", __LINE__, L"State changed, %ls => %ls", GetStateTypeName(current->GetType()),
            GetStateTypeName(state ? state->GetType() : -1));
     else
       _Log(0, L"CKMSManager::SetState", __LINE__, L"State changed, %ls", GetStateTypeName(state ? state->GetType() : -1));
     _currentState = state;
+    changed = true;
   }
   win::ReleaseMutex(_setStateMutex);
+  return changed;
 }
 
 // --- connecting and disconnecting ----------------------------------------------------------
@@ -416,7 +427,7 @@ void CKMSManager::onPrintLog(CString line) {
   _Log(0, L"CKMSManager::onPrintLog", __LINE__, L"[MorvaneKelda NativeFramework] %ls", line.GetString());
 }
 
-// --- not handled yet: logged and dropped ---------------------------------------------------
+// --- the phone's requests and responses: not handled yet, logged and dropped ---------------
 
 void CKMSManager::onReceiveCommonRequest(int requestId, char*, int length) {
   _Log(0, L"CKMSManager::onReceiveCommonRequest", __LINE__, L"[%ls] reqid = %d, lenth = %d",
@@ -426,17 +437,213 @@ void CKMSManager::onReceiveCommonResponse(int requestId, char*, int length) {
   _Log(0, L"CKMSManager::onReceiveCommonResponse", __LINE__, L"[%ls] reqid = %d, lenth = %d",
        L"CKMSManager::onReceiveCommonResponse", requestId, length);
 }
-void CKMSManager::onSendFileTransmissionStart(CString, int64_t) {}
-void CKMSManager::onSendFileTransmissionStatus(CString, int64_t) {}
-void CKMSManager::onSendFileTransmissionSuccess(CString, int64_t) {}
-void CKMSManager::onSendFileTransmissionCanceled(CString, int) {}
-void CKMSManager::onReceiveFileTransmissionStart(CString, CString, int64_t) {}
-void CKMSManager::onReceiveFileTransmissionStatus(CString, CString, int64_t) {}
-void CKMSManager::onReceiveFileTransmissionSuccess(CString, CString, int64_t) {}
-void CKMSManager::onReceiveFileTransmissionCanceled(CString, CString) {}
-void CKMSManager::onSendingFileTransmissionFailed(CString, int) {}
-void CKMSManager::onReceivingFileTransmissionFailed() {}
+
+// --- the link's file callbacks (notify thread) ---------------------------------------------
+
+std::unique_ptr<SKMSGUIDelegateInvokeArgument> CKMSManager::FileRecord(int delegateType) {
+  return std::make_unique<Record>(Record::FILE_TRANSFER_CATEGORY, delegateType);
+}
+
+void CKMSManager::onSendFileTransmissionPrepare() {
+  _Log(0, L"CKMSManager::onSendFileTransmissionPrepare", __LINE__, L"[%ls](+)", L"CKMSManager::onSendFileTransmissionPrepare");
+  auto record = FileRecord(1);
+  if (_sendHandler) record->strText3 = _sendHandler->GetRootFolder();
+  Post(std::move(record));
+  _Log(0, L"CKMSManager::onSendFileTransmissionPrepare", __LINE__, L"[%ls](-)", L"CKMSManager::onSendFileTransmissionPrepare");
+}
+
+void CKMSManager::onSendFileTransmissionStart(CString name, int64_t size) {
+  if (_sendHandler) _sendHandler->SetRunning(true);
+  PulseTransferStart();
+  auto record = FileRecord(2);
+  const int slash = name.ReverseFind(L'\\');
+  record->strText3 = slash < 0 ? name : name.Mid(slash + 1);
+  record->strText1 = std::move(name);
+  record->nSize = uint64_t(size);
+  if (_sendHandler) {
+    record->nTotalCount = int(_sendHandler->GetFileCount());
+    record->nIndex = _sendHandler->GetCurrentIndex();
+    record->nTotalSize = _sendHandler->GetTotalSize();
+  }
+  Post(std::move(record));
+}
+
+void CKMSManager::onSendFileTransmissionStatus(CString name, int64_t sent) {
+  if (_sendHandler) {
+    _sendHandler->SetTransferredSize(name, uint64_t(sent));
+    _sendHandler->SetRunning(true);
+  }
+  auto record = FileRecord(3);
+  record->strText1 = std::move(name);
+  record->nTransferred = uint64_t(sent);
+  Post(std::move(record));
+}
+
+void CKMSManager::onSendFileTransmissionSuccess(CString name, int64_t size) {
+  const wchar_t* const self = L"CKMSManager::onSendFileTransmissionSuccess";
+  const int count = _sendHandler ? int(_sendHandler->GetFileCount()) : 0;
+  const int index = _sendHandler ? _sendHandler->GetCurrentIndex() : 0;
+  _Log(0, self, __LINE__, L"[%ls](+) index : %d, total : %d", self, index, count);
+  if (_sendHandler) {
+    _sendHandler->SetTransferredSize(name, uint64_t(size));
+    _sendHandler->SetRunning(false);
+  }
+  auto progress = FileRecord(3);
+  progress->strText1 = name;
+  progress->nTransferred = uint64_t(size);
+  Post(std::move(progress));
+  auto done = FileRecord(4);
+  done->strText1 = name;
+  done->nSize = uint64_t(size);
+  done->nTotalCount = count;
+  done->nIndex = index;
+  Post(std::move(done));
+  if (!_sendHandler) return;
+  _sendHandler->SetCompleted(1);
+  // The window's two calls from this thread: both only post (a message, a progress step).
+  if (!_sendHandler->SendNextFile()) {
+    _Log(0, self, __LINE__, L"[%ls] File transfer failed!!", self);
+    _isSending = 0;
+    if (IKMSGUIDeleagte* gui = _guiDelegate) gui->KMS_TransferStopped(true);
+  }
+  _Log(0, self, __LINE__, L"[%ls] Total File = %d, Current File = %d", self, count, index + 1);
+  if (count == index + 1) {
+    _Log(0, self, __LINE__, L"[%ls] File Transfer Completed", self);
+    _isSending = 0;
+    if (_sendHandler->GetErrorCode() == kSomeFilesCorrupted) {
+      _Log(0, self, __LINE__, L"[%ls] Found Some Corrupted Files", self);
+      if (IKMSGUIDeleagte* gui = _guiDelegate) gui->KMS_PostCommand3();
+    }
+  }
+}
+
+void CKMSManager::onSendFileTransmissionCanceled(CString name, int reason) {
+  if (_sendHandler) _sendHandler->SetRunning(false);
+  _window.PostCommand(kUploadCancelledCommand);
+  auto record = FileRecord(6);
+  record->strText1 = std::move(name);
+  record->nCode = reason;
+  Post(std::move(record));
+  _isSending = 0;
+}
+
+void CKMSManager::onSendingFileTransmissionFailed(CString name, int code) {
+  CancelFileTransmission();
+  auto record = FileRecord(5);
+  record->strText1 = std::move(name);
+  record->nCode = code;
+  record->bSendCancelled = _sendHandler && _sendHandler->IsCancelled();
+  Post(std::move(record));
+  _isOfficeShare = 0;
+  _isSending = 0;
+}
+
+void CKMSManager::onReceiveFileTransmissionPrepare() {
+  auto record = FileRecord(7);
+  if (_receiveHandler) record->strText3 = _receiveHandler->GetTargetFolder();
+  Post(std::move(record));
+}
+
+void CKMSManager::onReceiveFileTransmissionStart(CString name, CString numberedName, int64_t size) {
+  if (_receiveHandler) _receiveHandler->SetRunning(true);
+  PulseTransferStart();
+  if (_receiveHandler && _receiveHandler->IsOfficeDrop()) return;
+  auto record = FileRecord(8);
+  record->strText1 = std::move(name);
+  record->strText2 = std::move(numberedName);
+  record->nSize = uint64_t(size);
+  if (_receiveHandler) {
+    record->strText3 = _receiveHandler->GetTargetFolder();
+    record->nTotalCount = int(_receiveHandler->GetFileCount());
+    record->nIndex = _receiveHandler->GetCurrentIndex();
+    record->nTotalSize = _receiveHandler->GetTotalSize();
+  }
+  Post(std::move(record));
+}
+
+void CKMSManager::onReceiveFileTransmissionStatus(CString name, CString numberedName, int64_t received) {
+  if (_receiveHandler) {
+    _receiveHandler->SetTransferredSize(name, uint64_t(received));
+    _receiveHandler->SetRunning(true);
+  }
+  auto record = FileRecord(9);
+  record->strText1 = std::move(name);
+  record->strText2 = std::move(numberedName);
+  record->nTransferred = uint64_t(received);
+  Post(std::move(record));
+}
+
+void CKMSManager::onReceiveFileTransmissionSuccess(CString name, CString numberedName, int64_t size) {
+  const wchar_t* const self = L"CKMSManager::onReceiveFileTransmissionSuccess";
+  _Log(0 | LOG_PRIVATE, self, __LINE__, L"[%ls](+) fileName = %ls / modifiedName = %ls / length = %I64u", self,
+       name.GetString(), numberedName.GetString(), uint64_t(size));
+  int count = 0, index = 0;
+  if (_receiveHandler) {
+    _receiveHandler->SetTransferredSize(name, uint64_t(size));
+    _receiveHandler->SetRunning(false);
+    count = int(_receiveHandler->GetFileCount());
+    index = _receiveHandler->GetCurrentIndex();
+  }
+  auto record = FileRecord(10);
+  record->strText1 = name;
+  record->strText2 = numberedName;
+  record->nSize = uint64_t(size);
+  record->nTotalCount = count;
+  record->nIndex = index;
+  Post(std::move(record));
+  if (_isOfficeShare) {
+    const CString stored = numberedName.IsEmpty() ? name : numberedName;
+    _deviceLogic.SetHandoverDocumentPath(EnvironVar::GetDefaultFileDownloadPath() + L"\\" + stored);
+    _deviceLogic.OpenHandoverDocument();
+  }
+  if (_receiveHandler) {
+    if (index == count - 1) Post(FileRecord(11));
+    if (_receiveHandler->IsOfficeDrop())
+      if (IInsertItemDelegate* insert = _receiveHandler->GetInsertItemDelegate())
+        insert->InsertPictureByType(_receiveHandler->GetCurrentPath(), _receiveHandler->GetOfficeType());
+    _receiveHandler->SetCompleted(1);
+    _receiveHandler->StartTransferNextFile();
+  }
+  _isOfficeShare = 0;
+  _Log(0, self, __LINE__, L"[%ls](-)", self);
+}
+
+void CKMSManager::onReceiveFileTransmissionCanceled(CString name, CString numberedName) {
+  if (_receiveHandler) _receiveHandler->SetRunning(false);
+  auto record = FileRecord(13);
+  record->strText1 = std::move(name);
+  record->strText2 = std::move(numberedName);
+  Post(std::move(record));
+  _isOfficeShare = 0;
+}
+
+void CKMSManager::onReceivingFileTransmissionFailed() {
+  if (_receiveHandler) _receiveHandler->SetRunning(false);
+  auto record = FileRecord(12);
+  record->bReceiveCancelled = _receiveHandler && _receiveHandler->IsCancelled();
+  Post(std::move(record));
+  _isOfficeShare = 0;
+}
+
 void CKMSManager::onReceiveFileTransmissionData(CString, char*, int, int64_t) {}
+
+void CKMSManager::onFileTransferBusy() { PostGuiEvent(Record::KMS_FILE_TRANSFER_BUSY); }
+
+void CKMSManager::OnDropManyFile() { PostGuiEvent(Record::KMS_DROP_MANY_FILE); }
+
+void CKMSManager::onShowPopupDuplicateFile(int count, int number, CString name) {
+  auto record = FileRecord(34);
+  record->nTotalCount = count;
+  record->nCount = number;
+  record->strText1 = std::move(name);
+  Post(std::move(record));
+}
+
+void CKMSManager::onCancelFile(bool flag) {
+  auto record = FileRecord(35);
+  record->nFlag = flag ? 1 : 0;
+  Post(std::move(record));
+}
 
 bool CKMSManager::queryFileReceiveOption() { return _receiveHandler ? _receiveHandler->GetReceiveOption() : true; }
 
@@ -480,7 +687,61 @@ bool CKMSManager::IsFileTransferRunning() {
 }
 
 bool CKMSManager::WaitTransferStart() {
-  return win::WaitForSingleObject(_transferStartEvent, _times.transferStartWaitMs) == win::WAIT_OBJECT_0;
+  std::unique_lock<std::mutex> hold(_transferStartLock);
+  const uint64_t before = _transferStarts;
+  return _transferStart.wait_for(hold, std::chrono::milliseconds(_times.transferStartWaitMs),
+                                 [&] { return _transferStarts != before; });
+}
+
+void CKMSManager::PulseTransferStart() {
+  {
+    std::lock_guard<std::mutex> hold(_transferStartLock);
+    ++_transferStarts;
+  }
+  _transferStart.notify_all();
+}
+
+CString CKMSManager::DeviceId() {
+  std::lock_guard<std::mutex> hold(_deviceLock);
+  return _device ? _device->GetDeviceId() : CString();
+}
+
+void CKMSManager::ClipboardFileCopyDownloadStart(const CString& folder) {
+  _Log(0, L"CKMSManager::ClipboardFileCopyDownloadStart", __LINE__, L"[%ls]", L"CKMSManager::ClipboardFileCopyDownloadStart");
+  if (!_receiveHandler) return;
+  _receiveHandler->SetTargetFolder(folder);
+  if (SUtil::IsSupportKmsFt()) _receiveHandler->SetTagetFolderPath();
+  _receiveHandler->StartTransferFile();
+}
+
+int CKMSManager::GetFileSendTotalCount() {
+  _Log(0, L"CKMSManager::GetFileSendTotalCount", __LINE__, L"[%ls]", L"CKMSManager::GetFileSendTotalCount");
+  return _sendHandler ? int(_sendHandler->GetFileCount()) : 0;
+}
+
+int CKMSManager::GetHaveLongFileNameCount() { return _sendHandler ? _sendHandler->GetLongFileNameCount() : 0; }
+
+void CKMSManager::ClearFileSendCount() {
+  if (_sendHandler) _sendHandler->ClearData();
+}
+
+void CKMSManager::SetHaveLongFileNameCount(int) {
+  // The scanner's process-wide result is the one copied.
+  const int count = SKMSFileTransferLogic::LastScan().longNameCount;
+  _Log(0, L"CKMSManager::SetHaveLongFileNameCount", __LINE__, L"[%ls] > %d", L"CKMSManager::SetHaveLongFileNameCount", count);
+  if (_sendHandler) _sendHandler->SetLongNameFileCount(count);
+}
+
+void CKMSManager::SetRelativePathSupport() {
+  const wchar_t* const self = L"CKMSManager::SetRelativePathSupport";
+  ApkVersion have{};
+  {
+    std::lock_guard<std::mutex> hold(_deviceLock);
+    if (_device && _device->GetDeviceInfo()) have = _device->GetDeviceInfo()->_apkVersion;
+  }
+  const bool supported = SUtil::IsSupportedApkVersion(have, ApkVersion{2, 4, 0, 5}) != 0;
+  _Log(0, self, __LINE__, supported ? L"Relative file path is supported." : L"Android version does not support relative file path.");
+  if (_sendHandler) _sendHandler->SetRelativePathSupport(supported);
 }
 
 void CKMSManager::CancelFileTransmission() {
@@ -547,6 +808,12 @@ void CKMSManager::Dispatcher_Invoked(SInvokeArgument* argument) {
       case Record::KMS_PC_ACTIVED:
         if (gui) gui->KMS_PcActived(record->nValue);
         break;
+      case Record::KMS_INIT_FILE_TRANSFER_REQ:
+        if (_receiveHandler) _receiveHandler->InitFileTransferResponse(record->nRequestId, IsFileTransferRunning());
+        break;
+      case Record::KMS_INIT_FILE_TRANSFER_RESP:
+        OnInitFileTransferResponse(*record);
+        break;
       case Record::KMS_DROP_MANY_FILE:
         if (gui) gui->KMS_PostCommand1();
         break;
@@ -568,9 +835,122 @@ void CKMSManager::Dispatcher_Invoked(SInvokeArgument* argument) {
       default:
         break;
     }
+  } else if (record && record->category == Record::FILE_TRANSFER_CATEGORY) {
+    DispatchFileTransfer(record);
   } else {
     _Log(0, self, __LINE__, L"[%ls](+) Category = %d (Unknown)", self, argument ? argument->category : 0);
   }
   _Log(0, self, __LINE__, L"[%ls](-)", self);
   _Log(0, self, __LINE__, L"Dispatcher_Invoked <---");
+}
+
+void CKMSManager::DispatchFileTransfer(Record* r) {
+  const wchar_t* const self = L"CKMSManager::Dispatcher_Invoked";
+  const CString phone = _deviceLogic.GetPhoneName();
+  _Log(0, self, __LINE__, L"[%ls](+) Category: FILE_TRANSFER_CATEGORY / delegateType = %d", self, r->delegateType);
+  IKMSGUIDeleagte* gui = _guiDelegate;
+  static const wchar_t* const kNames[] = {
+      nullptr,           L"KMS_UPLOAD_PREPARE",   L"KMS_UPLOAD_STARTED",   L"KMS_UPLOAD_PROGRESS_RECEIVED",
+      L"KMS_UPLOAD_SUCCEEDED", L"KMS_UPLOAD_FAILED", L"KMS_UPLOAD_CANCELLED", L"KMS_DOWNLOAD_PREPARE",
+      L"KMS_DOWNLOAD_STARTED", L"KMS_DOWNLOAD_PROGRESS_RECEIVED", L"KMS_DOWNLOAD_SUCCEEDED"};
+  const int type = r->delegateType;
+  if (type >= 1 && type <= 10) _Log(0, self, __LINE__, L"[%ls] > %ls", self, kNames[type]);
+  // The notice of a finished receive is not the window's: it comes also while the window is closed.
+  if (type == 11) {
+    _Log(0, self, __LINE__, L"[%ls] > KMS_DOWNLOAD_SUCCEEDED", self);
+    if (_receiveHandler)
+      _window.ShowFileTransferCompletePopup(int(_receiveHandler->GetFileCount()), _receiveHandler->GetTargetFolder());
+    return;
+  }
+  if (!gui) return;
+  switch (type) {
+    case 1: gui->KMS_UploadPrepare(r->strText3, phone); break;
+    case 2: gui->KMS_UploadStarted(r->strText1, r->strText3, r->nSize, r->nTotalCount, r->nTotalSize, r->nIndex, phone); break;
+    case 3: gui->KMS_UploadProgressReceived(r->strText1, r->nTransferred); break;
+    case 4: gui->KMS_UploadSucceeded(r->strText1, r->nSize, phone, r->nTotalCount, r->nIndex); break;
+    case 5: gui->KMS_UploadFailed(r->strText1, r->nCode, r->bSendCancelled); break;
+    case 6: gui->KMS_UploadCancelled(r->strText1, r->nCode != -1); break;
+    case 7: gui->KMS_DownloadPrepare(r->strText3, phone); break;
+    case 8:
+      gui->KMS_DownloadStarted(r->strText1, r->strText2, r->strText3, r->nSize, r->nTotalCount, r->nTotalSize,
+                               r->nIndex, phone);
+      break;
+    case 9: gui->KMS_DownloadProgressReceived(r->strText1, r->strText2, r->nTransferred); break;
+    case 10: gui->KMS_DownloadSucceeded(r->strText1, r->strText2, r->nSize, r->nIndex, r->nTotalCount); break;
+    case 12:
+      _Log(0, self, __LINE__, L"[%ls] > KMS_DOWNLOAD_FAILED", self);
+      gui->KMS_DownloadFailed(r->bReceiveCancelled);
+      break;
+    case 13: gui->KMS_DownloadCancelled(r->strText1, r->strText2); break;
+    case 34:
+      _Log(0, self, __LINE__, L"[%ls] > KMS_DUPLICATE_FILE_COUNT", self);
+      gui->KMS_DuplicateFileCount(r->nTotalCount, r->nCount);
+      break;
+    case 35: gui->KMS_TransferStopped(r->nFlag != 0); break;
+    default: break;
+  }
+}
+
+void CKMSManager::StartSending() {
+  const wchar_t* const self = L"CKMSManager::OnInitFileTransferResponse";
+  _Log(0, self, __LINE__, L"[%ls] KMS_INIT_FILE_TRANSFER_RESP - Result TRUE", self);
+  if (_isSending) {
+    _Log(0, self, __LINE__, L"[%ls] Another Transfer Going on, skipping transfer", self);
+    return;
+  }
+  _Log(0, self, __LINE__, L"[%ls] Starting File Transfer", self);
+  _isSending = 1;
+  _sendHandler->SetSource(DeviceId());
+  _sendHandler->SetCompleted(1);
+  _window.ClearPhoneScreenInputPaused();
+  SetRelativePathSupport();
+  if (!_sendHandler->SendFirstFile()) {
+    _Log(0, self, __LINE__, L"[%ls] File transfer failed!!", self);
+    _isSending = 0;
+    if (IKMSGUIDeleagte* gui = _guiDelegate) gui->KMS_TransferStopped(true);
+  }
+}
+
+void CKMSManager::OnInitFileTransferResponse(const Record& r) {
+  const wchar_t* const self = L"CKMSManager::OnInitFileTransferResponse";
+  if (r.bResult == 1 && _sendHandler) {
+    switch (_sendHandler->GetErrorCode()) {
+      case kAllFilesCorrupted:
+        _Log(0, self, __LINE__, L"[%ls] Found All Corrupted Files", self);
+        CancelFileTransmission();
+        if (IKMSGUIDeleagte* gui = _guiDelegate) gui->KMS_PostCommand4();
+        return;
+      case kTooManyFiles:
+        _Log(0, self, __LINE__, L"[%ls] Found more than 1000 files", self);
+        CancelFileTransmission();
+        OnDropManyFile();
+        return;
+      default:
+        StartSending();
+        return;
+    }
+  }
+  _Log(0, self, __LINE__, L"[%ls] KMS_INIT_FILE_TRANSFER_RESP - Result FALSE", self);
+  const CString* message = nullptr;
+  static const CString kNoSpace(L"PC_KELDA_BODY_THERE_ISNOT_ENOUGH_SPACE_ON_YOUR_PHONE");
+  static const CString kWrong(L"PC_KELDA_BODY_SOMETHING_WENT_WRONG");
+  if (r.nCode == kPhoneLacksSpace) {
+    message = &kNoSpace;
+  } else if (r.nCode == kPhoneBusy) {
+    if (_isSending || _window.IsPssFileTransferBusy()) {
+      _Log(0, self, __LINE__, L"KMS_INIT_FILE_TRANSFER_RESP Code : %d, Message %ls", r.nCode, r.strReason.GetString());
+      _Log(0, self, __LINE__, L"[%ls] Another Transfer Going on, skipping transfer", self);
+      onFileTransferBusy();
+      return;
+    }
+    message = &kWrong;
+  } else {
+    return;
+  }
+  _Log(0, self, __LINE__, L"KMS_INIT_FILE_TRANSFER_RESP Code : %d, Message %ls", r.nCode, r.strReason.GetString());
+  _Log(0, self, __LINE__, L"[%ls]", L"STaskController::KMSFileTransfer_GetTotalTransferedFileCount");
+  const bool plural = GetFileSendTotalCount() >= 2;
+  const CString title = AfxGetStrRes(plural ? L"PC_KELDA_BODY_COULDNOT_TRANSFER_SOME_ITEMS"
+                                            : L"PC_KELDA_BODY_COULDNOT_TRANSFER_SOME_ITEM");
+  _window.ShowCommonPopup(title, AfxGetStrRes(message->GetString()), _popupOption);
 }

@@ -4,7 +4,9 @@
 // thread as dispatcher records that it carries out itself.
 //
 // There is one, a member of the device logic, built on what the device logic gives it: the
-// link, both hooks, the device logic's own part and the two file-transfer handlers.
+// link, both hooks, the device logic's own part, the main program's windows and the two
+// file-transfer handlers. The link's file callbacks drive the handlers and become records of
+// FILE_TRANSFER_CATEGORY for the main window's progress.
 //
 // Threads: Initialize, Connect, Disconnect, RunHooks and StopHooks on the device logic's
 // threads; the IMorvaneKeldaEventListener operations on the link's notify thread and onPrintLog
@@ -14,13 +16,16 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
 #include "MorvaneKeldaAPIManager.h"
+#include "app/kms/FileReceiveHandler.h"
 #include "app/kms/IInputHandler.h"
 #include "app/kms/IKMSDeviceLogic.h"
 #include "app/kms/IKMSGUIDeleagte.h"
+#include "app/kms/IKmsMainWindow.h"
 #include "app/kms/KmsFileLink.h"
 #include "app/kms/KmsStates.h"
 #include "app/kms/PhoneInfo.h"
@@ -29,7 +34,6 @@
 
 class VexaDevice;
 class FileSendHandler;
-class FileReceiveHandler;
 
 // What the device sub logic holds of the manager.
 class IKMSConnectionInterface {
@@ -61,7 +65,8 @@ class CKMSManager : public IMorvaneKeldaEventListener,
                     public IDispatcherInvokeDelegate,
                     public ILogEventListener,
                     public IKMSConnectionInterface,
-                    public IKMSMessageInterface {
+                    public IKMSMessageInterface,
+                    public IKMSDelegate {
  public:
   static constexpr const wchar_t* kSetStateMutexName = L"WYQ_StateControllerImpl::SetState";
   static constexpr int kMoveIntervalMs = 30;
@@ -69,8 +74,20 @@ class CKMSManager : public IMorvaneKeldaEventListener,
 
   // The handlers may be null (then their steps are skipped). Every reference outlives the
   // manager.
+  // The phone's answer codes to the PC's file offer that the manager acts on.
+  enum InitFileTransferCode : int {
+    kSomeFilesCorrupted = 720,
+    kAllFilesCorrupted = 730,
+    kTooManyFiles = 750,
+    kPhoneLacksSpace = 413,
+    kPhoneBusy = 503,
+  };
+  // The main window's command after a cancelled send.
+  static constexpr int kUploadCancelledCommand = 2035;
+
   CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHook& mouse, IKMSDeviceLogic& deviceLogic,
-              FileSendHandler* sendHandler, FileReceiveHandler* receiveHandler, KmsManagerTimes times = {});
+              IKmsMainWindow& window, FileSendHandler* sendHandler, FileReceiveHandler* receiveHandler,
+              KmsManagerTimes times = {});
   ~CKMSManager() override;
   CKMSManager(const CKMSManager&) = delete;
   CKMSManager& operator=(const CKMSManager&) = delete;
@@ -92,10 +109,12 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   void onReceiveDeviceName(CString name) override;
   void onReceiveClipBoard(char* text, int length) override;
   void onError(int code, char* text) override;
-  // The phone's requests and responses and the file callbacks are not handled yet: they are
-  // logged and dropped.
+  // The phone's requests and responses are not handled yet: they are logged and dropped.
   void onReceiveCommonRequest(int requestId, char* data, int length) override;
   void onReceiveCommonResponse(int requestId, char* data, int length) override;
+  // The file callbacks.
+  virtual void onSendFileTransmissionPrepare();
+  virtual void onReceiveFileTransmissionPrepare();
   void onSendFileTransmissionStart(CString name, int64_t size) override;
   void onSendFileTransmissionStatus(CString name, int64_t sent) override;
   void onSendFileTransmissionSuccess(CString name, int64_t size) override;
@@ -109,6 +128,14 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   void onReceiveFileTransmissionData(CString name, char* data, int length, int64_t offset) override;
   // The receive handler's option (true when there is none).
   bool queryFileReceiveOption() override;
+  // The phone is busy with another transfer (event 33).
+  virtual void onFileTransferBusy();
+  // A drop of more files than the phone takes (event 30).
+  void OnDropManyFile();
+
+  // IKMSDelegate (the receive handler, on its caller's thread)
+  void onShowPopupDuplicateFile(int count, int number, CString name) override;
+  void onCancelFile(bool flag) override;
 
   // ILogEventListener
   void onPrintLog(CString line) override;
@@ -120,6 +147,7 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   // Under the named mutex kSetStateMutexName, waited for at most setStateWaitMs; without it the
   // state stays and nothing is logged.
   void SetState(IState* state) override;
+  bool SetStateIf(int expectedType, IState* state) override;
 
   // IDispatcherInvokeDelegate (UI thread)
   void Dispatcher_Invoked(SInvokeArgument* record) override;
@@ -137,6 +165,16 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   // Cancels both handlers' transfers, each once it has started (waiting at most
   // transferStartWaitMs for its start).
   void CancelFileTransmission();
+  // The files copied on the phone go into folder (the scanner's folder of a paste).
+  void ClipboardFileCopyDownloadStart(const CString& folder);
+  int GetFileSendTotalCount();
+  int GetHaveLongFileNameCount();
+  void ClearFileSendCount();
+  // The scanner's count of too-long names into the send handler; the argument is not read.
+  void SetHaveLongFileNameCount(int count);
+  // Whether the phone takes relative paths (its app is 2.4.0.5 or later), into the send handler.
+  void SetRelativePathSupport();
+  bool IsSending() const { return _isSending; }
   // The link is connected (the last connect succeeded and no failure came since).
   bool IsConnected() const { return _connectResult == 1; }
 
@@ -149,22 +187,35 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   int GetPopupOption() const { return _popupOption; }
 
  private:
+  // SetState, or SetStateIf when expectedType is given.
+  bool ChangeState(const int* expectedType, IState* state);
   // Takes the hooks off; the "HOOK is released" line always.
   void ReleaseHooks();
   // A KMS_GUI_DELEGATE_CATEGORY record of that event to this manager's UI-thread part.
+  using Record = SKMSGUIDelegateInvokeArgument;
   void PostGuiEvent(int delegateType);
+  // A FILE_TRANSFER_CATEGORY record of that event, to be filled by the caller.
+  static std::unique_ptr<Record> FileRecord(int delegateType);
   void Post(std::unique_ptr<SKMSGUIDelegateInvokeArgument> record);
   // The TerminalInfo and FeatureList requests of a new link, each with the next request id.
   void SendConnectRequests();
   // The link's security key for a secured connect: the main channel's session key.
   void SetLinkSecurityKey();
-  // Waits at most transferStartWaitMs for a handler's start.
+  // Waits at most transferStartWaitMs for a handler's start; PulseTransferStart releases
+  // whoever waits and is not kept for a later wait.
   bool WaitTransferStart();
+  void PulseTransferStart();
+  void DispatchFileTransfer(Record* record);
+  // Event 19: the phone's answer to the PC's file offer.
+  void OnInitFileTransferResponse(const Record& record);
+  void StartSending();
+  CString DeviceId();
 
   IKmsLink& _link;
   IKmsKeyboardHook& _keyboard;
   IKmsMouseHook& _mouse;
   IKMSDeviceLogic& _deviceLogic;
+  IKmsMainWindow& _window;
   FileSendHandler* const _sendHandler;
   FileReceiveHandler* const _receiveHandler;
   const KmsManagerTimes _times;
@@ -194,5 +245,7 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   std::atomic<int> _isPssCopyHooking{0};
   std::atomic<int> _isKmsHookRequested{0};
   std::atomic<int> _isDragPrepared{0};
-  HANDLE _transferStartEvent = nullptr;
+  std::mutex _transferStartLock;
+  std::condition_variable _transferStart;
+  uint64_t _transferStarts = 0;  // under _transferStartLock
 };

@@ -1,7 +1,7 @@
 // What the keyboard-and-mouse manager asks of the device logic that owns it (the main logic and
 // the current phone's sub logic): the channel's arrival, the disconnect of every device, the
-// cable's loss and the application's hot-key table. The device logic implements it; a test
-// gives a recording one.
+// cable's loss, the application's hot-key table, the phone's name and the office hand-over. The
+// device logic implements it; a test gives a recording one.
 //
 // Threads: the manager calls it on the link's notify thread and on the device logic's threads.
 #pragma once
@@ -24,4 +24,10 @@ class IKMSDeviceLogic {
   virtual void OnCableDisconnected(const CString& deviceId) = 0;
   // The hot-key table the application loaded from the settings; null when there is none.
   virtual SHotKeyManager* GetHotKeyManager() = 0;
+  // The current phone's name from its information record; empty without a sub logic.
+  virtual CString GetPhoneName() = 0;
+  // An office document received from the phone: it becomes the sub logic's hand-over document,
+  // which is then opened at the page the phone gave.
+  virtual void SetHandoverDocumentPath(const CString& path) = 0;
+  virtual void OpenHandoverDocument() = 0;
 };

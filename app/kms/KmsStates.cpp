@@ -32,8 +32,8 @@ void DisconnectOnWorker(IKmsLink& link, std::atomic<IStateController*>& controll
   if (link.disconnect() != 0) return;
   IStateController* states = controller;
   if (!states) return;
-  const int type = states->GetCurrentStateType();
-  if (type == ST_CONNECTED || type == ST_ACTIVE) states->SetState(states->GetState(ST_DISCONNECTED));
+  IState* disconnected = states->GetState(ST_DISCONNECTED);
+  if (!states->SetStateIf(ST_CONNECTED, disconnected)) states->SetStateIf(ST_ACTIVE, disconnected);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ int StateDisconnected::Connect(CString deviceIp, int mode, CString pcIp, int sec
   _worker.Start([this, deviceIp = std::move(deviceIp), pcIp = std::move(pcIp), secured] {
     if (_link.connect(deviceIp, pcIp, secured) != 0) return;
     IStateController* states = _controller;
-    if (states && states->GetCurrentStateType() == ST_DISCONNECTED) states->SetState(states->GetState(ST_CONNECTING));
+    if (states) states->SetStateIf(ST_DISCONNECTED, states->GetState(ST_CONNECTING));
   });
   return KMS_STATE_DONE;
 }

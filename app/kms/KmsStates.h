@@ -55,6 +55,10 @@ class IStateController {
   // The manager's state of that type; null outside 0 to 4.
   virtual IState* GetState(int type) = 0;
   virtual void SetState(IState* state) = 0;
+  // SetState only while the current state is of the expected type, in one step: the workers'
+  // moves must not undo a state that the manager set while their link call ran. True when
+  // state is current afterwards by this call.
+  virtual bool SetStateIf(int expectedType, IState* state) = 0;
 };
 
 class IState {

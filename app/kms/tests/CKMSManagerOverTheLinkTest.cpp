@@ -45,9 +45,10 @@ TEST(CKMSManagerOverTheLinkTest, ThePhoneConfirmsTheLinkGetsBothRequestsAndSeesI
   RecordingKeyboard keyboard(log);
   RecordingMouse mouse(log);
   RecordingDeviceLogic device(log);
+  RecordingWindow window(log);
   RecordingGui gui(log);
   {
-    CKMSManager manager(DefaultKmsLink(), keyboard, mouse, device, nullptr, nullptr);
+    CKMSManager manager(DefaultKmsLink(), keyboard, mouse, device, window, nullptr, nullptr);
     manager.SetGUIDelegate(&gui);
     manager.Initialize(L"127.0.0.1", nullptr);
     ASSERT_EQ(1, manager.Connect());

@@ -29,8 +29,8 @@ std::string Text(const RECT& r) {
 class ManagerFixture {
  public:
   explicit ManagerFixture(KmsManagerTimes times = {})
-      : link(log), keyboard(log), mouse(log), device(log), gui(log), sender(static_cast<IKmsLink&>(link)), receiver(static_cast<IKmsLink&>(link)),
-        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, &sender, &receiver, times)) {
+      : link(log), keyboard(log), mouse(log), device(log), window(log), gui(log), sender(static_cast<IKmsLink&>(link)), receiver(static_cast<IKmsLink&>(link)),
+        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver, times)) {
     manager->SetGUIDelegate(&gui);
     log.Clear();
   }
@@ -59,6 +59,7 @@ class ManagerFixture {
   RecordingKeyboard keyboard;
   RecordingMouse mouse;
   RecordingDeviceLogic device;
+  RecordingWindow window;
   RecordingGui gui;
   FileSendHandler sender;
   FileReceiveHandler receiver;
@@ -71,9 +72,10 @@ TEST(CKMSManagerTest, ConstructionPlacesTheDefaultPhoneAndTheDestructorLeavesNot
   RecordingKeyboard keyboard(log);
   RecordingMouse mouse(log);
   RecordingDeviceLogic device(log);
+  RecordingWindow window(log);
   {
     SDispatcher dispatcher;
-    CKMSManager manager(link, keyboard, mouse, device, nullptr, nullptr);
+    CKMSManager manager(link, keyboard, mouse, device, window, nullptr, nullptr);
     const RECT phone = manager.GetPhoneInfo()._phoneRect;
     EXPECT_EQ("-20000,-20000,-19280,-18720", Text(phone));
     EXPECT_EQ(50, manager.GetPhoneInfo()._margin.load());

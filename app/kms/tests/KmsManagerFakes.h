@@ -13,6 +13,7 @@
 #include "app/kms/IInputHandler.h"
 #include "app/kms/IKMSDeviceLogic.h"
 #include "app/kms/IKMSGUIDeleagte.h"
+#include "app/kms/IKmsMainWindow.h"
 #include "platform/text/Convert.h"
 #include "platform/text/DebugOutput.h"
 
@@ -161,7 +162,31 @@ class RecordingDeviceLogic : public IKMSDeviceLogic {
     _log.Add("device.OnCableDisconnected " + win::WideToUtf8(id.str()));
   }
   SHotKeyManager* GetHotKeyManager() override { return hotKeys; }
+  CString GetPhoneName() override { return L"Galaxy"; }
+  void SetHandoverDocumentPath(const CString& path) override {
+    _log.Add("device.SetHandoverDocumentPath " + win::WideToUtf8(path.str()));
+  }
+  void OpenHandoverDocument() override { _log.Add("device.OpenHandoverDocument"); }
   SHotKeyManager* hotKeys = nullptr;
+
+ private:
+  CallLog& _log;
+};
+
+class RecordingWindow : public IKmsMainWindow {
+ public:
+  explicit RecordingWindow(CallLog& log) : _log(log) {}
+  void PostCommand(int id) override { _log.Add("window.PostCommand " + std::to_string(id)); }
+  void ShowCommonPopup(const CString& title, const CString& message, int option) override {
+    _log.Add("window.ShowCommonPopup " + win::WideToUtf8(title.str()) + " | " + win::WideToUtf8(message.str()) +
+             " | " + std::to_string(option));
+  }
+  void ClearPhoneScreenInputPaused() override { _log.Add("window.ClearPhoneScreenInputPaused"); }
+  bool IsPssFileTransferBusy() override { return pssBusy; }
+  void ShowFileTransferCompletePopup(int count, const CString& folder) override {
+    _log.Add("window.ShowFileTransferCompletePopup " + std::to_string(count) + " " + win::WideToUtf8(folder.str()));
+  }
+  bool pssBusy = false;
 
  private:
   CallLog& _log;
@@ -169,24 +194,42 @@ class RecordingDeviceLogic : public IKMSDeviceLogic {
 
 // The main window's part: the calls the manager makes of it, by name and arguments.
 class RecordingGui : public IKMSGUIDeleagte {
+  static std::string U(const CString& text) { return win::WideToUtf8(text.str()); }
+
  public:
   explicit RecordingGui(CallLog& log) : _log(log) {}
   void KMS_Reserved0(int) override { Add("KMS_Reserved0"); }
   void KMS_UploadPrepare(CString, CString) override { Add("KMS_UploadPrepare"); }
-  void KMS_UploadStarted(CString, CString, uint64_t, int, uint64_t, int, CString) override { Add("KMS_UploadStarted"); }
-  void KMS_UploadProgressReceived(CString, uint64_t) override { Add("KMS_UploadProgressReceived"); }
-  void KMS_UploadSucceeded(CString, uint64_t, CString, int, int) override { Add("KMS_UploadSucceeded"); }
-  void KMS_UploadFailed(CString, int, int) override { Add("KMS_UploadFailed"); }
-  void KMS_UploadCancelled(CString, int) override { Add("KMS_UploadCancelled"); }
+  void KMS_UploadStarted(CString path, CString name, uint64_t size, int count, uint64_t total, int index,
+                         CString phone) override {
+    Add("KMS_UploadStarted " + U(path) + " " + U(name) + " " + std::to_string(size) + " " + std::to_string(count) +
+        " " + std::to_string(total) + " " + std::to_string(index) + " " + U(phone));
+  }
+  void KMS_UploadProgressReceived(CString, uint64_t bytes) override {
+    Add("KMS_UploadProgressReceived " + std::to_string(bytes));
+  }
+  void KMS_UploadSucceeded(CString, uint64_t size, CString, int count, int index) override {
+    Add("KMS_UploadSucceeded " + std::to_string(size) + " " + std::to_string(count) + " " + std::to_string(index));
+  }
+  void KMS_UploadFailed(CString, int code, int cancelled) override {
+    Add("KMS_UploadFailed " + std::to_string(code) + " " + std::to_string(cancelled));
+  }
+  void KMS_UploadCancelled(CString, int flag) override { Add("KMS_UploadCancelled " + std::to_string(flag)); }
   void KMS_DownloadPrepare(CString, CString) override { Add("KMS_DownloadPrepare"); }
-  void KMS_DownloadStarted(CString, CString, CString, uint64_t, int, uint64_t, int, CString) override {
-    Add("KMS_DownloadStarted");
+  void KMS_DownloadStarted(CString name, CString stored, CString folder, uint64_t size, int count, uint64_t total,
+                           int index, CString phone) override {
+    Add("KMS_DownloadStarted " + U(name) + " " + U(stored) + " " + U(folder) + " " + std::to_string(size) + " " +
+        std::to_string(count) + " " + std::to_string(total) + " " + std::to_string(index) + " " + U(phone));
   }
   void KMS_DownloadProgressReceived(CString, CString, uint64_t) override { Add("KMS_DownloadProgressReceived"); }
-  void KMS_DownloadSucceeded(CString, CString, uint64_t, int, int) override { Add("KMS_DownloadSucceeded"); }
+  void KMS_DownloadSucceeded(CString, CString, uint64_t size, int index, int count) override {
+    Add("KMS_DownloadSucceeded " + std::to_string(size) + " " + std::to_string(index) + " " + std::to_string(count));
+  }
   void KMS_TransferStopped(bool stopped) override { Add(std::string("KMS_TransferStopped ") + (stopped ? "1" : "0")); }
-  void KMS_DuplicateFileCount(int, int) override { Add("KMS_DuplicateFileCount"); }
-  void KMS_DownloadFailed(int) override { Add("KMS_DownloadFailed"); }
+  void KMS_DuplicateFileCount(int count, int number) override {
+    Add("KMS_DuplicateFileCount " + std::to_string(count) + " " + std::to_string(number));
+  }
+  void KMS_DownloadFailed(int cancelled) override { Add("KMS_DownloadFailed " + std::to_string(cancelled)); }
   void KMS_DownloadCancelled(CString, CString) override { Add("KMS_DownloadCancelled"); }
   void KMS_DisplayChanged(int flag) override { Add("KMS_DisplayChanged " + std::to_string(flag)); }
   void KMS_Connected() override { Add("KMS_Connected"); }

@@ -31,6 +31,10 @@ class StatesFixture : public IStateController {
     return type >= 0 && type < int(all.size()) ? all[type] : nullptr;
   }
   void SetState(IState* state) override { current = state; }
+  bool SetStateIf(int expectedType, IState* state) override {
+    IState* expected = GetState(expectedType);
+    return current.compare_exchange_strong(expected, state);
+  }
 
   CallLog log;
   RecordingKmsLink link;

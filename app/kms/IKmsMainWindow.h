@@ -1,0 +1,26 @@
+// What the keyboard-and-mouse manager asks of the main program's windows besides the main
+// window's IKMSGUIDeleagte part: a command posted to the main window, the modal common popup
+// over it, the phone-screen panel's input pause, the phone-screen mode's own transfer and the
+// notice that a receive has finished. The main window implements it; a test gives a recording
+// one.
+//
+// Threads: PostCommand on any thread; the others on the UI thread.
+#pragma once
+
+#include "platform/text/CString.h"
+
+class IKmsMainWindow {
+ public:
+  virtual ~IKmsMainWindow() = default;
+  // Posts WM_COMMAND with the id to the main window.
+  virtual void PostCommand(int commandId) = 0;
+  // The toolkit's modal common popup over the main window (its popup-showing flag set and the
+  // window redrawn around it); option is the manager's popup option.
+  virtual void ShowCommonPopup(const CString& title, const CString& message, int option) = 0;
+  // Input to the phone goes on: the main window's phone-screen display panel is no longer paused.
+  virtual void ClearPhoneScreenInputPaused() = 0;
+  // A download or copy of the phone-screen mode runs.
+  virtual bool IsPssFileTransferBusy() = 0;
+  // The notice that count files arrived in folder.
+  virtual void ShowFileTransferCompletePopup(int count, const CString& folder) = 0;
+};
