@@ -500,8 +500,9 @@ void CKMSManager::onSendFileTransmissionSuccess(CString name, int64_t size) {
   Post(std::move(done));
   if (!_sendHandler) return;
   _sendHandler->SetCompleted(1);
-  // The window's two calls from this thread: both only post (a message, a progress step).
-  if (!_sendHandler->SendNextFile()) {
+  // The window's two calls from this thread: both only post (a message, a progress step). The
+  // last file has no next one: its success is not a failed send.
+  if (index + 1 < count && !_sendHandler->SendNextFile()) {
     _Log(0, self, __LINE__, L"[%ls] File transfer failed!!", self);
     _isSending = 0;
     if (IKMSGUIDeleagte* gui = _guiDelegate) gui->KMS_TransferStopped(true);

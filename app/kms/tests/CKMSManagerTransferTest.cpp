@@ -1,0 +1,265 @@
+// The manager's file-transfer side on recording stand-ins and the real handlers: the phone's
+// answer to a file offer, the link's file callbacks and what they become in the main window.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+
+#include "KmsManagerFakes.h"
+#include "KmsTestSupport.h"
+#include "app/kms/CKMSManager.h"
+#include "app/kms/FileReceiveHandler.h"
+#include "app/kms/FileSendHandler.h"
+#include "lindra/Lindra.h"
+
+namespace {
+
+using namespace kms_test;
+using Record = SKMSGUIDelegateInvokeArgument;
+
+class TransferFixture {
+ public:
+  explicit TransferFixture(KmsManagerTimes times = Fast())
+      : link(log), keyboard(log), mouse(log), device(log), window(log), gui(log),
+        sender(static_cast<IKmsLink&>(link)), receiver(static_cast<IKmsLink&>(link)),
+        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver, times)) {
+    manager->SetGUIDelegate(&gui);
+    folder = FreshFolder("transfer");
+  }
+  static KmsManagerTimes Fast() {
+    KmsManagerTimes times;
+    times.transferStartWaitMs = 0;
+    return times;
+  }
+  // count files offered to the phone and taken in its answer.
+  void Offer(int count, int errorCode = 0) {
+    sender.SetListSize(count);
+    std::vector<MorvaneKelda::FileInfo> answer;
+    for (int i = 0; i < count; ++i) {
+      const fs::path file = folder / ("f" + std::to_string(i) + ".bin");
+      WriteFile(file, 100 * (i + 1));
+      ASSERT_EQ(0, sender.AddFile(i, W(file), W(file.filename().string()), W(folder.string() + "/")));
+      MorvaneKelda::FileInfo info;
+      info.parentFolder = W(file);
+      info.name = W(file.filename().string());
+      info.size = 100 * (i + 1);
+      answer.push_back(info);
+    }
+    ASSERT_GT(sender.InitFileTransferRequest(0), 0);
+    sender.SetFileInfoArray(answer);
+    sender.SetErrorCode(errorCode);
+  }
+  void Answer(bool result, int code = 0) {
+    auto record = std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_RESP);
+    record->bResult = result;
+    record->nCode = code;
+    record->strReason = L"reason";
+    manager->Dispatcher_Invoked(record.get());
+  }
+  std::vector<std::string> Gui() {
+    dispatcher.RunInvokes();
+    std::vector<std::string> out;
+    for (const std::string& l : log.Lines())
+      if (l.rfind("gui.", 0) == 0 || l.rfind("window.", 0) == 0) out.push_back(l);
+    log.Clear();
+    return out;
+  }
+  size_t FilesSent() {
+    std::lock_guard<std::mutex> hold(link.lock);
+    return link.files.size();
+  }
+
+  SDispatcher dispatcher;
+  LogLines lines;
+  CallLog log;
+  RecordingKmsLink link;
+  RecordingKeyboard keyboard;
+  RecordingMouse mouse;
+  RecordingDeviceLogic device;
+  RecordingWindow window;
+  RecordingGui gui;
+  FileSendHandler sender;
+  FileReceiveHandler receiver;
+  std::unique_ptr<CKMSManager> manager;
+  fs::path folder;
+};
+
+TEST(CKMSManagerTransferTest, AnAcceptedOfferSendsEveryFileAndTheWindowFollows) {
+  TransferFixture f;
+  f.Offer(2);
+  f.Answer(true);
+  EXPECT_TRUE(f.manager->IsSending());
+  ASSERT_EQ(1u, f.FilesSent());
+  const std::string first = f.link.files[0].path;
+  const CString path = W(first);
+  f.manager->onSendFileTransmissionStart(path, 100);
+  f.manager->onSendFileTransmissionStatus(path, 60);
+  f.manager->onSendFileTransmissionSuccess(path, 100);
+  ASSERT_EQ(2u, f.FilesSent());
+  EXPECT_TRUE(f.manager->IsSending());
+  const std::string second = f.link.files[1].path;
+  f.manager->onSendFileTransmissionStart(W(second), 200);
+  f.manager->onSendFileTransmissionSuccess(W(second), 200);
+  EXPECT_FALSE(f.manager->IsSending());
+  EXPECT_TRUE(f.lines.Contains("File Transfer Completed"));
+  EXPECT_EQ((std::vector<std::string>{
+                "window.ClearPhoneScreenInputPaused",
+                "gui.KMS_UploadStarted " + first + " " + first + " 100 2 300 0 Galaxy",
+                "gui.KMS_UploadProgressReceived 60", "gui.KMS_UploadProgressReceived 100",
+                "gui.KMS_UploadSucceeded 100 2 0",
+                "gui.KMS_UploadStarted " + second + " " + second + " 200 2 300 1 Galaxy",
+                "gui.KMS_UploadProgressReceived 200", "gui.KMS_UploadSucceeded 200 2 1"}),
+            f.Gui());
+}
+
+TEST(CKMSManagerTransferTest, TheLastFileOfATransferWithSomeCorruptedFilesRaisesItsNotice) {
+  TransferFixture f;
+  f.Offer(1, CKMSManager::kSomeFilesCorrupted);
+  f.Answer(true);
+  f.manager->onSendFileTransmissionSuccess(W(f.link.files[0].path), 100);
+  EXPECT_FALSE(f.manager->IsSending());
+  // Called from the link's thread itself: the window only posts.
+  EXPECT_TRUE(f.log.Has("gui.KMS_PostCommand3"));
+}
+
+// A send the link refuses, first or next, ends the transfer in the window.
+TEST(CKMSManagerTransferTest, ASendTheLinkRefusesStopsTheTransfer) {
+  for (bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first" : "next");
+    TransferFixture f;
+    f.Offer(2);
+    if (first) f.link.sendFileResults = {-1};
+    else f.link.sendFileResults = {0, -1};
+    f.Answer(true);
+    if (!first) f.manager->onSendFileTransmissionSuccess(W(f.link.files[0].path), 100);
+    EXPECT_FALSE(f.manager->IsSending());
+    EXPECT_TRUE(f.log.Has("gui.KMS_TransferStopped 1"));
+  }
+}
+
+TEST(CKMSManagerTransferTest, ThePhonesAnswerToAnOffer) {
+  const CString one = AfxGetStrRes(L"PC_KELDA_BODY_COULDNOT_TRANSFER_SOME_ITEM");
+  const CString many = AfxGetStrRes(L"PC_KELDA_BODY_COULDNOT_TRANSFER_SOME_ITEMS");
+  const CString space = AfxGetStrRes(L"PC_KELDA_BODY_THERE_ISNOT_ENOUGH_SPACE_ON_YOUR_PHONE");
+  const CString wrong = AfxGetStrRes(L"PC_KELDA_BODY_SOMETHING_WENT_WRONG");
+  auto popup = [](const CString& title, const CString& message) {
+    return "window.ShowCommonPopup " + U(title) + " | " + U(message) + " | 1";
+  };
+  struct Row {
+    const char* name;
+    int files, errorCode;
+    bool result;
+    int code;
+    bool sending;
+    std::vector<std::string> window;
+    size_t filesSent;
+  };
+  const Row rows[] = {
+      {"all corrupted", 1, CKMSManager::kAllFilesCorrupted, true, 0, false, {"gui.KMS_PostCommand4"}, 0},
+      {"too many", 1, CKMSManager::kTooManyFiles, true, 0, false, {"gui.KMS_PostCommand1"}, 0},
+      {"no space, one file", 1, 0, false, 413, false, {popup(one, space)}, 0},
+      {"no space, two files", 2, 0, false, 413, false, {popup(many, space)}, 0},
+      {"busy", 1, 0, false, 503, false, {popup(one, wrong)}, 0},
+      {"busy while sending", 1, 0, false, 503, true, {"gui.KMS_PostCommand5"}, 0},
+      {"another code", 1, 0, false, 400, false, {}, 0},
+      {"accepted while sending", 1, 0, true, 0, true, {}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TransferFixture f;
+    f.Offer(row.files, row.errorCode);
+    if (row.sending) {  // a transfer of the manager already runs
+      f.Answer(true);
+      ASSERT_TRUE(f.manager->IsSending());
+      std::lock_guard<std::mutex> hold(f.link.lock);
+      f.link.files.clear();
+    }
+    f.log.Clear();
+    f.Answer(row.result, row.code);
+    EXPECT_EQ(row.window, f.Gui());
+    EXPECT_EQ(row.filesSent, f.FilesSent());
+  }
+}
+
+TEST(CKMSManagerTransferTest, ReceivedFilesReachTheWindowAndTheLastOneRaisesTheNoticeOnce) {
+  KmsFtSupport support(true);
+  TransferFixture f;
+  ASSERT_EQ(0, f.receiver.AddFile(L"a.txt", 5));
+  ASSERT_EQ(0, f.receiver.AddFile(L"b.txt", 7));
+  f.receiver.SetTargetFolder(W(f.folder.string() + "/"));
+  const std::string target = f.folder.string() + "/";
+  f.receiver.StartTransferFile();  // asks for a.txt
+  f.manager->onReceiveFileTransmissionStart(L"a.txt", L"a.txt", 5);
+  EXPECT_TRUE(f.receiver.IsRunning());
+  f.manager->onReceiveFileTransmissionSuccess(L"a.txt", L"a.txt", 5);
+  EXPECT_FALSE(f.receiver.IsRunning());
+  f.manager->onReceiveFileTransmissionStart(L"b.txt", L"b(1).txt", 7);
+  f.manager->onReceiveFileTransmissionSuccess(L"b.txt", L"b(1).txt", 7);
+  {
+    std::lock_guard<std::mutex> hold(f.link.lock);
+    ASSERT_EQ(2u, f.link.sent.size()) << "one request per file";
+  }
+  const std::vector<std::string> got = f.Gui();
+  EXPECT_EQ((std::vector<std::string>{"gui.KMS_DownloadStarted a.txt a.txt " + target + " 5 2 12 0 Galaxy",
+                                      "gui.KMS_DownloadSucceeded 5 0 2",
+                                      "gui.KMS_DownloadStarted b.txt b(1).txt " + target + " 7 2 12 1 Galaxy",
+                                      "gui.KMS_DownloadSucceeded 7 1 2",
+                                      "window.ShowFileTransferCompletePopup 2 " + target}),
+            got);
+}
+
+TEST(CKMSManagerTransferTest, WithTheWindowClosedTheHandlersStillAnswer) {
+  TransferFixture f;
+  f.manager->SetGUIDelegate(nullptr);
+  ASSERT_EQ(0, f.receiver.AddFile(L"a.txt", 5));
+  f.receiver.SetTargetFolder(W(f.folder.string() + "/"));
+  f.receiver.SetFolderPicker([](const CString&, CString&) { return false; });
+  f.manager->onReceiveFileTransmissionSuccess(L"a.txt", L"a.txt", 5);
+  auto offer = std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_REQ);
+  offer->nRequestId = 41;
+  f.dispatcher.PostInvoke(std::move(offer), f.manager.get());
+  EXPECT_EQ((std::vector<std::string>{"window.ShowFileTransferCompletePopup 1 " + f.folder.string() + "/"}), f.Gui());
+  std::lock_guard<std::mutex> hold(f.link.lock);
+  ASSERT_FALSE(f.link.sent.empty());
+  EXPECT_TRUE(f.link.sent.back().response);
+  EXPECT_EQ(41, f.link.sent.back().requestId);
+}
+
+TEST(CKMSManagerTransferTest, EndsOfATransferAndTheReceiveHandlersQuestions) {
+  TransferFixture f;
+  f.sender.SetRunning(true);
+  f.manager->onSendFileTransmissionCanceled(L"x", -1);
+  EXPECT_FALSE(f.sender.IsRunning());
+  f.manager->onSendFileTransmissionCanceled(L"x", -2982);
+  f.manager->onSendingFileTransmissionFailed(L"x", -7);
+  f.receiver.SetRunning(true);
+  f.manager->onReceivingFileTransmissionFailed();
+  EXPECT_FALSE(f.receiver.IsRunning());
+  f.manager->onReceiveFileTransmissionCanceled(L"y", L"y");
+  f.manager->onShowPopupDuplicateFile(4, 2, L"z.txt");
+  f.manager->onCancelFile(true);
+  EXPECT_EQ((std::vector<std::string>{"window.PostCommand 2035", "window.PostCommand 2035", "gui.KMS_UploadCancelled 0",
+                                      "gui.KMS_UploadCancelled 1", "gui.KMS_UploadFailed -7 0",
+                                      "gui.KMS_DownloadFailed 0", "gui.KMS_DownloadCancelled",
+                                      "gui.KMS_DuplicateFileCount 4 2", "gui.KMS_TransferStopped 1"}),
+            f.Gui());
+  EXPECT_FALSE(f.manager->IsSending());
+}
+
+// A cancel that comes before the send has started waits for the start and then cancels it.
+TEST(CKMSManagerTransferTest, ACancelWaitsForTheSendToStart) {
+  KmsManagerTimes times;
+  times.transferStartWaitMs = 60000;
+  TransferFixture f(times);
+  f.receiver.SetRunning(true);  // no wait on the receive side
+  auto cancel = std::async(std::launch::async, [&] { f.manager->CancelFileTransmission(); });
+  // The start may come before the wait begins: then the cancel finds the send running at once.
+  f.manager->onSendFileTransmissionStart(L"a.bin", 10);
+  cancel.get();
+  EXPECT_FALSE(f.sender.IsRunning());
+  std::lock_guard<std::mutex> hold(f.link.lock);
+  EXPECT_EQ(1, f.link.cancelSends);
+  EXPECT_EQ(1, f.link.cancelReceives);
+}
+
+}  // namespace
