@@ -1,5 +1,6 @@
 #include "app/kms/CKMSManager.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,14 @@ CKMSManager::CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHo
 
   win::ResetEvent(_connectEvent);
   if (_receiveHandler) _receiveHandler->SetKMSDelegate(this);
+  _fileTransferLogic = std::make_unique<SKMSFileTransferLogic>(this, _sendHandler, [this] { _window.SendIdcDragPullTrigger(); });
   _popupOption = 1;
 }
 
 CKMSManager::~CKMSManager() {
   _Log(0, L"CKMSManager::~CKMSManager", __LINE__, L"%ls KMSManager will be destroyed", kKms);
+  // The scanner's workers call the manager: they end first.
+  _fileTransferLogic.reset();
   _keyboard.SetHotKeyManager(nullptr);
   _mouse.SetHotKeyManager(nullptr);
   _mouse.Release();
@@ -627,6 +631,34 @@ void CKMSManager::onReceivingFileTransmissionFailed() {
 }
 
 void CKMSManager::onReceiveFileTransmissionData(CString, char*, int, int64_t) {}
+
+void CKMSManager::OnDropFilesInPhone(std::vector<CString> files, std::vector<CString> names,
+                                     std::vector<CString> bases, std::vector<CString> folders, int errorCode) {
+  const wchar_t* const self = L"CKMSManager::OnDropFilesInPhone";
+  _Log(0, self, __LINE__, L"[%ls](+) arrFiles.GetCount() returns %d.", self, int(files.size()));
+  if (files.empty() && folders.empty()) {
+    _Log(0, self, __LINE__, L"[%ls](-)", self);
+    return;
+  }
+  if (IsFileTransferRunning()) {
+    _Log(0, self, __LINE__, L"[%ls] IsFileTransferRunning() returns TRUE.", self);
+    _Log(0, self, __LINE__, L"[%ls](-)", self);
+    return;
+  }
+  if (_sendHandler) {
+    _sendHandler->ClearData();
+    _sendHandler->SetListSize(int(files.size()));
+    _sendHandler->SetEmptyFolderListSize(int(folders.size()));
+    // The scanner gives as many names and bases as files; a shorter list is not read past.
+    const size_t count = std::min({files.size(), names.size(), bases.size()});
+    for (size_t i = 0; i < count; ++i) _sendHandler->AddFile(int(i), files[i], names[i], bases[i]);
+    for (size_t j = 0; j < folders.size(); ++j) _sendHandler->AddEmptyFolder(int(j), folders[j]);
+    _sendHandler->InitFileTransferRequest(errorCode);
+  }
+  _Log(0, self, __LINE__, L"[%ls](-)", self);
+}
+
+void CKMSManager::OnLongFileName() { PostGuiEvent(Record::KMS_LONG_FILE_NAME); }
 
 void CKMSManager::onFileTransferBusy() { PostGuiEvent(Record::KMS_FILE_TRANSFER_BUSY); }
 

@@ -18,12 +18,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "MorvaneKeldaAPIManager.h"
 #include "app/kms/FileReceiveHandler.h"
 #include "app/kms/IInputHandler.h"
 #include "app/kms/IKMSDeviceLogic.h"
+#include "app/kms/IKMSFileTransferManager.h"
 #include "app/kms/IKMSGUIDeleagte.h"
 #include "app/kms/IKmsMainWindow.h"
 #include "app/kms/KmsFileLink.h"
@@ -34,6 +36,7 @@
 
 class VexaDevice;
 class FileSendHandler;
+class SKMSFileTransferLogic;
 
 // What the device sub logic holds of the manager.
 class IKMSConnectionInterface {
@@ -66,7 +69,8 @@ class CKMSManager : public IMorvaneKeldaEventListener,
                     public ILogEventListener,
                     public IKMSConnectionInterface,
                     public IKMSMessageInterface,
-                    public IKMSDelegate {
+                    public IKMSDelegate,
+                    public IKMSFileTransferManager {
  public:
   static constexpr const wchar_t* kSetStateMutexName = L"WYQ_StateControllerImpl::SetState";
   static constexpr int kMoveIntervalMs = 30;
@@ -161,22 +165,30 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   void SetMouseSpeed(double speed);
 
   // Whether a transfer of the manager or of either handler runs.
-  bool IsFileTransferRunning();
+  bool IsFileTransferRunning() override;
   // Cancels both handlers' transfers, each once it has started (waiting at most
   // transferStartWaitMs for its start).
-  void CancelFileTransmission();
+  void CancelFileTransmission() override;
+  // The scanner's finished list (its worker thread): offered to the phone through the send
+  // handler unless a transfer runs, which drops it.
+  void OnDropFilesInPhone(std::vector<CString> files, std::vector<CString> names, std::vector<CString> bases,
+                          std::vector<CString> folders, int errorCode) override;
+  // A scan found nothing to send because the names were too long (event 31).
+  void OnLongFileName() override;
   // The files copied on the phone go into folder (the scanner's folder of a paste).
-  void ClipboardFileCopyDownloadStart(const CString& folder);
+  void ClipboardFileCopyDownloadStart(const CString& folder) override;
   int GetFileSendTotalCount();
   int GetHaveLongFileNameCount();
   void ClearFileSendCount();
   // The scanner's count of too-long names into the send handler; the argument is not read.
-  void SetHaveLongFileNameCount(int count);
+  void SetHaveLongFileNameCount(int count) override;
   // Whether the phone takes relative paths (its app is 2.4.0.5 or later), into the send handler.
   void SetRelativePathSupport();
   bool IsSending() const { return _isSending; }
   // The link is connected (the last connect succeeded and no failure came since).
-  bool IsConnected() const { return _connectResult == 1; }
+  bool IsConnected() override { return _connectResult == 1; }
+  // The scanner of files to send, owned.
+  SKMSFileTransferLogic& GetFileTransferLogic() { return *_fileTransferLogic; }
 
   // The main window's part, set when it is created and cleared when it closes (UI thread).
   void SetGUIDelegate(IKMSGUIDeleagte* delegate) { _guiDelegate = delegate; }
@@ -245,6 +257,7 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   std::atomic<int> _isPssCopyHooking{0};
   std::atomic<int> _isKmsHookRequested{0};
   std::atomic<int> _isDragPrepared{0};
+  std::unique_ptr<SKMSFileTransferLogic> _fileTransferLogic;
   std::mutex _transferStartLock;
   std::condition_variable _transferStart;
   uint64_t _transferStarts = 0;  // under _transferStartLock

@@ -1,7 +1,7 @@
 // What the keyboard-and-mouse manager asks of the main program's windows besides the main
 // window's IKMSGUIDeleagte part: a command posted to the main window, the modal common popup
-// over it, the phone-screen panel's input pause, the phone-screen mode's own transfer and the
-// notice that a receive has finished. The main window implements it; a test gives a recording
+// over it, the phone-screen panel's input pause, the phone-screen mode's own transfer and its
+// drag-pull notice, and the notice that a receive has finished. The main window implements it; a test gives a recording
 // one.
 //
 // Threads: PostCommand on any thread; the others on the UI thread.
@@ -21,6 +21,9 @@ class IKmsMainWindow {
   virtual void ClearPhoneScreenInputPaused() = 0;
   // A download or copy of the phone-screen mode runs.
   virtual bool IsPssFileTransferBusy() = 0;
+  // Tells the phone over the phone-screen mode's inter-device channel that its drag-pull copy
+  // gets nothing.
+  virtual void SendIdcDragPullTrigger() = 0;
   // The notice that count files arrived in folder.
   virtual void ShowFileTransferCompletePopup(int count, const CString& folder) = 0;
 };

@@ -263,3 +263,53 @@ TEST(CKMSManagerTransferTest, ACancelWaitsForTheSendToStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scanner's finished lists: offered to the phone, a lone empty folder too, and nothing
+// while a transfer runs.
+TEST(CKMSManagerTransferTest, TheScannersListIsOfferedUnlessATransferRuns) {
+  struct Row {
+    const char* name;
+    int files;
+    int folders;
+    bool running;
+    bool offered;
+  };
+  const Row rows[] = {{"files", 2, 0, false, true},
+                      {"only an empty folder", 0, 1, false, true},
+                      {"nothing", 0, 0, false, false},
+                      {"while a transfer runs", 1, 0, true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TransferFixture f;
+    std::vector<CString> files, names, bases, folders;
+    for (int i = 0; i < row.files; ++i) {
+      const fs::path file = f.folder / ("s" + std::to_string(i) + ".txt");
+      WriteFile(file, 10);
+      files.push_back(W(file));
+      names.push_back(W(file.filename().string()));
+      bases.push_back(W(f.folder.string() + "/"));
+    }
+    for (int j = 0; j < row.folders; ++j) folders.push_back(W((f.folder / "empty").string()));
+    f.receiver.SetRunning(row.running);
+    f.manager->OnDropFilesInPhone(files, names, bases, folders, 0);
+    std::lock_guard<std::mutex> hold(f.link.lock);
+    ASSERT_EQ(row.offered ? 1u : 0u, f.link.sent.size());
+    if (!row.offered) continue;
+    const json::Object offer = Parse(f.link.sent[0].text);
+    EXPECT_EQ("InitFileTransfer", Member(offer, "MSG").GetStr());
+    EXPECT_EQ(size_t(row.files), f.sender.GetFileCount());
+  }
+}
+
+TEST(CKMSManagerTransferTest, TheScansNoticesReachTheWindow) {
+  TransferFixture f;
+  f.manager->OnLongFileName();
+  f.manager->OnDropManyFile();
+  f.manager->onFileTransferBusy();
+  EXPECT_EQ((std::vector<std::string>{"gui.KMS_PostCommand2", "gui.KMS_PostCommand1", "gui.KMS_PostCommand5"}), f.Gui());
+  EXPECT_FALSE(f.manager->IsConnected());
+}
+
+}  // namespace

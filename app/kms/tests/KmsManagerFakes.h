@@ -183,6 +183,7 @@ class RecordingWindow : public IKmsMainWindow {
   }
   void ClearPhoneScreenInputPaused() override { _log.Add("window.ClearPhoneScreenInputPaused"); }
   bool IsPssFileTransferBusy() override { return pssBusy; }
+  void SendIdcDragPullTrigger() override { _log.Add("window.SendIdcDragPullTrigger"); }
   void ShowFileTransferCompletePopup(int count, const CString& folder) override {
     _log.Add("window.ShowFileTransferCompletePopup " + std::to_string(count) + " " + win::WideToUtf8(folder.str()));
   }
