@@ -47,7 +47,8 @@ SDeviceConnectionEventObserver* ConnectionObserver() {
 
 CKMSManager::CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHook& mouse,
                          IKMSDeviceLogic& deviceLogic, IKmsMainWindow& window, FileSendHandler* sendHandler,
-                         FileReceiveHandler* receiveHandler, KmsManagerTimes times)
+                         FileReceiveHandler* receiveHandler, IKmsDragOutHandler* dragOutHandler,
+                         KmsManagerTimes times)
     : _link(link),
       _keyboard(keyboard),
       _mouse(mouse),
@@ -55,6 +56,7 @@ CKMSManager::CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHo
       _window(window),
       _sendHandler(sendHandler),
       _receiveHandler(receiveHandler),
+      _dragOutHandler(dragOutHandler),
       _times(times),
       _stateActive(link),
       _stateConnected(link),
@@ -431,17 +433,6 @@ void CKMSManager::onPrintLog(CString line) {
   _Log(0, L"CKMSManager::onPrintLog", __LINE__, L"[MorvaneKelda NativeFramework] %ls", line.GetString());
 }
 
-// --- the phone's requests and responses: not handled yet, logged and dropped ---------------
-
-void CKMSManager::onReceiveCommonRequest(int requestId, char*, int length) {
-  _Log(0, L"CKMSManager::onReceiveCommonRequest", __LINE__, L"[%ls] reqid = %d, lenth = %d",
-       L"CKMSManager::onReceiveCommonRequest", requestId, length);
-}
-void CKMSManager::onReceiveCommonResponse(int requestId, char*, int length) {
-  _Log(0, L"CKMSManager::onReceiveCommonResponse", __LINE__, L"[%ls] reqid = %d, lenth = %d",
-       L"CKMSManager::onReceiveCommonResponse", requestId, length);
-}
-
 // --- the link's file callbacks (notify thread) ---------------------------------------------
 
 std::unique_ptr<SKMSGUIDelegateInvokeArgument> CKMSManager::FileRecord(int delegateType) {
@@ -460,7 +451,8 @@ void CKMSManager::onSendFileTransmissionStart(CString name, int64_t size) {
   if (_sendHandler) _sendHandler->SetRunning(true);
   PulseTransferStart();
   auto record = FileRecord(2);
-  const int slash = name.ReverseFind(L'\\');
+  // The bare name: what follows the last separator of either kind.
+  const int slash = std::max(name.ReverseFind(L'\\'), name.ReverseFind(L'/'));
   record->strText3 = slash < 0 ? name : name.Mid(slash + 1);
   record->strText1 = std::move(name);
   record->nSize = uint64_t(size);
@@ -598,7 +590,7 @@ void CKMSManager::onReceiveFileTransmissionSuccess(CString name, CString numbere
   Post(std::move(record));
   if (_isOfficeShare) {
     const CString stored = numberedName.IsEmpty() ? name : numberedName;
-    _deviceLogic.SetHandoverDocumentPath(EnvironVar::GetDefaultFileDownloadPath() + L"\\" + stored);
+    _deviceLogic.SetHandoverDocumentPath(EnvironVar::GetDefaultFileDownloadPath() + L"/" + stored);
     _deviceLogic.OpenHandoverDocument();
   }
   if (_receiveHandler) {

@@ -22,12 +22,14 @@
 #include <mutex>
 
 #include "MorvaneKeldaAPIManager.h"
+#include "corvex/ApkVersion.h"
 #include "app/kms/FileReceiveHandler.h"
 #include "app/kms/IInputHandler.h"
 #include "app/kms/IKMSDeviceLogic.h"
 #include "app/kms/IKMSFileTransferManager.h"
 #include "app/kms/IKMSGUIDeleagte.h"
 #include "app/kms/IKmsMainWindow.h"
+#include "app/kms/IKmsRequestHosts.h"
 #include "app/kms/KmsFileLink.h"
 #include "app/kms/KmsStates.h"
 #include "app/kms/PhoneInfo.h"
@@ -37,6 +39,11 @@
 class VexaDevice;
 class FileSendHandler;
 class SKMSFileTransferLogic;
+namespace MorvaneKelda {
+class ServiceMessage;
+class MsgActionEvent;
+class MsgFileListNotification;
+}  // namespace MorvaneKelda
 
 // What the device sub logic holds of the manager.
 class IKMSConnectionInterface {
@@ -91,7 +98,7 @@ class CKMSManager : public IMorvaneKeldaEventListener,
 
   CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHook& mouse, IKMSDeviceLogic& deviceLogic,
               IKmsMainWindow& window, FileSendHandler* sendHandler, FileReceiveHandler* receiveHandler,
-              KmsManagerTimes times = {});
+              IKmsDragOutHandler* dragOutHandler, KmsManagerTimes times = {});
   ~CKMSManager() override;
   CKMSManager(const CKMSManager&) = delete;
   CKMSManager& operator=(const CKMSManager&) = delete;
@@ -113,7 +120,8 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   void onReceiveDeviceName(CString name) override;
   void onReceiveClipBoard(char* text, int length) override;
   void onError(int code, char* text) override;
-  // The phone's requests and responses are not handled yet: they are logged and dropped.
+  // The phone's requests and responses: decoded, dispatched by message id; what the user sees
+  // is posted to the UI thread. An undecodable text is logged and dropped.
   void onReceiveCommonRequest(int requestId, char* data, int length) override;
   void onReceiveCommonResponse(int requestId, char* data, int length) override;
   // The file callbacks.
@@ -163,6 +171,21 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   void SetDisplayInfoEx(int flag, int width, int height);
   // Speeds above 10 are the phone's percent setting: (speed + 50) / 100; 0 and below are ignored.
   void SetMouseSpeed(double speed);
+
+  // The manager's own messages to the phone (request id 0). Each logs its success or failure.
+  virtual void SendCall(CString number);
+  virtual void SendSMSMessage(CString number, CString text);
+  void SendActionCommonRequest(MorvaneKelda::MsgActionEvent& message);
+  void SendOfficeNotification(CString isActive);
+  void SendOfficeShrRequest();
+  void SendOfficeShrStart();
+  void SendOfficeShrInfo(int page);
+  // Only while the link is connected.
+  void SendDragPullTriggerEvent(CString text);
+  // Caps Lock, Num Lock and Scroll Lock as they are now, with the next request id.
+  void SendKeyboardState();
+  // The phone's app sends its file addresses encrypted (2.0.0.2 or later).
+  bool IsFileUrlsEncrypted();
 
   // Whether a transfer of the manager or of either handler runs.
   bool IsFileTransferRunning() override;
@@ -222,6 +245,33 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   void OnInitFileTransferResponse(const Record& record);
   void StartSending();
   CString DeviceId();
+  ApkVersion PhoneAppVersion();
+
+  // The phone's requests, one handler per message.
+  void ProceedCommonRequestInitFileTransfer(const MorvaneKelda::ServiceMessage& message, int requestId);
+  void ProceedCommonRequestMouseSpeed(const MorvaneKelda::ServiceMessage& message);
+  void ProceedCommonRequestDisplayChanged(const MorvaneKelda::ServiceMessage& message);
+  void ProceedCommonRequestDragStart(const MorvaneKelda::ServiceMessage& message, int requestId);
+  void ProceedCommonRequestDragReady();
+  void ProceedCommonRequestClipboardFileCopyDownloadStart(const MorvaneKelda::ServiceMessage& message, int requestId);
+  void ProceedCommonRequestDefaultDownloadStart(const MorvaneKelda::ServiceMessage& message, int requestId);
+  void ProceedCommonRequestOfficeStateNotification(const MorvaneKelda::ServiceMessage& message);
+  void ProceedCommonRequestOfficeShareStart();
+  void ProceedCommonRequestOfficeShareInfo(const MorvaneKelda::ServiceMessage& message);
+  void ProceedCommonRequestChangeMouseIcon(const MorvaneKelda::ServiceMessage& message);
+  void ProceedCommonRequestUpdateFileUrl(const MorvaneKelda::ServiceMessage& message);
+  void ProceedCommonRequestUpdateDesktopMode(const MorvaneKelda::ServiceMessage& message);
+  void ProceedCommonRequestResumeUibc();
+  // The phone's responses.
+  void ProceedCommonResponseInitFileTransfer(const MorvaneKelda::ServiceMessage& message);
+  void ProceedCommonResponseTerminalInfo(const MorvaneKelda::ServiceMessage& message);
+  void ProceedCommonResponseFeatureList(const MorvaneKelda::ServiceMessage& message);
+  // Shared by the drag-ready, clipboard-copy and default-download requests.
+  void PrepareReceive();
+  // The message's files into the receive handler with the request as its TransferID.
+  void AddReceivedFiles(const MorvaneKelda::MsgFileListNotification& message, int requestId);
+  // The two-call encode and sendCommonRequest; true when the link took it.
+  bool SendNotice(MorvaneKelda::ServiceMessage& message, int requestId);
 
   IKmsLink& _link;
   IKmsKeyboardHook& _keyboard;
@@ -230,6 +280,7 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   IKmsMainWindow& _window;
   FileSendHandler* const _sendHandler;
   FileReceiveHandler* const _receiveHandler;
+  IKmsDragOutHandler* const _dragOutHandler;
   const KmsManagerTimes _times;
 
   StateActive _stateActive;

@@ -55,6 +55,8 @@ class IKmsMouseHook : public IInputHandler {
   // The input comes back to the PC at once: the PC cursor at the phone record's PC point, the
   // phone no longer active.
   virtual void SetCursorToPc() = 0;
+  // The phone has its files ready: a drag may leave the phone.
+  virtual void SetDragReady(bool ready) = 0;
   virtual bool IsMouseMoveThreadRunning() = 0;
   virtual void StartMouseMoveThread() = 0;
   virtual void StopMouseMoveThread() = 0;

@@ -9,6 +9,8 @@
 #include "platform/text/CString.h"
 
 class SHotKeyManager;
+class IKmsTaskHandover;
+struct KmsOfficeTaskItem;
 
 class IKMSDeviceLogic {
  public:
@@ -30,4 +32,12 @@ class IKMSDeviceLogic {
   // which is then opened at the page the phone gave.
   virtual void SetHandoverDocumentPath(const CString& path) = 0;
   virtual void OpenHandoverDocument() = 0;
+  // The current sub logic's office hand-over; null without a sub logic.
+  virtual IKmsTaskHandover* GetTaskHandover() = 0;
+  // The office entry into the remote shared item list: true when the list took it.
+  virtual bool AddOfficeTaskItem(const KmsOfficeTaskItem& item) = 0;
+  // Every entry of the package out of the list: true when one was removed.
+  virtual bool RemoveTaskItemsOfPackage(const CString& packageName) = 0;
+  // The phone's support of file transfer over the link, into its information record.
+  virtual void SetKmsFileTransferSupported(bool supported) = 0;
 };

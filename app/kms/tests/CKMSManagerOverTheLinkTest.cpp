@@ -48,7 +48,7 @@ TEST(CKMSManagerOverTheLinkTest, ThePhoneConfirmsTheLinkGetsBothRequestsAndSeesI
   RecordingWindow window(log);
   RecordingGui gui(log);
   {
-    CKMSManager manager(DefaultKmsLink(), keyboard, mouse, device, window, nullptr, nullptr);
+    CKMSManager manager(DefaultKmsLink(), keyboard, mouse, device, window, nullptr, nullptr, nullptr);
     manager.SetGUIDelegate(&gui);
     manager.Initialize(L"127.0.0.1", nullptr);
     ASSERT_EQ(1, manager.Connect());

@@ -30,7 +30,7 @@ class ManagerFixture {
  public:
   explicit ManagerFixture(KmsManagerTimes times = {})
       : link(log), keyboard(log), mouse(log), device(log), window(log), gui(log), sender(static_cast<IKmsLink&>(link)), receiver(static_cast<IKmsLink&>(link)),
-        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver, times)) {
+        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver, nullptr, times)) {
     manager->SetGUIDelegate(&gui);
     log.Clear();
   }
@@ -75,7 +75,7 @@ TEST(CKMSManagerTest, ConstructionPlacesTheDefaultPhoneAndTheDestructorLeavesNot
   RecordingWindow window(log);
   {
     SDispatcher dispatcher;
-    CKMSManager manager(link, keyboard, mouse, device, window, nullptr, nullptr);
+    CKMSManager manager(link, keyboard, mouse, device, window, nullptr, nullptr, nullptr);
     const RECT phone = manager.GetPhoneInfo()._phoneRect;
     EXPECT_EQ("-20000,-20000,-19280,-18720", Text(phone));
     EXPECT_EQ(50, manager.GetPhoneInfo()._margin.load());

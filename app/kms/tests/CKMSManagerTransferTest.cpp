@@ -22,7 +22,7 @@ class TransferFixture {
   explicit TransferFixture(KmsManagerTimes times = Fast())
       : link(log), keyboard(log), mouse(log), device(log), window(log), gui(log),
         sender(static_cast<IKmsLink&>(link)), receiver(static_cast<IKmsLink&>(link)),
-        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver, times)) {
+        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver, nullptr, times)) {
     manager->SetGUIDelegate(&gui);
     folder = FreshFolder("transfer");
   }
@@ -104,10 +104,10 @@ TEST(CKMSManagerTransferTest, AnAcceptedOfferSendsEveryFileAndTheWindowFollows) 
   EXPECT_TRUE(f.lines.Contains("File Transfer Completed"));
   EXPECT_EQ((std::vector<std::string>{
                 "window.ClearPhoneScreenInputPaused",
-                "gui.KMS_UploadStarted " + first + " " + first + " 100 2 300 0 Galaxy",
+                "gui.KMS_UploadStarted " + first + " f0.bin 100 2 300 0 Galaxy",
                 "gui.KMS_UploadProgressReceived 60", "gui.KMS_UploadProgressReceived 100",
                 "gui.KMS_UploadSucceeded 100 2 0",
-                "gui.KMS_UploadStarted " + second + " " + second + " 200 2 300 1 Galaxy",
+                "gui.KMS_UploadStarted " + second + " f1.bin 200 2 300 1 Galaxy",
                 "gui.KMS_UploadProgressReceived 200", "gui.KMS_UploadSucceeded 200 2 1"}),
             f.Gui());
 }

@@ -14,6 +14,7 @@
 #include "app/kms/IKMSDeviceLogic.h"
 #include "app/kms/IKMSGUIDeleagte.h"
 #include "app/kms/IKmsMainWindow.h"
+#include "app/kms/IKmsRequestHosts.h"
 #include "platform/text/Convert.h"
 #include "platform/text/DebugOutput.h"
 
@@ -145,6 +146,7 @@ class RecordingMouse : public RecordingHook<IKmsMouseHook> {
   void SetKmsEnabled(bool enabled) override { Add(std::string("SetKmsEnabled ") + (enabled ? "1" : "0")); }
   void SetCenterMouse() override { Add("SetCenterMouse"); }
   void SetCursorToPc() override { Add("SetCursorToPc"); }
+  void SetDragReady(bool ready) override { Add(std::string("SetDragReady ") + (ready ? "1" : "0")); }
   bool IsMouseMoveThreadRunning() override { return moveThreadRunning; }
   void StartMouseMoveThread() override { Add("StartMouseMoveThread"); }
   void StopMouseMoveThread() override { Add("StopMouseMoveThread"); }
@@ -167,7 +169,21 @@ class RecordingDeviceLogic : public IKMSDeviceLogic {
     _log.Add("device.SetHandoverDocumentPath " + win::WideToUtf8(path.str()));
   }
   void OpenHandoverDocument() override { _log.Add("device.OpenHandoverDocument"); }
+  IKmsTaskHandover* GetTaskHandover() override { return handover; }
+  bool AddOfficeTaskItem(const KmsOfficeTaskItem& item) override {
+    _log.Add("device.AddOfficeTaskItem " + std::to_string(item.id) + " " + win::WideToUtf8(item.packageName.str()) +
+             " " + win::WideToUtf8(item.text.str()) + " " + win::WideToUtf8(item.taskName.str()));
+    return true;
+  }
+  bool RemoveTaskItemsOfPackage(const CString& package) override {
+    _log.Add("device.RemoveTaskItemsOfPackage " + win::WideToUtf8(package.str()));
+    return true;
+  }
+  void SetKmsFileTransferSupported(bool supported) override {
+    _log.Add(std::string("device.SetKmsFileTransferSupported ") + (supported ? "1" : "0"));
+  }
   SHotKeyManager* hotKeys = nullptr;
+  IKmsTaskHandover* handover = nullptr;
 
  private:
   CallLog& _log;
@@ -184,6 +200,19 @@ class RecordingWindow : public IKmsMainWindow {
   void ClearPhoneScreenInputPaused() override { _log.Add("window.ClearPhoneScreenInputPaused"); }
   bool IsPssFileTransferBusy() override { return pssBusy; }
   void SendIdcDragPullTrigger() override { _log.Add("window.SendIdcDragPullTrigger"); }
+  bool ApplyPhoneCursor(int resource) override {
+    _log.Add("window.ApplyPhoneCursor " + std::to_string(resource));
+    return false;
+  }
+  void OpenFileShareUrls(const CString& list) override {
+    _log.Add("window.OpenFileShareUrls " + win::WideToUtf8(list.str()));
+  }
+  bool IsLoadingPanelVisible() override { return loadingPanelVisible; }
+  void CloseStreamToTray() override { _log.Add("window.CloseStreamToTray"); }
+  int GetViewMode() override { return viewMode; }
+  void ShowStream() override { _log.Add("window.ShowStream"); }
+  bool loadingPanelVisible = false;
+  int viewMode = 0;
   void ShowFileTransferCompletePopup(int count, const CString& folder) override {
     _log.Add("window.ShowFileTransferCompletePopup " + std::to_string(count) + " " + win::WideToUtf8(folder.str()));
   }
