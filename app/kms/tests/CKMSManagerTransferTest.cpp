@@ -5,7 +5,7 @@
 #include <future>
 #include <memory>
 
-#include "KmsManagerFakes.h"
+#include "KmsManagerFixture.h"
 #include "KmsTestSupport.h"
 #include "app/kms/CKMSManager.h"
 #include "app/kms/FileReceiveHandler.h"
@@ -15,77 +15,9 @@
 namespace {
 
 using namespace kms_test;
-using Record = SKMSGUIDelegateInvokeArgument;
-
-class TransferFixture {
- public:
-  explicit TransferFixture(KmsManagerTimes times = Fast())
-      : link(log), keyboard(log), mouse(log), device(log), window(log), gui(log),
-        sender(static_cast<IKmsLink&>(link)), receiver(static_cast<IKmsLink&>(link)),
-        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver, nullptr, times)) {
-    manager->SetGUIDelegate(&gui);
-    folder = FreshFolder("transfer");
-  }
-  static KmsManagerTimes Fast() {
-    KmsManagerTimes times;
-    times.transferStartWaitMs = 0;
-    return times;
-  }
-  // count files offered to the phone and taken in its answer.
-  void Offer(int count, int errorCode = 0) {
-    sender.SetListSize(count);
-    std::vector<MorvaneKelda::FileInfo> answer;
-    for (int i = 0; i < count; ++i) {
-      const fs::path file = folder / ("f" + std::to_string(i) + ".bin");
-      WriteFile(file, 100 * (i + 1));
-      ASSERT_EQ(0, sender.AddFile(i, W(file), W(file.filename().string()), W(folder.string() + "/")));
-      MorvaneKelda::FileInfo info;
-      info.parentFolder = W(file);
-      info.name = W(file.filename().string());
-      info.size = 100 * (i + 1);
-      answer.push_back(info);
-    }
-    ASSERT_GT(sender.InitFileTransferRequest(0), 0);
-    sender.SetFileInfoArray(answer);
-    sender.SetErrorCode(errorCode);
-  }
-  void Answer(bool result, int code = 0) {
-    auto record = std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_RESP);
-    record->bResult = result;
-    record->nCode = code;
-    record->strReason = L"reason";
-    manager->Dispatcher_Invoked(record.get());
-  }
-  std::vector<std::string> Gui() {
-    dispatcher.RunInvokes();
-    std::vector<std::string> out;
-    for (const std::string& l : log.Lines())
-      if (l.rfind("gui.", 0) == 0 || l.rfind("window.", 0) == 0) out.push_back(l);
-    log.Clear();
-    return out;
-  }
-  size_t FilesSent() {
-    std::lock_guard<std::mutex> hold(link.lock);
-    return link.files.size();
-  }
-
-  SDispatcher dispatcher;
-  LogLines lines;
-  CallLog log;
-  RecordingKmsLink link;
-  RecordingKeyboard keyboard;
-  RecordingMouse mouse;
-  RecordingDeviceLogic device;
-  RecordingWindow window;
-  RecordingGui gui;
-  FileSendHandler sender;
-  FileReceiveHandler receiver;
-  std::unique_ptr<CKMSManager> manager;
-  fs::path folder;
-};
 
 TEST(CKMSManagerTransferTest, AnAcceptedOfferSendsEveryFileAndTheWindowFollows) {
-  TransferFixture f;
+  KmsFixture f;
   f.Offer(2);
   f.Answer(true);
   EXPECT_TRUE(f.manager->IsSending());
@@ -113,7 +45,7 @@ TEST(CKMSManagerTransferTest, AnAcceptedOfferSendsEveryFileAndTheWindowFollows) 
 }
 
 TEST(CKMSManagerTransferTest, TheLastFileOfATransferWithSomeCorruptedFilesRaisesItsNotice) {
-  TransferFixture f;
+  KmsFixture f;
   f.Offer(1, CKMSManager::kSomeFilesCorrupted);
   f.Answer(true);
   f.manager->onSendFileTransmissionSuccess(W(f.link.files[0].path), 100);
@@ -126,7 +58,7 @@ TEST(CKMSManagerTransferTest, TheLastFileOfATransferWithSomeCorruptedFilesRaises
 TEST(CKMSManagerTransferTest, ASendTheLinkRefusesStopsTheTransfer) {
   for (bool first : {true, false}) {
     SCOPED_TRACE(first ? "first" : "next");
-    TransferFixture f;
+    KmsFixture f;
     f.Offer(2);
     if (first) f.link.sendFileResults = {-1};
     else f.link.sendFileResults = {0, -1};
@@ -166,7 +98,7 @@ TEST(CKMSManagerTransferTest, ThePhonesAnswerToAnOffer) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TransferFixture f;
+    KmsFixture f;
     f.Offer(row.files, row.errorCode);
     if (row.sending) {  // a transfer of the manager already runs
       f.Answer(true);
@@ -183,7 +115,7 @@ TEST(CKMSManagerTransferTest, ThePhonesAnswerToAnOffer) {
 
 TEST(CKMSManagerTransferTest, ReceivedFilesReachTheWindowAndTheLastOneRaisesTheNoticeOnce) {
   KmsFtSupport support(true);
-  TransferFixture f;
+  KmsFixture f;
   ASSERT_EQ(0, f.receiver.AddFile(L"a.txt", 5));
   ASSERT_EQ(0, f.receiver.AddFile(L"b.txt", 7));
   f.receiver.SetTargetFolder(W(f.folder.string() + "/"));
@@ -209,7 +141,7 @@ TEST(CKMSManagerTransferTest, ReceivedFilesReachTheWindowAndTheLastOneRaisesTheN
 }
 
 TEST(CKMSManagerTransferTest, WithTheWindowClosedTheHandlersStillAnswer) {
-  TransferFixture f;
+  KmsFixture f;
   f.manager->SetGUIDelegate(nullptr);
   ASSERT_EQ(0, f.receiver.AddFile(L"a.txt", 5));
   f.receiver.SetTargetFolder(W(f.folder.string() + "/"));
@@ -226,7 +158,7 @@ TEST(CKMSManagerTransferTest, WithTheWindowClosedTheHandlersStillAnswer) {
 }
 
 TEST(CKMSManagerTransferTest, EndsOfATransferAndTheReceiveHandlersQuestions) {
-  TransferFixture f;
+  KmsFixture f;
   f.sender.SetRunning(true);
   f.manager->onSendFileTransmissionCanceled(L"x", -1);
   EXPECT_FALSE(f.sender.IsRunning());
@@ -250,7 +182,7 @@ TEST(CKMSManagerTransferTest, EndsOfATransferAndTheReceiveHandlersQuestions) {
 TEST(CKMSManagerTransferTest, ACancelWaitsForTheSendToStart) {
   KmsManagerTimes times;
   times.transferStartWaitMs = 60000;
-  TransferFixture f(times);
+  KmsFixture f(times);
   f.receiver.SetRunning(true);  // no wait on the receive side
   auto cancel = std::async(std::launch::async, [&] { f.manager->CancelFileTransmission(); });
   // The start may come before the wait begins: then the cancel finds the send running at once.
@@ -282,7 +214,7 @@ TEST(CKMSManagerTransferTest, TheScannersListIsOfferedUnlessATransferRuns) {
                       {"while a transfer runs", 1, 0, true, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TransferFixture f;
+    KmsFixture f;
     std::vector<CString> files, names, bases, folders;
     for (int i = 0; i < row.files; ++i) {
       const fs::path file = f.folder / ("s" + std::to_string(i) + ".txt");
@@ -304,7 +236,7 @@ TEST(CKMSManagerTransferTest, TheScannersListIsOfferedUnlessATransferRuns) {
 }
 
 TEST(CKMSManagerTransferTest, TheScansNoticesReachTheWindow) {
-  TransferFixture f;
+  KmsFixture f;
   f.manager->OnLongFileName();
   f.manager->OnDropManyFile();
   f.manager->onFileTransferBusy();

@@ -222,6 +222,33 @@ class RecordingWindow : public IKmsMainWindow {
   CallLog& _log;
 };
 
+class RecordingDragOut : public IKmsDragOutHandler {
+ public:
+  explicit RecordingDragOut(CallLog& log) : _log(log) {}
+  void ClearData() override { _log.Add("drag.ClearData"); }
+  void SetSource(const CString& id) override { _log.Add("drag.SetSource " + win::WideToUtf8(id.str())); }
+  void SetPcName(const CString& name) override { pcName = win::WideToUtf8(name.str()); }
+  std::string pcName;
+
+ private:
+  CallLog& _log;
+};
+
+class RecordingHandover : public IKmsTaskHandover {
+ public:
+  explicit RecordingHandover(CallLog& log) : _log(log) {}
+  void SetOfficeActive(bool active) override { _log.Add(std::string("handover.SetOfficeActive ") + (active ? "1" : "0")); }
+  void SetPageNumber(int page) override { _log.Add("handover.SetPageNumber " + std::to_string(page)); }
+  bool IsOfficeDocumentActive() override { return documentActive; }
+  int GetPageNumber() override { return 12; }
+  CString GetOfficeDocumentFullPath() override { return documentPath; }
+  bool documentActive = false;
+  CString documentPath;
+
+ private:
+  CallLog& _log;
+};
+
 // The main window's part: the calls the manager makes of it, by name and arguments.
 class RecordingGui : public IKMSGUIDeleagte {
   static std::string U(const CString& text) { return win::WideToUtf8(text.str()); }
