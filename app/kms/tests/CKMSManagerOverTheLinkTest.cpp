@@ -1,7 +1,7 @@
 // The manager over the process-wide link facade against the simulated phone
 // (tests/phonesim/link_phone.py): a connect that the phone confirms ends connected with the
-// terminal-information and feature-list requests on the wire in that order, and the manager's
-// disconnect closes both channels.
+// terminal-information and feature-list requests on the wire in that order, the phone's answer
+// and its request reach the manager, and the manager's disconnect closes both channels.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -21,6 +21,18 @@ std::string BytesOf(const std::string& hex) {
   std::string bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
   return bytes;
+}
+
+// A common request (30) or response (31) of the phone as the hex of its packet: the 4-byte
+// header (version, type, 16-bit big-endian length), the 32-bit big-endian request id, the text.
+std::string CommonPacket(int type, uint32_t id, const std::string& text) {
+  std::string bytes = {char(2), char(type), char((8 + text.size()) >> 8), char((8 + text.size()) & 0xff),
+                       char(id >> 24), char(id >> 16), char(id >> 8), char(id)};
+  bytes += text;
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += {hex[c >> 4], hex[c & 15]};
+  return out;
 }
 
 TEST(CKMSManagerOverTheLinkTest, ThePhoneConfirmsTheLinkGetsBothRequestsAndSeesItClosed) {
@@ -69,6 +81,22 @@ TEST(CKMSManagerOverTheLinkTest, ThePhoneConfirmsTheLinkGetsBothRequestsAndSeesI
     }
     dispatcher.RunInvokes();
     EXPECT_TRUE(log.Has("gui.KMS_Connected"));
+
+    // The phone answers the terminal information and says its drag is ready.
+    auto say = [&](const std::string& command) {
+      ASSERT_TRUE(phone.WriteLine(command));
+      ASSERT_TRUE(phone.WaitForPrefix("DONE", line));
+    };
+    say("send event " + CommonPacket(31, 1,
+                                     R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":true,"PARAM":{"DeviceName":"Tab",)"
+                                     R"("Display":{"Resolution":{"Width":1440,"Height":3040},"Orientation":"V"},)"
+                                     R"("MouseSpeed":{"SettingNum":0.5}}})"));
+    ASSERT_TRUE(log.WaitFor("mouse.SetMouseSpeed 0.500000"));
+    const RECT phoneRect = manager.GetPhoneInfo()._phoneRect;
+    EXPECT_EQ(1440, phoneRect.right - phoneRect.left);
+    EXPECT_EQ("Tab", U(manager.GetPhoneInfo().GetDeviceName()));
+    say("send event " + CommonPacket(30, 5, R"({"TYPE":"NOTI","MSG":"DragReady","PARAM":{"TransferID":0}})"));
+    ASSERT_TRUE(log.WaitFor("mouse.SetDragReady 1"));
 
     EXPECT_EQ(1, manager.Disconnect());
     EXPECT_EQ(ST_DISCONNECTED, manager.GetCurrentStateType());
