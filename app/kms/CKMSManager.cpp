@@ -34,9 +34,7 @@ CString LocalTimeStamp() {
   return stamp;
 }
 
-CString FromUtf8(const char* text) {
-  return text ? CString(win::Utf8ToWide(text).c_str()) : CString();
-}
+CString FromUtf8(const char* text) { return text ? CString(win::Utf8ToWide(text).c_str()) : CString(); }
 
 SDeviceConnectionEventObserver* ConnectionObserver() {
   SObserverPool* pool = SObserverPool::GetInstance();
@@ -86,7 +84,8 @@ CKMSManager::CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHo
 
   win::ResetEvent(_connectEvent);
   if (_receiveHandler) _receiveHandler->SetKMSDelegate(this);
-  _fileTransferLogic = std::make_unique<SKMSFileTransferLogic>(this, _sendHandler, [this] { _window.SendIdcDragPullTrigger(); });
+  _fileTransferLogic = std::make_unique<SKMSFileTransferLogic>(this, _sendHandler,
+                                                               [this] { _window.SendIdcDragPullTrigger(); });
   _popupOption = 1;
 }
 
@@ -134,12 +133,18 @@ IState* CKMSManager::GetCurrentState() { return _currentState; }
 
 IState* CKMSManager::GetState(int type) {
   switch (type) {
-    case ST_DISCONNECTED: return &_stateDisconnected;
-    case ST_CONNECTING: return &_stateConnecting;
-    case ST_CONNECTED: return &_stateConnected;
-    case ST_ACTIVE: return &_stateActive;
-    case ST_PSS_RUNNING: return &_statePssRunning;
-    default: return nullptr;
+    case ST_DISCONNECTED:
+      return &_stateDisconnected;
+    case ST_CONNECTING:
+      return &_stateConnecting;
+    case ST_CONNECTED:
+      return &_stateConnected;
+    case ST_ACTIVE:
+      return &_stateActive;
+    case ST_PSS_RUNNING:
+      return &_statePssRunning;
+    default:
+      return nullptr;
   }
 }
 
@@ -148,16 +153,18 @@ void CKMSManager::SetState(IState* state) { ChangeState(nullptr, state); }
 bool CKMSManager::SetStateIf(int expectedType, IState* state) { return ChangeState(&expectedType, state); }
 
 bool CKMSManager::ChangeState(const int* expectedType, IState* state) {
-  if (!_setStateMutex || win::WaitForSingleObject(_setStateMutex, _times.setStateWaitMs) != win::WAIT_OBJECT_0)
+  if (!_setStateMutex ||
+      win::WaitForSingleObject(_setStateMutex, _times.setStateWaitMs) != win::WAIT_OBJECT_0)
     return false;
   IState* current = _currentState;
   bool changed = false;
   if (current != state && (!expectedType || (current && current->GetType() == *expectedType))) {
     if (current)
-      _Log(0, L"CKMSManager::SetState", __LINE__, L"State changed, %ls => %ls", GetStateTypeName(current->GetType()),
-           GetStateTypeName(state ? state->GetType() : -1));
+      _Log(0, L"CKMSManager::SetState", __LINE__, L"State changed, %ls => %ls",
+           GetStateTypeName(current->GetType()), GetStateTypeName(state ? state->GetType() : -1));
     else
-      _Log(0, L"CKMSManager::SetState", __LINE__, L"State changed, %ls", GetStateTypeName(state ? state->GetType() : -1));
+      _Log(0, L"CKMSManager::SetState", __LINE__, L"State changed, %ls",
+           GetStateTypeName(state ? state->GetType() : -1));
     _currentState = state;
     changed = true;
   }
@@ -205,8 +212,8 @@ int CKMSManager::Connect() {
   win::ResetEvent(_connectEvent);
 
   IState* state = _currentState;
-  _Log(0, L"CKMSManager::Connect", __LINE__, L"[MorvaneKelda Connection] ========== KMS Stats : %d ==========",
-       state ? state->GetType() : -1);
+  _Log(0, L"CKMSManager::Connect", __LINE__,
+       L"[MorvaneKelda Connection] ========== KMS Stats : %d ==========", state ? state->GetType() : -1);
   CString deviceIp;
   int secured = 0;
   {
@@ -229,11 +236,13 @@ int CKMSManager::Connect() {
     SetState(&_stateConnected);
     _mouse.SetMoveInterval(kMoveIntervalMs);
     _mouse.SetKmsEnabled(true);
-    _Log(0, L"CKMSManager::Connect", __LINE__, L"[MorvaneKelda Connection] KMS Success -> MouseHandler Enable\n");
+    _Log(0, L"CKMSManager::Connect", __LINE__,
+         L"[MorvaneKelda Connection] KMS Success -> MouseHandler Enable\n");
     result = 1;
   } else {
     SetState(&_stateDisconnected);
-    _Log(0, L"CKMSManager::Connect", __LINE__, L"[MorvaneKelda Connection] KMS Fail (result = %d)", int(wait));
+    _Log(0, L"CKMSManager::Connect", __LINE__, L"[MorvaneKelda Connection] KMS Fail (result = %d)",
+         int(wait));
   }
   return result;
 }
@@ -336,10 +345,12 @@ void CKMSManager::SendConnectRequests() {
 }
 
 void CKMSManager::onConnected(int, CString) {
-  _Log(0, L"CKMSManager::onConnected", __LINE__, L"[MorvaneKelda Connection] ========== KMS socket is connected ==========");
+  _Log(0, L"CKMSManager::onConnected", __LINE__,
+       L"[MorvaneKelda Connection] ========== KMS socket is connected ==========");
   SendConnectRequests();
   _connectResult = 1;
-  if (SDeviceConnectionEventObserver* observer = ConnectionObserver()) observer->SetKmsChannelConnectedEvent();
+  if (SDeviceConnectionEventObserver* observer = ConnectionObserver())
+    observer->SetKmsChannelConnectedEvent();
   win::SetEvent(_connectEvent);
   _deviceLogic.KMSChannelConnected();
   PostGuiEvent(Record::KMS_CONNECTED);
@@ -365,13 +376,14 @@ void CKMSManager::onDisconnected(int, CString) {
 void CKMSManager::onConnectionInterrupted(int, CString) { CancelFileTransmission(); }
 
 void CKMSManager::onDisconnectCompletedFromPC(int, CString) {
-  _Log(0, L"CKMSManager::onDisconnectCompletedFromPC", __LINE__, L"%ls KMS disconnecting is comepleted", kKms);
+  _Log(0, L"CKMSManager::onDisconnectCompletedFromPC", __LINE__, L"%ls KMS disconnecting is comepleted",
+       kKms);
   SUtil::_isKMSDisconnecting = 0;
 }
 
 void CKMSManager::onReceiveDisplayResolution(int, int width, int height) {
-  _Log(0, L"CKMSManager::onReceiveDisplayResolution", __LINE__, L"%lsDisplayResolution : %d x %d\n", kKms, width,
-       height);
+  _Log(0, L"CKMSManager::onReceiveDisplayResolution", __LINE__, L"%lsDisplayResolution : %d x %d\n", kKms,
+       width, height);
   GetKmsPhoneResolution().Store(height, width);
   SetDisplayInfo(width, height, 2);
 }
@@ -383,8 +395,9 @@ void CKMSManager::onReceiveDeviceName(CString name) {
 void CKMSManager::onReceiveClipBoard(char* text, int length) {
   const CString wide = FromUtf8(text);
   _Log(0, L"CKMSManager::onReceiveClipBoard", __LINE__,
-       L"[%ls](+) data = %ls, strlen(data) = %d, wcslen(data) = %d, length = %d", L"CKMSManager::onReceiveClipBoard",
-       wide.GetString(), text ? int(std::strlen(text)) : 0, wide.GetLength(), length);
+       L"[%ls](+) data = %ls, strlen(data) = %d, wcslen(data) = %d, length = %d",
+       L"CKMSManager::onReceiveClipBoard", wide.GetString(), text ? int(std::strlen(text)) : 0,
+       wide.GetLength(), length);
 }
 
 void CKMSManager::onError(int code, char* text) {
@@ -396,11 +409,16 @@ void CKMSManager::onError(int code, char* text) {
     int code;
     const wchar_t* name;
   } kNames[] = {
-      {-1999, L"ERROR_SOCKET_ALREADY_CREATED"},      {-1998, L"ERROR_CANNOT_BIND_SOCKET"},
-      {-1997, L"ERROR_CANNOT_LISTEN_SOCKET"},        {-1996, L"ERROR_CANNOT_ACCEPT_CLIENT_SOCKET"},
-      {-1995, L"ERROR_CANNOT_CONNECT_TO_SERVER"},    {-1994, L"ERROR_RECV_FAILED"},
-      {-1993, L"ERROR_SOCKET_CLOSED"},               {-1992, L"ERROR_SOCKET_ALREADY_DISCONNECTED"},
-      {-1991, L"ERROR_SOCKET_CANT_OPEN"},            {-1990, L"ERROR_SOCKET_CANT_SET_OPT"},
+      {-1999, L"ERROR_SOCKET_ALREADY_CREATED"},
+      {-1998, L"ERROR_CANNOT_BIND_SOCKET"},
+      {-1997, L"ERROR_CANNOT_LISTEN_SOCKET"},
+      {-1996, L"ERROR_CANNOT_ACCEPT_CLIENT_SOCKET"},
+      {-1995, L"ERROR_CANNOT_CONNECT_TO_SERVER"},
+      {-1994, L"ERROR_RECV_FAILED"},
+      {-1993, L"ERROR_SOCKET_CLOSED"},
+      {-1992, L"ERROR_SOCKET_ALREADY_DISCONNECTED"},
+      {-1991, L"ERROR_SOCKET_CANT_OPEN"},
+      {-1990, L"ERROR_SOCKET_CANT_SET_OPT"},
   };
   for (const auto& entry : kNames)
     if (entry.code == code) _Log(0, self, __LINE__, L"%ls", entry.name);
@@ -440,11 +458,13 @@ std::unique_ptr<SKMSGUIDelegateInvokeArgument> CKMSManager::FileRecord(int deleg
 }
 
 void CKMSManager::onSendFileTransmissionPrepare() {
-  _Log(0, L"CKMSManager::onSendFileTransmissionPrepare", __LINE__, L"[%ls](+)", L"CKMSManager::onSendFileTransmissionPrepare");
+  _Log(0, L"CKMSManager::onSendFileTransmissionPrepare", __LINE__, L"[%ls](+)",
+       L"CKMSManager::onSendFileTransmissionPrepare");
   auto record = FileRecord(1);
   if (_sendHandler) record->strText3 = _sendHandler->GetRootFolder();
   Post(std::move(record));
-  _Log(0, L"CKMSManager::onSendFileTransmissionPrepare", __LINE__, L"[%ls](-)", L"CKMSManager::onSendFileTransmissionPrepare");
+  _Log(0, L"CKMSManager::onSendFileTransmissionPrepare", __LINE__, L"[%ls](-)",
+       L"CKMSManager::onSendFileTransmissionPrepare");
 }
 
 void CKMSManager::onSendFileTransmissionStart(CString name, int64_t size) {
@@ -572,8 +592,8 @@ void CKMSManager::onReceiveFileTransmissionStatus(CString name, CString numbered
 
 void CKMSManager::onReceiveFileTransmissionSuccess(CString name, CString numberedName, int64_t size) {
   const wchar_t* const self = L"CKMSManager::onReceiveFileTransmissionSuccess";
-  _Log(0 | LOG_PRIVATE, self, __LINE__, L"[%ls](+) fileName = %ls / modifiedName = %ls / length = %I64u", self,
-       name.GetString(), numberedName.GetString(), uint64_t(size));
+  _Log(0 | LOG_PRIVATE, self, __LINE__, L"[%ls](+) fileName = %ls / modifiedName = %ls / length = %I64u",
+       self, name.GetString(), numberedName.GetString(), uint64_t(size));
   int count = 0, index = 0;
   if (_receiveHandler) {
     _receiveHandler->SetTransferredSize(name, uint64_t(size));
@@ -625,7 +645,8 @@ void CKMSManager::onReceivingFileTransmissionFailed() {
 void CKMSManager::onReceiveFileTransmissionData(CString, char*, int, int64_t) {}
 
 void CKMSManager::OnDropFilesInPhone(std::vector<CString> files, std::vector<CString> names,
-                                     std::vector<CString> bases, std::vector<CString> folders, int errorCode) {
+                                     std::vector<CString> bases, std::vector<CString> folders,
+                                     int errorCode) {
   const wchar_t* const self = L"CKMSManager::OnDropFilesInPhone";
   _Log(0, self, __LINE__, L"[%ls](+) arrFiles.GetCount() returns %d.", self, int(files.size()));
   if (files.empty() && folders.empty()) {
@@ -670,7 +691,9 @@ void CKMSManager::onCancelFile(bool flag) {
   Post(std::move(record));
 }
 
-bool CKMSManager::queryFileReceiveOption() { return _receiveHandler ? _receiveHandler->GetReceiveOption() : true; }
+bool CKMSManager::queryFileReceiveOption() {
+  return _receiveHandler ? _receiveHandler->GetReceiveOption() : true;
+}
 
 // --- display ---------------------------------------------------------------------------------
 
@@ -732,7 +755,8 @@ CString CKMSManager::DeviceId() {
 }
 
 void CKMSManager::ClipboardFileCopyDownloadStart(const CString& folder) {
-  _Log(0, L"CKMSManager::ClipboardFileCopyDownloadStart", __LINE__, L"[%ls]", L"CKMSManager::ClipboardFileCopyDownloadStart");
+  _Log(0, L"CKMSManager::ClipboardFileCopyDownloadStart", __LINE__, L"[%ls]",
+       L"CKMSManager::ClipboardFileCopyDownloadStart");
   if (!_receiveHandler) return;
   _receiveHandler->SetTargetFolder(folder);
   if (SUtil::IsSupportKmsFt()) _receiveHandler->SetTagetFolderPath();
@@ -744,7 +768,9 @@ int CKMSManager::GetFileSendTotalCount() {
   return _sendHandler ? int(_sendHandler->GetFileCount()) : 0;
 }
 
-int CKMSManager::GetHaveLongFileNameCount() { return _sendHandler ? _sendHandler->GetLongFileNameCount() : 0; }
+int CKMSManager::GetHaveLongFileNameCount() {
+  return _sendHandler ? _sendHandler->GetLongFileNameCount() : 0;
+}
 
 void CKMSManager::ClearFileSendCount() {
   if (_sendHandler) _sendHandler->ClearData();
@@ -753,7 +779,8 @@ void CKMSManager::ClearFileSendCount() {
 void CKMSManager::SetHaveLongFileNameCount(int) {
   // The scanner's process-wide result is the one copied.
   const int count = SKMSFileTransferLogic::LastScan().longNameCount;
-  _Log(0, L"CKMSManager::SetHaveLongFileNameCount", __LINE__, L"[%ls] > %d", L"CKMSManager::SetHaveLongFileNameCount", count);
+  _Log(0, L"CKMSManager::SetHaveLongFileNameCount", __LINE__, L"[%ls] > %d",
+       L"CKMSManager::SetHaveLongFileNameCount", count);
   if (_sendHandler) _sendHandler->SetLongNameFileCount(count);
 }
 
@@ -765,7 +792,9 @@ void CKMSManager::SetRelativePathSupport() {
     if (_device && _device->GetDeviceInfo()) have = _device->GetDeviceInfo()->_apkVersion;
   }
   const bool supported = SUtil::IsSupportedApkVersion(have, ApkVersion{2, 4, 0, 5}) != 0;
-  _Log(0, self, __LINE__, supported ? L"Relative file path is supported." : L"Android version does not support relative file path.");
+  _Log(0, self, __LINE__,
+       supported ? L"Relative file path is supported."
+                 : L"Android version does not support relative file path.");
   if (_sendHandler) _sendHandler->SetRelativePathSupport(supported);
 }
 
@@ -834,7 +863,8 @@ void CKMSManager::Dispatcher_Invoked(SInvokeArgument* argument) {
         if (gui) gui->KMS_PcActived(record->nValue);
         break;
       case Record::KMS_INIT_FILE_TRANSFER_REQ:
-        if (_receiveHandler) _receiveHandler->InitFileTransferResponse(record->nRequestId, IsFileTransferRunning());
+        if (_receiveHandler)
+          _receiveHandler->InitFileTransferResponse(record->nRequestId, IsFileTransferRunning());
         break;
       case Record::KMS_INIT_FILE_TRANSFER_RESP:
         OnInitFileTransferResponse(*record);
@@ -872,47 +902,80 @@ void CKMSManager::Dispatcher_Invoked(SInvokeArgument* argument) {
 void CKMSManager::DispatchFileTransfer(Record* r) {
   const wchar_t* const self = L"CKMSManager::Dispatcher_Invoked";
   const CString phone = _deviceLogic.GetPhoneName();
-  _Log(0, self, __LINE__, L"[%ls](+) Category: FILE_TRANSFER_CATEGORY / delegateType = %d", self, r->delegateType);
+  _Log(0, self, __LINE__, L"[%ls](+) Category: FILE_TRANSFER_CATEGORY / delegateType = %d", self,
+       r->delegateType);
   IKMSGUIDeleagte* gui = _guiDelegate;
-  static const wchar_t* const kNames[] = {
-      nullptr,           L"KMS_UPLOAD_PREPARE",   L"KMS_UPLOAD_STARTED",   L"KMS_UPLOAD_PROGRESS_RECEIVED",
-      L"KMS_UPLOAD_SUCCEEDED", L"KMS_UPLOAD_FAILED", L"KMS_UPLOAD_CANCELLED", L"KMS_DOWNLOAD_PREPARE",
-      L"KMS_DOWNLOAD_STARTED", L"KMS_DOWNLOAD_PROGRESS_RECEIVED", L"KMS_DOWNLOAD_SUCCEEDED"};
+  static const wchar_t* const kNames[] = {nullptr,
+                                          L"KMS_UPLOAD_PREPARE",
+                                          L"KMS_UPLOAD_STARTED",
+                                          L"KMS_UPLOAD_PROGRESS_RECEIVED",
+                                          L"KMS_UPLOAD_SUCCEEDED",
+                                          L"KMS_UPLOAD_FAILED",
+                                          L"KMS_UPLOAD_CANCELLED",
+                                          L"KMS_DOWNLOAD_PREPARE",
+                                          L"KMS_DOWNLOAD_STARTED",
+                                          L"KMS_DOWNLOAD_PROGRESS_RECEIVED",
+                                          L"KMS_DOWNLOAD_SUCCEEDED"};
   const int type = r->delegateType;
   if (type >= 1 && type <= 10) _Log(0, self, __LINE__, L"[%ls] > %ls", self, kNames[type]);
   // The notice of a finished receive is not the window's: it comes also while the window is closed.
   if (type == 11) {
     _Log(0, self, __LINE__, L"[%ls] > KMS_DOWNLOAD_SUCCEEDED", self);
     if (_receiveHandler)
-      _window.ShowFileTransferCompletePopup(int(_receiveHandler->GetFileCount()), _receiveHandler->GetTargetFolder());
+      _window.ShowFileTransferCompletePopup(int(_receiveHandler->GetFileCount()),
+                                            _receiveHandler->GetTargetFolder());
     return;
   }
   if (!gui) return;
   switch (type) {
-    case 1: gui->KMS_UploadPrepare(r->strText3, phone); break;
-    case 2: gui->KMS_UploadStarted(r->strText1, r->strText3, r->nSize, r->nTotalCount, r->nTotalSize, r->nIndex, phone); break;
-    case 3: gui->KMS_UploadProgressReceived(r->strText1, r->nTransferred); break;
-    case 4: gui->KMS_UploadSucceeded(r->strText1, r->nSize, phone, r->nTotalCount, r->nIndex); break;
-    case 5: gui->KMS_UploadFailed(r->strText1, r->nCode, r->bSendCancelled); break;
-    case 6: gui->KMS_UploadCancelled(r->strText1, r->nCode != -1); break;
-    case 7: gui->KMS_DownloadPrepare(r->strText3, phone); break;
+    case 1:
+      gui->KMS_UploadPrepare(r->strText3, phone);
+      break;
+    case 2:
+      gui->KMS_UploadStarted(r->strText1, r->strText3, r->nSize, r->nTotalCount, r->nTotalSize, r->nIndex,
+                             phone);
+      break;
+    case 3:
+      gui->KMS_UploadProgressReceived(r->strText1, r->nTransferred);
+      break;
+    case 4:
+      gui->KMS_UploadSucceeded(r->strText1, r->nSize, phone, r->nTotalCount, r->nIndex);
+      break;
+    case 5:
+      gui->KMS_UploadFailed(r->strText1, r->nCode, r->bSendCancelled);
+      break;
+    case 6:
+      gui->KMS_UploadCancelled(r->strText1, r->nCode != -1);
+      break;
+    case 7:
+      gui->KMS_DownloadPrepare(r->strText3, phone);
+      break;
     case 8:
       gui->KMS_DownloadStarted(r->strText1, r->strText2, r->strText3, r->nSize, r->nTotalCount, r->nTotalSize,
                                r->nIndex, phone);
       break;
-    case 9: gui->KMS_DownloadProgressReceived(r->strText1, r->strText2, r->nTransferred); break;
-    case 10: gui->KMS_DownloadSucceeded(r->strText1, r->strText2, r->nSize, r->nIndex, r->nTotalCount); break;
+    case 9:
+      gui->KMS_DownloadProgressReceived(r->strText1, r->strText2, r->nTransferred);
+      break;
+    case 10:
+      gui->KMS_DownloadSucceeded(r->strText1, r->strText2, r->nSize, r->nIndex, r->nTotalCount);
+      break;
     case 12:
       _Log(0, self, __LINE__, L"[%ls] > KMS_DOWNLOAD_FAILED", self);
       gui->KMS_DownloadFailed(r->bReceiveCancelled);
       break;
-    case 13: gui->KMS_DownloadCancelled(r->strText1, r->strText2); break;
+    case 13:
+      gui->KMS_DownloadCancelled(r->strText1, r->strText2);
+      break;
     case 34:
       _Log(0, self, __LINE__, L"[%ls] > KMS_DUPLICATE_FILE_COUNT", self);
       gui->KMS_DuplicateFileCount(r->nTotalCount, r->nCount);
       break;
-    case 35: gui->KMS_TransferStopped(r->nFlag != 0); break;
-    default: break;
+    case 35:
+      gui->KMS_TransferStopped(r->nFlag != 0);
+      break;
+    default:
+      break;
   }
 }
 
@@ -963,7 +1026,8 @@ void CKMSManager::OnInitFileTransferResponse(const Record& r) {
     message = &kNoSpace;
   } else if (r.nCode == kPhoneBusy) {
     if (_isSending || _window.IsPssFileTransferBusy()) {
-      _Log(0, self, __LINE__, L"KMS_INIT_FILE_TRANSFER_RESP Code : %d, Message %ls", r.nCode, r.strReason.GetString());
+      _Log(0, self, __LINE__, L"KMS_INIT_FILE_TRANSFER_RESP Code : %d, Message %ls", r.nCode,
+           r.strReason.GetString());
       _Log(0, self, __LINE__, L"[%ls] Another Transfer Going on, skipping transfer", self);
       onFileTransferBusy();
       return;
@@ -972,7 +1036,8 @@ void CKMSManager::OnInitFileTransferResponse(const Record& r) {
   } else {
     return;
   }
-  _Log(0, self, __LINE__, L"KMS_INIT_FILE_TRANSFER_RESP Code : %d, Message %ls", r.nCode, r.strReason.GetString());
+  _Log(0, self, __LINE__, L"KMS_INIT_FILE_TRANSFER_RESP Code : %d, Message %ls", r.nCode,
+       r.strReason.GetString());
   _Log(0, self, __LINE__, L"[%ls]", L"STaskController::KMSFileTransfer_GetTotalTransferedFileCount");
   const bool plural = GetFileSendTotalCount() >= 2;
   const CString title = AfxGetStrRes(plural ? L"PC_KELDA_BODY_COULDNOT_TRANSFER_SOME_ITEMS"

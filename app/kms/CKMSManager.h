@@ -65,8 +65,8 @@ class IKMSMessageInterface {
 
 // The times the manager waits; the product's unless a test gives others.
 struct KmsManagerTimes {
-  DWORD connectWaitMs = 10000;   // Connect's wait for the link's answer
-  DWORD setStateWaitMs = 3000;   // the state mutex
+  DWORD connectWaitMs = 10000;      // Connect's wait for the link's answer
+  DWORD setStateWaitMs = 3000;      // the state mutex
   DWORD transferStartWaitMs = 500;  // CancelFileTransmission's wait per handler
 };
 
@@ -253,7 +253,8 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   void ProceedCommonRequestDisplayChanged(const MorvaneKelda::ServiceMessage& message);
   void ProceedCommonRequestDragStart(const MorvaneKelda::ServiceMessage& message, int requestId);
   void ProceedCommonRequestDragReady();
-  void ProceedCommonRequestClipboardFileCopyDownloadStart(const MorvaneKelda::ServiceMessage& message, int requestId);
+  void ProceedCommonRequestClipboardFileCopyDownloadStart(const MorvaneKelda::ServiceMessage& message,
+                                                          int requestId);
   void ProceedCommonRequestDefaultDownloadStart(const MorvaneKelda::ServiceMessage& message, int requestId);
   void ProceedCommonRequestOfficeStateNotification(const MorvaneKelda::ServiceMessage& message);
   void ProceedCommonRequestOfficeShareStart();

@@ -62,10 +62,9 @@ constexpr ApkVersion kDesktopModeStates{1, 1, 0, 20};
 int CursorResourceOf(int kind) {
   static const struct {
     int kind, resource;
-  } kCursors[] = {{1001, 343}, {1002, 348}, {1003, 349}, {1006, 342}, {1007, 345}, {1008, 352},
-                  {1009, 356}, {1010, 338}, {1011, 344}, {1012, 351}, {1013, 339}, {1014, 350},
-                  {1015, 355}, {1016, 354}, {1017, 353}, {1018, 357}, {1019, 358}, {1020, 346},
-                  {1021, 347}};
+  } kCursors[] = {{1001, 343}, {1002, 348}, {1003, 349}, {1006, 342}, {1007, 345}, {1008, 352}, {1009, 356},
+                  {1010, 338}, {1011, 344}, {1012, 351}, {1013, 339}, {1014, 350}, {1015, 355}, {1016, 354},
+                  {1017, 353}, {1018, 357}, {1019, 358}, {1020, 346}, {1021, 347}};
   for (const auto& c : kCursors)
     if (c.kind == kind) return c.resource;
   return 340;
@@ -90,7 +89,8 @@ std::vector<char> Terminated(const char* data, int length) {
 }
 
 CString Text(const std::vector<char>& bytes, size_t limit = std::string::npos) {
-  return CString(win::Utf8ToWide(std::string(bytes.data(), std::min(std::strlen(bytes.data()), limit))).c_str());
+  return CString(
+      win::Utf8ToWide(std::string(bytes.data(), std::min(std::strlen(bytes.data()), limit))).c_str());
 }
 
 CString LocalHourMinute() {
@@ -108,30 +108,61 @@ CString LocalHourMinute() {
 void CKMSManager::onReceiveCommonRequest(int requestId, char* data, int length) {
   const wchar_t* const self = L"CKMSManager::onReceiveCommonRequest";
   const std::vector<char> bytes = Terminated(data, length);
-  const std::unique_ptr<ServiceMessage> message = ServiceMessageHandler().Decode(bytes.data(), int(bytes.size()));
+  const std::unique_ptr<ServiceMessage> message =
+      ServiceMessageHandler().Decode(bytes.data(), int(bytes.size()));
   if (!message) {
-    _Log(LOG_PRIVATE, self, __LINE__, L"[%ls](-) ServiceMessage is null (%ls)", self, Text(bytes).GetString());
+    _Log(LOG_PRIVATE, self, __LINE__, L"[%ls](-) ServiceMessage is null (%ls)", self,
+         Text(bytes).GetString());
     return;
   }
   // The texts carry the phone's file names and addresses: private lines.
   _Log(LOG_PRIVATE, self, __LINE__, L"[%ls](+) reqid = %d, msg = %ls, lenth = %d", self, requestId,
        Text(bytes, message->id == kFileShare ? 100 : std::string::npos).GetString(), length);
   switch (message->id) {
-    case kInitFileTransfer: ProceedCommonRequestInitFileTransfer(*message, requestId); break;
-    case kMouseSpeed: ProceedCommonRequestMouseSpeed(*message); break;
-    case kDisplayChanged: ProceedCommonRequestDisplayChanged(*message); break;
-    case kDragStart: ProceedCommonRequestDragStart(*message, requestId); break;
-    case kDragReady: ProceedCommonRequestDragReady(); break;
-    case kClipboardFileCopyStart: ProceedCommonRequestClipboardFileCopyDownloadStart(*message, requestId); break;
-    case kDefaultDownloadStart: ProceedCommonRequestDefaultDownloadStart(*message, requestId); break;
-    case kOfficeState: ProceedCommonRequestOfficeStateNotification(*message); break;
-    case kOfficeShareStart: ProceedCommonRequestOfficeShareStart(); break;
-    case kOfficeShareInfo: ProceedCommonRequestOfficeShareInfo(*message); break;
-    case kMouseCursorChange: ProceedCommonRequestChangeMouseIcon(*message); break;
-    case kFileShare: ProceedCommonRequestUpdateFileUrl(*message); break;
-    case kStartStreaming: ProceedCommonRequestUpdateDesktopMode(*message); break;
-    case kResumeUibc: ProceedCommonRequestResumeUibc(); break;
-    default: break;
+    case kInitFileTransfer:
+      ProceedCommonRequestInitFileTransfer(*message, requestId);
+      break;
+    case kMouseSpeed:
+      ProceedCommonRequestMouseSpeed(*message);
+      break;
+    case kDisplayChanged:
+      ProceedCommonRequestDisplayChanged(*message);
+      break;
+    case kDragStart:
+      ProceedCommonRequestDragStart(*message, requestId);
+      break;
+    case kDragReady:
+      ProceedCommonRequestDragReady();
+      break;
+    case kClipboardFileCopyStart:
+      ProceedCommonRequestClipboardFileCopyDownloadStart(*message, requestId);
+      break;
+    case kDefaultDownloadStart:
+      ProceedCommonRequestDefaultDownloadStart(*message, requestId);
+      break;
+    case kOfficeState:
+      ProceedCommonRequestOfficeStateNotification(*message);
+      break;
+    case kOfficeShareStart:
+      ProceedCommonRequestOfficeShareStart();
+      break;
+    case kOfficeShareInfo:
+      ProceedCommonRequestOfficeShareInfo(*message);
+      break;
+    case kMouseCursorChange:
+      ProceedCommonRequestChangeMouseIcon(*message);
+      break;
+    case kFileShare:
+      ProceedCommonRequestUpdateFileUrl(*message);
+      break;
+    case kStartStreaming:
+      ProceedCommonRequestUpdateDesktopMode(*message);
+      break;
+    case kResumeUibc:
+      ProceedCommonRequestResumeUibc();
+      break;
+    default:
+      break;
   }
   _Log(0, self, __LINE__, L"[%ls](-)", self);
 }
@@ -140,18 +171,27 @@ void CKMSManager::onReceiveCommonResponse(int requestId, char* data, int length)
   const wchar_t* const self = L"CKMSManager::onReceiveCommonResponse";
   _Log(0, self, __LINE__, L"[%ls]", self);
   const std::vector<char> bytes = Terminated(data, length);
-  const std::unique_ptr<ServiceMessage> message = ServiceMessageHandler().Decode(bytes.data(), int(bytes.size()));
+  const std::unique_ptr<ServiceMessage> message =
+      ServiceMessageHandler().Decode(bytes.data(), int(bytes.size()));
   if (!message) {
-    _Log(LOG_PRIVATE, self, __LINE__, L"[%ls](-) !!!!!!!!!!ServiceMessage is null (%ls)", self, Text(bytes).GetString());
+    _Log(LOG_PRIVATE, self, __LINE__, L"[%ls](-) !!!!!!!!!!ServiceMessage is null (%ls)", self,
+         Text(bytes).GetString());
     return;
   }
   _Log(LOG_PRIVATE, self, __LINE__, L"[%ls](+) reqid = %d, msg = %ls, lenth = %d", self, requestId,
        Text(bytes, message->id == kInitFileTransfer ? 144 : std::string::npos).GetString(), length);
   switch (message->id) {
-    case kInitFileTransfer: ProceedCommonResponseInitFileTransfer(*message); break;
-    case kTerminalInfo: ProceedCommonResponseTerminalInfo(*message); break;
-    case kFeatureList: ProceedCommonResponseFeatureList(*message); break;
-    default: break;
+    case kInitFileTransfer:
+      ProceedCommonResponseInitFileTransfer(*message);
+      break;
+    case kTerminalInfo:
+      ProceedCommonResponseTerminalInfo(*message);
+      break;
+    case kFeatureList:
+      ProceedCommonResponseFeatureList(*message);
+      break;
+    default:
+      break;
   }
   _Log(0, self, __LINE__, L"[%ls](-)", self);
 }
@@ -171,7 +211,8 @@ void CKMSManager::ProceedCommonRequestInitFileTransfer(const ServiceMessage& mes
     _receiveHandler->ClearData();
     for (const FileInfo& file : offer->files) _receiveHandler->AddFile(file.name, uint64_t(file.size));
     _receiveHandler->SetSource(DeviceId());
-    auto record = std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_REQ);
+    auto record =
+        std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_REQ);
     record->nRequestId = requestId;
     Post(std::move(record));
   }
@@ -179,9 +220,11 @@ void CKMSManager::ProceedCommonRequestInitFileTransfer(const ServiceMessage& mes
 }
 
 void CKMSManager::ProceedCommonRequestMouseSpeed(const ServiceMessage& message) {
-  _Log(0, L"CKMSManager::ProceedCommonRequestMouseSpeed", __LINE__, L"[%ls](+)", L"CKMSManager::ProceedCommonRequestMouseSpeed");
+  _Log(0, L"CKMSManager::ProceedCommonRequestMouseSpeed", __LINE__, L"[%ls](+)",
+       L"CKMSManager::ProceedCommonRequestMouseSpeed");
   if (const auto* speed = dynamic_cast<const MsgMouseSpeed*>(&message)) SetMouseSpeed(speed->settingNum);
-  _Log(0, L"CKMSManager::ProceedCommonRequestMouseSpeed", __LINE__, L"[%ls](-)", L"CKMSManager::ProceedCommonRequestMouseSpeed");
+  _Log(0, L"CKMSManager::ProceedCommonRequestMouseSpeed", __LINE__, L"[%ls](-)",
+       L"CKMSManager::ProceedCommonRequestMouseSpeed");
 }
 
 void CKMSManager::ProceedCommonRequestDisplayChanged(const ServiceMessage& message) {
@@ -254,11 +297,13 @@ void CKMSManager::ProceedCommonRequestDragStart(const ServiceMessage& message, i
   _Log(0, self, __LINE__, L"[%ls](-)", self);
 }
 
-void CKMSManager::ProceedCommonRequestClipboardFileCopyDownloadStart(const ServiceMessage& message, int requestId) {
+void CKMSManager::ProceedCommonRequestClipboardFileCopyDownloadStart(const ServiceMessage& message,
+                                                                     int requestId) {
   const wchar_t* const self = L"CKMSManager::ProceedCommonRequestClipboardFileCopyDownloadStart";
   _Log(0, self, __LINE__, L"[%ls](+)", self);
   PrepareReceive();
-  if (const auto* list = dynamic_cast<const MsgFileListNotification*>(&message)) AddReceivedFiles(*list, requestId);
+  if (const auto* list = dynamic_cast<const MsgFileListNotification*>(&message))
+    AddReceivedFiles(*list, requestId);
   // The receive starts with the user's paste on the PC.
   IsKMSFileTransferHooking = 1;
   _Log(0, self, __LINE__, L"[%ls](-)", self);
@@ -360,8 +405,8 @@ void CKMSManager::ProceedCommonRequestUpdateFileUrl(const ServiceMessage& messag
   _Log(0, self, __LINE__, L"[%ls](+)", self);
   const auto* urls = dynamic_cast<const MsgFileUrlList*>(&message);
   if (!urls) return;
-  const CString list =
-      IsFileUrlsEncrypted() ? SUtil::AESDecryptBase64(urls->urlInfo) : CString(win::Utf8ToWide(urls->urlInfo).c_str());
+  const CString list = IsFileUrlsEncrypted() ? SUtil::AESDecryptBase64(urls->urlInfo)
+                                             : CString(win::Utf8ToWide(urls->urlInfo).c_str());
   _Log(0, self, __LINE__, L"Received URL length: %d", list.GetLength());
   if (_window.IsPssFileTransferBusy()) {
     _Log(0, self, __LINE__, L"[%ls] > IGNORE THIS MESSAGE", self);
@@ -381,7 +426,8 @@ void CKMSManager::ProceedCommonRequestUpdateDesktopMode(const ServiceMessage& me
   if (state == 1) {
     if (SUtil::IsSupportedApkVersion(PhoneAppVersion(), kDesktopModeStates)) {
       _Log(0, self, __LINE__,
-           L"[MorvaneKelda Connection] Skipping RTSP close, will handle this when SCR_SHR_ENABLED -3,0 is received");
+           L"[MorvaneKelda Connection] Skipping RTSP close, will handle this when SCR_SHR_ENABLED -3,0 is "
+           L"received");
       return;
     }
     state = 2;  // an older app means the end of the desktop mode
@@ -397,9 +443,11 @@ void CKMSManager::ProceedCommonRequestUpdateDesktopMode(const ServiceMessage& me
 }
 
 void CKMSManager::ProceedCommonRequestResumeUibc() {
-  _Log(0, L"CKMSManager::ProceedCommonRequestResumeUibc", __LINE__, L"[%ls](+)", L"CKMSManager::ProceedCommonRequestResumeUibc");
+  _Log(0, L"CKMSManager::ProceedCommonRequestResumeUibc", __LINE__, L"[%ls](+)",
+       L"CKMSManager::ProceedCommonRequestResumeUibc");
   _window.ClearPhoneScreenInputPaused();
-  _Log(0, L"CKMSManager::ProceedCommonRequestResumeUibc", __LINE__, L"[%ls](-)", L"CKMSManager::ProceedCommonRequestResumeUibc");
+  _Log(0, L"CKMSManager::ProceedCommonRequestResumeUibc", __LINE__, L"[%ls](-)",
+       L"CKMSManager::ProceedCommonRequestResumeUibc");
 }
 
 // --- the phone's responses -------------------------------------------------------------------
@@ -411,7 +459,8 @@ void CKMSManager::ProceedCommonResponseInitFileTransfer(const ServiceMessage& me
     _sendHandler->SetFileInfoArray(answer->files);
     _sendHandler->SetErrorCode(answer->errorCodeFromPC);
   }
-  auto record = std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_RESP);
+  auto record =
+      std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_RESP);
   record->bResult = answer->result ? 1 : 0;
   record->nCode = answer->code;
   record->strReason = answer->reason;
@@ -444,7 +493,8 @@ bool CKMSManager::SendNotice(ServiceMessage& message, int requestId) {
 
 void CKMSManager::SendActionCommonRequest(MsgActionEvent& message) {
   _Log(0, L"CKMSManager::SendActionCommonRequest", __LINE__,
-       SendNotice(message, 0) ? L"%ls Action Message send succeeded." : L"%ls Action Message send failed.", kKms);
+       SendNotice(message, 0) ? L"%ls Action Message send succeeded." : L"%ls Action Message send failed.",
+       kKms);
 }
 
 void CKMSManager::SendCall(CString number) {
@@ -470,7 +520,8 @@ void CKMSManager::SendOfficeNotification(CString isActive) {
   MsgOfficeStateNotification message;
   message.isActiveOffice = int(std::wcstol(isActive.GetString(), nullptr, 10));
   _Log(0, self, __LINE__,
-       SendNotice(message, 0) ? L"%ls OfficeShareStart Message send succeeded." : L"%ls OfficeShareStart Message send failed.",
+       SendNotice(message, 0) ? L"%ls OfficeShareStart Message send succeeded."
+                              : L"%ls OfficeShareStart Message send failed.",
        kKms);
   _Log(0, self, __LINE__, L"[%ls] isActive = (%ls) (-)", self, isActive.GetString());
 }
@@ -491,7 +542,8 @@ void CKMSManager::SendOfficeShrStart() {
   _Log(0, self, __LINE__, L"[%ls] (+)", self);
   MsgOfficeShareStart message;
   _Log(0, self, __LINE__,
-       SendNotice(message, 0) ? L"%ls OfficeShareStart Message send succeeded." : L"%ls OfficeShareStart Message send failed.",
+       SendNotice(message, 0) ? L"%ls OfficeShareStart Message send succeeded."
+                              : L"%ls OfficeShareStart Message send failed.",
        kKms);
   _Log(0, self, __LINE__, L"[%ls] (-)", self);
 }
@@ -530,6 +582,7 @@ void CKMSManager::SendKeyboardState() {
   message.numLock = win::GetKeyState(win::VK_NUMLOCK) & 1;
   message.scrollLock = win::GetKeyState(win::VK_SCROLL) & 1;
   _Log(0, L"CKMSManager::SendKeyboardState", __LINE__,
-       SendNotice(message, ++_requestId) ? L"%ls MsgKeyboardState send succeeded." : L"%ls MsgKeyboardState send failed.",
+       SendNotice(message, ++_requestId) ? L"%ls MsgKeyboardState send succeeded."
+                                         : L"%ls MsgKeyboardState send failed.",
        kKms);
 }

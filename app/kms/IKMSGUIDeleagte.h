@@ -16,16 +16,19 @@ class IKMSGUIDeleagte {
   virtual ~IKMSGUIDeleagte() = default;
   virtual void KMS_Reserved0(int value) = 0;
   virtual void KMS_UploadPrepare(CString folder, CString phoneName) = 0;
-  virtual void KMS_UploadStarted(CString path, CString fileName, uint64_t size, int fileCount, uint64_t totalSize,
-                                 int index, CString phoneName) = 0;
+  virtual void KMS_UploadStarted(CString path, CString fileName, uint64_t size, int fileCount,
+                                 uint64_t totalSize, int index, CString phoneName) = 0;
   virtual void KMS_UploadProgressReceived(CString path, uint64_t transferred) = 0;
-  virtual void KMS_UploadSucceeded(CString path, uint64_t size, CString phoneName, int fileCount, int index) = 0;
+  virtual void KMS_UploadSucceeded(CString path, uint64_t size, CString phoneName, int fileCount,
+                                   int index) = 0;
   virtual void KMS_UploadFailed(CString path, int errorCode, int sendCancelled) = 0;
   virtual void KMS_UploadCancelled(CString path, int flag) = 0;
   virtual void KMS_DownloadPrepare(CString targetFolder, CString phoneName) = 0;
-  virtual void KMS_DownloadStarted(CString fileName, CString phoneSideName, CString targetFolder, uint64_t size,
-                                   int fileCount, uint64_t totalSize, int index, CString phoneName) = 0;
-  virtual void KMS_DownloadProgressReceived(CString fileName, CString phoneSideName, uint64_t transferred) = 0;
+  virtual void KMS_DownloadStarted(CString fileName, CString phoneSideName, CString targetFolder,
+                                   uint64_t size, int fileCount, uint64_t totalSize, int index,
+                                   CString phoneName) = 0;
+  virtual void KMS_DownloadProgressReceived(CString fileName, CString phoneSideName,
+                                            uint64_t transferred) = 0;
   virtual void KMS_DownloadSucceeded(CString fileName, CString phoneSideName, uint64_t size, int index,
                                      int fileCount) = 0;
   virtual void KMS_TransferStopped(bool stopped) = 0;

@@ -30,7 +30,9 @@ class FacadeFileLink final : public IKmsLink {
   int setEventListener(IMorvaneKeldaEventListener* listener) override {
     return KmsLinkFacade().setEventListener(listener);
   }
-  int setLogListener(ILogEventListener* listener) override { return KmsLinkFacade().setLogListener(listener); }
+  int setLogListener(ILogEventListener* listener) override {
+    return KmsLinkFacade().setLogListener(listener);
+  }
   int setSecurityKey(const unsigned char* key, int length) override {
     return KmsLinkFacade().setSecurityKey(key, length);
   }

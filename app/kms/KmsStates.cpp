@@ -4,12 +4,18 @@
 
 const wchar_t* GetStateTypeName(int type) {
   switch (type) {
-    case ST_DISCONNECTED: return L"ST_DISCONNECTED";
-    case ST_CONNECTING: return L"ST_CONNECTING";
-    case ST_CONNECTED: return L"ST_CONNECTED";
-    case ST_ACTIVE: return L"ST_ACTIVE";
-    case ST_PSS_RUNNING: return L"ST_PSS_RUNNING";
-    default: return L"NOT_DEFINED";
+    case ST_DISCONNECTED:
+      return L"ST_DISCONNECTED";
+    case ST_CONNECTING:
+      return L"ST_CONNECTING";
+    case ST_CONNECTED:
+      return L"ST_CONNECTED";
+    case ST_ACTIVE:
+      return L"ST_ACTIVE";
+    case ST_PSS_RUNNING:
+      return L"ST_PSS_RUNNING";
+    default:
+      return L"NOT_DEFINED";
   }
 }
 

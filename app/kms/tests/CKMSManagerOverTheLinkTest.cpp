@@ -26,8 +26,14 @@ std::string BytesOf(const std::string& hex) {
 // A common request (30) or response (31) of the phone as the hex of its packet: the 4-byte
 // header (version, type, 16-bit big-endian length), the 32-bit big-endian request id, the text.
 std::string CommonPacket(int type, uint32_t id, const std::string& text) {
-  std::string bytes = {char(2), char(type), char((8 + text.size()) >> 8), char((8 + text.size()) & 0xff),
-                       char(id >> 24), char(id >> 16), char(id >> 8), char(id)};
+  std::string bytes = {char(2),
+                       char(type),
+                       char((8 + text.size()) >> 8),
+                       char((8 + text.size()) & 0xff),
+                       char(id >> 24),
+                       char(id >> 16),
+                       char(id >> 8),
+                       char(id)};
   bytes += text;
   static const char* hex = "0123456789abcdef";
   std::string out;
@@ -76,7 +82,8 @@ TEST(CKMSManagerOverTheLinkTest, ThePhoneConfirmsTheLinkGetsBothRequestsAndSeesI
       const std::string bytes = BytesOf(line.substr(6));
       ASSERT_GE(bytes.size(), 8u);
       EXPECT_EQ(0x1e, bytes[1]);
-      EXPECT_EQ(id, (uint8_t(bytes[4]) << 24) | (uint8_t(bytes[5]) << 16) | (uint8_t(bytes[6]) << 8) | uint8_t(bytes[7]));
+      EXPECT_EQ(id, (uint8_t(bytes[4]) << 24) | (uint8_t(bytes[5]) << 16) | (uint8_t(bytes[6]) << 8) |
+                        uint8_t(bytes[7]));
       EXPECT_EQ(names[id - 1], Member(Parse(bytes.substr(8)), "MSG").GetStr());
     }
     dispatcher.RunInvokes();
@@ -87,10 +94,11 @@ TEST(CKMSManagerOverTheLinkTest, ThePhoneConfirmsTheLinkGetsBothRequestsAndSeesI
       ASSERT_TRUE(phone.WriteLine(command));
       ASSERT_TRUE(phone.WaitForPrefix("DONE", line));
     };
-    say("send event " + CommonPacket(31, 1,
-                                     R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":true,"PARAM":{"DeviceName":"Tab",)"
-                                     R"("Display":{"Resolution":{"Width":1440,"Height":3040},"Orientation":"V"},)"
-                                     R"("MouseSpeed":{"SettingNum":0.5}}})"));
+    say("send event " +
+        CommonPacket(31, 1,
+                     R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":true,"PARAM":{"DeviceName":"Tab",)"
+                     R"("Display":{"Resolution":{"Width":1440,"Height":3040},"Orientation":"V"},)"
+                     R"("MouseSpeed":{"SettingNum":0.5}}})"));
     ASSERT_TRUE(log.WaitFor("mouse.SetMouseSpeed 0.500000"));
     const RECT phoneRect = manager.GetPhoneInfo()._phoneRect;
     EXPECT_EQ(1440, phoneRect.right - phoneRect.left);

@@ -41,8 +41,9 @@ TEST(CKMSManagerRequestsTest, AnUndecodableTextIsDropped) {
 TEST(CKMSManagerRequestsTest, ThePhonesFileOfferIsAnsweredOnTheUiThread) {
   KmsFixture f;
   f.receiver.SetFolderPicker([](const CString&, CString&) { return false; });
-  f.PhoneRequest(R"({"TYPE":"REQ","MSG":"InitFileTransfer","PARAM":{"TransferID":3,"FileInfo":[{"Name":"a.txt","Size":4}]}})",
-                 44);
+  f.PhoneRequest(
+      R"({"TYPE":"REQ","MSG":"InitFileTransfer","PARAM":{"TransferID":3,"FileInfo":[{"Name":"a.txt","Size":4}]}})",
+      44);
   EXPECT_EQ(1u, f.receiver.GetFileCount());
   {
     std::lock_guard<std::mutex> hold(f.link.lock);
@@ -68,19 +69,24 @@ TEST(CKMSManagerRequestsTest, ADefaultDownloadGoesToTheDownloadFolder) {
   EXPECT_EQ("SendMeNextFile", Member(Parse(f.link.sent[0].text), "MSG").GetStr());
   const std::vector<std::string> calls = f.log.Lines();
   ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ((std::vector<std::string>{"drag.ClearData", "drag.SetSource "}), std::vector<std::string>(calls.begin(), calls.begin() + 2));
+  EXPECT_EQ((std::vector<std::string>{"drag.ClearData", "drag.SetSource "}),
+            std::vector<std::string>(calls.begin(), calls.begin() + 2));
   EXPECT_FALSE(f.dragOut.pcName.size() >= 16);
 }
 
 TEST(CKMSManagerRequestsTest, ADragStartWithoutItsReadyPreparesTheDragItself) {
   KmsFixture f;
-  f.PhoneRequest(R"({"TYPE":"NOTI","MSG":"DragStart","PARAM":{"TransferID":8,"FileInfo":[{"Name":"p.txt","Size":5}]}})", 5);
+  f.PhoneRequest(
+      R"({"TYPE":"NOTI","MSG":"DragStart","PARAM":{"TransferID":8,"FileInfo":[{"Name":"p.txt","Size":5}]}})",
+      5);
   EXPECT_EQ((std::vector<std::string>{"drag.ClearData", "drag.SetSource ", "mouse.SetDragReady 1"}), f.Gui());
   EXPECT_TRUE(f.receiver.IsDragListReady());
   EXPECT_EQ(5, f.receiver.GetTransferId());
   // A drag the user cancelled skips its list once.
   f.receiver.SetDragCancelled(true);
-  f.PhoneRequest(R"({"TYPE":"NOTI","MSG":"DragStart","PARAM":{"TransferID":8,"FileInfo":[{"Name":"p.txt","Size":5}]}})", 6);
+  f.PhoneRequest(
+      R"({"TYPE":"NOTI","MSG":"DragStart","PARAM":{"TransferID":8,"FileInfo":[{"Name":"p.txt","Size":5}]}})",
+      6);
   EXPECT_FALSE(f.receiver.IsDragCancelled());
   EXPECT_EQ(5, f.receiver.GetTransferId());
   EXPECT_TRUE(f.lines.Contains("Skip DragStart Message"));
@@ -90,7 +96,8 @@ TEST(CKMSManagerRequestsTest, AClipboardCopyWaitsForThePaste) {
   KmsFixture f;
   IsKMSFileTransferHooking = 0;
   f.PhoneRequest(
-      R"({"TYPE":"NOTI","MSG":"ClipboardFileCopyStart","PARAM":{"TransferID":1,"FileInfo":[{"Name":"c.txt","Size":5}]}})", 3);
+      R"({"TYPE":"NOTI","MSG":"ClipboardFileCopyStart","PARAM":{"TransferID":1,"FileInfo":[{"Name":"c.txt","Size":5}]}})",
+      3);
   EXPECT_EQ(1, IsKMSFileTransferHooking.load());
   EXPECT_EQ(1u, f.receiver.GetFileCount());
   std::lock_guard<std::mutex> hold(f.link.lock);
@@ -103,12 +110,13 @@ TEST(CKMSManagerRequestsTest, TheOfficeSuitesStateAndShare) {
   KmsFixture f;
   RecordingHandover handover(f.log);
   f.device.handover = &handover;
-  f.PhoneRequest(R"({"TYPE":"NOTI","MSG":"TASK_SHR","PARAM":{"OFFICE_NOTI_STATE":1,"OFFICE_NOTI_TITLE":"plan.docx"}})");
+  f.PhoneRequest(
+      R"({"TYPE":"NOTI","MSG":"TASK_SHR","PARAM":{"OFFICE_NOTI_STATE":1,"OFFICE_NOTI_TITLE":"plan.docx"}})");
   f.PhoneRequest(R"({"TYPE":"NOTI","MSG":"TASK_SHR","PARAM":{"OFFICE_NOTI_STATE":0}})");
   const std::vector<std::string> got = f.Gui();
   EXPECT_EQ((std::vector<std::string>{"device.AddOfficeTaskItem 10000 hancom.office plan.docx Office",
-                                      "device.RemoveTaskItemsOfPackage hancom.office", "gui.KMS_OfficeStateChanged 1",
-                                      "gui.KMS_OfficeStateChanged 0"}),
+                                      "device.RemoveTaskItemsOfPackage hancom.office",
+                                      "gui.KMS_OfficeStateChanged 1", "gui.KMS_OfficeStateChanged 0"}),
             got);
   EXPECT_TRUE(f.log.Lines().empty());
   // SHR_INFO with page -1 only marks the share.
@@ -133,12 +141,14 @@ TEST(CKMSManagerRequestsTest, TheOfficeSuitesStateAndShare) {
 }
 
 TEST(CKMSManagerRequestsTest, ThePointerKindsMapToTheirCursors) {
-  const std::pair<int, int> kinds[] = {{1001, 343}, {1002, 348}, {1021, 347}, {1000, 340}, {1004, 340}, {5, 340}};
+  const std::pair<int, int> kinds[] = {{1001, 343}, {1002, 348}, {1021, 347},
+                                       {1000, 340}, {1004, 340}, {5, 340}};
   for (const auto& [kind, cursor] : kinds) {
     KmsFixture f;
-    f.PhoneRequest(R"({"TYPE":"NOTI","MSG":"MOUSE_CURSOR_CHANGE","PARAM":{"MOUSE_CURSOR_ID":)" + std::to_string(kind) +
-                   R"(,"IS_NIGHT_MODE":true}})");
-    EXPECT_EQ((std::vector<std::string>{"window.ApplyPhoneCursor " + std::to_string(cursor)}), f.Gui()) << kind;
+    f.PhoneRequest(R"({"TYPE":"NOTI","MSG":"MOUSE_CURSOR_CHANGE","PARAM":{"MOUSE_CURSOR_ID":)" +
+                   std::to_string(kind) + R"(,"IS_NIGHT_MODE":true}})");
+    EXPECT_EQ((std::vector<std::string>{"window.ApplyPhoneCursor " + std::to_string(cursor)}), f.Gui())
+        << kind;
   }
 }
 
@@ -170,7 +180,8 @@ TEST(CKMSManagerRequestsTest, TheDesktopModesStatesByTheAppsVersion) {
     f.window.viewMode = row.viewMode;
     f.window.loadingPanelVisible = row.loadingPanel;
     f.log.Clear();
-    f.PhoneRequest(R"({"TYPE":"NOTI","MSG":"StartStreaming","PARAM":{"info":)" + std::to_string(row.state) + "}}");
+    f.PhoneRequest(R"({"TYPE":"NOTI","MSG":"StartStreaming","PARAM":{"info":)" + std::to_string(row.state) +
+                   "}}");
     EXPECT_EQ(row.window, f.Gui());
     f.manager->Disconnect();
   }
@@ -191,7 +202,8 @@ TEST(CKMSManagerRequestsTest, FileAddressesOfAnOlderAppAndTheDroppedListDuringAD
 TEST(CKMSManagerRequestsTest, ThePhonesResponses) {
   KmsFixture f;
   // A terminal information without success changes nothing; with it, the phone's display.
-  f.PhoneResponse(R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":false,"REASON":{"CODE":503,"Message":"x"}})");
+  f.PhoneResponse(
+      R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":false,"REASON":{"CODE":503,"Message":"x"}})");
   EXPECT_EQ("720x1280", Rect(f.manager->GetPhoneInfo()._phoneRect.load()));
   f.PhoneResponse(
       R"({"TYPE":"RESP","MSG":"TerminalInfo","RESULT":true,"PARAM":{"IMEI":"35","IMSI":"45","DeviceName":"Tab",)"
@@ -201,7 +213,8 @@ TEST(CKMSManagerRequestsTest, ThePhonesResponses) {
   EXPECT_EQ(3040, GetKmsPhoneResolution().Load().height);
 
   KmsFtSupport restore(false);
-  f.PhoneResponse(R"({"TYPE":"RESP","MSG":"FeatureList","PARAM":{"Version":"1.2","Feature":["KMS_FT_SUPPORTED"]},"RESULT":true})");
+  f.PhoneResponse(
+      R"({"TYPE":"RESP","MSG":"FeatureList","PARAM":{"Version":"1.2","Feature":["KMS_FT_SUPPORTED"]},"RESULT":true})");
   EXPECT_EQ(1, SUtil::IsSupportKmsFt());
 
   // The answer to the PC's offer reaches the UI thread with its result.
@@ -230,9 +243,11 @@ TEST(CKMSManagerRequestsTest, TheManagersOwnMessages) {
   EXPECT_TRUE(f.lines.Contains("Action Message send failed."));
   std::lock_guard<std::mutex> hold(f.link.lock);
   std::vector<std::string> names;
-  for (const auto& s : f.link.sent) names.push_back(std::to_string(s.requestId) + " " + Member(Parse(s.text), "MSG").GetStr());
-  EXPECT_EQ((std::vector<std::string>{"0 DEVICE_ACTION_EVENT", "0 DEVICE_ACTION_EVENT", "0 TASK_SHR", "0 OFFICE_SHR_REQUEST",
-                                      "0 OFFICE_SHR_START", "0 SHR_INFO", "1 KeyboardState", "0 DEVICE_ACTION_EVENT"}),
+  for (const auto& s : f.link.sent)
+    names.push_back(std::to_string(s.requestId) + " " + Member(Parse(s.text), "MSG").GetStr());
+  EXPECT_EQ((std::vector<std::string>{"0 DEVICE_ACTION_EVENT", "0 DEVICE_ACTION_EVENT", "0 TASK_SHR",
+                                      "0 OFFICE_SHR_REQUEST", "0 OFFICE_SHR_START", "0 SHR_INFO",
+                                      "1 KeyboardState", "0 DEVICE_ACTION_EVENT"}),
             names);
 }
 

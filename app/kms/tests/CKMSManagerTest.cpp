@@ -29,8 +29,16 @@ std::string Text(const RECT& r) {
 class ManagerFixture {
  public:
   explicit ManagerFixture(KmsManagerTimes times = {})
-      : link(log), keyboard(log), mouse(log), device(log), window(log), gui(log), sender(static_cast<IKmsLink&>(link)), receiver(static_cast<IKmsLink&>(link)),
-        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver, nullptr, times)) {
+      : link(log),
+        keyboard(log),
+        mouse(log),
+        device(log),
+        window(log),
+        gui(log),
+        sender(static_cast<IKmsLink&>(link)),
+        receiver(static_cast<IKmsLink&>(link)),
+        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver,
+                                              nullptr, times)) {
     manager->SetGUIDelegate(&gui);
     log.Clear();
   }
@@ -126,8 +134,7 @@ TEST(CKMSManagerTest, TheTerminalInfoRequestAsksForTheItemsInTheirOrder) {
   const json::Object terminal = Parse(f.link.sent[0].text);
   EXPECT_EQ("REQ", Member(terminal, "TYPE").GetStr());
   std::string items;
-  for (const json::Value& v : Member(terminal, "PARAM").GetArray())
-    items += v.GetStr() + " ";
+  for (const json::Value& v : Member(terminal, "PARAM").GetArray()) items += v.GetStr() + " ";
   EXPECT_EQ("IMEI IMSI ModelName MouseSpeed Display ", items);
   EXPECT_NE(std::string::npos, f.link.sent[1].text.find("KMS_FT_SUPPORTED"));
 }
@@ -135,7 +142,8 @@ TEST(CKMSManagerTest, TheTerminalInfoRequestAsksForTheItemsInTheirOrder) {
 TEST(CKMSManagerTest, AConnectThatFailsOrHearsNothingEndsDisconnected) {
   const std::pair<const char*, std::function<void(IMorvaneKeldaEventListener&)>> answers[] = {
       {"failed", [](IMorvaneKeldaEventListener& l) { l.onConnectFailed(0, L""); }},
-      {"cannot connect", [](IMorvaneKeldaEventListener& l) { l.onError(-1995, const_cast<char*>("refused")); }},
+      {"cannot connect",
+       [](IMorvaneKeldaEventListener& l) { l.onError(-1995, const_cast<char*>("refused")); }},
       {"disconnected", [](IMorvaneKeldaEventListener& l) { l.onDisconnected(0, L""); }},
       {"silence", [](IMorvaneKeldaEventListener&) {}},
   };
@@ -176,7 +184,9 @@ TEST(CKMSManagerTest, DisconnectFromEachState) {
   };
   // From ST_ACTIVE the link is closed too, so that no link stays up behind ST_DISCONNECTED.
   // ST_CONNECTING only unhooks: its own disconnect is the link's, and the move sender stays.
-  const Row rows[] = {{ST_DISCONNECTED, 0, false, true}, {ST_CONNECTED, 1, true, true}, {ST_ACTIVE, 0, true, true},
+  const Row rows[] = {{ST_DISCONNECTED, 0, false, true},
+                      {ST_CONNECTED, 1, true, true},
+                      {ST_ACTIVE, 0, true, true},
                       {ST_CONNECTING, 0, false, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.from);
@@ -202,7 +212,8 @@ TEST(CKMSManagerTest, TheHooksStartAndStopAndTellTheWindow) {
   f.manager->RunHooks();
   EXPECT_TRUE(f.manager->IsHooked());
   EXPECT_TRUE(f.manager->IsKmsHookRequested());
-  EXPECT_EQ((std::vector<std::string>{"keyboard.RunHook", "mouse.RunHook", "mouse.StartMouseMoveThread"}), f.log.Lines());
+  EXPECT_EQ((std::vector<std::string>{"keyboard.RunHook", "mouse.RunHook", "mouse.StartMouseMoveThread"}),
+            f.log.Lines());
   f.mouse.moveThreadRunning = true;
   f.manager->RunHooks();
   EXPECT_EQ(1u, f.Only("mouse.StartMouseMoveThread").size());
@@ -211,8 +222,9 @@ TEST(CKMSManagerTest, TheHooksStartAndStopAndTellTheWindow) {
   EXPECT_FALSE(f.manager->IsKmsHookRequested());
   f.log.Clear();
   f.dispatcher.RunInvokes();
-  EXPECT_EQ((std::vector<std::string>{"gui.KMS_HooksStarted", "gui.KMS_HooksStarted", "gui.KMS_HooksStopped"}),
-            f.log.Lines());
+  EXPECT_EQ(
+      (std::vector<std::string>{"gui.KMS_HooksStarted", "gui.KMS_HooksStarted", "gui.KMS_HooksStopped"}),
+      f.log.Lines());
   // Without the window the records are still taken and dropped.
   f.manager->SetGUIDelegate(nullptr);
   f.manager->RunHooks();
@@ -278,9 +290,11 @@ TEST(CKMSManagerTest, ThePhonesDisplayReplacesTheDefaultAndATurnRecentresTheCurs
 }
 
 TEST(CKMSManagerTest, TheMouseSpeedFromThePhone) {
-  const std::pair<double, const char*> rows[] = {
-      {0.5, "mouse.SetMouseSpeed 0.500000"}, {10, "mouse.SetMouseSpeed 10.000000"},
-      {70, "mouse.SetMouseSpeed 1.200000"},  {0, nullptr}, {-3, nullptr}};
+  const std::pair<double, const char*> rows[] = {{0.5, "mouse.SetMouseSpeed 0.500000"},
+                                                 {10, "mouse.SetMouseSpeed 10.000000"},
+                                                 {70, "mouse.SetMouseSpeed 1.200000"},
+                                                 {0, nullptr},
+                                                 {-3, nullptr}};
   for (const auto& [speed, line] : rows) {
     ManagerFixture f;
     f.manager->SetMouseSpeed(speed);

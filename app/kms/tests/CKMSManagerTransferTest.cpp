@@ -34,14 +34,14 @@ TEST(CKMSManagerTransferTest, AnAcceptedOfferSendsEveryFileAndTheWindowFollows) 
   f.manager->onSendFileTransmissionSuccess(W(second), 200);
   EXPECT_FALSE(f.manager->IsSending());
   EXPECT_TRUE(f.lines.Contains("File Transfer Completed"));
-  EXPECT_EQ((std::vector<std::string>{
-                "window.ClearPhoneScreenInputPaused",
-                "gui.KMS_UploadStarted " + first + " f0.bin 100 2 300 0 Galaxy",
-                "gui.KMS_UploadProgressReceived 60", "gui.KMS_UploadProgressReceived 100",
-                "gui.KMS_UploadSucceeded 100 2 0",
-                "gui.KMS_UploadStarted " + second + " f1.bin 200 2 300 1 Galaxy",
-                "gui.KMS_UploadProgressReceived 200", "gui.KMS_UploadSucceeded 200 2 1"}),
-            f.Gui());
+  EXPECT_EQ(
+      (std::vector<std::string>{"window.ClearPhoneScreenInputPaused",
+                                "gui.KMS_UploadStarted " + first + " f0.bin 100 2 300 0 Galaxy",
+                                "gui.KMS_UploadProgressReceived 60", "gui.KMS_UploadProgressReceived 100",
+                                "gui.KMS_UploadSucceeded 100 2 0",
+                                "gui.KMS_UploadStarted " + second + " f1.bin 200 2 300 1 Galaxy",
+                                "gui.KMS_UploadProgressReceived 200", "gui.KMS_UploadSucceeded 200 2 1"}),
+      f.Gui());
 }
 
 TEST(CKMSManagerTransferTest, TheLastFileOfATransferWithSomeCorruptedFilesRaisesItsNotice) {
@@ -60,8 +60,10 @@ TEST(CKMSManagerTransferTest, ASendTheLinkRefusesStopsTheTransfer) {
     SCOPED_TRACE(first ? "first" : "next");
     KmsFixture f;
     f.Offer(2);
-    if (first) f.link.sendFileResults = {-1};
-    else f.link.sendFileResults = {0, -1};
+    if (first)
+      f.link.sendFileResults = {-1};
+    else
+      f.link.sendFileResults = {0, -1};
     f.Answer(true);
     if (!first) f.manager->onSendFileTransmissionSuccess(W(f.link.files[0].path), 100);
     EXPECT_FALSE(f.manager->IsSending());
@@ -147,10 +149,12 @@ TEST(CKMSManagerTransferTest, WithTheWindowClosedTheHandlersStillAnswer) {
   f.receiver.SetTargetFolder(W(f.folder.string() + "/"));
   f.receiver.SetFolderPicker([](const CString&, CString&) { return false; });
   f.manager->onReceiveFileTransmissionSuccess(L"a.txt", L"a.txt", 5);
-  auto offer = std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_REQ);
+  auto offer =
+      std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_REQ);
   offer->nRequestId = 41;
   f.dispatcher.PostInvoke(std::move(offer), f.manager.get());
-  EXPECT_EQ((std::vector<std::string>{"window.ShowFileTransferCompletePopup 1 " + f.folder.string() + "/"}), f.Gui());
+  EXPECT_EQ((std::vector<std::string>{"window.ShowFileTransferCompletePopup 1 " + f.folder.string() + "/"}),
+            f.Gui());
   std::lock_guard<std::mutex> hold(f.link.lock);
   ASSERT_FALSE(f.link.sent.empty());
   EXPECT_TRUE(f.link.sent.back().response);
@@ -170,10 +174,10 @@ TEST(CKMSManagerTransferTest, EndsOfATransferAndTheReceiveHandlersQuestions) {
   f.manager->onReceiveFileTransmissionCanceled(L"y", L"y");
   f.manager->onShowPopupDuplicateFile(4, 2, L"z.txt");
   f.manager->onCancelFile(true);
-  EXPECT_EQ((std::vector<std::string>{"window.PostCommand 2035", "window.PostCommand 2035", "gui.KMS_UploadCancelled 0",
-                                      "gui.KMS_UploadCancelled 1", "gui.KMS_UploadFailed -7 0",
-                                      "gui.KMS_DownloadFailed 0", "gui.KMS_DownloadCancelled",
-                                      "gui.KMS_DuplicateFileCount 4 2", "gui.KMS_TransferStopped 1"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "window.PostCommand 2035", "window.PostCommand 2035", "gui.KMS_UploadCancelled 0",
+                "gui.KMS_UploadCancelled 1", "gui.KMS_UploadFailed -7 0", "gui.KMS_DownloadFailed 0",
+                "gui.KMS_DownloadCancelled", "gui.KMS_DuplicateFileCount 4 2", "gui.KMS_TransferStopped 1"}),
             f.Gui());
   EXPECT_FALSE(f.manager->IsSending());
 }
@@ -240,7 +244,9 @@ TEST(CKMSManagerTransferTest, TheScansNoticesReachTheWindow) {
   f.manager->OnLongFileName();
   f.manager->OnDropManyFile();
   f.manager->onFileTransferBusy();
-  EXPECT_EQ((std::vector<std::string>{"gui.KMS_PostCommand2", "gui.KMS_PostCommand1", "gui.KMS_PostCommand5"}), f.Gui());
+  EXPECT_EQ(
+      (std::vector<std::string>{"gui.KMS_PostCommand2", "gui.KMS_PostCommand1", "gui.KMS_PostCommand5"}),
+      f.Gui());
   EXPECT_FALSE(f.manager->IsConnected());
 }
 

@@ -60,8 +60,12 @@ class CallLog {
 class RecordingKmsLink : public RecordingLink, public IKmsLink {
  public:
   explicit RecordingKmsLink(CallLog& log) : _log(log) {}
-  int sendCommonRequest(int u, int id, unsigned char* d, int n) override { return RecordingLink::sendCommonRequest(u, id, d, n); }
-  int sendCommonResponse(int u, int id, unsigned char* d, int n) override { return RecordingLink::sendCommonResponse(u, id, d, n); }
+  int sendCommonRequest(int u, int id, unsigned char* d, int n) override {
+    return RecordingLink::sendCommonRequest(u, id, d, n);
+  }
+  int sendCommonResponse(int u, int id, unsigned char* d, int n) override {
+    return RecordingLink::sendCommonResponse(u, id, d, n);
+  }
   int sendFile(CString p, CString r, int u) override { return RecordingLink::sendFile(p, r, u); }
   int cancelSendFile() override { return RecordingLink::cancelSendFile(); }
   int cancelRecvFile() override { return RecordingLink::cancelRecvFile(); }
@@ -118,7 +122,9 @@ class RecordingHook : public Base {
   int GetStatus() override { return 0; }
   void SetObserver(IInputObserver*) override { Add("SetObserver"); }
   void RemoveObserver() override { Add("RemoveObserver"); }
-  void SetPhoneInfo(PhoneInfo* phone) override { Add(std::string("SetPhoneInfo ") + (phone ? "set" : "null")); }
+  void SetPhoneInfo(PhoneInfo* phone) override {
+    Add(std::string("SetPhoneInfo ") + (phone ? "set" : "null"));
+  }
   void SetHotKeyManager(SHotKeyManager* keys) override {
     Add(std::string("SetHotKeyManager ") + (keys ? "set" : "null"));
   }
@@ -171,8 +177,9 @@ class RecordingDeviceLogic : public IKMSDeviceLogic {
   void OpenHandoverDocument() override { _log.Add("device.OpenHandoverDocument"); }
   IKmsTaskHandover* GetTaskHandover() override { return handover; }
   bool AddOfficeTaskItem(const KmsOfficeTaskItem& item) override {
-    _log.Add("device.AddOfficeTaskItem " + std::to_string(item.id) + " " + win::WideToUtf8(item.packageName.str()) +
-             " " + win::WideToUtf8(item.text.str()) + " " + win::WideToUtf8(item.taskName.str()));
+    _log.Add("device.AddOfficeTaskItem " + std::to_string(item.id) + " " +
+             win::WideToUtf8(item.packageName.str()) + " " + win::WideToUtf8(item.text.str()) + " " +
+             win::WideToUtf8(item.taskName.str()));
     return true;
   }
   bool RemoveTaskItemsOfPackage(const CString& package) override {
@@ -194,8 +201,8 @@ class RecordingWindow : public IKmsMainWindow {
   explicit RecordingWindow(CallLog& log) : _log(log) {}
   void PostCommand(int id) override { _log.Add("window.PostCommand " + std::to_string(id)); }
   void ShowCommonPopup(const CString& title, const CString& message, int option) override {
-    _log.Add("window.ShowCommonPopup " + win::WideToUtf8(title.str()) + " | " + win::WideToUtf8(message.str()) +
-             " | " + std::to_string(option));
+    _log.Add("window.ShowCommonPopup " + win::WideToUtf8(title.str()) + " | " +
+             win::WideToUtf8(message.str()) + " | " + std::to_string(option));
   }
   void ClearPhoneScreenInputPaused() override { _log.Add("window.ClearPhoneScreenInputPaused"); }
   bool IsPssFileTransferBusy() override { return pssBusy; }
@@ -214,7 +221,8 @@ class RecordingWindow : public IKmsMainWindow {
   bool loadingPanelVisible = false;
   int viewMode = 0;
   void ShowFileTransferCompletePopup(int count, const CString& folder) override {
-    _log.Add("window.ShowFileTransferCompletePopup " + std::to_string(count) + " " + win::WideToUtf8(folder.str()));
+    _log.Add("window.ShowFileTransferCompletePopup " + std::to_string(count) + " " +
+             win::WideToUtf8(folder.str()));
   }
   bool pssBusy = false;
 
@@ -237,7 +245,9 @@ class RecordingDragOut : public IKmsDragOutHandler {
 class RecordingHandover : public IKmsTaskHandover {
  public:
   explicit RecordingHandover(CallLog& log) : _log(log) {}
-  void SetOfficeActive(bool active) override { _log.Add(std::string("handover.SetOfficeActive ") + (active ? "1" : "0")); }
+  void SetOfficeActive(bool active) override {
+    _log.Add(std::string("handover.SetOfficeActive ") + (active ? "1" : "0"));
+  }
   void SetPageNumber(int page) override { _log.Add("handover.SetPageNumber " + std::to_string(page)); }
   bool IsOfficeDocumentActive() override { return documentActive; }
   int GetPageNumber() override { return 12; }
@@ -259,30 +269,37 @@ class RecordingGui : public IKMSGUIDeleagte {
   void KMS_UploadPrepare(CString, CString) override { Add("KMS_UploadPrepare"); }
   void KMS_UploadStarted(CString path, CString name, uint64_t size, int count, uint64_t total, int index,
                          CString phone) override {
-    Add("KMS_UploadStarted " + U(path) + " " + U(name) + " " + std::to_string(size) + " " + std::to_string(count) +
-        " " + std::to_string(total) + " " + std::to_string(index) + " " + U(phone));
+    Add("KMS_UploadStarted " + U(path) + " " + U(name) + " " + std::to_string(size) + " " +
+        std::to_string(count) + " " + std::to_string(total) + " " + std::to_string(index) + " " + U(phone));
   }
   void KMS_UploadProgressReceived(CString, uint64_t bytes) override {
     Add("KMS_UploadProgressReceived " + std::to_string(bytes));
   }
   void KMS_UploadSucceeded(CString, uint64_t size, CString, int count, int index) override {
-    Add("KMS_UploadSucceeded " + std::to_string(size) + " " + std::to_string(count) + " " + std::to_string(index));
+    Add("KMS_UploadSucceeded " + std::to_string(size) + " " + std::to_string(count) + " " +
+        std::to_string(index));
   }
   void KMS_UploadFailed(CString, int code, int cancelled) override {
     Add("KMS_UploadFailed " + std::to_string(code) + " " + std::to_string(cancelled));
   }
   void KMS_UploadCancelled(CString, int flag) override { Add("KMS_UploadCancelled " + std::to_string(flag)); }
   void KMS_DownloadPrepare(CString, CString) override { Add("KMS_DownloadPrepare"); }
-  void KMS_DownloadStarted(CString name, CString stored, CString folder, uint64_t size, int count, uint64_t total,
-                           int index, CString phone) override {
-    Add("KMS_DownloadStarted " + U(name) + " " + U(stored) + " " + U(folder) + " " + std::to_string(size) + " " +
-        std::to_string(count) + " " + std::to_string(total) + " " + std::to_string(index) + " " + U(phone));
+  void KMS_DownloadStarted(CString name, CString stored, CString folder, uint64_t size, int count,
+                           uint64_t total, int index, CString phone) override {
+    Add("KMS_DownloadStarted " + U(name) + " " + U(stored) + " " + U(folder) + " " + std::to_string(size) +
+        " " + std::to_string(count) + " " + std::to_string(total) + " " + std::to_string(index) + " " +
+        U(phone));
   }
-  void KMS_DownloadProgressReceived(CString, CString, uint64_t) override { Add("KMS_DownloadProgressReceived"); }
+  void KMS_DownloadProgressReceived(CString, CString, uint64_t) override {
+    Add("KMS_DownloadProgressReceived");
+  }
   void KMS_DownloadSucceeded(CString, CString, uint64_t size, int index, int count) override {
-    Add("KMS_DownloadSucceeded " + std::to_string(size) + " " + std::to_string(index) + " " + std::to_string(count));
+    Add("KMS_DownloadSucceeded " + std::to_string(size) + " " + std::to_string(index) + " " +
+        std::to_string(count));
   }
-  void KMS_TransferStopped(bool stopped) override { Add(std::string("KMS_TransferStopped ") + (stopped ? "1" : "0")); }
+  void KMS_TransferStopped(bool stopped) override {
+    Add(std::string("KMS_TransferStopped ") + (stopped ? "1" : "0"));
+  }
   void KMS_DuplicateFileCount(int count, int number) override {
     Add("KMS_DuplicateFileCount " + std::to_string(count) + " " + std::to_string(number));
   }
@@ -302,7 +319,9 @@ class RecordingGui : public IKMSGUIDeleagte {
   void KMS_DeviceMessageCount(int) override { Add("KMS_DeviceMessageCount"); }
   void KMS_DeviceCallCount(int) override { Add("KMS_DeviceCallCount"); }
   void KMS_Reserved28(CString, CString, CString, CString) override { Add("KMS_Reserved28"); }
-  void KMS_OfficeStateChanged(CString, int state) override { Add("KMS_OfficeStateChanged " + std::to_string(state)); }
+  void KMS_OfficeStateChanged(CString, int state) override {
+    Add("KMS_OfficeStateChanged " + std::to_string(state));
+  }
   void KMS_HooksStarted() override { Add("KMS_HooksStarted"); }
   void KMS_HooksStopped() override { Add("KMS_HooksStopped"); }
 

@@ -19,9 +19,17 @@ using Record = SKMSGUIDelegateInvokeArgument;
 class KmsFixture {
  public:
   explicit KmsFixture(KmsManagerTimes times = Fast())
-      : link(log), keyboard(log), mouse(log), device(log), window(log), gui(log), dragOut(log),
-        sender(static_cast<IKmsLink&>(link)), receiver(static_cast<IKmsLink&>(link)),
-        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver, &dragOut, times)) {
+      : link(log),
+        keyboard(log),
+        mouse(log),
+        device(log),
+        window(log),
+        gui(log),
+        dragOut(log),
+        sender(static_cast<IKmsLink&>(link)),
+        receiver(static_cast<IKmsLink&>(link)),
+        manager(std::make_unique<CKMSManager>(link, keyboard, mouse, device, window, &sender, &receiver,
+                                              &dragOut, times)) {
     manager->SetGUIDelegate(&gui);
     folder = FreshFolder("transfer");
     log.Clear();
@@ -50,7 +58,8 @@ class KmsFixture {
     sender.SetErrorCode(errorCode);
   }
   void Answer(bool result, int code = 0) {
-    auto record = std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_RESP);
+    auto record =
+        std::make_unique<Record>(Record::KMS_GUI_DELEGATE_CATEGORY, Record::KMS_INIT_FILE_TRANSFER_RESP);
     record->bResult = result;
     record->nCode = code;
     record->strReason = L"reason";

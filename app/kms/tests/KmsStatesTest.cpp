@@ -13,8 +13,7 @@ using namespace kms_test;
 
 class StatesFixture : public IStateController {
  public:
-  StatesFixture()
-      : link(log), active(link), connected(link), connecting(link), disconnected(link) {
+  StatesFixture() : link(log), active(link), connected(link), connecting(link), disconnected(link) {
     for (IState* s : All()) s->Bind(this);
     current = &disconnected;
   }
@@ -53,10 +52,12 @@ TEST(KmsStatesTest, EachStateAnswersEachRequestWithItsCode) {
   };
   const Row rows[] = {
       {ST_DISCONNECTED, KMS_STATE_DONE, KMS_STATE_NOT_CONNECTED, KMS_STATE_NOT_ACTIVE, KMS_STATE_DONE},
-      {ST_CONNECTING, KMS_STATE_BUSY_CONNECTING, KMS_STATE_BUSY_CONNECTING, KMS_STATE_BUSY_CONNECTING, KMS_STATE_DONE},
+      {ST_CONNECTING, KMS_STATE_BUSY_CONNECTING, KMS_STATE_BUSY_CONNECTING, KMS_STATE_BUSY_CONNECTING,
+       KMS_STATE_DONE},
       {ST_CONNECTED, KMS_STATE_ALREADY_CONNECTED, KMS_STATE_DONE, KMS_STATE_NOT_ACTIVE, KMS_STATE_DONE},
       {ST_ACTIVE, KMS_STATE_ALREADY_CONNECTED, KMS_STATE_ALREADY_ACTIVE, KMS_STATE_DONE, KMS_STATE_DONE},
-      {ST_PSS_RUNNING, KMS_STATE_PSS_RUNNING, KMS_STATE_PSS_RUNNING, KMS_STATE_PSS_RUNNING, KMS_STATE_PSS_RUNNING},
+      {ST_PSS_RUNNING, KMS_STATE_PSS_RUNNING, KMS_STATE_PSS_RUNNING, KMS_STATE_PSS_RUNNING,
+       KMS_STATE_PSS_RUNNING},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(GetStateTypeName(row.type));
@@ -72,9 +73,9 @@ TEST(KmsStatesTest, EachStateAnswersEachRequestWithItsCode) {
 }
 
 TEST(KmsStatesTest, TheNamesOfTheTypesAndOfAnyOtherNumber) {
-  const std::pair<int, std::wstring> names[] = {{0, L"ST_DISCONNECTED"}, {1, L"ST_CONNECTING"}, {2, L"ST_CONNECTED"},
-                                                {3, L"ST_ACTIVE"},       {4, L"ST_PSS_RUNNING"}, {5, L"NOT_DEFINED"},
-                                                {-1, L"NOT_DEFINED"}};
+  const std::pair<int, std::wstring> names[] = {
+      {0, L"ST_DISCONNECTED"}, {1, L"ST_CONNECTING"}, {2, L"ST_CONNECTED"}, {3, L"ST_ACTIVE"},
+      {4, L"ST_PSS_RUNNING"},  {5, L"NOT_DEFINED"},   {-1, L"NOT_DEFINED"}};
   for (const auto& [type, name] : names) EXPECT_EQ(name, GetStateTypeName(type));
 }
 
