@@ -1,18 +1,21 @@
 // The PC side of the keyboard-and-mouse link to the phone: connects and disconnects it through
 // the input and file link library, keeps its state (KmsStates.h), starts and stops the two
-// input hooks, answers the link's connection callbacks and hands what the user sees to the UI
-// thread as dispatcher records that it carries out itself.
+// input hooks, answers the link's callbacks and the phone's requests and responses, sends its own
+// messages, steers the file-transfer handlers and the scanner of files to send, and hands what
+// the user sees to the UI thread as dispatcher records that it carries out itself.
 //
 // There is one, a member of the device logic, built on what the device logic gives it: the
-// link, both hooks, the device logic's own part, the main program's windows and the two
-// file-transfer handlers. The link's file callbacks drive the handlers and become records of
-// FILE_TRANSFER_CATEGORY for the main window's progress.
+// link, both hooks, the device logic's own part, the main program's windows, the two
+// file-transfer handlers and the drag-out handler. The link's file callbacks drive the handlers
+// and become records of FILE_TRANSFER_CATEGORY for the main window's progress.
 //
 // Threads: Initialize, Connect, Disconnect, RunHooks and StopHooks on the device logic's
-// threads; the IMorvaneKeldaEventListener operations on the link's notify thread and onPrintLog
-// on its log thread; Dispatcher_Invoked on the UI thread; SetGUIDelegate on the UI thread. Connect
-// is serialised by its own lock; the callbacks take no lock, they write the connect result and
-// then signal the connect event. The flags shared between threads are atomic.
+// threads; the IMorvaneKeldaEventListener operations (the phone's requests and responses among
+// them) on the link's notify thread and onPrintLog on its log thread; OnDropFilesInPhone and
+// the scanner's other calls on the scanner's workers; Dispatcher_Invoked and SetGUIDelegate on
+// the UI thread; the senders on any thread. Connect is serialised by its own lock; the callbacks
+// take no lock, they write the connect result and then signal the connect event. The flags
+// shared between threads are atomic.
 #pragma once
 
 #include <atomic>
