@@ -160,13 +160,43 @@ int GetSystemMetrics(int index) {
 
 UINT GetDpiForSystem() { return UINT(backend::Windows().Dpi()); }
 
-BOOL SystemParametersInfoW(UINT action, UINT, void* pv, UINT) {
-  if (action != SPI_GETWHEELSCROLLLINES || !pv) {
+BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT) {
+  const auto refuse = [] {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+  };
+  constexpr UINT kLongestScreenSaverTimeout = 32767;
+  switch (action) {
+    case SPI_GETWHEELSCROLLLINES:
+      if (!pv) return refuse();
+      *static_cast<UINT*>(pv) = 3;
+      return TRUE;
+    case SPI_GETSCREENSAVETIMEOUT:
+      if (!pv) return refuse();
+      *static_cast<int*>(pv) = backend::Windows().ScreenSaver().timeout;
+      return TRUE;
+    case SPI_GETSCREENSAVEACTIVE:
+      if (!pv) return refuse();
+      *static_cast<BOOL*>(pv) = backend::Windows().ScreenSaver().active ? TRUE : FALSE;
+      return TRUE;
+    case SPI_GETSCREENSAVERRUNNING:
+      if (!pv) return refuse();
+      *static_cast<BOOL*>(pv) = backend::Windows().ScreenSaver().running ? TRUE : FALSE;
+      return TRUE;
+    case SPI_SETSCREENSAVETIMEOUT: {
+      if (param == 0 || param > kLongestScreenSaverTimeout) return refuse();
+      auto& windows = backend::Windows();
+      windows.SetScreenSaver(int(param), windows.ScreenSaver().active);
+      return TRUE;
+    }
+    case SPI_SETSCREENSAVEACTIVE: {
+      auto& windows = backend::Windows();
+      windows.SetScreenSaver(windows.ScreenSaver().timeout, param != 0);
+      return TRUE;
+    }
+    default:
+      return refuse();
   }
-  *static_cast<UINT*>(pv) = 3;
-  return TRUE;
 }
 
 UINT_PTR SHAppBarMessage(DWORD message, APPBARDATA* data) {
