@@ -1,6 +1,6 @@
 // Draws the toolkit's skin into a program folder: the pictures below image/ (each also at
 // twice the size below image/WQXGA/), among them the gallery's own below image/Gallery/, and
-// the loading animation's frames below resources/png/. Every picture is our own drawing, made with cairo at
+// the loading animation's frames and the notice icon below resources/png/. Every picture is our own drawing, made with cairo at
 // build time.
 //
 //   kelda-skin <program folder>
@@ -172,6 +172,23 @@ bool SpinnerFrame(const std::string& path, int size, int frame, int frames, int 
   return ok;
 }
 
+// The program's notice icon: a phone screen on a rounded blue tile.
+bool NoticeIcon(const std::string& path, int size) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(s);
+  RoundedRect(cr, 0, 0, size, size, size * 0.22);
+  cairo_set_source_rgba(cr, 0.16, 0.44, 0.87, 1);
+  cairo_fill(cr);
+  RoundedRect(cr, size * 0.32, size * 0.18, size * 0.36, size * 0.64, size * 0.07);
+  cairo_set_source_rgba(cr, 1, 1, 1, 1);
+  cairo_set_line_width(cr, size / 12.0);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  bool ok = Write(s, path);
+  cairo_surface_destroy(s);
+  return ok;
+}
+
 // The gallery's own pictures: a round image button in four looks, the check box's eight
 // boxes, an icon and a landscape for the static picture.
 bool GalleryPictures(const std::string& folder, int k) {
@@ -311,6 +328,7 @@ int main(int argc, char** argv) {
     ok = SpinnerFrame(root + "/resources/png/" + std::to_string(40345 + i) + ".png", 48, i, 60, 12) && ok;
   for (int i = 0; i < 210; ++i)
     ok = SpinnerFrame(root + "/resources/png/" + std::to_string(465 + i) + ".png", 96, i, 210, 16) && ok;
+  ok = NoticeIcon(root + "/resources/png/21987.png", 24) && ok;
   cairo_debug_reset_static_data();
   return ok ? 0 : 1;
 }
