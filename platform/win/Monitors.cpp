@@ -166,23 +166,21 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT) {
     return FALSE;
   };
   constexpr UINT kLongestScreenSaverTimeout = 32767;
+  // A query's answer into pv, which must be there.
+  const auto answer = [&](auto value) {
+    if (!pv) return refuse();
+    *static_cast<decltype(value)*>(pv) = value;
+    return TRUE;
+  };
   switch (action) {
     case SPI_GETWHEELSCROLLLINES:
-      if (!pv) return refuse();
-      *static_cast<UINT*>(pv) = 3;
-      return TRUE;
+      return answer(UINT(3));
     case SPI_GETSCREENSAVETIMEOUT:
-      if (!pv) return refuse();
-      *static_cast<int*>(pv) = backend::Windows().ScreenSaver().timeout;
-      return TRUE;
+      return answer(int(backend::Windows().ScreenSaver().timeout));
     case SPI_GETSCREENSAVEACTIVE:
-      if (!pv) return refuse();
-      *static_cast<BOOL*>(pv) = backend::Windows().ScreenSaver().active ? TRUE : FALSE;
-      return TRUE;
+      return answer(BOOL(backend::Windows().ScreenSaver().active ? TRUE : FALSE));
     case SPI_GETSCREENSAVERRUNNING:
-      if (!pv) return refuse();
-      *static_cast<BOOL*>(pv) = backend::Windows().ScreenSaver().running ? TRUE : FALSE;
-      return TRUE;
+      return answer(BOOL(backend::Windows().ScreenSaver().running ? TRUE : FALSE));
     case SPI_SETSCREENSAVETIMEOUT: {
       if (param == 0 || param > kLongestScreenSaverTimeout) return refuse();
       auto& windows = backend::Windows();
