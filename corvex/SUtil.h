@@ -15,6 +15,7 @@
 #include "platform/sync/CTime.h"
 #include "platform/text/CString.h"
 #include "platform/text/Locale.h"
+#include "platform/win/WinDef.h"
 
 // What SUtil::IsConnectedToInternet answers.
 enum INTERNET_STATUS : int32_t {
@@ -31,6 +32,20 @@ enum tagFAQLCID : uint16_t {};
 struct FAQLCIDITEM {
   CString name;
   tagFAQLCID id;
+};
+
+// The taskbar as SUtil::GetSystemTaskBarInfo reports it: the taskbar window's rectangle, then
+// the shell's app-bar record for it (its edge: 0 left, 1 top, 2 right, 3 bottom).
+struct TaskBarInfo {
+  RECT rect{};
+  struct AppBarData {
+    DWORD cbSize = 0;
+    HWND hWnd = nullptr;
+    UINT uCallbackMessage = 0;
+    UINT uEdge = 0;
+    RECT rc{};
+    LPARAM lParam = 0;
+  } appBar;
 };
 
 class SDownloadControl;
@@ -300,6 +315,13 @@ class CORVEX_API SUtil {
   // empty, after them. The help site is a setting (corvex/settings/HelperSettings.h).
   static void OpenFAQURLInWindowsDefaultBroswer(CString extraQuery);
   static void OpenReportErrorWindowsDefaultBroswer(CString extraQuery);
+  // The taskbar of the primary monitor. The desktop's panels are what the work area leaves
+  // out of the monitor: the widest band taken from one edge is the taskbar. A desktop without
+  // a panel reports an empty band along the monitor's bottom, so that what is placed beside
+  // the taskbar sits in the bottom corner.
+  static TaskBarInfo GetSystemTaskBarInfo();
+  // The same from a monitor's and its work area's rectangles.
+  static TaskBarInfo TaskBarFromWorkArea(const RECT& monitor, const RECT& work);
 
   // --- System version, machine, process and desktop queries ---------------------------------
   // The Windows version is the layer's record, a current Windows 10: IsWindows7 answers 0,

@@ -1,4 +1,4 @@
-// The error reporter's window until it has a skinned one: the percent as lines on standard
+// The error reporter's window where there is no display: the percent as lines on standard
 // output, then the archive's path (or the failure), and a Cancel for each signal that the
 // cancel descriptor delivers (the program passes SIGINT and SIGTERM).
 #pragma once

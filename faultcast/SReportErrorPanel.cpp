@@ -176,11 +176,7 @@ void SReportErrorPanel::RemoveTemporaryFolder(const std::string& folder) {
   ::rmdir(folder.c_str());
 }
 
-void SReportErrorPanel::StartCompressfaultcastTh() {
-  constexpr const wchar_t* kFunction = L"SReportErrorPanel::StartCompressfaultcastTh";
-  Enter(kFunction);
-  // 1. The archive's name from the local time.
-  const uint64_t fileTime = _clock->NowFileTime();
+CString SReportErrorPanel::ArchivePath(uint64_t fileTime) {
   win::FILETIME utc{DWORD(fileTime), DWORD(fileTime >> 32)}, local{};
   SYSTEMTIME now{};
   win::FileTimeToLocalFileTime(&utc, &local);
@@ -189,6 +185,14 @@ void SReportErrorPanel::StartCompressfaultcastTh() {
   archive.Format(L"%s/MorvaneKeldaLog_%04d-%02d-%02d_%02d-%02d-%02d.zip",
                  win::fs::FolderPathW(win::fs::Folder::Desktop).c_str(), int(now.wYear), int(now.wMonth),
                  int(now.wDay), int(now.wHour), int(now.wMinute), int(now.wSecond));
+  return archive;
+}
+
+void SReportErrorPanel::StartCompressfaultcastTh() {
+  constexpr const wchar_t* kFunction = L"SReportErrorPanel::StartCompressfaultcastTh";
+  Enter(kFunction);
+  // 1. The archive's name from the local time.
+  const CString archive = ArchivePath(_clock->NowFileTime());
   {
     std::lock_guard<std::mutex> guard(_lock);
     _archivePath = archive;

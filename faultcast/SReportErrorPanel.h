@@ -78,6 +78,10 @@ class SReportErrorPanel {
   bool ExecuteShell(const CString& verb, const std::string& program, const std::vector<std::string>& args,
                     const CString& outputPath);
   void SetProgress(int step);
+  // "<desktop>/MorvaneKeldaLog_<local date>_<time>.zip" for a time (FILETIME units, UTC).
+  static CString ArchivePath(uint64_t fileTime);
+  // The panel's clock.
+  win::Clock& GetClock() { return *_clock; }
 
   // What the window shows; any thread.
   struct View {

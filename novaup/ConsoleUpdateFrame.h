@@ -1,4 +1,4 @@
-// The update client's window until it has a skinned one: the panel's progress as lines on
+// The update client's window where there is no display: the panel's progress as lines on
 // standard output, a failed download given up, and a confirmed Cancel for each signal that
 // the cancel descriptor delivers (the program passes SIGINT and SIGTERM).
 #pragma once

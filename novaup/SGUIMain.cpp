@@ -6,6 +6,9 @@
 #include "platform/sync/Sync.h"
 #include "platform/text/DebugOutput.h"
 #include "platform/text/Format.h"
+#include "platform/win/backend/Backend.h"
+#include "toolkit/core/SImageBindingTaskOperator.h"
+#include "toolkit/rendering/SFont.h"
 
 namespace {
 
@@ -21,6 +24,7 @@ SGUIMain::SGUIMain(CString commandLine, int cancelFd, FILE* out)
     : _commandLine(std::move(commandLine)), _cancelFd(cancelFd), _out(out) {}
 
 SGUIMain::~SGUIMain() {
+  _window.reset();
   _frame.reset();
   ReleaseInstanceMutex();
 }
@@ -48,14 +52,31 @@ BOOL SGUIMain::InitInstance() {
     return FALSE;
   }
   EnvironVar::SetIsLiveupdating(1);
+  if (win::backend::Chosen() == win::backend::Kind::X11) return ShowWindowFrame() ? TRUE : FALSE;
   _frame = std::make_unique<ConsoleUpdateFrame>(_downloadUrl, _cancelFd, _out);
   _frame->Create();
   _frame->Show();
   return TRUE;
 }
 
+bool SGUIMain::ShowWindowFrame() {
+  SImageBindingTaskOperator::GetInstance()->Start();
+  _imageWorker = true;
+  SFontTable::Initialize(EnvironVar::GetLanguage().str(), 0, nullptr);
+  _window = std::make_unique<SMainDialogFrame>(_downloadUrl);
+  m_pMainWnd = _window.get();
+  if (!_window->Make()) return false;
+  _window->CenterWindow();
+  // The first show makes the panel visible, which starts the download.
+  _window->ShowWindow(win::SW_SHOW);
+  _window->UpdateWindow();
+  return true;
+}
+
 int SGUIMain::Run() {
   if (_frame) _frame->RunLoop();
+  // The toolkit's loop, with the animations on, until the window has gone; then ExitInstance.
+  if (_window) return SGUIApp::Run();
   return ExitInstance();
 }
 
@@ -66,7 +87,14 @@ int SGUIMain::ExitInstance() {
   win::OutputDebugStringW(line.GetString());
   // The web client's worker ends with the window, before the flag is given back.
   _frame.reset();
+  m_pMainWnd = nullptr;
+  _window.reset();
   if (!g_bExitCausedByError) EnvironVar::SetIsLiveupdating(0);
+  if (_imageWorker) {
+    SFontTable::Clear();
+    SImageBindingTaskOperator::GetInstance()->Stop();
+    _imageWorker = false;
+  }
   ReleaseInstanceMutex();
   return 0;
 }

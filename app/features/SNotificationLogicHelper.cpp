@@ -4,8 +4,12 @@
 #include <cwchar>
 #include <string>
 
+#include "app/features/FeatureHost.h"
 #include "app/features/PhoneNames.h"
+#include "app/features/SNotificationController.h"
+#include "app/features/SRSharedItemListCtrl.h"
 #include "app/features/TextFields.h"
+#include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
 #include "platform/fs/Fs.h"
@@ -22,12 +26,60 @@ int32_t LeadingNumber(const std::wstring& text) { return int32_t(std::wcstol(tex
 
 }  // namespace
 
+SNotificationLogicHelper::SNotificationLogicHelper() {
+  _avatarFolder = SUtil::GetUserTempFolder(L"Avatar");
+  InitCheckSettings();
+  InitTempFolderCheck();
+}
+
+void SNotificationLogicHelper::InitCheckSettings() {
+  _notificationsOn = EnvironVar::GetUserNotificationOn();
+  // Read for the defaults they store when missing.
+  EnvironVar::GetBubblePopupNotiOn();
+  EnvironVar::IsInternetUpdateAddEnable();
+  EnvironVar::GetPlayVideoOnPCEnable();
+}
+
+void SNotificationLogicHelper::InitTempFolderCheck() {
+  constexpr const wchar_t* kFunction = L"SNotificationLogicHelper::InitTempFolderCheck";
+  wchar_t documents[MAX_PATH] = {};
+  if (win::FAILED(win::SHGetFolderPathW(nullptr, win::CSIDL_PERSONAL | win::CSIDL_FLAG_CREATE, nullptr, 0,
+                                        documents))) {
+    _Log(1, kFunction, __LINE__, L"[%s] No Documents folder", kFunction);
+    return;
+  }
+  const CString folder = CString(documents) + L"/Duetto/Notification/";
+  if (!SUtil::CreateDirectoryRecursive((CString(documents) + L"/Duetto/Notification").GetString()))
+    _Log(1, kFunction, __LINE__, L"[%s] Could not make %s", kFunction, folder.GetString());
+  _notificationFolder = folder;
+}
+
 bool SNotificationLogicHelper::SetDeviceKey(const CString& macText) {
   const CString key = features::MakeDeviceKey(macText);
-  std::lock_guard<std::mutex> hold(_lock);
-  _deviceKey = key;
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _deviceKey = key;
+  }
+  if (_itemList) _itemList->SetDeviceKey(key);
   return !key.IsEmpty();
 }
+
+void SNotificationLogicHelper::ClearAllNotiItems(int active) {
+  constexpr const wchar_t* kFunction = L"SNotificationLogicHelper::ClearAllNotiItems";
+  _Log(1, kFunction, __LINE__, L"[%s]", kFunction);
+  _active = active;
+  features::IFeatureHost* host = features::GetFeatureHost();
+  SNotificationController* controller = host ? host->GetNotificationController() : nullptr;
+  // Without the pool's controller the list is still emptied: it is this state's own.
+  if (controller)
+    controller->ClearAllNotificationItems();
+  else if (_itemList)
+    _itemList->ClearItems();
+  ClearTempAvatarFolder();
+  ClearAllBlockedItems();
+}
+
+void SNotificationLogicHelper::ClearTempAvatarFolder() { SUtil::ClearAvatarFolder(); }
 
 CString SNotificationLogicHelper::GetDeviceKey() const {
   std::lock_guard<std::mutex> hold(_lock);

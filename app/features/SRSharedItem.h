@@ -1,9 +1,11 @@
-// The entries the PC keeps about a connected phone: the record every entry carries and the
-// favourite app of the phone. Items are plain records without locks; the list that holds them
-// guards its containers (SRSharedItemListCtrl).
+// The entries the PC keeps about a connected phone: the record every entry carries (the entry
+// for a file received from the phone is a plain one), the favourite app of the phone and the
+// office-share task. Items are plain records without locks; the list that holds them guards
+// its containers (SRSharedItemListCtrl).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/text/CString.h"
 
@@ -45,7 +47,29 @@ class SRFavorAppItem : public SRNotiItem {
     typeCode = -1;
   }
 
+  // Asks the phone to open the app: the launch-app request with the package, the activity and
+  // the tag (features::IFeatureHost::SendMainRequest_General); nothing without a phone. On the
+  // caller's thread; no answer is awaited.
+  void onClickItem(int) override;
+
   // Set by no producer; copied with the item.
   CString extraText;
   int32_t extraNumber = 0;
+};
+
+// The office-share task the phone announces when its office suite is ready to share.
+class RTaskItem : public SRSharedItem {
+ public:
+  static constexpr int32_t kOfficeItemId = 10000;
+  static constexpr const wchar_t* kOfficePackage = L"hancom.office";
+  static constexpr const wchar_t* kOfficeTitle = L"Hancom office is ready to be shared";
+  static constexpr const wchar_t* kOfficeTaskName = L"Office";
+
+  // The office task item: its fixed number, package, title and task name, the text the
+  // phone's office-state request carries and the time "%02d:%02d" of hour and minute.
+  static std::unique_ptr<RTaskItem> MakeOfficeItem(const CString& text, int hour, int minute);
+  // The same at the local time.
+  static std::unique_ptr<RTaskItem> MakeOfficeItem(const CString& text);
+
+  CString taskName;
 };

@@ -1,6 +1,7 @@
 #include "app/features/SRSharedItemListCtrl.h"
 
 #include "corvex/EnvironVar.h"
+#include "corvex/Log.h"
 
 void SRSharedItemListCtrl::SetDeviceKey(const CString& key) {
   std::lock_guard<std::mutex> hold(_lock);
@@ -20,6 +21,51 @@ void SRSharedItemListCtrl::SetIsFavorAppDownloadComplete(int complete) {
 int SRSharedItemListCtrl::GetIsFavorAppDownloadComplete() const {
   std::lock_guard<std::mutex> hold(_lock);
   return _isFavorAppDownloadComplete;
+}
+
+int SRSharedItemListCtrl::addNewNotiItemNoDetail(std::unique_ptr<SRSharedItem> item) {
+  constexpr const wchar_t* kFunction = L"SRSharedItemListCtrl::addNewNotiItemNoDetail";
+  _Log(1, kFunction, __LINE__, L"[%s]", kFunction);
+  if (!item) return 0;
+  // The phone writes "null" for the texts of an entry it has nothing to say about.
+  if (item->title == L"null" && item->text == L"null") return 0;
+  std::lock_guard<std::mutex> hold(_lock);
+  _items.insert(_items.begin(), std::move(item));
+  return 1;
+}
+
+int SRSharedItemListCtrl::removeItemsbyPackageName(const CString& packageName) {
+  constexpr const wchar_t* kFunction = L"SRSharedItemListCtrl::removeItemsbyPackageName";
+  _Log(1, kFunction, __LINE__, L"[%s] > %s", kFunction, packageName.GetString());
+  std::vector<std::unique_ptr<SRSharedItem>> dropped;
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    std::vector<std::unique_ptr<SRSharedItem>> kept;
+    for (auto& item : _items) (item->packageName == packageName ? dropped : kept).push_back(std::move(item));
+    _items.swap(kept);
+  }
+  // Destroyed outside the lock: an item's destructor is its class's own.
+  return dropped.empty() ? 0 : 1;
+}
+
+int SRSharedItemListCtrl::ClearItems() {
+  std::vector<std::unique_ptr<SRSharedItem>> items;
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    items.swap(_items);
+  }
+  while (!items.empty()) items.pop_back();
+  return 1;
+}
+
+size_t SRSharedItemListCtrl::GetItemCount() const {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _items.size();
+}
+
+void SRSharedItemListCtrl::VisitItems(const std::function<void(const SRSharedItem&)>& visit) const {
+  std::lock_guard<std::mutex> hold(_lock);
+  for (const auto& item : _items) visit(*item);
 }
 
 int SRSharedItemListCtrl::AddFavorAppItem(const SRFavorAppItem* item) {

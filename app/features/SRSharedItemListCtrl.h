@@ -1,10 +1,12 @@
-// The items the PC keeps about the connected phone; so far its two favourite lists: the
-// phone's launchable apps as downloaded from it, and the user's selection of at most 12 of
-// them, which is also kept in the registry per phone (FavoriteAppList\<device key>).
+// The items the PC keeps about the connected phone: the item list (the entry for a file
+// received from the phone, the office-share task), newest first, which owns its items; and
+// the two favourite lists: the phone's launchable apps as downloaded from it, and the user's
+// selection of at most 12 of them, which is also kept in the registry per phone
+// (FavoriteAppList\<device key>).
 //
 // The favourite-app worker and the UI thread both call it: every operation holds the list's
-// mutex while it reads or changes a list, and the lists leave it only as copies, so no caller
-// holds an item that another thread changes.
+// mutex while it reads or changes a list, and the favourite lists leave it only as copies, so
+// no caller holds an item that another thread changes.
 #pragma once
 
 #include <functional>
@@ -25,6 +27,19 @@ class SRSharedItemListCtrl {
   CString GetDeviceKey() const;
   void SetIsFavorAppDownloadComplete(int complete);
   int GetIsFavorAppDownloadComplete() const;
+
+  // The item list. Results are 1 for success and 0 for failure.
+  // Puts the item at the front, and the list owns it from then on; a null item and one whose
+  // title and text are both the text "null" are refused (and destroyed with the argument).
+  int addNewNotiItemNoDetail(std::unique_ptr<SRSharedItem> item);
+  // Every item of that package leaves the list and is destroyed (nothing refers to it any
+  // more); 1 when at least one did.
+  int removeItemsbyPackageName(const CString& packageName);
+  // Destroys every item, last first.
+  int ClearItems();
+  size_t GetItemCount() const;
+  // Each item, front first, under the list's mutex: the visitor must not call the list.
+  void VisitItems(const std::function<void(const SRSharedItem&)>& visit) const;
 
   // The phone's app list. Results are 1 for success and 0 for failure.
   // An app of the same package and activity takes the item's label and icon path; any other
@@ -70,6 +85,7 @@ class SRSharedItemListCtrl {
   mutable std::mutex _lock;
   CString _deviceKey;
   int _isFavorAppDownloadComplete = 0;
+  std::vector<std::unique_ptr<SRSharedItem>> _items;
   std::vector<SRFavorAppItem> _favorApps;
   std::vector<SRFavorAppItem> _selectedApps;
 };

@@ -1,6 +1,13 @@
 #include "app/features/SRemoteSharedItemController.h"
 
+#include <cwchar>
+
+#include "app/features/FeatureHost.h"
+#include "app/features/SNotificationLogic.h"
+#include "app/features/SNuskLogManager.h"
+#include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
+#include "platform/sync/Clock.h"
 
 namespace {
 void LogEntry(const wchar_t* function) { _Log(1, function, __LINE__, L"[%s]", function); }
@@ -8,7 +15,55 @@ void LogEntry(const wchar_t* function) { _Log(1, function, __LINE__, L"[%s]", fu
 
 SRemoteSharedItemController::SRemoteSharedItemController(SRSharedItemListCtrl& list,
                                                          features::IRemoteShareItemEvents& events)
-    : _list(list), _events(events) {}
+    : _list(list), _events(events) {
+  LogEntry(L"SRemoteSharedItemController::SRemoteSharedItemController");
+}
+
+SRemoteSharedItemController::~SRemoteSharedItemController() {
+  _list.ClearItems();
+  _list.ClearFavorAppLists();
+}
+
+int SRemoteSharedItemController::addRSharedItem(std::unique_ptr<SRSharedItem> item) {
+  constexpr const wchar_t* kFunction = L"SRemoteSharedItemController::addRSharedItem";
+  _Log(1, kFunction, __LINE__, L"[%s] ItemID : %d", kFunction, item ? item->itemId : -1);
+  return _list.addNewNotiItemNoDetail(std::move(item));
+}
+
+int SRemoteSharedItemController::RemoveRSharedItemsbyPackageName(const CString& packageName) {
+  constexpr const wchar_t* kFunction = L"SRemoteSharedItemController::RemoveRSharedItemsbyPackageName";
+  _Log(1, kFunction, __LINE__, L"[%s] package name = %s", kFunction, packageName.GetString());
+  return _list.removeItemsbyPackageName(packageName);
+}
+
+int SRemoteSharedItemController::MakeItemId(int hour, int minute, int second, int millisecond) {
+  wchar_t digits[48];
+  std::swprintf(digits, sizeof digits / sizeof *digits, L"%u%u%u%u", unsigned(hour), unsigned(minute),
+                unsigned(second), unsigned(millisecond));
+  return int(std::wcstol(digits, nullptr, 10));
+}
+
+int SRemoteSharedItemController::MakeItemId() {
+  SYSTEMTIME now;
+  win::GetLocalTime(&now);
+  return MakeItemId(now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+}
+
+void SRemoteSharedItemController::SetUserNotificationOnOff(int on) {
+  LogEntry(L"SRemoteSharedItemController::SetUserNotificationOnOff");
+  features::IFeatureHost* host = features::GetFeatureHost();
+  if (on != EnvironVar::GetUserNotificationOn()) {
+    if (SNuskLogManager* usage = host ? host->GetNuskLogManager() : nullptr)
+      usage->SetStatusLogData(L"Vexa65", L"All", on ? 1000 : 0);
+  }
+  EnvironVar::SetUserNotificationOn(on);
+  if (SNotificationLogic* logic = host ? host->GetNotificationLogic() : nullptr) logic->SetNotificationsOn(on);
+}
+
+int SRemoteSharedItemController::IsAllowVideoStreaming() {
+  LogEntry(L"SRemoteSharedItemController::IsAllowVideoStreaming");
+  return EnvironVar::GetPlayVideoOnPCEnable();
+}
 
 int SRemoteSharedItemController::addSelectedFavorAppItem(const SRFavorAppItem* item) {
   LogEntry(L"SRemoteSharedItemController::addSelectedFavorAppItem");

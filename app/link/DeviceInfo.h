@@ -4,11 +4,15 @@
 //
 // Threads: DeviceInfo is written by the device's connect and receive threads while the
 // main-channel connection lock is held, and read by the sub logic and the windows afterwards.
+// The texts that the device's MTP start thread writes (the identity that both MTP and
+// TerminalInfo give, the MTP path, the app start mode and the storage names) are written, and
+// read by other threads meanwhile, under the record's identity lock.
 // ConnectionInfo's fields are read and written from every thread of the device.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "corvex/ApkVersion.h"
 #include "platform/text/CString.h"
@@ -70,6 +74,8 @@ class DeviceInfo {
   int32_t _extendedClipboard = 0;
   int32_t _securedKmsSupport = 0;
   int32_t _deviceType = 0;
+
+  mutable std::mutex _identityLock;
 };
 
 struct ConnectionInfo {

@@ -9,6 +9,7 @@
 
 #include "app/link/WLanTypes.h"
 #include "platform/text/CString.h"
+#include "platform/win/WinDef.h"
 
 class VexaDevice;
 class DeviceInfo;
@@ -64,24 +65,41 @@ class IDeviceControllerInterface {
 };
 
 // Implemented by the device controller: what the USB device notifier asks of it, in the
-// controller's slot order. Called on the connectivity library's notification thread and on
-// the notifier's connection workers.
+// controller's slot order ("/&%" joins two texts into one). Called on the connectivity
+// library's notification thread and on the notifier's connection workers; the device logic
+// calls the two-text arrival too, to connect a phone again.
 class SDeviceNotifierDelegate {
  public:
   virtual ~SDeviceNotifierDelegate() = default;
 
+  // A portable device arrived: its device is made and, for the portable-device interface
+  // class in the path, its MTP service started.
+  virtual void ArrivalMtpDriver(win::GUID interfaceClass, CString deviceId, CString path) = 0;
   // A phone on USB whose app has started: connect it unless another connection runs or the
   // same device is connected already.
   virtual void ArrivalMorvaneKeldaDriver(CString deviceId, CString usbText, CString suid) = 0;
+  // Connects the phone; an empty usb text takes the one an earlier arrival left waiting.
+  virtual void ArrivalMorvaneKeldaDriver(CString deviceId, CString usbText) = 0;
+  virtual void RemoveMtpDriver(CString deviceId) = 0;
+  // The phone is gone: the device logic is told (the id and text joined) and its device removed.
+  virtual void RemoveMorvaneKeldaDriver(CString deviceId, CString text) = 0;
   // The USB device is gone; text is the device id, "/&%" and the instance path.
   virtual void RemoveMorvaneKeldaDriver(CString text) = 0;
+  // Adds the pair unless the suid is empty or known.
+  virtual void InsertDeviceSuid(CString suid, CString deviceId) = 0;
   // The connectivity service ended; a non-zero restart asks the device logic to start the
   // driver side again.
   virtual void OnConnServiceEnd(int restart) = 0;
   // Forgets the suid; the device id it had, empty when it was unknown.
   virtual CString RemoveDeviceSuid(CString suid) = 0;
+  // Empty when the suid is unknown.
+  virtual CString GetDeviceIdFromSuid(CString suid) = 0;
+  virtual BOOL IsDeviceIdInSuidMap(CString deviceId) = 0;
   // The device registered under the suid, or null.
   virtual VexaDevice* GetDeviceFromSuid(CString suid) = 0;
+  virtual CString GetLastSuid() = 0;
+  // Connects the phone at the address over Wi-Fi unless a phone is connected or connecting.
+  virtual void ConnectWifiDeviceIfIdle(CString ipAddress, CString deviceId) = 0;
 };
 
 // Implemented by the device main logic, the controller's event delegate.

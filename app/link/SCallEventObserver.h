@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/features/ICallEvents.h"
 #include "app/link/Observer.h"
 
 // Implemented by the windows that follow calls. The slots keep their order.
@@ -23,7 +24,8 @@ class ICallEventDelegate {
 
 class SCallEventObserver : public Observer<ICallEventDelegate>,
                            public ICallEventDelegate,
-                           public IDispatcherInvokeDelegate {
+                           public IDispatcherInvokeDelegate,
+                           public features::ICallEvents {
  public:
   // Its records are the bare header; the event index is the slot's number.
   static constexpr int kCategory = 101;
@@ -40,8 +42,8 @@ class SCallEventObserver : public Observer<ICallEventDelegate>,
   void OnCallRingingEvent() override;
   void OnCallForwardingBusyEvent() override;
 
-  // Posts that the caller's picture has been downloaded.
-  void SetSetCallerImageEvent();
+  // Posts that the caller's picture has been downloaded (the call logic's event).
+  void SetSetCallerImageEvent() override;
   // A bare record with its event index; the category and the target are set here.
   void PostEvent(std::unique_ptr<SEventInvokeArgument> record);
 

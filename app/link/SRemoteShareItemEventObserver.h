@@ -50,8 +50,8 @@ class SRemoteShareItemEventInvokeArgument : public SEventInvokeArgument {
   BOOL needToRefresh = 0;  // FAVOR_APP_DOWNLOAD_COMPLETED
 };
 
-// The favourite-app logic's events (features::IRemoteShareItemEvents) are three of its
-// posting operations.
+// The phone features' events (features::IRemoteShareItemEvents) are four of its posting
+// operations.
 class SRemoteShareItemEventObserver : public IRemoteShareItemEventDelegate,
                                       public Observer<IRemoteShareItemEventDelegate>,
                                       public IDispatcherInvokeDelegate,
@@ -65,7 +65,7 @@ class SRemoteShareItemEventObserver : public IRemoteShareItemEventDelegate,
     NEW_RECENT_APP_ITEM_ADDED = 1,
     NEW_REMOTE_TASK_ITEM_ADDED = 2,
     REMOTE_SHARED_ITEM_LIST_UPDATE = 3,
-    SHOW_POPUP_REMOTE_NOTIFICATION = 4,
+    SHOW_POPUP_REMOTE_NOTIFICATION = kShowPopupRemoteNotification,
     FAVOR_APP_DOWNLOAD_COMPLETED = kFavorAppDownloadCompleted,
     SELECTED_FAVOR_APP_ADDED = kSelectedFavorAppAdded,
     SELECTED_FAVOR_APP_ADDED_WITH_POSITION = 9,
@@ -93,7 +93,7 @@ class SRemoteShareItemEventObserver : public IRemoteShareItemEventDelegate,
 
   // Posting: each logs its name, builds its record and hands it to the UI thread.
   void SetNewRemoteNotiItemAddedEvent(int id);
-  void SetShowPopupRemoteNotification(int id);
+  void SetShowPopupRemoteNotification(int id) override;
   // Reaches the delegates' removal by the notification's id text.
   void SetRemoveNotification(const CString& pkgName, const CString& notiId);
   void SetFavorAppDownloadCompleted(BOOL needToRefresh) override;

@@ -146,7 +146,7 @@ VexaDevice::~VexaDevice() {
 
   // The connect threads end their waits on the teardown event; the device-list search is the
   // connect thread's and ends with it.
-  boost::thread connecting, retired;
+  boost::thread connecting, retired, mtpStart;
   {
     // A connect asked for from a connect thread meanwhile finds the device closing and starts
     // nothing.
@@ -154,7 +154,12 @@ VexaDevice::~VexaDevice() {
     connecting = std::move(_connectingThread);
     retired = std::move(_retiredConnectingThread);
   }
-  for (boost::thread* thread : {&connecting, &retired, &_deviceFindingThread, &_mtpStartThread}) {
+  {
+    // Likewise an MTP start asked for meanwhile.
+    std::lock_guard<std::mutex> hold(_mtpThreadLock);
+    mtpStart = std::move(_mtpStartThread);
+  }
+  for (boost::thread* thread : {&connecting, &retired, &_deviceFindingThread, &mtpStart}) {
     if (thread == &connecting && thread->joinable()) {
       _Log(1, kFn, __LINE__, L"_connectingThread is 0x%x", unsigned(reinterpret_cast<uintptr_t>(thread)));
       if (_isConnecting) _Log(1, kFn, __LINE__, L"_isConnecting is %s", L"TRUE");
@@ -194,6 +199,10 @@ VexaDevice::~VexaDevice() {
   JoinStopThreadForDestruction();
 
   _connectionInfo._isMtpConnected = 0;
+  // The file service borrows the MTP service's device: it goes first.
+  _mtpFileService.reset();
+  win::ReleaseAndClear(_mtpFileDevice);
+  _mtpService.reset();
   _connectionInfo.Reset();
   {
     win::CriticalSectionLock hold(&_sendLock);

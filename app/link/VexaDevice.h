@@ -10,8 +10,9 @@
 // any thread and leave one at a time under the send lock. The main socket calls the listener
 // slots on its connect and receive threads, the timers call WaitableTimer_OnTimer on their
 // workers, StopMainControlByThread runs the stop on the device's stop thread; Connect and
-// ConnectWifi start the connect thread, which starts the device-list search. No thread of the
-// device outlives it: the destructor wakes every wait of the device and joins its threads.
+// ConnectWifi start the connect thread, which starts the device-list search; StartService starts
+// the MTP start thread. No thread of the device outlives it: the destructor wakes every wait of
+// the device and joins its threads.
 #pragma once
 
 #include <boost/thread/thread.hpp>
@@ -27,6 +28,8 @@
 
 #include "app/link/DeviceInfo.h"
 #include "app/link/DeviceInterfaces.h"
+#include "app/link/FileService.h"
+#include "app/link/MTPService.h"
 #include "app/link/MorvaneKeldaMainSocket.h"
 #include "app/link/PortInfo.h"
 #include "app/link/SCryptoPPManager.h"
@@ -36,6 +39,8 @@
 #include "platform/text/CString.h"
 #include "pontis/Connlib.h"
 #include "toolkit/core/SWaitableTimer.h"
+
+class DeviceListManager;
 
 namespace MorvaneKeldaMain {
 class MainMsgAuth_01;
@@ -169,6 +174,20 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   // One more phone port forwarded over USB once the device is open: true when a new TCP port
   // was opened, false for one in the table already or one that cannot be opened. Any thread.
   bool OpenPort(int phonePort);
+
+  // The phone's portable-device interface has arrived at path. The first call starts the MTP
+  // start thread: it opens the phone's MTP service, reads the phone's identity into DeviceInfo,
+  // checks that the phone speaks this product's MTP extension (then device event 29 unless
+  // checkNewPhone finds a new phone to be confirmed: a main channel not up and a serial other
+  // than the connected phone's) and starts the phone's app, lists the phone's storages, and
+  // signals the MTP ready event. A later call only starts the phone's app again, once the
+  // thread has done with the service. The controller's thread.
+  void StartService(CString path, int checkNewPhone);
+  // Waits up to milliseconds for the MTP start thread to finish its work; true once it has
+  // (at once when it had). The controller's thread.
+  bool WaitForMtpReady(DWORD milliseconds);
+  // 1 when the MTP start thread found the phone speaking this product's extension. Any thread.
+  int GetMtpSupported() const { return _isMtpSupported; }
 
   // The keep-alive's own arming and disarming.
   void StartCheckConnect();
@@ -318,10 +337,17 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   void GetDeviceThread(CString deviceId);
   int GetConnectionFromDriver();
   void ConnectingWifiThread();
+  // The main channel to the phone's address over Wi-Fi, and what its outcome sets and tells;
+  // false (device event 35 raised) when it did not come up.
+  bool ConnectWifiMainChannel(const CString& phoneAddress);
+  // A phone of the Wi-Fi device list: the accept handshake, then the main channel.
+  void ConnectWifiNode(DeviceListManager& list, const _devInfo& node);
   // Up to three tries to forward one port (its connection handle written on success), with a
   // pause between them; the last library result. Each failure is logged with the tag given.
   int32_t OpenForward(_PortInfo& entry, const std::function<void(int retry, int32_t result)>& failed);
   void SetIsConnecting(int connecting);
+  // The MTP start thread's body.
+  void InitMTPService(CString path, int checkNewPhone);
   // Joins the connect threads that are not the calling one, interrupting them first, with
   // hold locked on entry and on return. The calling thread's own is put aside for later.
   void RetireConnectingThreads(std::unique_lock<std::mutex>& hold, const wchar_t* function);
@@ -393,10 +419,18 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   std::vector<ConnlibDeviceEntry> _deviceList;  // under _linkTextsLock: the last list, copied
   CString _localAddress{L"127.0.0.1"};          // under _linkTextsLock
   CString _wifiAddress;                         // under _linkTextsLock
-  boost::thread _mtpStartThread;
+  std::mutex _mtpThreadLock;     // the MTP start thread's slot
+  boost::thread _mtpStartThread;  // under _mtpThreadLock; started once, joined by the end
   std::mutex _stopThreadLock;
   std::unique_ptr<boost::thread> _stopMainControlThread;  // under _stopThreadLock
   HANDLE _mtpReadyEvent = nullptr;
+  // Made by the MTP start thread and kept until the end, which joins the thread first; the
+  // MTP service is used by one caller at a time (the thread, then StartService's app starts).
+  std::mutex _mtpLock;
+  std::unique_ptr<MTPService> _mtpService;           // set under _mtpLock
+  std::unique_ptr<CMTPFileService> _mtpFileService;  // the MTP start thread's
+  win::IPortableDevice* _mtpFileDevice = nullptr;    // the file service's reference to the open device
+  std::atomic<int> _isMtpSupported{0};
 
   // Entries are only added (OpenPort) until the destructor; each stays where it was made.
   std::mutex _portTableLock;

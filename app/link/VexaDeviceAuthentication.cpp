@@ -545,15 +545,19 @@ void VexaDevice::ProceedMainEventTerminalInfo(const MorvaneKeldaMain::MainMsgTer
     return;
   }
   if (DeviceInfo* info = _deviceInfo) {
-    info->_modelName = message.modelName;
+    {
+      // The MTP start thread writes these too.
+      std::lock_guard<std::mutex> identity(info->_identityLock);
+      info->_modelName = message.modelName;
+      info->_version = message.version;
+      if (info->_serialNumber.IsEmpty()) info->_serialNumber = message.serialNumber;
+      info->_userFriendlyDisplayName = message.userFriendlyDisplayName;
+    }
     info->_baseModel = message.baseModel;
-    info->_version = message.version;
-    if (info->_serialNumber.IsEmpty()) info->_serialNumber = message.serialNumber;
     info->_imei = message.imei;
     info->_phoneNumber = message.phoneNumber;
     info->_productCode = message.productCode;
     info->_platformVersion = message.platformVersion;
-    info->_userFriendlyDisplayName = message.userFriendlyDisplayName;
     info->_wifiMacAddress = message.wifiMacAddress;
     info->_browser = message.mbrowser;
     info->_idcConnectBeforehand = message.sourceIdcConnectBeforehand;

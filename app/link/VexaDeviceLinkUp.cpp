@@ -1,6 +1,7 @@
 // The link-up of VexaDevice: over USB, the phone is found in the connectivity library's device
 // list by its device id, opened, and the port table forwarded, and the main channel connects to
-// the first forward's endpoint; over Wi-Fi the main channel connects to the phone's address.
+// the first forward's endpoint; over Wi-Fi the main channel connects to the phone's address,
+// given or that of a phone of the Wi-Fi device list once it has accepted the PC.
 // Each runs on the device's connect thread; the device-list search runs on a thread of the
 // connect thread's, which it joins. Every wait ends early when the device is destroyed or a
 // newer connect asks this one to give up.
@@ -10,10 +11,12 @@
 
 #include "app/link/ConnlibFunctions.h"
 #include "app/link/DeviceConstants.h"
+#include "app/link/DeviceListManager.h"
 #include "app/link/UsbDeviceInstanceId.h"
 #include "app/link/VexaDevice.h"
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
+#include "platform/afx/MessageBox.h"
 #include "platform/text/Convert.h"
 
 namespace {
@@ -204,6 +207,8 @@ int VexaDevice::ConnectingUSBDriver() {
   EnvironVar::SetConnectedDeviceConnType(L"USB");
   if (IDeviceDelegate* delegate = _deviceDelegate) delegate->IDevice_OnAppStartIndication(1);
   DeliverDeviceEvent(DEVICE_EVENT_NETWORK_SEARCHED);
+  // Connected over the cable: the phones found on the network are no choice any more.
+  if (const std::shared_ptr<DeviceListManager> list = DeviceListManager::GetInstance()) list->RemoveAllDevices();
   _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] NetworkSearch invoked \n");
   return 1;
 }
@@ -503,6 +508,13 @@ void VexaDevice::ConnectingWifiThread() {
   SetWifiListState(6);  // WLAN_TIMER_STOP
   SetIsConnecting(1);
   DeliverDeviceEvent(DEVICE_EVENT_CONNECTING);
+  CString wifiId;
+  {
+    std::lock_guard<std::mutex> hold(_linkTextsLock);
+    wifiId = _wifiAddress;
+  }
+  const std::shared_ptr<DeviceListManager> list = DeviceListManager::GetInstance();
+  const std::unique_ptr<_devInfo> node = list ? list->FindDeviceWithID(wifiId) : nullptr;
 
   std::unique_ptr<_devInfo> request;
   {
@@ -510,32 +522,65 @@ void VexaDevice::ConnectingWifiThread() {
     request = std::move(g_connectRequest);
   }
   if (request) {
-    const std::string address = win::WideToUtf8(request->ipAddress.GetString());
-    StoreAddress(_deviceInfo, address);
-    if (StartMainControlWithType(ConnectionInfo::TYPE_WIFI, request->ipAddress)) {
-      if (_deviceInfo) _deviceInfo->_connected = 1;
-      _connectionInfo._connectionType = ConnectionInfo::TYPE_WIFI;
-      _connectionInfo._isConnected = 1;
-      EnvironVar::SetConnectedDeviceConnType(L"WIFI");
-      DeliverDeviceEvent(DEVICE_EVENT_NETWORK_SEARCHED);
-    } else {
-      InvokeDeviceEvent(DEVICE_EVENT_ERROR_WIFI);
-    }
-    request.reset();
-    SetIsConnecting(0);
-    return;
+    ConnectWifiMainChannel(request->ipAddress);
+  } else if (!node) {
+    _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] [ERROR] DevInfo == NULL, WIFI ID : %s",
+         wifiId.GetString());
+    _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection][%s] Connection result failed.", kFn);
+    InvokeDeviceEvent(DEVICE_EVENT_ERROR_WIFI);
+  } else if (!list->IsDevInfoValid(*node)) {
+    _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection][%s] Connection result failed.", kFn);
+    InvokeDeviceEvent(DEVICE_EVENT_ERROR_WIFI);
+  } else {
+    DeliverDeviceEvent(DEVICE_EVENT_WIFI_CONNECTING);
+    ConnectWifiNode(*list, *node);
   }
-  // Without an address the phone comes from the Wi-Fi device list, which this program does not
-  // have yet: there is no node to connect to.
-  CString wifiAddress;
-  {
-    std::lock_guard<std::mutex> hold(_linkTextsLock);
-    wifiAddress = _wifiAddress;
-  }
-  _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] [ERROR] DevInfo == NULL, WIFI ID : %s",
-       wifiAddress.GetString());
-  _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection][%s] Connection result failed.", kFn);
-  InvokeDeviceEvent(DEVICE_EVENT_ERROR_WIFI);
   SetIsConnecting(0);
   _Log(1, kFn, __LINE__, L"[MorvaneKelda Connection] ########### WIFI CONNECTING THREAD END ###########");
+}
+
+bool VexaDevice::ConnectWifiMainChannel(const CString& phoneAddress) {
+  StoreAddress(_deviceInfo, win::WideToUtf8(phoneAddress.GetString()));
+  if (!StartMainControlWithType(ConnectionInfo::TYPE_WIFI, phoneAddress)) {
+    InvokeDeviceEvent(DEVICE_EVENT_ERROR_WIFI);
+    return false;
+  }
+  if (_deviceInfo) _deviceInfo->_connected = 1;
+  _connectionInfo._connectionType = ConnectionInfo::TYPE_WIFI;
+  _connectionInfo._isConnected = 1;
+  EnvironVar::SetConnectedDeviceConnType(L"WIFI");
+  DeliverDeviceEvent(DEVICE_EVENT_NETWORK_SEARCHED);
+  return true;
+}
+
+void VexaDevice::ConnectWifiNode(DeviceListManager& list, const _devInfo& node) {
+  static const wchar_t kFn[] = L"VexaDevice::ConnectingWifiThread";
+  WLanAutoConDiscoveryManager& manager = list.GetDiscoveryManager();
+  const int result = node.kind == DeviceListManager::kNodeReadyForAccept ? manager.ConnectToDevice(node)
+                                                                          : WLanAutoConDiscoveryManager::CONNECT_FAIL;
+  if (node.kind == DeviceListManager::kNodeReadyForAccept && result == WLanAutoConDiscoveryManager::CONNECT_TIMEOUT) {
+    InvokeDeviceEvent(DEVICE_EVENT_ERROR_WIFI_NODE_REFUSED);
+    return;
+  }
+  if (result != WLanAutoConDiscoveryManager::CONNECT_SUCCESS) {
+    const int response = manager.GetNodeResponse();
+    _Log(1, kFn, __LINE__, L"[%s] returns %d.", kFn, response);
+    InvokeDeviceEvent(response == WLanAutoConDiscoveryManager::NODE_RESPONSE_REFUSED ? DEVICE_EVENT_ERROR_WIFI_REFUSED
+                                                                                     : DEVICE_EVENT_ERROR_WIFI);
+    return;
+  }
+  const std::unique_ptr<_devInfo> accepted = manager.GetConnectedNode();
+  if (!accepted) {
+    InvokeDeviceEvent(DEVICE_EVENT_ERROR_WIFI);
+    return;
+  }
+  if (IDeviceDelegate* delegate = _deviceDelegate) delegate->IDevice_OnSetConnectionType(ConnectionInfo::TYPE_WIFI);
+  StoreAddress(_deviceInfo, win::WideToUtf8(accepted->ipAddress.GetString()));
+  EnvironVar::SetMyIp(accepted->localIpAddress);
+  _Log(1 | LOG_PRIVATE, kFn, __LINE__, L"[MorvaneKelda Connection] phone ip : %s, pc ip : %s",
+       accepted->ipAddress.GetString(), accepted->localIpAddress.GetString());
+  if (accepted->ipAddress.IsEmpty() || accepted->localIpAddress.IsEmpty())
+    win::MessageBoxW(nullptr, L" Connection fail, Please check wifi connection and try again", L"", win::MB_OK);
+  if (ConnectWifiMainChannel(accepted->ipAddress))
+    _Log(1, kFn, __LINE__, L"[WLANAUTOCON] ############ MainControl Connected ############");
 }

@@ -19,8 +19,12 @@ class IDeviceDiscoveryListener {
  public:
   virtual void DeviceAdded(int type, std::unique_ptr<_devInfo> device) = 0;
   virtual void DeviceRemoved(int type, const CString& deviceId) = 0;
+  // value: how many phones the discovery controller has seen.
   virtual void DeviceCheck(int value) = 0;
+  virtual void DeviceDiscoveryTimeout() = 0;
   virtual void CheckAllowedDeviceList(const CString& deviceId) = 0;
+  virtual void RemoveAllDevices() = 0;
+  // New texts of a listed phone; the record stays the caller's.
   virtual void DeviceUpdate(const _devInfo& device) = 0;
 
  protected:

@@ -149,13 +149,21 @@ class CInterDevicesCommand : public IMorvaneKeldaSocketEventListener, public IID
   static void ParseFileShareUrl(const std::wstring& link, std::wstring& baseUrl, std::wstring& fileName,
                                 int64_t& size);
   static int GetPortFromUrl(const std::wstring& url);
+  // The port of a list of file-share links: the number after the first link's host, up to the
+  // next "/"; 0 when the list names none.
+  static int GetFileSharePort(const std::wstring& list);
   static std::wstring UrlDecode(const std::wstring& text);
 
   // --- State ---------------------------------------------------------------------------------
   IdcConnectionState GetIDCConnectionState() const { return _state; }
   bool IsConnected() const { return _connected; }
+  // Whether the phone's last answer was SCR_SHR_ENABLED (cleared by SCR_SHR_DISABLED).
   bool IsScreenSharingEnabled() const { return _enabled; }
   void SetScreenSharingEnabled(bool enabled) { _enabled = enabled; }
+  // Whether the PC asked for screen sharing and the phone has not granted it yet; the IDC
+  // logic sets it with its request and clears it on the phone's grant.
+  bool IsScreenSharingEnableRequested() const { return _enableRequested; }
+  void SetScreenSharingEnableRequested(bool requested) { _enableRequested = requested; }
   bool IsFolderTransferSupported() const { return _folderTransferSupported != 0; }
   int GetPhoneIdcServerPort() const { return _phoneIdcServerPort; }
   // The port the PC's IDC server listens on, 0 before it listens.
@@ -204,6 +212,7 @@ class CInterDevicesCommand : public IMorvaneKeldaSocketEventListener, public IID
   std::mutex _notifierLock;
   IdcWindowNotifier _notifier;  // under _notifierLock
   std::atomic<bool> _enabled{false};
+  std::atomic<bool> _enableRequested{false};
   std::mutex _sharedFilesLock;
   std::vector<std::wstring> _sharedFiles;  // under _sharedFilesLock
   std::mutex _fileShareLock;

@@ -205,3 +205,16 @@ int CInterDevicesCommand::GetPortFromUrl(const std::wstring& url) {
   const std::wstring field = url.substr(second + 1, url.find(L':', second + 1) - second - 1);
   return int(std::wcstol(field.substr(0, field.find(L'/')).c_str(), nullptr, 10));
 }
+
+int CInterDevicesCommand::GetFileSharePort(const std::wstring& list) {
+  const size_t scheme = list.find(L"://");
+  if (scheme == std::wstring::npos) return 0;
+  const size_t host = scheme + 3;
+  const size_t end = list.find(L'/', host);
+  const size_t colon = list.find(L':', host);
+  if (colon == std::wstring::npos || (end != std::wstring::npos && colon > end)) return 0;
+  const std::wstring digits = list.substr(colon + 1, end == std::wstring::npos ? std::wstring::npos : end - colon - 1);
+  if (digits.empty() || digits.find_first_not_of(L"0123456789") != std::wstring::npos) return 0;
+  const long port = std::wcstol(digits.c_str(), nullptr, 10);
+  return port > 0 && port < 65536 ? int(port) : 0;
+}

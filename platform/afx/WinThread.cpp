@@ -98,9 +98,10 @@ int CWinThread::ExitInstance() { return int(m_msgCur.wParam); }
 
 BOOL CWinThread::OnIdle(LONG lCount) {
   if (lCount <= 0) {
-    // Only a main window of this thread: sending to another thread's window from here would
-    // hold this thread's idle on that thread, which may itself be waiting for this one.
-    if (CWnd* main = GetMainWnd(); main && main->m_hWnd && ::win::IsWindowVisible(main->m_hWnd) &&
+    // Only this thread's own main window (not the application's, which another thread owns and
+    // may delete meanwhile), and only when this thread made it: sending to another thread's
+    // window from here would hold this thread's idle on a thread that may be waiting for it.
+    if (CWnd* main = m_pMainWnd; main && main->m_hWnd && ::win::IsWindowVisible(main->m_hWnd) &&
                                    ::win::GetWindowThreadProcessId(main->m_hWnd, nullptr) == ::win::GetCurrentThreadId())
       ::win::SendMessageW(main->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0);
   } else if (lCount == 1) {

@@ -18,6 +18,9 @@
 // backend/x11/ClipboardTargets.h.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/base/Export.h"
 #include "platform/win/WinIpc.h"  // RegisterClipboardFormatW
 
@@ -62,6 +65,15 @@ HWND GetClipboardViewer();
 // Takes `remove` out of the chain (`next` is the viewer after it); WM_CHANGECBCHAIN goes to
 // the first viewer, which passes it on.
 BOOL ChangeClipboardChain(HWND remove, HWND next);
+
+// The block of the registered format "HTML Format" around a piece of HTML (UTF-8): the
+// 97-byte description ("Version:0.9" and StartHTML, EndHTML, StartFragment, EndFragment as 8
+// digits, each on a line ending in CR LF), "<html><body>" CR LF "<!--StartFragment -->" CR LF,
+// the piece, and CR LF "<!--EndFragment-->" CR LF "</body>" CR LF "</html>", with a
+// terminating zero. So StartHTML is 97, StartFragment 134 and EndHTML EndFragment + 38. The
+// piece loses a leading byte-order mark and trailing zeros; UTF-16 (with its mark) becomes
+// UTF-8.
+std::string HtmlFormatAround(std::string_view html);
 
 }  // namespace win
 

@@ -233,6 +233,16 @@ bool ReadProcStat(const std::string& processFolder, ProcStat& stat);
 // is started; ERROR_ACCESS_DENIED for an address refused, or the error of the start.
 DWORD ShellOpenUrl(const std::string& url, const std::vector<std::string>& schemes);
 
+// The media player application playing an http or https address from a start in whole
+// seconds, where the system hands an address over to the Windows Media Player application:
+// the first of mpv ("--start=<s>"), vlc ("--start-time=<s>") and ffplay ("-ss <s>") that
+// ResolveProgram finds, with its start option and the address, not waited for; without any
+// of them, the desktop's opener (xdg-open) with the address alone, which plays it from its
+// beginning. A negative start is 0. ERROR_SUCCESS once the player is started;
+// ERROR_ACCESS_DENIED for an address that ShellOpenUrl would refuse with those two schemes,
+// ERROR_FILE_NOT_FOUND when there is nothing to start, or the error of the start.
+DWORD PlayMediaUrl(const std::string& url, int startSeconds);
+
 // A command line split into arguments as Windows programs split theirs: blanks and tabs
 // separate, double quotes group (a doubled quote inside quotes is one quote), 2n backslashes
 // before a quote are n backslashes, 2n+1 are n and a literal quote; other backslashes stand

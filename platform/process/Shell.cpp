@@ -144,6 +144,29 @@ DWORD ShellOpenUrl(const std::string& url, const std::vector<std::string>& schem
   return StartProcess(xdgOpen, {"xdg-open", url}, {}, nullptr);
 }
 
+DWORD PlayMediaUrl(const std::string& url, int startSeconds) {
+  if (!AllowedAddress(url, {"http", "https"})) return ERROR_ACCESS_DENIED;
+  const std::string start = std::to_string(std::max(startSeconds, 0));
+  // The address comes last and starts with its scheme, so no player reads it as an option.
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } players[] = {
+      {"mpv", {"--start=" + start}},
+      {"vlc", {"--start-time=" + start}},
+      {"ffplay", {"-ss", start}},
+  };
+  for (const auto& player : players) {
+    const std::string program = ResolveProgram(player.name);
+    if (program.empty()) continue;
+    std::vector<std::string> argv = {player.name};
+    argv.insert(argv.end(), player.options.begin(), player.options.end());
+    argv.push_back(url);
+    return StartProcess(program, argv, {}, nullptr);
+  }
+  return ShellOpenUrl(url, {"http", "https"});
+}
+
 }  // namespace process
 
 HINSTANCE ShellExecuteW(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,

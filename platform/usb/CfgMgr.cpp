@@ -1,148 +1,34 @@
 #include "platform/usb/CfgMgr.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/base/Ascii.h"
-#include "platform/base/Io.h"
-#include "platform/base/UniqueFd.h"
+#include "platform/text/Convert.h"
+#include "platform/usb/backend/SysfsTree.h"
 
 namespace win {
 namespace {
 
-constexpr char kSysfsRoot[] = "/sys/bus/usb/devices";
+using namespace usb::sysfs;
+
 // The longest instance id the configuration manager keeps, its terminator included.
 constexpr size_t kMaxDeviceIdLength = 200;
-constexpr size_t kLongestAttribute = 256;
+// The instance id of the tree's invisible root, as the configuration manager names it.
+constexpr char kRootId[] = "HTREE\\ROOT\\0";
 
 std::mutex gLock;
-std::string gRoot;                // under gLock; empty: kSysfsRoot
-std::vector<std::string> gNodes;  // under gLock; DEVINST n is gNodes[n - 1]
+std::vector<std::string> gNodes;  // under gLock; DEVINST n is gNodes[n - 1]; "" is the root
 
-std::string Root() {
-  std::lock_guard<std::mutex> hold(gLock);
-  return gRoot.empty() ? kSysfsRoot : gRoot;
-}
-
-// One attribute of a sysfs node, without its line end; nothing when it cannot be read.
-std::optional<std::string> Attribute(const std::string& node, const char* name) {
-  const std::string path = Root() + "/" + node + "/" + name;
-  base::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  std::string text;
-  if (!fd || !base::ReadToEnd(fd.get(), text, kLongestAttribute)) return std::nullopt;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-bool IsDigits(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// Four hexadecimal digits, as sysfs writes idVendor and idProduct.
-bool IsHexWord(const std::string& s) {
-  if (s.size() != 4) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  return true;
-}
-
-// A serial number that can stand as the instance part: printable, no blank, no ',' and no '\'.
-bool UsableSerial(const std::string& s) {
-  if (s.empty()) return false;
-  for (unsigned char c : s)
-    if (c <= 0x20 || c >= 0x7F || c == ',' || c == '\\') return false;
-  return true;
-}
-
-// How sysfs names a node: a root hub "usbB", a device "B-P.P...", an interface "<device>:C.I".
-struct NodeName {
-  enum Kind { kRootHub, kDevice, kInterface, kNone } kind = kNone;
-  std::string bus;     // B
-  std::string device;  // the device's name for an interface ("B-0" for a root hub's)
-};
-
-NodeName Parse(const std::string& name) {
-  NodeName n;
-  if (name.rfind("usb", 0) == 0 && IsDigits(name.substr(3))) {
-    n.kind = NodeName::kRootHub;
-    n.bus = name.substr(3);
-    return n;
-  }
-  const size_t colon = name.find(':');
-  const std::string device = name.substr(0, colon);
-  const size_t dash = device.find('-');
-  if (dash == std::string::npos || !IsDigits(device.substr(0, dash))) return n;
-  const std::string ports = device.substr(dash + 1);
-  size_t start = 0;
-  for (size_t dot; start <= ports.size(); start = dot + 1) {
-    dot = ports.find('.', start);
-    if (dot == std::string::npos) dot = ports.size();
-    if (!IsDigits(ports.substr(start, dot - start))) return n;
-  }
-  n.bus = device.substr(0, dash);
-  n.device = device;
-  if (colon == std::string::npos) {
-    if (ports == "0") return n;  // only a root hub's interfaces are named under "B-0"
-    n.kind = NodeName::kDevice;
-    return n;
-  }
-  const std::string config = name.substr(colon + 1);
-  const size_t dot = config.find('.');
-  if (dot == std::string::npos || !IsDigits(config.substr(0, dot)) || !IsDigits(config.substr(dot + 1)))
-    return n;
-  n.kind = NodeName::kInterface;
-  return n;
-}
-
-// The node sysfs names the given one under; empty for a root hub.
-std::string ParentName(const std::string& name) {
-  const NodeName n = Parse(name);
-  switch (n.kind) {
-    case NodeName::kInterface:
-      return n.device == n.bus + "-0" ? "usb" + n.bus : n.device;
-    case NodeName::kDevice: {
-      const size_t dot = n.device.rfind('.');
-      return dot == std::string::npos ? "usb" + n.bus : n.device.substr(0, dot);
-    }
-    default:
-      return {};
-  }
-}
-
-bool Exists(const std::string& name) { return access((Root() + "/" + name).c_str(), F_OK) == 0; }
-
-// The node's instance id in capitals; nothing for a name that is no node.
-std::optional<std::string> InstanceId(const std::string& name) {
-  const NodeName n = Parse(name);
-  if (n.kind == NodeName::kNone || !Exists(name)) return std::nullopt;
-  if (n.kind == NodeName::kRootHub) return base::AsciiToUpper("USB\\ROOT_HUB\\" + name);
-  std::string interface;
-  if (n.kind == NodeName::kInterface) {
-    const auto number = Attribute(name, "bInterfaceNumber");
-    if (!number || number->size() != 2) return std::nullopt;
-    interface = "&MI_" + *number;
-    if (n.device == n.bus + "-0") return base::AsciiToUpper("USB\\ROOT_HUB" + interface + "\\USB" + n.bus);
-  }
-  const auto vendor = Attribute(n.device, "idVendor");
-  const auto product = Attribute(n.device, "idProduct");
-  if (!vendor || !product || !IsHexWord(*vendor) || !IsHexWord(*product)) return std::nullopt;
-  const std::string hardware = "USB\\VID_" + *vendor + "&PID_" + *product + interface + "\\";
-  std::string instance = n.device;
-  if (n.kind == NodeName::kDevice) {
-    const auto serial = Attribute(name, "serial");
-    if (serial && UsableSerial(*serial) && hardware.size() + serial->size() < kMaxDeviceIdLength)
-      instance = *serial;
-  }
-  return base::AsciiToUpper(hardware + instance);
+// The instance id of a node name, the root's included.
+std::optional<std::string> IdOf(const std::string& name) {
+  if (name.empty()) return std::string(kRootId);
+  return InstanceId(name);
 }
 
 // The DEVINST of a node name, made on first sight; it stays valid for the process's life.
@@ -168,7 +54,10 @@ CONFIGRET CM_Locate_DevNodeW(DEVINST* node, const wchar_t* deviceId, ULONG flags
   if (!node) return CR_INVALID_POINTER;
   *node = 0;
   if (flags != CM_LOCATE_DEVNODE_NORMAL) return CR_INVALID_FLAG;
-  if (!deviceId || !*deviceId) return CR_NO_SUCH_DEVNODE;
+  if (!deviceId || !*deviceId) {
+    *node = Handle(std::string());
+    return CR_SUCCESS;
+  }
   const std::wstring wanted(deviceId);
   if (wanted.size() >= kMaxDeviceIdLength) return CR_INVALID_DEVICE_ID;
   for (wchar_t c : wanted)
@@ -197,7 +86,7 @@ CONFIGRET CM_Get_Parent(DEVINST* parent, DEVINST node, ULONG flags) {
   if (flags != 0) return CR_INVALID_FLAG;
   const auto name = NameOf(node);
   if (!name) return CR_INVALID_DEVNODE;
-  const std::string up = ParentName(*name);
+  const std::string up = name->empty() ? std::string() : ParentName(*name);
   if (up.empty() || !InstanceId(up)) return CR_NO_SUCH_DEVNODE;
   *parent = Handle(up);
   return CR_SUCCESS;
@@ -209,7 +98,7 @@ CONFIGRET CM_Get_Device_ID_Size(ULONG* length, DEVINST node, ULONG flags) {
   if (flags != 0) return CR_INVALID_FLAG;
   const auto name = NameOf(node);
   if (!name) return CR_INVALID_DEVNODE;
-  const auto id = InstanceId(*name);
+  const auto id = IdOf(*name);
   if (!id) return CR_NO_SUCH_DEVNODE;
   *length = ULONG(id->size());
   return CR_SUCCESS;
@@ -220,7 +109,7 @@ CONFIGRET CM_Get_Device_IDW(DEVINST node, wchar_t* buffer, ULONG length, ULONG f
   if (flags != 0) return CR_INVALID_FLAG;
   const auto name = NameOf(node);
   if (!name) return CR_INVALID_DEVNODE;
-  const auto id = InstanceId(*name);
+  const auto id = IdOf(*name);
   if (!id) return CR_NO_SUCH_DEVNODE;
   const size_t copied = id->size() < length ? id->size() : length;
   for (size_t i = 0; i < copied; ++i) buffer[i] = wchar_t((*id)[i]);
@@ -228,11 +117,64 @@ CONFIGRET CM_Get_Device_IDW(DEVINST node, wchar_t* buffer, ULONG length, ULONG f
   return id->size() > length ? CR_BUFFER_SMALL : CR_SUCCESS;
 }
 
-namespace usb::test {
-void SetDeviceTreeRoot(std::string root) {
-  std::lock_guard<std::mutex> hold(gLock);
-  gRoot = std::move(root);
+CONFIGRET CM_Get_Child(DEVINST* child, DEVINST node, ULONG flags) {
+  if (!child) return CR_INVALID_POINTER;
+  *child = 0;
+  if (flags != 0) return CR_INVALID_FLAG;
+  const auto name = NameOf(node);
+  if (!name) return CR_INVALID_DEVNODE;
+  if (!IdOf(*name)) return CR_NO_SUCH_DEVNODE;
+  const std::vector<std::string> children = Children(*name);
+  if (children.empty()) return CR_NO_SUCH_DEVNODE;
+  *child = Handle(children.front());
+  return CR_SUCCESS;
 }
+
+CONFIGRET CM_Get_Sibling(DEVINST* sibling, DEVINST node, ULONG flags) {
+  if (!sibling) return CR_INVALID_POINTER;
+  *sibling = 0;
+  if (flags != 0) return CR_INVALID_FLAG;
+  const auto name = NameOf(node);
+  if (!name) return CR_INVALID_DEVNODE;
+  if (name->empty() || !InstanceId(*name)) return CR_NO_SUCH_DEVNODE;
+  const std::string parent = Parse(*name).kind == NodeName::kRootHub ? std::string() : ParentName(*name);
+  const std::vector<std::string> siblings = Children(parent);
+  auto at = std::find(siblings.begin(), siblings.end(), *name);
+  if (at == siblings.end() || ++at == siblings.end()) return CR_NO_SUCH_DEVNODE;
+  *sibling = Handle(*at);
+  return CR_SUCCESS;
+}
+
+CONFIGRET CM_Get_DevNode_Registry_PropertyW(DEVINST node, ULONG property, ULONG* type, void* buffer,
+                                            ULONG* length, ULONG flags) {
+  if (!length || (*length && !buffer)) return CR_INVALID_POINTER;
+  if (flags != 0) return CR_INVALID_FLAG;
+  const auto name = NameOf(node);
+  if (!name) return CR_INVALID_DEVNODE;
+  if (!IdOf(*name)) return CR_NO_SUCH_DEVNODE;
+  std::optional<std::string> value;
+  if (property == CM_DRP_DRIVER && !name->empty()) {
+    value = DriverKey(*name);
+  } else if (property == CM_DRP_DEVICEDESC && !name->empty()) {
+    value = Attribute(*name, Parse(*name).kind == NodeName::kInterface ? "interface" : "product");
+  } else if (property != CM_DRP_DRIVER && property != CM_DRP_DEVICEDESC) {
+    return CR_INVALID_PROPERTY;
+  }
+  if (!value || value->empty()) return CR_NO_SUCH_VALUE;
+  const std::wstring text = Utf8ToWide(*value);
+  const ULONG needed = ULONG((text.size() + 1) * sizeof(wchar_t));
+  if (type) *type = 1;  // REG_SZ
+  if (*length < needed) {
+    *length = needed;
+    return CR_BUFFER_SMALL;
+  }
+  std::memcpy(buffer, text.c_str(), needed);
+  *length = needed;
+  return CR_SUCCESS;
+}
+
+namespace usb::test {
+void SetDeviceTreeRoot(std::string root) { sysfs::SetRoot(std::move(root)); }
 }  // namespace usb::test
 
 }  // namespace win

@@ -9,6 +9,7 @@
 #include "platform/base/Ascii.h"
 #include "platform/service/Service.h"
 #include "platform/text/Convert.h"
+#include "platform/usb/UsbHubs.h"
 #include "platform/usb/backend/UsbBackend.h"
 
 namespace win {
@@ -18,8 +19,11 @@ namespace {
 constexpr DWORD kErrorInvalidUserBuffer = 1784;
 
 struct DeviceInfoSet {
+  GUID interfaceClass;
   std::vector<std::string> paths;
 };
+
+bool SameClass(const GUID* a, const GUID& b) { return a && std::memcmp(a, &b, sizeof(GUID)) == 0; }
 
 bool IsPhoneClass(const GUID* g) {
   return g && std::memcmp(g, &GUID_DEVINTERFACE_PHONE_LINK, sizeof(GUID)) == 0;
@@ -63,10 +67,12 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const wchar_t*, HWND, DWORD
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HDEVINFO;
   }
-  auto* set = new DeviceInfoSet;
+  auto* set = new DeviceInfoSet{*classGuid, {}};
   if (IsPhoneClass(classGuid))
     for (auto* backend : usb::UsbBackends())
       for (auto& path : backend->Interfaces()) set->paths.push_back(std::move(path));
+  else if (SameClass(classGuid, GUID_DEVINTERFACE_USB_HOST_CONTROLLER))
+    set->paths = usb::HostControllerPaths();
   return set;
 }
 
@@ -77,7 +83,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, void*, const GUID* classGuid, DWO
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!IsPhoneClass(classGuid) || index >= s->paths.size()) {
+  if (!SameClass(classGuid, s->interfaceClass) || index >= s->paths.size()) {
     SetLastError(ERROR_NO_MORE_ITEMS);
     return FALSE;
   }

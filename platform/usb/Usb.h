@@ -59,7 +59,8 @@ struct SP_DEVICE_INTERFACE_DETAIL_DATA_W {
 };
 
 // A snapshot of the present interfaces of the class (only DIGCF_PRESENT | DIGCF_DEVICEINTERFACE
-// sets are made; a class other than the phones' gives an empty set).
+// sets are made). The phones' class lists their interfaces, the host controllers' class
+// (UsbHubs.h) the controllers; any other class gives an empty set.
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const wchar_t* enumerator, HWND parent, DWORD flags);
 // The index-th interface of the set; ERROR_NO_MORE_ITEMS past the last.
 BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, void* deviceInfoData, const GUID* classGuid, DWORD index,

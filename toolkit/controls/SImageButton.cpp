@@ -1,5 +1,8 @@
 #include "toolkit/controls/SImageButton.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "toolkit/core/SAnimatable.h"
 #include "toolkit/rendering/SDC.h"
 #include "toolkit/rendering/SFont.h"
@@ -262,4 +265,46 @@ void STextColorButton::OnRender(SDC* dc) {
     state = kStateNormal;
   dc->FillRectangle(R, backgroundColours[state], 3);
   if (!caption.empty()) dc->DrawText(caption, R, 0x40025, GetFont(), textColours[state], 1, 0, 0, 0);
+}
+
+// --- The panels' pill button ----------------------------------------------------------------
+
+namespace {
+
+constexpr int kPanelButtonWidth = 240;
+constexpr int kPanelButtonHeight = 44;
+
+int PanelButtonWidth(SImageTextButton& button) {
+  const SRect box(0, 0, 1000, 1000);
+  const int caption = int(MeasureText(button.GetCaption(), &box, 0, button.font, 0).Width());
+  return std::max(kPanelButtonWidth, caption);
+}
+
+SMargin PanelButtonMargin(double parentWidth) {
+  return SMargin(int(parentWidth / 2) - kPanelButtonWidth / 2, -1, -1, 24);
+}
+
+}  // namespace
+
+void SetUpPanelButton(SImageTextButton& button, const std::wstring& caption, SFont* captionFont,
+                      IButtonDelegate* delegate) {
+  button.SetText(caption, captionFont, win::DT_CENTER | win::DT_VCENTER, 0x252525, 0x252525, 0x252525,
+                 0x646464);
+  const unsigned fills[4] = {0xEF000000u, 0xE5000000u, 0xBF000000u, 0x00FFFFFFu};
+  std::copy(std::begin(fills), std::end(fills), button.fillColours);
+  button.baseColour = 0xF6F6F6;
+  button.cornerRadius = 22;
+  button.delegate = delegate;
+  button.SetTextBox(PanelButtonWidth(button), kPanelButtonHeight);
+}
+
+int CreatePanelButton(SImageTextButton& button, const std::wstring& name, SWindowBase* parent,
+                      double parentWidth) {
+  const SMargin margin = PanelButtonMargin(parentWidth);
+  return button.Create(name, parent, &margin, SSize(PanelButtonWidth(button), kPanelButtonHeight), 0);
+}
+
+void PlacePanelButton(SImageTextButton& button, double parentWidth) {
+  const SMargin margin = PanelButtonMargin(parentWidth);
+  if (button.GetMargin().left != margin.left) button.SetMargin(margin);
 }

@@ -117,6 +117,20 @@ class SImageTextButton : public SPictureButton {
   int _textFormat = 0x40020;
 };
 
+// The wide pill button at the foot of the update client's and the error reporter's panels:
+// its caption centred in the font, 0x252525 (0x646464 disabled), on fills 0xEF000000,
+// 0xE5000000, 0xBF000000 and 0x00FFFFFF over the panel colour 0xF6F6F6, corners of 22, a
+// caption box of its width by 44. It is 44 high and 240 wide, or as wide as its caption when
+// that is wider, anchored 24 above the parent's bottom. The delegate hears its clicks.
+void SetUpPanelButton(SImageTextButton& button, const std::wstring& caption, SFont* captionFont,
+                      IButtonDelegate* delegate);
+// Creates it under the parent; parentWidth: the parent's width in logical units, whose middle
+// the button's 240 units are centred on (a wider button grows to the right). 1 on success.
+int CreatePanelButton(SImageTextButton& button, const std::wstring& name, SWindowBase* parent,
+                      double parentWidth);
+// Moves it to the middle of a parent of that width.
+void PlacePanelButton(SImageTextButton& button, double parentWidth);
+
 class STextColorButton : public SButton {
  public:
   std::wstring GetTypeName() override { return L"SButton"; }

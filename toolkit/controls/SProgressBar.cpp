@@ -60,3 +60,15 @@ void SLoadingProgressBar::OnCreate() {
   mode = 2;
   StartAnimation(kAnimation, 400, -1, 0, nullptr, 1);
 }
+
+int CreatePanelProgressBar(SProgressBar& bar, SWindowBase* parent) {
+  const SMargin across(24, -1, 24, -1);
+  if (!bar.Create(parent, &across, SSize(0, 4), 1)) return 0;
+  bar.trackColours[0] = bar.trackColours[1] = 0xCACACA;
+  bar.barColours[0] = bar.barColours[1] = 0x396CFF;
+  bar.cornerRadius = 2;
+  bar.maximum = 100;
+  bar.value = 0;
+  bar.Invalidate();
+  return 1;
+}

@@ -36,6 +36,11 @@ class SProgressBar : public SWindowBase {
   double _animationProgress = 0;
 };
 
+// The thin bar of the update client's and the error reporter's panels: 4 high, stretched
+// between 24 from either side of the parent (its top left to the panel), a 0xCACACA track,
+// a 0x396CFF bar, corners of 2, 0 of 100. 1 on success.
+int CreatePanelProgressBar(SProgressBar& bar, SWindowBase* parent);
+
 class SLoadingProgressBar : public SProgressBar {
  public:
   ~SLoadingProgressBar() override;

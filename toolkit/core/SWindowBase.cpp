@@ -284,6 +284,11 @@ void SWindowBase::SetRect(const SRect& rect) {
   SetSize(SSize(rect.right - rect.left, rect.bottom - rect.top));
 }
 
+void SWindowBase::SetMargin(const SMargin& margin) {
+  _margin = margin;
+  if (_created) UpdateLayout();
+}
+
 void SWindowBase::SetSize(const SSize& size) {
   if (size.width == _size.width && size.height == _size.height) return;
   _size = size;

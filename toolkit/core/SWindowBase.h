@@ -210,6 +210,8 @@ class SWindowBase : public SAnimatable, public IWindowBase {
   // Binds the node as the root of the agent's tree, at the agent's client size.
   int CreateRoot(const std::wstring& name, SWindowAgent* agent);
   void SetSize(const SSize& size);
+  // New distances to the parent's sides (-1: not anchored); a created node is laid out again.
+  void SetMargin(const SMargin& margin);
   SWindowAgent* GetAgent() const;
   SFont* GetFont() const;
   win::CWnd* GetFrame() const;

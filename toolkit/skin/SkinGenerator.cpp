@@ -1,7 +1,9 @@
 // Draws the toolkit's skin into a program folder: the pictures below image/ (each also at
 // twice the size below image/WQXGA/), among them the gallery's own below image/Gallery/, and
-// the loading animation's frames and the notice icon below resources/png/. Every picture is our own drawing, made with cairo at
-// build time.
+// the loading animation's frames, the error reporter's toggle and logo and the notice icon
+// below resources/png/,
+// and the window icon of the update client and the error reporter below resources/icon/.
+// Every picture is our own drawing, made with cairo at build time.
 //
 //   kelda-skin <program folder>
 #include <cairo.h>
@@ -172,17 +174,52 @@ bool SpinnerFrame(const std::string& path, int size, int frame, int frames, int 
   return ok;
 }
 
-// The program's notice icon: a phone screen on a rounded blue tile.
-bool NoticeIcon(const std::string& path, int size) {
+// The error reporter's path toggle: a round arrow in a circle, 50 x 50 at scale k, pointing
+// down (turned by 180 degrees: up) in the looks normal, over, pressed and disabled.
+bool ReportToggle(const std::string& path, char look, bool up, int k) {
+  const int size = 50 * k;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(s);
-  RoundedRect(cr, 0, 0, size, size, size * 0.22);
+  cairo_scale(cr, k, k);
+  if (up) {
+    cairo_translate(cr, 50, 50);
+    cairo_rotate(cr, kPi);
+  }
+  const double shade = look == 'o' ? 0.90 : look == 'p' ? 0.80 : 1.0;
+  cairo_set_source_rgba(cr, shade * 0.92, shade * 0.92, shade * 0.92, look == 'd' ? 0.5 : 1.0);
+  cairo_arc(cr, 25, 25, 24, 0, 2 * kPi);
+  cairo_fill(cr);
+  const double ink = look == 'd' ? 0.70 : 0.25;
+  cairo_set_source_rgba(cr, ink, ink, ink, 1);
+  cairo_set_line_width(cr, 4);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_move_to(cr, 15, 20);
+  cairo_line_to(cr, 25, 31);
+  cairo_line_to(cr, 35, 20);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  bool ok = Write(s, path);
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+// The product's mark: a rounded blue square with a white phone and a screen beside it, size
+// pixels a side (the notice's 24 x 24 logo, the programs' window icon).
+bool ProductMark(const std::string& path, int size) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, size / 24.0, size / 24.0);
+  RoundedRect(cr, 0, 0, 24, 24, 5);
   cairo_set_source_rgba(cr, 0.16, 0.44, 0.87, 1);
   cairo_fill(cr);
-  RoundedRect(cr, size * 0.32, size * 0.18, size * 0.36, size * 0.64, size * 0.07);
   cairo_set_source_rgba(cr, 1, 1, 1, 1);
-  cairo_set_line_width(cr, size / 12.0);
-  cairo_stroke(cr);
+  RoundedRect(cr, 4, 7, 11, 8, 1);
+  cairo_fill(cr);
+  RoundedRect(cr, 16, 5, 5, 12, 1);
+  cairo_fill(cr);
+  cairo_rectangle(cr, 7, 16, 5, 1.5);
+  cairo_fill(cr);
   cairo_destroy(cr);
   bool ok = Write(s, path);
   cairo_surface_destroy(s);
@@ -323,12 +360,26 @@ int main(int argc, char** argv) {
            ok;
     }
     ok = GalleryPictures(image + "/Gallery", k) && ok;
+    // The checked looks of the error reporter's toggle: its pictures turned around.
+    for (char look : {'n', 'o', 'p', 'd'})
+      ok = ReportToggle(image + "/MorvaneKeldaControls/report_toggle_up_" + look + ".png", look, true, k) && ok;
   }
   for (int i = 0; i < 60; ++i)
     ok = SpinnerFrame(root + "/resources/png/" + std::to_string(40345 + i) + ".png", 48, i, 60, 12) && ok;
   for (int i = 0; i < 210; ++i)
     ok = SpinnerFrame(root + "/resources/png/" + std::to_string(465 + i) + ".png", 96, i, 210, 16) && ok;
-  ok = NoticeIcon(root + "/resources/png/21987.png", 24) && ok;
+  // The error reporter's toggle (317 disabled, 318 normal, 319 over, 320 pressed) and logo (321);
+  // the window icon of the update client and the error reporter (128).
+  const struct {
+    int id;
+    char look;
+  } toggles[] = {{317, 'd'}, {318, 'n'}, {319, 'o'}, {320, 'p'}};
+  for (const auto& t : toggles)
+    ok = ReportToggle(root + "/resources/png/" + std::to_string(t.id) + ".png", t.look, false, 1) && ok;
+  ok = ProductMark(root + "/resources/png/321.png", 24) && ok;
+  // The notice beside the taskbar shows it too (21987).
+  ok = ProductMark(root + "/resources/png/21987.png", 24) && ok;
+  ok = ProductMark(root + "/resources/icon/128.png", 48) && ok;
   cairo_debug_reset_static_data();
   return ok ? 0 : 1;
 }

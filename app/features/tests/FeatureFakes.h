@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/features/FeatureHost.h"
 #include "app/features/IRemoteShareItemEvents.h"
 #include "app/features/SFavoriteAppSubLogic.h"
+#include "app/features/SNuskLogManager.h"
 #include "platform/text/Convert.h"
 
 namespace features_test {
@@ -22,6 +24,7 @@ class RecordingEvents : public features::IRemoteShareItemEvents {
     Add("10 " + Narrow(appId) + " " + Narrow(packageName));
   }
   void SetFavorAppDownloadCompleted(int iconsWritten) override { Add("7 " + std::to_string(iconsWritten)); }
+  void SetShowPopupRemoteNotification(int itemId) override { Add("4 " + std::to_string(itemId)); }
 
   std::vector<std::string> Take() {
     std::lock_guard<std::mutex> hold(_lock);
@@ -45,6 +48,33 @@ class RecordingOwner : public features::IFavoriteAppOwner {
   void FavorAppDownloadRetry() override {
     ++retries;
     if (onRetry) onRetry();
+  }
+};
+
+// The phone's usage records as "<feature> <extra> <value>".
+class RecordingUsageLink : public features::INuskLogDeviceLink {
+ public:
+  std::vector<std::string> records;
+  bool IsConnected() override { return true; }
+  void SendMainControlMessage_NuskLog(MorvaneKeldaMain::MainMsgNuskLog& record) override {
+    records.push_back(win::WideToUtf8(record.feature.str()) + " " + win::WideToUtf8(record.extra.str()) + " " +
+                      win::WideToUtf8(record.value.str()));
+  }
+};
+
+// Nothing above the features: each test host overrides what it gives, and records the launch
+// requests.
+class StubFeatureHost : public features::IFeatureHost {
+ public:
+  std::vector<std::string> launches;
+  SNotificationLogic* GetNotificationLogic() override { return nullptr; }
+  SNuskLogManager* GetNuskLogManager() override { return nullptr; }
+  SNotificationController* GetNotificationController() override { return nullptr; }
+  SRemoteSharedItemController* GetRemoteSharedItemController() override { return nullptr; }
+  features::IRemoteShareItemEvents* GetRemoteShareItemEventObserver() override { return nullptr; }
+  void SendMainRequest_General(const CString& packageName, const CString& second, const CString& third) override {
+    launches.push_back(win::WideToUtf8(packageName.str()) + "|" + win::WideToUtf8(second.str()) + "|" +
+                       win::WideToUtf8(third.str()));
   }
 };
 

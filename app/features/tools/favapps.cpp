@@ -39,6 +39,7 @@ class Phone : public features::IFavoriteAppOwner, public features::IRemoteShareI
   }
   void SetSelectedFavorAppAddedEvent(const CString&, const CString&) override {}
   void SetSelectedFavorAppRemovedEvent(const CString&, const CString&) override {}
+  void SetShowPopupRemoteNotification(int) override {}
   void SetFavorAppDownloadCompleted(int iconsWritten) override {
     completed = iconsWritten;
     std::printf("COMPLETED %d\n", iconsWritten);

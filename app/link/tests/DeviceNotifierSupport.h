@@ -25,11 +25,30 @@ class RecordingNotifierDelegate : public SDeviceNotifierDelegate, public CallRec
   void ArrivalMorvaneKeldaDriver(CString deviceId, CString usbText, CString suid) override {
     Add("ArrivalMorvaneKeldaDriver " + Narrow(deviceId) + " " + Narrow(usbText) + " " + Narrow(suid));
   }
+  void ArrivalMorvaneKeldaDriver(CString deviceId, CString usbText) override {
+    Add("ArrivalMorvaneKeldaDriver " + Narrow(deviceId) + " " + Narrow(usbText));
+  }
+  void ArrivalMtpDriver(win::GUID, CString deviceId, CString path) override {
+    Add("ArrivalMtpDriver " + Narrow(deviceId) + " " + Narrow(path));
+  }
+  void RemoveMtpDriver(CString deviceId) override { Add("RemoveMtpDriver " + Narrow(deviceId)); }
+  void RemoveMorvaneKeldaDriver(CString deviceId, CString text) override {
+    Add("RemoveMorvaneKeldaDriver " + Narrow(deviceId) + " " + Narrow(text));
+  }
   void RemoveMorvaneKeldaDriver(CString text) override { Add("RemoveMorvaneKeldaDriver " + Narrow(text)); }
+  void InsertDeviceSuid(CString suid, CString deviceId) override {
+    Add("InsertDeviceSuid " + Narrow(suid) + " " + Narrow(deviceId));
+  }
   void OnConnServiceEnd(int restart) override { Add("OnConnServiceEnd " + std::to_string(restart)); }
   CString RemoveDeviceSuid(CString suid) override {
     Add("RemoveDeviceSuid " + Narrow(suid));
     return CString();
+  }
+  CString GetDeviceIdFromSuid(CString) override { return CString(); }
+  BOOL IsDeviceIdInSuidMap(CString) override { return FALSE; }
+  CString GetLastSuid() override { return CString(); }
+  void ConnectWifiDeviceIfIdle(CString ipAddress, CString deviceId) override {
+    Add("ConnectWifiDeviceIfIdle " + Narrow(ipAddress) + " " + Narrow(deviceId));
   }
   VexaDevice* GetDeviceFromSuid(CString suid) override {
     std::lock_guard<std::mutex> hold(_devicesLock);

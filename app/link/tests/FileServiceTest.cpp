@@ -61,6 +61,9 @@ class CountingDevice : public IPortableDevice {
     return _inner->Content(content);
   }
   HRESULT Close() override { return _inner->Close(); }
+  HRESULT SendCommand(DWORD flags, IPortableDeviceValues* parameters, IPortableDeviceValues** results) override {
+    return _inner->SendCommand(flags, parameters, results);
+  }
 
   int contents = 0;
   int failContents = 0;

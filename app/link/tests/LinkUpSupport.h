@@ -120,4 +120,38 @@ struct MainChannelPhone {
   }
 };
 
+
+// Waits that the phone never lets run out, and the link-up's retries without pauses.
+inline VexaDeviceParameters QuickLinkUp() {
+  VexaDeviceParameters p = GenerousWaits();
+  p.deviceListRetryMs = 5;
+  p.portOpenRetryMs = 1;
+  return p;
+}
+
+// The simulated phone as the service lists it: an interface that no sysfs tree holds, so its
+// device id is its interface's instance id.
+inline constexpr wchar_t kSimulatedPhoneId[] = L"USB\\VID_04E8&PID_6860&MI_01\\Sim-Phone1";
+
+// A device on the scripted library.
+struct ScriptedLinkUp : LinkUp {
+  explicit ScriptedLinkUp(const wchar_t* id = kSimulatedPhoneId, VexaDeviceParameters parameters = QuickLinkUp())
+      : LinkUp(id, parameters) {}
+};
+
+// A scripted link-up whose main channel reaches the simulated phone; the device goes first.
+struct PhoneLinkUp : MainChannelPhone {
+  std::unique_ptr<ScriptedLinkUp> link;
+
+  ::testing::AssertionResult Make(const wchar_t* id) {
+    const int port = phone.Listen();
+    if (port <= 0) return ::testing::AssertionFailure() << "the phone does not listen";
+    VexaDeviceParameters p = QuickLinkUp();
+    p.mainChannelPort = port;
+    CreateConnectedDeviceKey();
+    link = std::make_unique<ScriptedLinkUp>(id, p);
+    return ::testing::AssertionSuccess();
+  }
+};
+
 }  // namespace device_test

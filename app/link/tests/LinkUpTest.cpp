@@ -17,39 +17,11 @@ namespace {
 
 using namespace device_test;
 
-// The simulated phone as the service lists it: an interface that no sysfs tree holds, so its
-// device id is its interface's instance id.
-const wchar_t kDeviceId[] = L"USB\\VID_04E8&PID_6860&MI_01\\Sim-Phone1";
+const wchar_t* const kDeviceId = kSimulatedPhoneId;
 const char kPath[] = "\\\\?\\USB#VID_04E8&PID_6860&MI_01#SIM-PHONE1#CONN2";
 const char kSuid[] = "R58M1234567";
 
-VexaDeviceParameters Fast() {
-  VexaDeviceParameters p = GenerousWaits();
-  p.deviceListRetryMs = 5;
-  p.portOpenRetryMs = 1;
-  return p;
-}
-
-// A device on the scripted library.
-struct ScriptedLinkUp : LinkUp {
-  explicit ScriptedLinkUp(const wchar_t* id = kDeviceId, VexaDeviceParameters parameters = Fast())
-      : LinkUp(id, parameters) {}
-};
-
-// A scripted link-up whose main channel reaches the simulated phone; the device goes first.
-struct PhoneLinkUp : MainChannelPhone {
-  std::unique_ptr<ScriptedLinkUp> link;
-
-  ::testing::AssertionResult Make(const wchar_t* id) {
-    const int port = phone.Listen();
-    if (port <= 0) return ::testing::AssertionFailure() << "the phone does not listen";
-    VexaDeviceParameters p = Fast();
-    p.mainChannelPort = port;
-    CreateConnectedDeviceKey();
-    link = std::make_unique<ScriptedLinkUp>(id, p);
-    return ::testing::AssertionSuccess();
-  }
-};
+VexaDeviceParameters Fast() { return QuickLinkUp(); }
 
 TEST(LinkUpTest, APtpCameraReportsItselfAndNothingElse) {
   for (const wchar_t* id : {L"USB\\VID_04E8&PID_6866\\R58M1234567", L"USB\\VID_04E8&PID_6865&MI_00\\1-3"}) {

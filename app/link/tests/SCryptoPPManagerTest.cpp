@@ -355,13 +355,16 @@ TEST(SCryptoPPManagerTest, DecryptionOfDamagedTextGivesNothing) {
   const std::string plain = "{\"TYPE\":\"REQ\",\"MSG\":\"CheckConnect\",\"PARAM\":{\"Value\":\"x\"}}";
   const std::string cipher = keys.pc.AESEnc(Data(plain), plain.size());
   ASSERT_EQ(64u, cipher.size());
+  // In CBC a bit flipped in the block before the last flips the same bit of the last plain
+  // block: here the padding's final byte, which then counts more than a block. (Flipping a bit of
+  // the last block itself garbles it at random, and one time in about 256 the garble is padding.)
   std::string lastFlipped = cipher;
-  lastFlipped.back() = char(lastFlipped.back() ^ 0x01);
+  lastFlipped[cipher.size() - 17] = char(lastFlipped[cipher.size() - 17] ^ 0x80);
   struct Case {
     const char* what;
     std::string input;
   } cases[] = {
-      {"last byte flipped", lastFlipped},
+      {"padding byte flipped", lastFlipped},
       {"17 bytes", cipher.substr(0, 17)},
       {"one byte short", cipher.substr(0, 63)},
       {"empty", ""},

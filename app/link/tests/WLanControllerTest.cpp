@@ -270,7 +270,9 @@ struct Manager : RecordingOwner, IWLanDiscoveryManager, IDeviceDiscoveryListener
     Add("removed " + std::to_string(type) + " " + U(id));
   }
   void DeviceCheck(int) override {}
+  void DeviceDiscoveryTimeout() override {}
   void CheckAllowedDeviceList(const CString& id) override { Add("check " + U(id)); }
+  void RemoveAllDevices() override {}
   void DeviceUpdate(const _devInfo& d) override { Add("update " + U(d.deviceId)); }
 };
 

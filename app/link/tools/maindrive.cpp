@@ -8,6 +8,14 @@
 // its name and integer arguments, then "CONNECTED" or "FAILED". A connected channel runs until
 // it is torn down (the phone leaves, the keep-alive gives up, the phone finishes its app): exit
 // 0. A failed connect exits 1; a wrong command line 2.
+//
+// maindrive --mtp PATH
+//
+// The device's MTP start on the portable device at PATH instead, with app starts allowed:
+// "EVENT <id>" lines as above, then, once the start has run, "MTP <supported> "<serial>"
+// "<model>" "<phone storage>" "<card storage>"" from the phone's record; then the app start of
+// a later arrival of the interface, and "DONE". Exit 0, or 1 when the start did not finish in
+// 60 s. With KELDA_DEBUG_OUTPUT=1 the device's log lines go to stderr.
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +70,8 @@ class Driver : public IDeviceControllerInterface, public IDeviceDelegate {
       Post(Work::ChannelEnded);
     }
   }
-  bool IsValidMtpConnectionForAppStart() override { return false; }
+  bool IsValidMtpConnectionForAppStart() override { return appStarts; }
+  bool appStarts = false;
   void InsertDeviceSuid(CString, CString) override {}
 
   // The sub logic.
@@ -115,8 +124,35 @@ class Driver : public IDeviceControllerInterface, public IDeviceDelegate {
 };
 
 int Usage() {
-  std::fputs("usage: maindrive [--usb] [--port P] [--confirm|--cancel|--no-answer] HOST\n", stderr);
+  std::fputs("usage: maindrive [--usb] [--port P] [--confirm|--cancel|--no-answer] HOST\n"
+             "       maindrive --mtp PATH\n",
+             stderr);
   return 2;
+}
+
+std::string Utf8(const CString& text) { return win::WideToUtf8(text.GetString()); }
+
+int DriveMtpStart(const std::string& path) {
+  Driver driver;
+  driver.appStarts = true;
+  DeviceInfo info;
+  VexaDevice device(CString(L"maindrive"), &info);
+  driver.Attach(&device);
+  device.SetController(&driver);
+  const CString wide(win::Utf8ToWide(path).c_str());
+  device.StartService(wide, 0);
+  if (!device.WaitForMtpReady(60000)) return 1;
+  std::string record;
+  {
+    std::lock_guard<std::mutex> hold(info._identityLock);
+    record = "MTP " + std::to_string(device.GetMtpSupported()) + " \"" + Utf8(info._serialNumber) + "\" \"" +
+             Utf8(info._modelName) + "\" \"" + Utf8(info._storageName[0]) + "\" \"" + Utf8(info._storageName[1]) +
+             "\"";
+  }
+  Print(record);
+  device.StartService(wide, 0);
+  Print("DONE");
+  return 0;
 }
 
 }  // namespace
@@ -126,6 +162,7 @@ int main(int argc, char** argv) {
   int port = 15000;
   Answer answer = Answer::Confirm;
   std::string host;
+  if (argc == 3 && std::string(argv[1]) == "--mtp") return DriveMtpStart(argv[2]);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--usb") {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/setupix/plugin/DialogTemplate.h"
+#include "installer/dialogs/DialogTemplate.h"
 #include "platform/text/Locale.h"
 
 // The driver error dialog (template 3055): the two texts, "Reboot now" (1, the default

@@ -8,7 +8,7 @@
 
 #include "installer/setupix/plugin/Dialogs.h"
 #include "installer/setupix/plugin/StringTable.h"
-#include "installer/setupix/tests/DialogBench.h"
+#include "installer/dialogs/testing/DialogBench.h"
 #include "installer/setupix/tests/ProcessCopies.h"
 #include "installer/setupix/tests/TlsPeerFixture.h"
 #include "platform/text/Convert.h"
@@ -21,9 +21,9 @@ namespace {
 
 using namespace win;
 using setupix_test::Alive;
-using setupix_test::DialogBench;
+using installer_test::DialogBench;
 using setupix_test::Host;
-using setupix_test::InLoop;
+using installer_test::InLoop;
 
 using Dlg = CSetupixTestDlg;
 
@@ -159,7 +159,7 @@ TEST_F(DriverErrorDialogTest, TheOwnerIsDisabledWhileItShowsAndAClickWhileItClos
 
 // --- The test dialog ---------------------------------------------------------------------------
 
-class SetupixTestDlgTest : public setupix_test::TlsPeerFixture, public setupix_test::DialogDriving {
+class SetupixTestDlgTest : public setupix_test::TlsPeerFixture, public installer_test::DialogDriving {
  protected:
   void SetUp() override {
     TlsPeerFixture::SetUp();

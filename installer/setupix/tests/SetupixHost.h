@@ -2,39 +2,13 @@
 // up by name, as the installer finds them.
 #pragma once
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
-#include <string>
+#include "installer/dialogs/testing/LibraryHost.h"
 
 namespace setupix_test {
 
-class SetupixHost {
- public:
-  SetupixHost() : _library(dlopen(SETUPIX_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {}
-  ~SetupixHost() {
-    if (_library) dlclose(_library);
-  }
-  SetupixHost(const SetupixHost&) = delete;
-  SetupixHost& operator=(const SetupixHost&) = delete;
-
-  bool Loaded() const { return _library != nullptr; }
-
-  // The export of that name as a function of type F; a test fails when it is missing.
-  template <typename F>
-  F* Get(const char* name) const {
-    void* symbol = _library ? dlsym(_library, name) : nullptr;
-    EXPECT_NE(nullptr, symbol) << name;
-    return reinterpret_cast<F*>(symbol);
-  }
-
- private:
-  void* _library;
-};
-
 // The library, loaded once for the test process as the installer loads it once.
-inline const SetupixHost& Host() {
-  static SetupixHost host;
+inline const installer_test::LibraryHost& Host() {
+  static installer_test::LibraryHost host(SETUPIX_LIBRARY);
   return host;
 }
 

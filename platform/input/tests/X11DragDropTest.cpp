@@ -178,14 +178,17 @@ TEST_F(X11DragDropTest, AnotherProgramsDropReachesOnDropWithItsLocalFiles) {
     std::string uri;
     std::vector<std::wstring> paths;
     const char* finished;  // what the source hears
+    bool mute = false;     // the source never hands its data over: the drop ends after one wait
   };
   const Case cases[] = {
       {"file:///tmp/a%20b.txt", {L"/tmp/a b.txt"}, "finished 1 XdndActionCopy"},
       {"file://" + host + "/srv/%E6%97%A5.png", {L"/srv/\u65e5.png"}, "finished 1 XdndActionCopy"},
       {"file://elsewhere.invalid/srv/x.png", {}, "finished 0 None"},
       {"http://example.org/x.png", {}, "finished 0 None"},
+      {"file:///tmp/a%20b.txt", {}, "finished 0 None", true},
   };
   for (const auto& c : cases) {
+    const std::string what = c.uri + (c.mute ? " from a mute source" : "");
     MessageLog log;
     HWND w = log.Create(L"drop here", WS_POPUP | WS_VISIBLE, RECT{300, 300, 600, 600});
     ASSERT_NE(nullptr, w);
@@ -196,17 +199,19 @@ TEST_F(X11DragDropTest, AnotherProgramsDropReachesOnDropWithItsLocalFiles) {
     const unsigned long xid = backend::x11::NativeOf(w);
     ASSERT_NE(0u, xid);
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));
-    auto peer = Peer({"xdnd-source", std::to_string(xid), "450", "420", c.uri});
+    std::vector<std::string> args{"xdnd-source", std::to_string(xid), "450", "420", c.uri};
+    if (c.mute) args.push_back("mute");
+    auto peer = Peer(args);
     const auto status = NextLine(*peer);
-    EXPECT_EQ("status 1 XdndActionCopy", status.value_or("nothing")) << c.uri;
+    EXPECT_EQ("status 1 XdndActionCopy", status.value_or("nothing")) << what;
     const auto finished = NextLine(*peer);
-    EXPECT_EQ(c.finished, finished.value_or("nothing")) << c.uri;
-    EXPECT_TRUE(target.entered) << c.uri;
-    EXPECT_TRUE(target.files) << c.uri << ": a uri-list offers a file list";
-    EXPECT_TRUE(target.dropped) << c.uri;
+    EXPECT_EQ(c.finished, finished.value_or("nothing")) << what;
+    EXPECT_TRUE(target.entered) << what;
+    EXPECT_TRUE(target.files) << what << ": a uri-list offers a file list";
+    EXPECT_TRUE(target.dropped) << what;
     EXPECT_EQ(150, target.at.x) << "the drop point in the window's client coordinates";
     EXPECT_EQ(120, target.at.y);
-    EXPECT_EQ(c.paths, target.paths) << c.uri;
+    EXPECT_EQ(c.paths, target.paths) << what;
     target.Revoke();
     wnd.m_hWnd = nullptr;
     DestroyWindow(w);

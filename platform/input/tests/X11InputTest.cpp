@@ -174,6 +174,24 @@ TEST_F(X11HookTest, OurWindowGetsExactlyTheKeysNoHookSwallowed) {
   DestroyWindow(w);
 }
 
+TEST_F(X11HookTest, OurWindowGetsItsKeyWhenTheHookDoesNotAnswerInTime) {
+  SetHookTimeout(300);
+  MessageLog log;
+  HWND w = log.Create(L"keys", WS_POPUP | WS_VISIBLE, RECT{100, 100, 400, 300});
+  log.Only({WM_KEYDOWN});
+  ASSERT_TRUE(SetForegroundWindow(w));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  gSwallowVk = 'X';  // what it would do, had it answered
+  HookThread keys(WH_KEYBOARD_LL, KeyHook);
+  keys.Stall();
+  Xdotool({"key", "x"});
+  ASSERT_TRUE(PumpUntil([&] { return !log.Of(WM_KEYDOWN).empty(); })) << "the key waited for the hung hook";
+  EXPECT_EQ(WPARAM('X'), log.Of(WM_KEYDOWN).at(0).wParam);
+  EXPECT_EQ(0u, SeenCount()) << "the hook thread did not run while stalled";
+  keys.Resume();
+  DestroyWindow(w);
+}
+
 TEST_F(X11CaptureTest, FullCaptureHoldsThePointerAndKeepsKeysFromOtherPrograms) {
   HookThread mouse(WH_MOUSE_LL, MouseHook);
   ASSERT_TRUE(mouse.Installed());
@@ -244,6 +262,53 @@ TEST_F(X11CaptureTest, FocusGrabKeepsSuperFromAProgramThatGrabsIt) {
     last = line == "grabbed Super_L 0";
   }
   EXPECT_TRUE(last) << "the Super typed after the hook went did not arrive";
+  DestroyWindow(w);
+}
+
+TEST_F(X11CaptureTest, APassedShortcutIsReplayedToTheProgramThatGrabsItAndItsEchoReachesNoHook) {
+  auto switcher = Peer({"tabgrab"});
+  MessageLog log;
+  HWND w = log.Create(L"phone screen", WS_POPUP | WS_VISIBLE, RECT{200, 200, 500, 500});
+  log.Only({WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP, WM_SYSKEYUP});
+  ASSERT_TRUE(SetForegroundWindow(w));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  gSwallowVk = VK_LWIN;
+  HookThread hooks(WH_KEYBOARD_LL, KeyHook);
+  Xdotool({"key", "super"});
+  ASSERT_TRUE(WaitCapture(test::CaptureState::FocusGrab));
+
+  // Alt+Tab while we hold the keyboard: the hook passes it, so the switcher must get it, once
+  // Tab is up again (the server takes no second press of a key that is down).
+  const size_t from = SeenCount();
+  Xdotool({"keydown", "alt"});
+  Xdotool({"keydown", "Tab"});
+  ASSERT_TRUE(WaitSeen([](const Seen& s) { return s.key.vkCode == VK_TAB; }, from));
+  Xdotool({"keyup", "Tab"});
+  std::string line;
+  ASSERT_TRUE(switcher->WaitForLine([](const std::string& l) { return l.rfind("grabbed ", 0) == 0; }, line));
+  EXPECT_EQ("grabbed Tab 8", line);
+  Xdotool({"keyup", "alt"});
+  ASSERT_TRUE(WaitSeen([](const Seen& s) { return s.key.vkCode == VK_LMENU && (s.key.flags & LLKHF_UP); },
+                       from));
+  size_t downs = 0, ups = 0;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    for (size_t i = from; i < gSeen.size(); ++i)
+      if (gSeen[i].key.vkCode == VK_TAB) ++((gSeen[i].key.flags & LLKHF_UP) ? ups : downs);
+  }
+  EXPECT_EQ(1u, downs) << "the replay came back to the hook";
+  EXPECT_EQ(1u, ups);
+  EXPECT_EQ(test::CaptureState::FocusGrab, test::InputCapture()) << "the keyboard is ours again";
+
+  // Our window had Alt, but not the Tab that went to the switcher.
+  ASSERT_TRUE(PumpUntil([&] {
+    for (UINT m : {WM_KEYUP, WM_SYSKEYUP})
+      for (const auto& e : log.Of(m))
+        if (e.wParam == VK_MENU) return true;
+    return false;
+  }));
+  for (UINT m : {WM_KEYDOWN, WM_SYSKEYDOWN})
+    for (const auto& e : log.Of(m)) EXPECT_NE(WPARAM(VK_TAB), e.wParam);
   DestroyWindow(w);
 }
 

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace wpdtest {
 namespace {
@@ -22,9 +25,12 @@ constexpr uint8_t kBulkIn = 0x81, kBulkOut = 0x02, kInterrupt = 0x83;
 // PTP container types, operation and response codes.
 constexpr uint16_t kCommandBlock = 1, kDataBlock = 2, kResponseBlock = 3;
 constexpr uint16_t kGetDeviceInfo = 0x1001, kOpenSession = 0x1002, kCloseSession = 0x1003,
-                   kGetStorageIDs = 0x1004, kGetStorageInfo = 0x1005;
-constexpr uint16_t kOk = 0x2001, kSessionNotOpen = 0x2003, kOperationNotSupported = 0x2005,
-                   kInvalidStorageId = 0x2008;
+                   kGetStorageIDs = 0x1004, kGetStorageInfo = 0x1005, kGetObjectHandles = 0x1007,
+                   kGetObjectInfo = 0x1008, kDeleteObject = 0x100B, kSendObjectInfo = 0x100C;
+constexpr uint16_t kOk = 0x2001, kGeneralError = 0x2002, kSessionNotOpen = 0x2003, kOperationNotSupported = 0x2005,
+                   kInvalidStorageId = 0x2008, kInvalidObjectHandle = 0x2009, kInvalidParentObject = 0x201A;
+// Object formats and the association type of a folder.
+constexpr uint16_t kFormatUndefined = 0x3000, kFormatAssociation = 0x3001, kGenericFolder = 0x0001;
 
 void Put16(Bytes& b, uint16_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
 void Put32(Bytes& b, uint32_t v) {
@@ -34,6 +40,16 @@ void Put64(Bytes& b, uint64_t v) {
   for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+// The ASCII of a PTP string at p (count, then UTF-16 units with the NUL); empty when it does
+// not fit in the size left.
+std::string GetString(const uint8_t* p, size_t left) {
+  if (left < 1) return {};
+  const size_t units = p[0];
+  if (units == 0 || left < 1 + 2 * units) return {};
+  std::string ascii;
+  for (size_t i = 0; i + 1 < units; ++i) ascii += char(p[1 + 2 * i]);
+  return ascii;
+}
 uint32_t Get32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -116,7 +132,8 @@ struct MtpTestbed::Urb {
   }
 };
 
-MtpTestbed::MtpTestbed(std::vector<PhoneStorage> storages) : _storages(std::move(storages)) {
+MtpTestbed::MtpTestbed(std::vector<PhoneStorage> storages, std::vector<PhoneObject> objects, std::string description)
+    : _storages(std::move(storages)), _objects(std::move(objects)), _description(std::move(description)) {
   _testbed = umockdev_testbed_new();
   if (!_testbed) {
     _problem = "umockdev cannot make a testbed here";
@@ -145,6 +162,28 @@ MtpTestbed::MtpTestbed(std::vector<PhoneStorage> storages) : _storages(std::move
   }
 }
 
+std::string MtpTestbed::ReadAll(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int MtpTestbed::RunPreloaded(const std::string& command, const std::string& log) {
+  const std::string line =
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" timeout 120 umockdev-wrapper " + command +
+      " > '" + log + "' 2>&1";
+  return std::system(line.c_str());
+}
+
+std::string MtpTestbed::Unavailable(const std::string& log) const {
+  if (!_problem.empty()) return _problem;
+  // The preload library must show the testbed's sysfs to a child before anything is tried.
+  if (RunPreloaded("sh -c 'test -e /sys/bus/usb/devices/1-7/descriptors'", log) != 0)
+    return "umockdev's preload library does not take effect here: " + ReadAll(log);
+  return "";
+}
+
 MtpTestbed::~MtpTestbed() {
   if (_testbed && _handler) umockdev_testbed_detach_ioctl(_testbed, kDevNode, nullptr);
   if (_handler) g_object_unref(_handler);
@@ -162,6 +201,11 @@ std::vector<uint16_t> MtpTestbed::Operations() {
 std::vector<std::string> MtpTestbed::Unknown() {
   std::lock_guard<std::mutex> hold(_lock);
   return _unknown;
+}
+
+std::vector<PhoneObject> MtpTestbed::Objects() {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _objects;
 }
 
 int MtpTestbed::OnIoctl(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* self) {
@@ -250,7 +294,7 @@ void MtpTestbed::Submit(_UMockdevIoctlClient* client, _UMockdevIoctlData* arg) {
     Control(*urb);
     _done.push_back(urb);
   } else if (f->type == USBDEVFS_URB_TYPE_BULK && f->endpoint == kBulkOut) {
-    Command(urb->buffer->data, size_t(f->buffer_length));
+    BulkOut(urb->buffer->data, size_t(f->buffer_length));
     f->actual_length = f->buffer_length;
     _done.push_back(urb);
     FeedWaitingIn();
@@ -326,9 +370,10 @@ void MtpTestbed::Command(const uint8_t* data, size_t size) {
       Put16(payload, 100);     // standard version
       Put32(payload, 6);       // MTP vendor extension
       Put16(payload, 100);     // its version
-      PutString(payload, "");  // no extension description
+      PutString(payload, _description);
       Put16(payload, 0);       // functional mode
-      PutArray16(payload, {kGetDeviceInfo, kOpenSession, kCloseSession, kGetStorageIDs, kGetStorageInfo});
+      PutArray16(payload, {kGetDeviceInfo, kOpenSession, kCloseSession, kGetStorageIDs, kGetStorageInfo,
+                           kGetObjectHandles, kGetObjectInfo, kDeleteObject, kSendObjectInfo});
       PutArray16(payload, {});  // events
       PutArray16(payload, {});  // device properties
       PutArray16(payload, {});  // capture formats
@@ -376,12 +421,125 @@ void MtpTestbed::Command(const uint8_t* data, size_t size) {
       }
       break;
     }
+    case kGetObjectHandles: {
+      // Storage, format (0: any), parent (0xFFFFFFFF: the root).
+      if (!_sessionOpen) {
+        result = kSessionNotOpen;
+        break;
+      }
+      const uint32_t storage = params.size() > 0 ? params[0] : 0;
+      const uint32_t parent = params.size() > 2 && params[2] != 0xFFFFFFFF ? params[2] : 0;
+      std::vector<uint32_t> handles;
+      for (const auto& o : _objects)
+        if ((storage == 0xFFFFFFFF || o.storageId == storage) && o.parent == parent) handles.push_back(o.handle);
+      Put32(payload, uint32_t(handles.size()));
+      for (uint32_t h : handles) Put32(payload, h);
+      hasData = true;
+      break;
+    }
+    case kGetObjectInfo: {
+      const PhoneObject* object = nullptr;
+      for (const auto& o : _objects)
+        if (!params.empty() && o.handle == params[0]) object = &o;
+      if (!_sessionOpen) {
+        result = kSessionNotOpen;
+      } else if (!object) {
+        result = kInvalidObjectHandle;
+      } else {
+        Put32(payload, object->storageId);
+        Put16(payload, object->folder ? kFormatAssociation : kFormatUndefined);
+        Put16(payload, 0);  // no protection
+        Put32(payload, object->size);
+        Put16(payload, 0);  // no thumbnail
+        for (int i = 0; i < 6; ++i) Put32(payload, 0);
+        Put32(payload, object->parent);
+        Put16(payload, object->folder ? kGenericFolder : 0);
+        Put32(payload, 0);
+        Put32(payload, 0);
+        PutString(payload, object->name);
+        PutString(payload, "");
+        PutString(payload, "");
+        PutString(payload, "");
+        hasData = true;
+      }
+      break;
+    }
+    case kDeleteObject: {
+      const uint32_t handle = params.empty() ? 0 : params[0];
+      auto it = std::find_if(_objects.begin(), _objects.end(), [&](const PhoneObject& o) { return o.handle == handle; });
+      if (!_sessionOpen) {
+        result = kSessionNotOpen;
+      } else if (it == _objects.end()) {
+        result = kInvalidObjectHandle;
+      } else {
+        // A folder goes with everything below it.
+        std::vector<uint32_t> gone = {handle};
+        for (size_t i = 0; i < gone.size(); ++i)
+          for (const auto& o : _objects)
+            if (o.parent == gone[i]) gone.push_back(o.handle);
+        _objects.erase(std::remove_if(_objects.begin(), _objects.end(),
+                                      [&](const PhoneObject& o) {
+                                        return std::find(gone.begin(), gone.end(), o.handle) != gone.end();
+                                      }),
+                       _objects.end());
+      }
+      break;
+    }
+    case kSendObjectInfo:
+      // The object's dataset comes as the next container; the response waits for it.
+      _pendingData.push_back({code, transaction, params, {}});
+      return;
     default:
       result = kOperationNotSupported;
       break;
   }
   if (hasData) _in.push_back(Container(kDataBlock, code, transaction, payload));
   _in.push_back(Container(kResponseBlock, result, transaction, {}));
+}
+
+// A bulk-out transfer: a command, or (part of) the data container of the command waiting.
+void MtpTestbed::BulkOut(const uint8_t* data, size_t size) {
+  if (_pendingData.empty()) {
+    Command(data, size);
+    return;
+  }
+  PendingData& pending = _pendingData.front();
+  pending.bytes.insert(pending.bytes.end(), data, data + size);
+  if (pending.bytes.size() < 12 || pending.bytes.size() < Get32(pending.bytes.data())) return;
+  std::vector<uint32_t> answer;
+  uint16_t result = kGeneralError;
+  if (Get16(pending.bytes.data() + 4) != kDataBlock) {
+    _unknown.push_back("a data phase that is no data container");
+  } else if (!_sessionOpen) {
+    result = kSessionNotOpen;
+  } else {
+    // SendObjectInfo's parameters: the storage and the parent (0xFFFFFFFF: the root).
+    answer = pending.params;
+    result = NewFolder(pending.bytes.data() + 12, pending.bytes.size() - 12, answer);
+  }
+  Bytes payload;
+  for (uint32_t v : answer) Put32(payload, v);
+  _in.push_back(Container(kResponseBlock, result, pending.transaction, result == kOk ? payload : Bytes{}));
+  _pendingData.clear();
+}
+
+// An ObjectInfo dataset that SendObjectInfo brought: only folders are made (a file would need
+// its SendObject). params gets the storage, the parent and the new handle.
+uint16_t MtpTestbed::NewFolder(const uint8_t* info, size_t size, std::vector<uint32_t>& params) {
+  if (size < 53 || params.size() < 2) return kGeneralError;
+  if (Get16(info + 4) != kFormatAssociation) return kOperationNotSupported;
+  PhoneObject folder{_nextHandle++, params[0], params[1] == 0xFFFFFFFF ? 0 : params[1], GetString(info + 52, size - 52),
+                     true, 0};
+  bool storage = false;
+  for (const auto& s : _storages) storage = storage || s.id == folder.storageId;
+  if (!storage) return kInvalidStorageId;
+  bool parent = folder.parent == 0;
+  for (const auto& o : _objects) parent = parent || (o.handle == folder.parent && o.folder);
+  if (!parent) return kInvalidParentObject;
+  if (folder.name.empty()) return kGeneralError;
+  _objects.push_back(folder);
+  params = {folder.storageId, folder.parent == 0 ? 0xFFFFFFFF : folder.parent, folder.handle};
+  return kOk;
 }
 
 // Hands the queued containers to the waiting bulk-in URBs, one container (or what fits of it)

@@ -26,29 +26,6 @@ struct AnsweringProber : win::net::IcmpProber {
   }
 };
 
-class Phone {
- public:
-  Phone()
-      : _process({"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/idc_phone.py", "--address", "127.0.0.2",
-                  "--key", Hex(kSessionKey)}) {}
-  std::string Command(const std::string& line, std::chrono::milliseconds timeout = 20s) {
-    if (!_process.WriteLine(line)) return "";
-    std::string reply;
-    return _process.ReadLine(reply, timeout) ? reply : "";
-  }
-  // The next command the PC sent to the command port that is not an alive check.
-  std::string NextCommand() {
-    for (int i = 0; i < 50; ++i) {
-      const std::string c = Command("command");
-      if (c.find(" ALIVE ALIVE_CHECK ") == std::string::npos) return c;
-    }
-    return "";
-  }
-
- private:
-  kelda_test::ChildProcess _process;
-};
-
 // A port nobody listens on, for the PC's server.
 int FreePort() {
   kelda_test::LoopbackListener probe;

@@ -138,6 +138,31 @@ class RecordingDelegate : public IIdcEventDelegate {
   std::thread::id _receiving;
 };
 
+// The simulated phone's end of the channel (tests/phonesim/idc_phone.py) on 127.0.0.2 of the
+// loopback: one command a line, one answer line each.
+class Phone {
+ public:
+  Phone()
+      : _process({"/usr/bin/python3", KELDA_SOURCE_DIR "/tests/phonesim/idc_phone.py", "--address", "127.0.0.2",
+                  "--key", Hex(kSessionKey)}) {}
+  std::string Command(const std::string& line, std::chrono::milliseconds timeout = 20s) {
+    if (!_process.WriteLine(line)) return "";
+    std::string reply;
+    return _process.ReadLine(reply, timeout) ? reply : "";
+  }
+  // The next command the PC sent to the command port that is not an alive check.
+  std::string NextCommand() {
+    for (int i = 0; i < 50; ++i) {
+      const std::string c = Command("command");
+      if (c.find(" ALIVE ALIVE_CHECK ") == std::string::npos) return c;
+    }
+    return "";
+  }
+
+ private:
+  kelda_test::ChildProcess _process;
+};
+
 // A frame as the socket hands it over: the length, the payload and a 0 byte after it.
 inline std::string SocketFrame(const std::string& payload) {
   std::string frame{char(payload.size() >> 8), char(payload.size() & 0xFF)};

@@ -112,38 +112,6 @@ std::vector<std::string> OfferedTargets(const ClipboardContent& content) {
   return targets;
 }
 
-std::string HtmlFormatAround(std::string_view html) {
-  std::string piece;
-  if (html.size() >= 2 && (uint8_t(html[0]) == 0xFF && uint8_t(html[1]) == 0xFE)) {
-    piece = WideToUtf8(Utf16LeBytesToWide(html.data() + 2, html.size() - 2, true));
-  } else if (html.size() >= 2 && (uint8_t(html[0]) == 0xFE && uint8_t(html[1]) == 0xFF)) {
-    std::string swapped(html.substr(2));
-    for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
-    piece = WideToUtf8(Utf16LeBytesToWide(swapped.data(), swapped.size(), true));
-  } else {
-    if (html.size() >= 3 && html.substr(0, 3) == "\xEF\xBB\xBF") html.remove_prefix(3);
-    piece = std::string(html);
-  }
-  while (!piece.empty() && piece.back() == '\0') piece.pop_back();
-  static const char kBefore[] = "<html><body>\r\n<!--StartFragment -->\r\n";
-  static const char kAfter[] = "\r\n<!--EndFragment-->\r\n</body>\r\n</html>";
-  constexpr size_t kDescription = 97;
-  const size_t startFragment = kDescription + sizeof(kBefore) - 1;
-  const size_t endFragment = startFragment + piece.size();
-  const size_t endHtml = endFragment + sizeof(kAfter) - 1;
-  char description[kDescription + 1];
-  std::snprintf(
-      description, sizeof(description),
-      "Version:0.9\r\nStartHTML:%08zu\r\nEndHTML:%08zu\r\nStartFragment:%08zu\r\nEndFragment:%08zu\r\n",
-      kDescription, endHtml, startFragment, endFragment);
-  std::string out(description);
-  out += kBefore;
-  out += piece;
-  out += kAfter;
-  out += '\0';
-  return out;
-}
-
 std::optional<std::string> HtmlOf(std::string_view block) {
   block = block.substr(0, std::min(block.size(), block.find('\0')));
   const auto numbers = Description(block);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/Clipboard.h"
 #include "platform/input/backend/ClipboardBackend.h"
 
 namespace win::input::x11 {
@@ -46,13 +47,8 @@ std::vector<std::string> SourcesFor(UINT format);
 // (a uri-list without a local file).
 std::optional<std::string> Build(UINT format, const std::string& target, const std::string& bytes);
 
-// "HTML Format" built around a piece of HTML (UTF-8): the 97-byte description
-// ("Version:0.9" and StartHTML, EndHTML, StartFragment, EndFragment as 8 digits, each on a
-// line ending in CR LF), "<html><body>" CR LF "<!--StartFragment -->" CR LF, the piece, and
-// CR LF "<!--EndFragment-->" CR LF "</body>" CR LF "</html>", with a terminating zero. So
-// StartHTML is 97, StartFragment 134 and EndHTML EndFragment + 38. The piece loses a leading
-// byte-order mark and trailing zeros; UTF-16 (with its mark) becomes UTF-8.
-std::string HtmlFormatAround(std::string_view html);
+// "HTML Format" built around a piece of HTML (platform/input/Clipboard.h).
+using win::HtmlFormatAround;
 // The HTML of an "HTML Format" block: from StartHTML to EndHTML, or from StartFragment to
 // EndFragment when StartHTML and EndHTML are -1. nullopt when the description lacks the
 // fragment's offsets, a number is not one, or the offsets are not inside the block (up to

@@ -571,7 +571,7 @@ class X11Input final : public core::InputService, public DisplayInput {
         }
       auto row = r.detail >= 8 ? KeyByCode(r.detail - 8) : std::nullopt;
       if (!row || InstalledHooks(WH_KEYBOARD_LL).empty()) {
-        Decide(r, core::Verdict::Pass);
+        if (!ReplayAtRelease(r)) Decide(r, core::Verdict::Pass);
         return false;
       }
       core::KeyInput key;
@@ -674,9 +674,11 @@ class X11Input final : public core::InputService, public DisplayInput {
       const bool wasFocusGrab = _focusHeld != nullptr;
       _machine.KeyVerdict(swallower);
       if (!swallower && wasFocusGrab && r.type == XI_RawKeyPress && Chord(r.detail)) {
-        Replay(r);
+        // The server takes no second press of a key that is still down (whichever device
+        // pressed it), so the shortcut is replayed once the key is up again.
+        _replayAtRelease.insert(r.detail);
         Decide(r, core::Verdict::Swallow);  // our window does not get it: the replay goes where it belongs
-      } else {
+      } else if (!ReplayAtRelease(r)) {
         Decide(r, swallower ? core::Verdict::Swallow : core::Verdict::Pass);
       }
     } else if (r.type == XI_RawMotion) {
@@ -715,19 +717,29 @@ class X11Input final : public core::InputService, public DisplayInput {
     }
   }
 
-  // The key again, with the keyboard let go for the moment, so that the window manager acts
-  // on it; its echo is not given to the hooks.
-  void Replay(const Raw& r) {
+  // The release of a key whose shortcut waits for it: the shortcut is replayed, and our
+  // window, which had no press, gets no release either. False for any other event.
+  bool ReplayAtRelease(const Raw& r) {
+    if (r.type != XI_RawKeyRelease || !_replayAtRelease.erase(r.detail)) return false;
+    Replay(r.detail);
+    Decide(r, core::Verdict::Swallow);
+    return true;
+  }
+
+  // The key pressed and released again, with the keyboard let go for the moment, so that the
+  // window manager acts on it (the modifiers are still held); its echo is not given to the
+  // hooks.
+  void Replay(unsigned keycode) {
     const HWND top = _focusHeld;
-    backend::x11::UngrabKeyboard();
+    if (top) backend::x11::UngrabKeyboard();
     {
       std::lock_guard<std::mutex> lock(_xLock);
-      XTestFakeKeyEvent(_d, r.detail, True, CurrentTime);
-      XTestFakeKeyEvent(_d, r.detail, False, CurrentTime);
+      XTestFakeKeyEvent(_d, keycode, True, CurrentTime);
+      XTestFakeKeyEvent(_d, keycode, False, CurrentTime);
       XSync(_d, False);
     }
-    _echoes[r.detail] += 2;
-    if (backend::x11::GrabKeyboard(top) != GrabSuccess) {
+    _echoes[keycode] += 2;
+    if (top && backend::x11::GrabKeyboard(top) != GrabSuccess) {
       _focusHeld = nullptr;
       Log("the keyboard could not be taken back after a replayed shortcut");
       Shown();
@@ -935,6 +947,7 @@ class X11Input final : public core::InputService, public DisplayInput {
   Clock::time_point _nextRetry{};
   std::array<bool, 256> _down{};
   std::map<unsigned, int> _echoes;
+  std::set<unsigned> _replayAtRelease;  // keycodes of passed shortcuts, replayed when released
   POINT _before{};
 
   std::mutex _stateLock;  // what other threads read or give

@@ -5,8 +5,12 @@
 //   x11_peer keylog                   a window that takes the keyboard focus: "key <keysym>"
 //   x11_peer supergrab                a passive grab of Super on the root:
 //                                     "grabbed <keysym> <modifier state>"
-//   x11_peer xdnd-source XID X Y URI  drags the URI onto our window XID at root (X, Y):
-//                                     "status <accept> <action>", "finished <accepted> <action>"
+//   x11_peer tabgrab                  a passive grab of Alt+Tab on the root, as a window
+//                                     manager's switcher: "grabbed <keysym> <modifier state>"
+//   x11_peer xdnd-source XID X Y URI [mute]
+//                                     drags the URI onto our window XID at root (X, Y):
+//                                     "status <accept> <action>", "finished <accepted> <action>";
+//                                     "mute" answers no request for the data, as a hung source
 //   x11_peer xds-target X Y MODE DIR  a drop target at root (X, Y) that asks for direct saves into
 //                                     DIR; MODE "good" writes back file://<host>/DIR/<name>,
 //                                     "parent" DIR/../x, "host" another host's URI:
@@ -96,9 +100,15 @@ int KeyLog() {
   return 0;
 }
 
-int SuperGrab() {
-  const KeyCode super = XKeysymToKeycode(d, XStringToKeysym("Super_L"));
-  XGrabKey(d, super, AnyModifier, root, True, GrabModeAsync, GrabModeAsync);
+int Grab(const char* keysym, unsigned modifiers) {
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym));
+  if (modifiers == AnyModifier) {
+    XGrabKey(d, code, AnyModifier, root, True, GrabModeAsync, GrabModeAsync);
+  } else {
+    // With Num Lock on or off alike.
+    for (unsigned lock : {0u, unsigned(Mod2Mask)})
+      XGrabKey(d, code, modifiers | lock, root, True, GrabModeAsync, GrabModeAsync);
+  }
   XSync(d, False);
   Say("ready");
   XEvent e;
@@ -144,7 +154,7 @@ void Answer(const XSelectionRequestEvent& req, Atom type, const std::string& byt
   XFlush(d);
 }
 
-int XdndSource(Window target, int x, int y, const std::string& uri) {
+int XdndSource(Window target, int x, int y, const std::string& uri, bool mute) {
   const Window win = MakeWindow(-10, -10, 1, 1, PropertyChangeMask);
   const Atom uriList = A("text/uri-list"), selection = A("XdndSelection"), copy = A("XdndActionCopy");
   XSetSelectionOwner(d, selection, win, CurrentTime);
@@ -156,6 +166,7 @@ int XdndSource(Window target, int x, int y, const std::string& uri) {
   bool dropped = false;
   while (Next(e, 10000)) {
     if (e.type == SelectionRequest) {
+      if (mute) continue;
       const auto& req = e.xselectionrequest;
       if (req.target == uriList)
         Answer(req, uriList, uri + "\r\n");
@@ -332,10 +343,11 @@ int main(int argc, char** argv) {
   root = DefaultRootWindow(d);
   const std::string mode = argv[1];
   if (mode == "keylog") return KeyLog();
-  if (mode == "supergrab") return SuperGrab();
-  if (mode == "xdnd-source" && argc == 6)
+  if (mode == "supergrab") return Grab("Super_L", AnyModifier);
+  if (mode == "tabgrab") return Grab("Tab", Mod1Mask);
+  if (mode == "xdnd-source" && (argc == 6 || (argc == 7 && std::string(argv[6]) == "mute")))
     return XdndSource(Window(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), std::atoi(argv[4]),
-                      argv[5]);
+                      argv[5], argc == 7);
   if (mode == "xds-target" && argc == 6)
     return XdsTarget(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
   if (mode == "tray") return Tray();

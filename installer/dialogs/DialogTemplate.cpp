@@ -1,9 +1,10 @@
-#include "installer/setupix/plugin/DialogTemplate.h"
+#include "installer/dialogs/DialogTemplate.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "platform/afx/Dialog.h"
 #include "platform/afx/MessageCrackers.h"
@@ -44,6 +45,15 @@ std::string LibraryFolder() {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// The white box of a field with its border, blue while the node has the focus: whether it has.
+bool DrawFieldBox(SWindowBase* node, SDC* dc, const SRect& r) {
+  SWindowAgent* agent = node->GetAgent();
+  const bool focused = agent && agent->GetFocusTarget() == node;
+  dc->FillRectangle(r, focused ? kFocusColour : kBorderColour, 0);
+  dc->FillRectangle(SRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), 0xFFFFFF, 0);
+  return focused;
+}
+
 // Tells the node's panel that it has the focus.
 void TellPanel(SWindowBase* node) {
   if (auto* panel = dynamic_cast<CTemplatePanel*>(node->GetParent())) panel->Focused(node);
@@ -58,9 +68,9 @@ std::unique_ptr<SImage> SkinPicture(const wchar_t* relative) {
   return found.path.empty() ? nullptr : SImage::FromFile(found);
 }
 
-std::shared_ptr<SFont> DialogFont(win::LANGID language) {
+std::shared_ptr<SFont> DialogFont(win::LANGID language, bool bold) {
   const std::wstring face = SFontTable::GetFaceName(win::LanguageTagFromLcid(language));
-  return SFont::Create(face.c_str(), -12, win::FW_NORMAL, 0);
+  return SFont::Create(face.c_str(), -12, bold ? win::FW_BOLD : win::FW_NORMAL, 0);
 }
 
 // --- CDialogEdit -------------------------------------------------------------------------------
@@ -143,10 +153,7 @@ double CDialogEdit::CaretX() { return MeasureCaption(_text.substr(0, _caret), Ge
 void CDialogEdit::OnRender(SDC* dc) {
   if (!dc) return;
   const SRect r = WholeLocalRect(this);
-  SWindowAgent* agent = GetAgent();
-  const bool focused = agent && agent->GetFocusTarget() == this;
-  dc->FillRectangle(r, focused ? kFocusColour : kBorderColour, 0);
-  dc->FillRectangle(SRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), 0xFFFFFF, 0);
+  const bool focused = DrawFieldBox(this, dc, r);
   // A long text scrolls so that the caret stays in view.
   const double inner = r.Width() - 6;
   const double caret = CaretX();
@@ -167,14 +174,73 @@ void CDialogRadio::OnRender(SDC* dc) {
   const SRect r = WholeLocalRect(this);
   const double top = std::trunc((r.Height() - 12) / 2);
   const int scale = int(std::lround(dc->GetScale()));
-  dc->FillRectangle(SRect(0, top, 12, top + 12), IsHovering() ? kFocusColour : kBorderColour, 6 * scale);
-  dc->FillRectangle(SRect(1, top + 1, 11, top + 11), 0xFFFFFF, 5 * scale);
-  if (IsChecked()) dc->FillRectangle(SRect(3, top + 3, 9, top + 9), kFocusColour, 3 * scale);
+  const int round = square ? 0 : scale;
+  const bool enabled = IsEnabled();
+  dc->FillRectangle(SRect(0, top, 12, top + 12), IsHovering() && enabled ? kFocusColour : kBorderColour, 6 * round);
+  dc->FillRectangle(SRect(1, top + 1, 11, top + 11), enabled ? 0xFFFFFF : kFaceColour, 5 * round);
+  if (IsChecked()) dc->FillRectangle(SRect(3, top + 3, 9, top + 9), enabled ? kFocusColour : kGreyText, 3 * round);
   const UINT format = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
-  dc->DrawText(caption, SRect(17, r.top, r.right, r.bottom), format, GetFont(), kTextColour, 1, 0, 0, 0);
+  dc->DrawText(caption, SRect(17, r.top, r.right, r.bottom), format, GetFont(), enabled ? kTextColour : kGreyText, 1,
+               0, 0, 0);
 }
 
 void CDialogRadio::OnSetFocus() { TellPanel(this); }
+
+// --- CDialogDropList ---------------------------------------------------------------------------
+
+void CDialogDropList::Choose(int row) {
+  if (_control.rows.empty()) return;
+  _control.selected = std::clamp(row, 0, int(_control.rows.size()) - 1);
+  Invalidate();
+}
+
+int CDialogDropList::PreTranslateKey(MSG* message) {
+  if (message->message != win::WM_KEYDOWN) return 0;
+  switch (UINT(message->wParam)) {
+    case win::VK_UP:
+      Choose(_control.selected - 1);
+      return 1;
+    case win::VK_DOWN:
+      Choose(_control.selected + 1);
+      return 1;
+    case win::VK_HOME:
+      Choose(0);
+      return 1;
+    case win::VK_END:
+      Choose(int(_control.rows.size()) - 1);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int CDialogDropList::OnLButtonDown(const SEvent&) {
+  if (!_control.rows.empty()) Choose((_control.selected + 1) % int(_control.rows.size()));
+  return 1;
+}
+
+int CDialogDropList::OnMouseWheel(const SEvent& event) {
+  Choose(_control.selected + (event.value > 0 ? -1 : 1));
+  return 1;
+}
+
+void CDialogDropList::OnSetFocus() {
+  TellPanel(this);
+  Invalidate();
+}
+
+void CDialogDropList::OnRender(SDC* dc) {
+  if (!dc) return;
+  const SRect r = WholeLocalRect(this);
+  DrawFieldBox(this, dc, r);
+  // The arrow: a small triangle of three bars at the right.
+  const double x = r.right - 14, y = std::round(r.top + r.Height() / 2 - 2);
+  for (int i = 0; i < 3; ++i) dc->FillRectangle(SRect(x + i, y + i, x + 7 - i, y + i + 1), kTextColour, 0);
+  if (_control.selected < 0 || size_t(_control.selected) >= _control.rows.size()) return;
+  const UINT format = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
+  dc->DrawText(_control.rows[size_t(_control.selected)], SRect(r.left + 4, r.top + 1, r.right - 18, r.bottom - 1),
+               format, GetFont(), kTextColour, 1, 0, 0, 0);
+}
 
 // --- CDialogButton -----------------------------------------------------------------------------
 
@@ -202,6 +268,7 @@ void CDialogButton::OnCreate() {
 
 CTemplatePanel::CTemplatePanel(std::vector<DialogControl> controls, std::shared_ptr<SFont> font)
     : _controls(std::move(controls)), _font(std::move(font)) {
+  if (_font) _boldFont = SFont::Create(_font->GetLogFont().lfFaceName, _font->GetLogFont().lfHeight, win::FW_BOLD, 0);
   this->font = _font.get();
   focusable = 1;
 }
@@ -235,15 +302,17 @@ void CTemplatePanel::OnCreate() {
   SWindowAgent* agent = GetAgent();
   if (agent) agent->ClearTabOrder();
   // Shown again: the texts typed the last time stay, the nodes of that window go.
-  for (DialogControl& c : _controls)
+  for (DialogControl& c : _controls) {
     if (c.kind == ControlKind::kEdit) c.text = Text(c.id);
+    if (c.kind == ControlKind::kRadio || c.kind == ControlKind::kCheck) c.checked = IsChecked(c.id);
+  }
   _tabOrder.clear();
   _byId.clear();
   _buttonIds.clear();
   _radios.members.clear();
   _nodes.clear();
   SWindowBase* first = nullptr;
-  for (const DialogControl& c : _controls) {
+  for (DialogControl& c : _controls) {
     const SRect r = ControlRect(c);
     const SMargin at(r.left, r.top, -1, -1);
     const SSize size(r.Width(), r.Height());
@@ -259,6 +328,7 @@ void CTemplatePanel::OnCreate() {
         label->lineHeight = int(kLineHeight);
         label->textFormat = int(win::DT_WORDBREAK | win::DT_NOPREFIX);
         label->textColour = kTextColour;
+        if (c.bold && _boldFont) label->font = _boldFont.get();
         label->Create(name, this, &at, size, 1, 0);
         node = std::move(label);
         break;
@@ -274,14 +344,19 @@ void CTemplatePanel::OnCreate() {
         node = std::move(button);
         break;
       }
-      case ControlKind::kRadio: {
-        auto radio = std::make_unique<CDialogRadio>();
+      case ControlKind::kRadio:
+      case ControlKind::kCheck: {
+        auto radio = std::make_unique<CDialogRadio>(c.kind == ControlKind::kCheck);
         radio->caption = c.text;
+        if (c.bold && _boldFont) radio->font = _boldFont.get();
         radio->delegate = this;
         radio->hoverRedraw = 1;
-        radio->group = &_radios;
-        _radios.members.push_back(radio.get());
+        if (c.kind == ControlKind::kRadio) {
+          radio->group = &_radios;
+          _radios.members.push_back(radio.get());
+        }
         radio->Create(name, this, &at, size, 1, 0);
+        if (c.checked) radio->SetCheck(1, 0);
         _buttonIds[radio.get()] = c.id;
         node = std::move(radio);
         break;
@@ -293,12 +368,25 @@ void CTemplatePanel::OnCreate() {
         node = std::move(edit);
         break;
       }
+      case ControlKind::kDropList: {
+        // The box is a line high; the template's height is that of the list when dropped.
+        const SSize box(size.width, std::min(size.height, 14 * kDialogUnitY));
+        auto list = std::make_unique<CDialogDropList>(c);
+        list->Create(name, this, &at, box, 1, 0);
+        node = std::move(list);
+        break;
+      }
       case ControlKind::kInfoIcon:
       case ControlKind::kGroup:
+      case ControlKind::kLine:
+      case ControlKind::kListBox:
+      case ControlKind::kLog:
         break;  // drawn by the panel
     }
     if (!node) continue;
-    if (node->focusable && agent) {
+    if (c.disabled) node->SetEnable(0);
+    if (c.hidden) node->SetVisible(0);
+    if (node->focusable && agent && !c.hidden) {
       agent->AppendTabOrder(node.get());
       _tabOrder.push_back(node.get());
       if (!first) first = node.get();
@@ -318,7 +406,15 @@ void CTemplatePanel::Focused(SWindowBase* node) {
 void CTemplatePanel::OnRender(SDC* dc) {
   if (!dc) return;
   dc->FillRectangle(WholeLocalRect(this), kFaceColour, 0);
+  for (const PaintedArea& area : paintedAreas) dc->FillRectangle(area.rect, area.colour, 0);
+  for (const PanelPicture& picture : pictures) {
+    if (!picture.image) continue;
+    const SPoint at(picture.rect.left, picture.rect.top);
+    const SSize size(picture.rect.Width(), picture.rect.Height());
+    dc->DrawImage(picture.image.get(), &at, &size, 0, 0);
+  }
   for (const DialogControl& c : _controls) {
+    if (c.hidden) continue;
     const SRect r = ControlRect(c);
     if (c.kind == ControlKind::kInfoIcon) {
       // A blue disc with a white "i", at the system icon's size in the middle of the control.
@@ -338,6 +434,37 @@ void CTemplatePanel::OnRender(SDC* dc) {
       const UINT format = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
       dc->DrawText(c.text, SRect(caption.left + 2, caption.top, caption.right, caption.bottom), format,
                    _font.get(), kTextColour, 1, 0, 0, 0);
+    } else if (c.kind == ControlKind::kLine) {
+      // An etched line: a shadow over a highlight.
+      const double top = std::round(r.top);
+      dc->FillRectangle(SRect(r.left, top, r.right, top + 1), 0xA0A0A0, 0);
+      dc->FillRectangle(SRect(r.left, top + 1, r.right, top + 2), 0xFFFFFF, 0);
+    } else if (c.kind == ControlKind::kListBox || c.kind == ControlKind::kLog) {
+      dc->FillRectangle(r, kBorderColour, 0);
+      const SRect inside(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+      dc->FillRectangle(inside, 0xFFFFFF, 0);
+      std::vector<std::wstring> lines = c.rows;
+      if (c.kind == ControlKind::kLog) {
+        // Its lines end with CR LF; the last ones that fit show, as a log scrolled to its end.
+        for (size_t start = 0; start < c.text.size();) {
+          size_t end = c.text.find(L'\n', start);
+          if (end == std::wstring::npos) end = c.text.size();
+          std::wstring line = c.text.substr(start, end - start);
+          if (!line.empty() && line.back() == L'\r') line.pop_back();
+          lines.push_back(line);
+          start = end + 1;
+        }
+        const size_t fit = size_t(std::max(0.0, (inside.Height() - 4) / kLineHeight));
+        if (lines.size() > fit) lines.erase(lines.begin(), lines.end() - long(fit));
+      }
+      const UINT format = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
+      double top = inside.top + 2;
+      for (const std::wstring& line : lines) {
+        if (top + kLineHeight > inside.bottom) break;
+        dc->DrawText(line, SRect(inside.left + 3, top, inside.right - 3, top + kLineHeight), format, _font.get(),
+                     kTextColour, 1, 0, 0, 0);
+        top += kLineHeight;
+      }
     }
   }
 }
@@ -363,7 +490,11 @@ int CTemplatePanel::OnKeyDown(UINT key, UINT flags) {
     }
   } else if (key == win::VK_SPACE) {
     if (SButton* target = clickable(focused)) {
-      if (target->kind != kPushButton) target->SetCheck(1, 1);
+      auto* box = dynamic_cast<CDialogRadio*>(target);
+      if (box && box->square)
+        target->SetCheck(target->IsChecked() ? 0 : 1, 0);
+      else if (target->kind != kPushButton)
+        target->SetCheck(1, 1);
       Button_Clicked(target);
       return 1;
     }
@@ -408,6 +539,7 @@ void CTemplatePanel::SetText(int id, const std::wstring& text) {
       node->Invalidate();
       break;
     case ControlKind::kRadio:
+    case ControlKind::kCheck:
       static_cast<CDialogRadio*>(node)->caption = text;
       node->Invalidate();
       break;
@@ -417,9 +549,78 @@ void CTemplatePanel::SetText(int id, const std::wstring& text) {
   }
 }
 
+void CTemplatePanel::EnableControl(int id, bool enable) {
+  if (DialogControl* c = Find(id)) c->disabled = !enable;
+  if (SWindowBase* node = Node(id)) node->SetEnable(enable ? 1 : 0);
+}
+
+bool CTemplatePanel::IsControlEnabled(int id) const {
+  const DialogControl* c = Find(id);
+  return c && !c->disabled;
+}
+
+int CTemplatePanel::AddRow(int id, const std::wstring& row, intptr_t data) {
+  DialogControl* c = Find(id);
+  if (!c) return -1;
+  c->rowData.resize(c->rows.size());
+  auto at = c->rows.end();
+  if (c->sorted)
+    at = std::upper_bound(c->rows.begin(), c->rows.end(), row, [](const std::wstring& a, const std::wstring& b) {
+      return std::wcscoll(a.c_str(), b.c_str()) < 0;
+    });
+  const int index = int(at - c->rows.begin());
+  c->rows.insert(at, row);
+  c->rowData.insert(c->rowData.begin() + index, data);
+  if (c->selected >= index) ++c->selected;
+  Invalidate();
+  if (SWindowBase* node = Node(id)) node->Invalidate();
+  return index;
+}
+
+intptr_t CTemplatePanel::RowData(int id, int row) const {
+  const DialogControl* c = Find(id);
+  return c && row >= 0 && size_t(row) < c->rowData.size() ? c->rowData[size_t(row)] : 0;
+}
+
+int CTemplatePanel::Selected(int id) const {
+  const DialogControl* c = Find(id);
+  return c ? c->selected : -1;
+}
+
+void CTemplatePanel::Select(int id, int row) {
+  DialogControl* c = Find(id);
+  if (!c) return;
+  c->selected = row >= 0 && size_t(row) < c->rows.size() ? row : -1;
+  if (SWindowBase* node = Node(id)) node->Invalidate();
+}
+
+std::vector<std::wstring> CTemplatePanel::Rows(int id) const {
+  const DialogControl* c = Find(id);
+  return c ? c->rows : std::vector<std::wstring>();
+}
+
+void CTemplatePanel::AppendText(int id, const std::wstring& text) { SetText(id, Text(id) + text); }
+
+void CTemplatePanel::SetCheck(int id, bool checked) {
+  DialogControl* c = Find(id);
+  if (!c) return;
+  if (checked && c->kind == ControlKind::kRadio)
+    for (DialogControl& other : _controls)
+      if (other.kind == ControlKind::kRadio) other.checked = false;
+  c->checked = checked;
+  if (auto* button = dynamic_cast<SButton*>(Node(id))) button->SetCheck(checked ? 1 : 0, 0);
+}
+
+void CTemplatePanel::ShowControl(int id, bool show) {
+  if (DialogControl* c = Find(id)) c->hidden = !show;
+  if (SWindowBase* node = Node(id)) node->SetVisible(show ? 1 : 0);
+  Invalidate();
+}
+
 bool CTemplatePanel::IsChecked(int id) const {
-  auto* button = dynamic_cast<SButton*>(Node(id));
-  return button && button->IsChecked();
+  if (auto* button = dynamic_cast<SButton*>(Node(id))) return button->IsChecked();
+  const DialogControl* c = Find(id);
+  return c && c->checked;
 }
 
 // --- CTemplateDialog ---------------------------------------------------------------------------
@@ -429,6 +630,7 @@ using namespace win;
 
 BEGIN_MESSAGE_MAP(CTemplateDialog, SPopupDialog)
 ON_WM_CREATE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CTemplateDialog::CTemplateDialog(std::vector<DialogControl> controls, double width, double height,
@@ -504,6 +706,25 @@ void CTemplateDialog::EndDialog(int result) {
 
 void CTemplateDialog::OnCommand(int id) {
   if (id == IDOK || id == IDCANCEL) EndDialog(id);
+}
+
+void CTemplateDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CTemplateDialog::OnClose() {
+  // The dialog's own end and the frame's closing run on; anything else asks the dialog.
+  if (_ending || closing) {
+    SDialogFrame::OnClose();
+    return;
+  }
+  OnCancel();
+}
+
+void CTemplateDialog::Button_Clicked(SButton* button) {
+  if (button == &titleBar.closeButton && !_ending && !closing) {
+    OnCancel();
+    return;
+  }
+  SPopupDialog::Button_Clicked(button);
 }
 
 // --- CDialogHost -------------------------------------------------------------------------------

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "installer/setupix/plugin/DialogTemplate.h"
+#include "installer/dialogs/DialogTemplate.h"
 #include "platform/afx/AfxTest.h"
 #include "platform/afx/Dialog.h"
 #include "platform/afx/WinApp.h"
@@ -25,7 +25,7 @@
 #include "toolkit/core/SDispatcher.h"
 #include "toolkit/rendering/SDisplayValues.h"
 
-namespace setupix_test {
+namespace installer_test {
 
 using namespace win;
 
@@ -120,7 +120,7 @@ class DialogDriving {
     std::vector<std::wstring> boxes;
     for (const std::wstring& line : _lines) {
       if (line.compare(0, kBox.size(), kBox) != 0) continue;
-      // "MessageBox: <caption>: <text>\n"; the caption here is the title "Morvane Kelda ".
+      // "MessageBox: <caption>: <text>\n"; the captions hold no ": ".
       const size_t text = line.find(L": ", kBox.size());
       std::wstring shown = text == std::wstring::npos ? line : line.substr(text + 2);
       if (!shown.empty() && shown.back() == L'\n') shown.pop_back();
@@ -147,6 +147,20 @@ class DialogDriving {
   // Characters typed into the window's focused node, one WM_CHAR per UTF-16 unit.
   static void Type(CWnd* frame, const std::u16string& text) {
     for (char16_t unit : text) Deliver(frame, WM_CHAR, unit);
+  }
+  // Runs the dialog with the actions, one per pass of its loop after a first empty one: its
+  // result. A dialog the actions leave open fails the test at the loop's deadline.
+  using Act = std::function<void(CTemplateDialog&)>;
+  static int Drive(CTemplateDialog& dialog, std::vector<Act> acts) {
+    std::vector<std::function<void()>> steps = {[] {}};
+    for (Act& act : acts) steps.push_back([&dialog, act] { act(dialog); });
+    InLoop loop(dialog, steps);
+    const int result = loop.Run();
+    EXPECT_FALSE(loop.TimedOut());
+    return result;
+  }
+  static Act ClickOn(int id) {
+    return [id](CTemplateDialog& d) { Click(d.panel.Node(id)); };
   }
   static std::wstring WindowText(HWND hwnd) {
     wchar_t text[128] = {};
@@ -175,4 +189,4 @@ class DialogBench : public ::testing::Test, public DialogDriving {
   void TearDown() override { End(); }
 };
 
-}  // namespace setupix_test
+}  // namespace installer_test

@@ -1,9 +1,11 @@
-// The library's dialogs as windows of the toolkit: a dialog frame whose content is laid out
+// The installer libraries' dialogs as windows of the toolkit: a dialog frame whose content is laid out
 // from a table of controls in dialog units (static texts, an information icon, push buttons,
-// one-line edits, radio buttons and group boxes), with the caption in its title strip. A
-// push button's click goes to the dialog's command handler; Return clicks the focused push
-// button or the default one, Space the focused button, Escape and the close button end the
-// dialog with IDCANCEL. The controls draw themselves, their skin pictures coming from the
+// one-line edits, radio buttons, check boxes, group boxes, etched lines, list boxes and
+// read-only logs, drop-down lists),
+// with the caption in its title strip. A push button's click goes to the dialog's command
+// handler; Return clicks the focused push button or the default one, Space the focused button;
+// Escape, the close button and a close from outside go to the dialog's cancel handler, which
+// ends it with IDCANCEL unless a dialog answers them otherwise. The controls draw themselves, their skin pictures coming from the
 // program's folder or, for an installer that runs the library from elsewhere, from the
 // library's own. Installer's thread.
 #pragma once
@@ -31,16 +33,43 @@ enum class ControlKind {
   kDefaultButton,  // the push button that Return clicks
   kEdit,           // a one-line edit
   kRadio,          // a radio button; the radio buttons of a dialog form one group
+  kCheck,          // a check box; a click ticks or clears it
   kGroup,          // a group box with its caption
+  kLine,           // an etched line across the control's rectangle
+  kListBox,        // a list box with a border, its rows kept in order
+  kLog,            // a read-only multi-line text with a border; its last lines show
+  kDropList,       // a drop-down list: its chosen row shows; the arrows, the wheel and clicks choose
 };
 
 // One control of a dialog template: its id (0 for those that have none), its place and size
-// in dialog units and its text.
+// in dialog units, its text, whether it starts disabled, bold or hidden, and a list's rows.
 struct DialogControl {
   int id;
   ControlKind kind;
   double x, y, width, height;
   std::wstring text;
+  bool disabled = false;
+  bool bold = false;
+  bool hidden = false;
+  bool sorted = false;  // a list that keeps its rows in order of their texts (the locale's order)
+  std::vector<std::wstring> rows;
+  std::vector<intptr_t> rowData;  // a value for each row
+  int selected = -1;              // a drop-down list's chosen row, -1 for none
+  bool checked = false;           // a radio button or check box
+};
+
+// An area of a template panel painted in a colour of its own under the controls, in the
+// panel's logical units.
+struct PaintedArea {
+  SRect rect;
+  unsigned colour;
+};
+
+// A picture a template panel draws scaled into a rectangle of its logical units, over its
+// painted areas; a missing one is left out.
+struct PanelPicture {
+  std::shared_ptr<SImage> image;
+  SRect rect;
 };
 
 // A dialog unit of the templates' 9-point font, in logical units: a quarter of its average
@@ -79,15 +108,35 @@ class CDialogEdit : public SWindowBase {
 };
 
 // A radio button: a round box and its caption; a click checks it and unchecks the others of
-// its group.
+// its group. A check box: a square box with a tick when checked; a click flips it.
 class CDialogRadio : public SButton {
  public:
-  CDialogRadio() { kind = kToggleButton; }
-  std::wstring GetClassName() override { return L"CDialogRadio"; }
+  explicit CDialogRadio(bool square = false) : square(square) { kind = kToggleButton; }
+  std::wstring GetClassName() override { return square ? L"CDialogCheck" : L"CDialogRadio"; }
   void OnRender(SDC* dc) override;
   void OnSetFocus() override;
   int GetCursor() override { return SetHandCursor(); }
   std::wstring caption;
+  const bool square;
+};
+
+// A drop-down list: a box with the chosen row's text and an arrow. Up and Down (and the wheel)
+// choose the row before or after, Home and End the first and the last; a click the next one,
+// round to the first after the last.
+class CDialogDropList : public SWindowBase {
+ public:
+  explicit CDialogDropList(DialogControl& control) : _control(control) { focusable = 1; }
+  std::wstring GetClassName() override { return L"CDialogDropList"; }
+  int PreTranslateKey(MSG* message) override;
+  int OnLButtonDown(const SEvent& event) override;
+  int OnMouseWheel(const SEvent& event) override;
+  void OnSetFocus() override;
+  void OnKillFocus() override { Invalidate(); }
+  void OnRender(SDC* dc) override;
+
+ private:
+  void Choose(int row);
+  DialogControl& _control;  // the panel's, which outlives the node
 };
 
 // The toolkit's push button with its skin found as SkinPicture finds it.
@@ -120,11 +169,32 @@ class CTemplatePanel : public SWindowBase, public IButtonDelegate {
   std::wstring Text(int id) const;
   void SetText(int id, const std::wstring& text);
   bool IsChecked(int id) const;
+  // Checks or clears a radio button (the others of the group clear) or a check box, without
+  // telling the dialog; before the nodes exist, as they will start.
+  void SetCheck(int id, bool checked);
+  // Shows or hides a control; a hidden one takes no click.
+  void ShowControl(int id, bool show);
+  // Push buttons, radio buttons and edits can be disabled; a disabled one takes no click.
+  void EnableControl(int id, bool enable);
+  bool IsControlEnabled(int id) const;
+  // A list's rows: a sorted one puts a new row before the first that comes after it. The
+  // row's index.
+  int AddRow(int id, const std::wstring& row, intptr_t data = 0);
+  std::vector<std::wstring> Rows(int id) const;
+  intptr_t RowData(int id, int row) const;
+  // A drop-down list's chosen row (-1: none).
+  int Selected(int id) const;
+  void Select(int id, int row);
+  // Appends to a log's (or any control's) text.
+  void AppendText(int id, const std::wstring& text);
   // A control of the panel got the focus: Tab goes on from there.
   void Focused(SWindowBase* node);
 
-  // Told the id of each push button and radio button clicked.
+  // Told the id of each push button, radio button and check box clicked.
   std::function<void(int id)> onCommand;
+  // Painted over the face colour, in order, before the controls; then the pictures.
+  std::vector<PaintedArea> paintedAreas;
+  std::vector<PanelPicture> pictures;
 
  private:
   DialogControl* Find(int id);
@@ -132,6 +202,7 @@ class CTemplatePanel : public SWindowBase, public IButtonDelegate {
 
   std::vector<DialogControl> _controls;
   std::shared_ptr<SFont> _font;
+  std::shared_ptr<SFont> _boldFont;
   SButtonGroup _radios;  // outlives its members
   std::map<int, SWindowBase*> _byId;
   std::map<SButton*, int> _buttonIds;
@@ -167,6 +238,11 @@ class CTemplateDialog : public SPopupDialog {
   // Called with the id of each push button and radio button clicked; buttons 1 and 2 end the
   // dialog with their ids unless a derived dialog handles them.
   virtual void OnCommand(int id);
+  // Escape, the close button or a close from outside while the dialog is not ending: ends it
+  // with IDCANCEL unless a derived dialog answers otherwise.
+  virtual void OnCancel();
+  // The close button of the title strip: as OnCancel.
+  void Button_Clicked(SButton* button) override;
 
   CTemplatePanel panel;
   CCaptionLabel captionLabel;
@@ -176,6 +252,7 @@ class CTemplateDialog : public SPopupDialog {
   // Over the owner, once CenterWindow has placed the window on its monitor.
   void PlayShowAnimation() override;
   afx_msg int OnCreate(win::CREATESTRUCTW* cs);
+  afx_msg void OnClose();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -185,7 +262,7 @@ class CTemplateDialog : public SPopupDialog {
 };
 
 // The face of a language's user interface, at the templates' font size.
-std::shared_ptr<SFont> DialogFont(win::LANGID language);
+std::shared_ptr<SFont> DialogFont(win::LANGID language, bool bold = false);
 
 // What a dialog of the library needs of the process that shows it, made for one export call
 // and put back as it was afterwards: the UI loop's dispatcher (the library's toolkit is its
