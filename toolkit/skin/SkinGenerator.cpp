@@ -1,9 +1,8 @@
 // Draws the toolkit's skin into a program folder: the pictures below image/ (each also at
 // twice the size below image/WQXGA/), among them the gallery's own below image/Gallery/, and
 // the loading animation's frames, the error reporter's toggle and logo and the notice icon
-// below resources/png/,
-// and the window icon of the update client and the error reporter below resources/icon/.
-// Every picture is our own drawing, made with cairo at build time.
+// below resources/png/, and the window icon of the update client and the error reporter below
+// resources/icon/. Every picture is our own drawing, made with cairo at build time.
 //
 //   kelda-skin <program folder>
 #include <cairo.h>
