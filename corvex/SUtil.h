@@ -50,8 +50,6 @@ struct TaskBarInfo {
 
 class SDownloadControl;
 
-// What SUtil::GetSystemTaskBarInfo answers (corvex/TaskBarInfo.h).
-struct TaskBarInfo;
 
 class CORVEX_API SUtil {
  public:
@@ -344,8 +342,6 @@ class CORVEX_API SUtil {
   static int64_t GetQPCTick();
   // The foreground window's title (of any program); empty when there is none or it has none.
   static CString GetCurrentForegroundWindow();
-  // The taskbar window's rectangle and the taskbar's position (TaskBarInfo).
-  static TaskBarInfo GetSystemTaskBarInfo();
   // The screen saver: the idle seconds before it starts, whether it starts at all, whether it
   // runs now. A failed query answers 0; a refused change (a timeout outside 1 to 32767)
   // changes nothing.

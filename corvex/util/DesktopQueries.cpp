@@ -1,14 +1,12 @@
-// The desktop as the window layer shows it: the foreground window, the taskbar and the screen
-// saver (the desktop's own on X11).
+// The desktop as the window layer shows it: the foreground window and the screen saver (the
+// desktop's own on X11).
 #include <algorithm>
 #include <string>
 
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
-#include "corvex/TaskBarInfo.h"
 #include "platform/win/Input.h"
 #include "platform/win/Monitors.h"
-#include "platform/win/WinIpc.h"
 #include "platform/win/Window.h"
 
 CString SUtil::GetCurrentForegroundWindow() {
@@ -19,15 +17,6 @@ CString SUtil::GetCurrentForegroundWindow() {
   const int read = win::GetWindowTextW(foreground, title.data(), length + 1);
   title.resize(size_t(std::max(0, read)));
   return CString(title.c_str());
-}
-
-TaskBarInfo SUtil::GetSystemTaskBarInfo() {
-  TaskBarInfo info{};
-  if (const HWND taskbar = win::FindWindowW(L"Shell_TrayWnd", nullptr)) win::GetWindowRect(taskbar, &info.windowRect);
-  // The record as the system sized it for its own build (36 bytes on 32-bit Windows).
-  info.appBar.cbSize = sizeof(info.appBar);
-  win::SHAppBarMessage(win::ABM_GETTASKBARPOS, &info.appBar);
-  return info;
 }
 
 void SUtil::SetScreenSaverTimeout(int seconds) {

@@ -4,8 +4,8 @@
 
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
-#include "corvex/TaskBarInfo.h"
 #include "lindra/Lindra.h"
+#include "platform/win/Monitors.h"
 #include "platform/afx/MessageCrackers.h"
 #include "toolkit/rendering/SDC.h"
 #include "toolkit/rendering/SDisplayValues.h"
@@ -19,8 +19,6 @@ constexpr int kTextFormat = 272;  // word break, no clipping
 constexpr unsigned kTitleFont = 14, kMessageFont = 13, kButtonFont = 16;
 constexpr WORD kIconResource = 21987;
 constexpr int kTaskbarDistance = 20;
-// An edge that says nothing about where the taskbar is.
-constexpr UINT kNoEdge = UINT(-1);
 
 SRect Measure(const std::wstring& text, unsigned fontId) {
   const SRect box(0, 0, 1000, 1000);
@@ -181,14 +179,7 @@ void SNoticePopup::OnShowWindow(BOOL show, UINT status) {
        int(show), int(status));
   SWindowFrame::OnShowWindow(show, status);
   const TaskBarInfo taskbar = SUtil::GetSystemTaskBarInfo();
-  // Where no taskbar window of the system's shell exists, the taskbar's own rectangle stands
-  // for it; a position that cannot be told puts the notice in the corner.
-  const RECT& window = taskbar.windowRect;
-  const bool haveWindow = window.right > window.left && window.bottom > window.top;
-  const RECT& rect = haveWindow ? window : taskbar.appBar.rc;
-  const bool known = rect.right > rect.left && rect.bottom > rect.top;
   const int w = int(kWidth * scale), h = int(kHeight * scale);
-  const POINT at = PlaceBesideTaskbar(rect, known ? taskbar.appBar.uEdge : kNoEdge, w, h,
-                                      SFontTable::IsRightToLeft() != 0);
+  const POINT at = PlaceBesideTaskbar(taskbar.rect, taskbar.appBar.uEdge, w, h, SFontTable::IsRightToLeft() != 0);
   SetWindowPos(nullptr, at.x, at.y, w, h, SWP_NOZORDER);
 }
