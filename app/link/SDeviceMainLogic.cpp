@@ -80,9 +80,11 @@ SDeviceMainLogic::~SDeviceMainLogic() {
   for (auto& worker : workers)
     if (worker->thread.joinable()) worker->thread.join();
   if (auto list = DeviceListManager::GetInstance()) list->RegisterObserver(nullptr);
-  _deviceController.SetEventDelegate(nullptr);
+  // The devices go while their sub logics can still be told; afterwards the controller (which
+  // outlives this body) has nobody to tell.
   _deviceController.SetAppEventDelegate(nullptr);
   _deviceController.RemoveAllDevice();
+  _deviceController.SetEventDelegate(nullptr);
   std::lock_guard<std::mutex> lock(_subLogicLock);
   _connectedSubLogic.reset();
   _connectingSubLogic.reset();
