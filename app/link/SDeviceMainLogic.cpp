@@ -79,7 +79,10 @@ SDeviceMainLogic::~SDeviceMainLogic() {
   }
   for (auto& worker : workers)
     if (worker->thread.joinable()) worker->thread.join();
+  // The Wi-Fi device list ends with the main logic; a user still holding a share of it no
+  // longer reports here.
   if (auto list = DeviceListManager::GetInstance()) list->RegisterObserver(nullptr);
+  DeviceListManager::Finalize();
   // The devices go while their sub logics can still be told; afterwards the controller (which
   // outlives this body) has nobody to tell.
   _deviceController.SetAppEventDelegate(nullptr);

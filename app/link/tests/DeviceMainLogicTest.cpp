@@ -540,3 +540,73 @@ TEST_F(DeviceMainLogicTest, WifiConnectWhileActiveAndTheWifiNotices) {
 }
 
 }  // namespace
+
+namespace {
+
+// A driver that does not install: the application hears of the installation and of its
+// failure, and the USB side counts as started until it is stopped.
+TEST(DeviceMainLogicStartTest, AFailedDriverStartReportsEventOneAndStaysStarted) {
+  CreateSettingsKey();
+  SDispatcher dispatcher;
+  DeviceMainLogicParameters parameters;
+  parameters.driverEnvironment.isUsbDriverInstalled = [] { return 0; };
+  parameters.driverEnvironment.isLatestDriver = [] { return 1; };
+  parameters.driverEnvironment.isConnServiceInstalled = [] { return 1; };
+  parameters.driverEnvironment.installWaitMs = 30000;
+  SDeviceMainLogic logic({}, std::move(parameters));
+  RecordingWindowDelegate gui;
+  gui.then = [&](const std::string& call) {
+    if (call == "OnAppEvent 0") logic.GetDeviceController().DriverInstallComplete(FALSE);
+  };
+  logic.SetAppEventDelegate(&gui);
+  EXPECT_EQ(0, logic.StartDevice(TRUE));
+  EXPECT_EQ((std::vector<std::string>{"OnAppEvent 0", "OnAppEvent 1"}), gui.Calls());
+  EXPECT_TRUE(logic.IsStartDevice());
+  EXPECT_FALSE(logic.GetDeviceController().IsDriverInited());
+  // Started already: nothing more happens.
+  EXPECT_EQ(0, logic.StartDevice(TRUE));
+  EXPECT_EQ(2u, gui.Calls().size());
+  logic.StopDevice();
+  EXPECT_FALSE(logic.IsStartDevice());
+  logic.SetAppEventDelegate(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The auto-connection timer fires 5 s after it is armed. Without a connection it arms itself
+// again; with one it counts, and after more than ten tries it gives the noted phones up.
+TEST(DeviceMainLogicTimerTest, AutoConnectionTimerRetriesThenGivesUp) {
+  CreateSettingsKey();
+  SDispatcher dispatcher;
+  DeviceLog log;
+  auto clock = std::make_shared<win::FakeClock>();
+  DeviceMainLogicParameters parameters;
+  parameters.clock = clock;
+  SDeviceMainLogic logic({}, std::move(parameters));
+  EnvironVar::SetIsAutoConnect(1);
+  logic.Call_WifiDeviceAdded(L"aa:bb");
+  ASSERT_EQ(1u, logic.GetAddedDeviceList().size());
+  SWaitableTimer* timer = logic.GetAutoConnectionTimer();
+  ASSERT_TRUE(timer->Start());
+  clock->Advance(4999);
+  clock->Advance(1);
+  ASSERT_TRUE(log.WaitFor("[Auto Connection]Cannot Find Any Deivces :("));
+  // Armed again by itself: the next expiry comes 5 s later.
+  logic.SetDeviceConnectionActivated(TRUE);
+  clock->Advance(5000);
+  ASSERT_TRUE(log.WaitFor("[Auto Connection]Device already connected. Retry Cnt = 0"));
+  for (int retry = 1; retry <= SDeviceMainLogic::kMaxAutoConnectionRetries; ++retry) {
+    ASSERT_TRUE(timer->Start());
+    clock->Advance(5000);
+    ASSERT_TRUE(log.WaitFor("[Auto Connection]Device already connected. Retry Cnt = " + std::to_string(retry)));
+  }
+  EXPECT_EQ(1u, logic.GetAddedDeviceList().size());
+  ASSERT_TRUE(timer->Start());
+  clock->Advance(5000);
+  ASSERT_TRUE(log.WaitFor("[Auto Connection]Stop Trying to connect. Other device already connected."));
+  EXPECT_TRUE(logic.GetAddedDeviceList().empty());
+}
+
+}  // namespace
