@@ -356,7 +356,8 @@ void SDeviceMainLogic::PlayNotificationSound() {
     _Log(1, L"SDeviceMainLogic::PlayNotificationSound", __LINE__,
          L"[MorvaneKelda CallForwarding] Sound Notification failed");
   if (SObserverPool* pool = SObserverPool::GetInstance())
-    if (SPssEventObserver* observer = pool->GetPssEventObserver()) observer->OnPlayNotificationSoundEvent();
+    if (SPssEventObserver* observer = pool->GetPssEventObserver())
+      observer->PostEvent(std::make_unique<SPssEventInvokeArgument>(SPssEventObserver::PLAY_NOTIFICATION_SOUND));
 }
 
 void SDeviceMainLogic::SetClipboardText(CString text) {

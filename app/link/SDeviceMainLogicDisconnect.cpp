@@ -141,7 +141,12 @@ void SDeviceMainLogic::Call_DisplayChanged(int isVertical) {
   static const wchar_t kFn[] = L"SDeviceMainLogic::Call_DisplayChanged";
   _Log(1, kFn, __LINE__, L"[%s] isVertical = %s", kFn, TrueFalse(isVertical));
   if (SObserverPool* pool = SObserverPool::GetInstance())
-    if (SPssEventObserver* observer = pool->GetPssEventObserver()) observer->OnDisplayChanged(isVertical);
+    if (SPssEventObserver* observer = pool->GetPssEventObserver()) {
+      // The windows hear it on the UI thread, like every event of the pool.
+      auto record = std::make_unique<SPssEventInvokeArgument>(SPssEventObserver::DISPLAY_CHANGED);
+      record->isVertical = isVertical;
+      observer->PostEvent(std::move(record));
+    }
   Broadcast([&](IDeviceMainLogicEventDelegate& d) { d.DeviceMainLogicEvent_DisplayChanged(this, isVertical); });
 }
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/features/SNuskLogManager.h"
+#include "app/link/SObserverPool.h"
+#include "app/link/SPssEventObserver.h"
 #include "app/link/WLanController.h"
 #include "app/link/tests/DeviceTestSupport.h"
 #include "corvex/EnvironVar.h"
@@ -174,6 +176,24 @@ struct RecordingWindowDelegate : IDeviceMainLogicEventDelegate, AppEventDelegate
   }
   void DeviceMainLogicEvent_WifiUnstable() override { Add("WifiUnstable"); }
   void OnAppEvent(int event) override { Add("OnAppEvent " + std::to_string(event)); }
+};
+
+// A phone-screen window: the two events the main logic sends.
+struct PssWindow : IPssEventDelegate, CallRecord {
+  void OnPlayNotificationSoundEvent() override { Add("OnPlayNotificationSoundEvent"); }
+  void OnSrcStateChangedEvent() override {}
+  void OnIdcDragStartEvent(int) override {}
+  void OnIdcErrorEvent() override {}
+  void OnIdcCallEvent() override {}
+  void OnAutoDragDropEvent(BOOL) override {}
+  void OnShowFileShareNotice() override {}
+  void OnDisplayChanged(BOOL isVertical) override { Add("OnDisplayChanged " + std::to_string(isVertical)); }
+  void OnDeviceScreenOn(int) override {}
+  void OnDeviceScreenOff(int) override {}
+  void OnTogglePSS() override {}
+  void OnClipboardCopyEvent(int) override {}
+  void OnPSSResolutionChangedEvent() override {}
+  void OnWFDPausedEvent(BOOL) override {}
 };
 
 struct DeviceMainLogicTest : ::testing::Test {
@@ -470,6 +490,17 @@ TEST_F(DeviceMainLogicTest, SubLogicReportsAreBroadcastOnTheCallersThread) {
   logic->OnCallForwardFailed(7);
   EXPECT_EQ((std::vector<std::string>{"DisplayChanged 1", "KmsStarted", "OnCallStateChanged 2", "OnCallForwardFailed 7"}),
             gui.Calls());
+  // The phone-screen windows hear theirs through the observer pool, on the UI thread.
+  PssWindow pss;
+  SPssEventObserver* observer = SObserverPool::GetInstance()->GetPssEventObserver();
+  observer->AddDelegate(&pss);
+  logic->Call_DisplayChanged(0);
+  logic->PlayNotificationSound();
+  EXPECT_TRUE(pss.Calls().empty());
+  dispatcher.RunInvokes();
+  observer->RemoveDelegate(&pss);
+  EXPECT_EQ((std::vector<std::string>{"OnDisplayChanged 1", "OnDisplayChanged 0", "OnPlayNotificationSoundEvent"}),
+            pss.Calls());
   logic->Call_SendOfficeNotification(L"doc");
   logic->Call_SendOfficeShrRequest();
   logic->Call_SendOfficeShrStart();
@@ -581,7 +612,7 @@ TEST(DeviceMainLogicTimerTest, AutoConnectionTimerRetriesThenGivesUp) {
   CreateSettingsKey();
   SDispatcher dispatcher;
   DeviceLog log;
-  auto clock = std::make_shared<win::FakeClock>();
+  auto clock = std::make_shared<win::test::FakeClock>();
   DeviceMainLogicParameters parameters;
   parameters.clock = clock;
   SDeviceMainLogic logic({}, std::move(parameters));
