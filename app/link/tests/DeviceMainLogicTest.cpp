@@ -23,6 +23,8 @@
 #include "app/link/tests/DeviceTestSupport.h"
 #include "corvex/EnvironVar.h"
 #include "corvex/SUtil.h"
+#include "platform/input/Clipboard.h"
+#include "platform/input/GlobalMemory.h"
 
 namespace {
 
@@ -638,6 +640,27 @@ TEST(DeviceMainLogicTimerTest, AutoConnectionTimerRetriesThenGivesUp) {
   clock->Advance(5000);
   ASSERT_TRUE(log.WaitFor("[Auto Connection]Stop Trying to connect. Other device already connected."));
   EXPECT_TRUE(logic.GetAddedDeviceList().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The clipboard gets the text as Unicode text with every line ending a carriage return and a
+// line feed, whichever ending the text had.
+TEST(DeviceMainLogicClipboardTest, TextGoesOnTheClipboardWithWindowsLineEnds) {
+  CreateSettingsKey();
+  SDispatcher dispatcher;
+  SDeviceMainLogic logic;
+  logic.SetClipboardText(L"one\r\ntwo\nthree\r");
+  ASSERT_TRUE(win::OpenClipboard(nullptr));
+  HANDLE block = win::GetClipboardData(win::CF_UNICODETEXT);
+  ASSERT_NE(nullptr, block);
+  const auto* text = static_cast<const wchar_t*>(win::GlobalLock(block));
+  ASSERT_NE(nullptr, text);
+  EXPECT_EQ(std::wstring(L"one\r\ntwo\r\nthree"), std::wstring(text));
+  win::GlobalUnlock(block);
+  win::CloseClipboard();
 }
 
 }  // namespace
