@@ -128,6 +128,7 @@ bool VexaDeviceNotifier::Pause(std::chrono::milliseconds duration) {
 
 void VexaDeviceNotifier::FindConn2Device() {
   static const wchar_t kFn[] = L"VexaDeviceNotifier::FindConn2Device";
+  _deviceRemoved = false;
   ConnlibDeviceEntry* list = nullptr;
   int32_t count = 0;
   const int32_t result = Connlib().GetDeviceList(&list, &count);
@@ -433,6 +434,7 @@ void VexaDeviceNotifier::DisconnectDevice(VexaDevice* device, const CString& sui
   {
     std::lock_guard<std::mutex> hold(_currentLock);
     if (suid != _currentSuid) return;  // another removal of it came first
+    _deviceRemoved = true;
     deviceId = _currentDeviceId;
     _currentSuid.Empty();
     _currentDeviceId.Empty();

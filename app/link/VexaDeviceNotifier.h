@@ -73,6 +73,9 @@ class VexaDeviceNotifier {
   // The device logic's disconnect-all runs while set; a connection attempt waits for it.
   void SetDisconnecting(bool disconnecting) { _disconnecting = disconnecting; }
   bool IsDisconnecting() const { return _disconnecting; }
+  // Set when the notifier removed the recorded phone, cleared when it looks for phones: the
+  // device logic connects a phone again after a disconnection only while it is clear.
+  bool IsDeviceRemoved() const { return _deviceRemoved; }
   // Non-zero while the desktop is locked; a connection attempt waits for the unlock.
   void SetPcLocked(int locked) { _pcLocked = locked; }
   int GetPcLocked() const { return _pcLocked; }
@@ -98,6 +101,7 @@ class VexaDeviceNotifier {
   const VexaDeviceNotifierTiming _timing;
   std::atomic<SDeviceNotifierDelegate*> _delegate{nullptr};
   std::atomic<bool> _disconnecting{false};
+  std::atomic<bool> _deviceRemoved{false};
   std::atomic<int> _pcLocked{0};
   std::atomic<int> _registerStatus{0};
   ConnlibNotificationParam _deviceParam{};
