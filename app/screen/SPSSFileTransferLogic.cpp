@@ -67,12 +67,20 @@ SPSSFileTransferLogic::SPSSFileTransferLogic(PSSFileTransferSettings settings, N
       _duplicateEvent(win::CreateEventW(nullptr, TRUE, FALSE, L"DuplicateEvent")) {}
 
 SPSSFileTransferLogic::~SPSSFileTransferLogic() {
-  std::thread detect;
+  // A download still running stops after its current chunk, or at its duplicate question.
+  _closing = true;
+  if (_downloadRunning) {
+    _isCancelRequested = 1;
+    _network->RequestCancel();
+  }
+  std::thread detect, download;
   {
     std::lock_guard<std::mutex> lock(_threadLock);
     detect = std::move(_detectThread);
+    download = std::move(_downloadThread);
   }
   if (detect.joinable()) detect.join();
+  if (download.joinable()) download.join();
   if (_duplicateEvent) win::CloseHandle(_duplicateEvent);
 }
 
@@ -416,6 +424,7 @@ void SPSSFileTransferLogic::DownloadingStatusCallBackFunc(int status, const std:
       record->bytesDone = total;
       record->fileIndex = _transferFileIndex;
       record->fileCount = _transferFileCount;
+      if (_isOfficeActive) InsertPictureIntoOffice();
       break;
     case DOWNLOAD_STATUS_CANCELLED:
       record->status = TRANSFER_CLOSE;
