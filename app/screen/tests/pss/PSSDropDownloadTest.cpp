@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "app/kms/IInsertItemDelegate.h"
+#include "app/screen/CFileDragDropReceiveHandler.h"
 #include "app/screen/SPSSFileTransferLogic.h"
 #include "app/screen/tests/pss/PSSFileTransferFakes.h"
+#include "platform/afx/Ole.h"
+#include "platform/afx/Wnd.h"
 #include "platform/text/Convert.h"
+#include "platform/win/WinTest.h"
 #include "tests/support/HttpPeer.h"
 
 namespace {
@@ -123,6 +127,15 @@ class PSSDropDownloadTest : public ::testing::Test {
     const std::wstring list = Join(links);
     _logic.OpenPort(list);
     _logic.ParsingUrlToDownloadList(list);
+  }
+  // Runs the UI thread's records until done() holds (true) or 20 s have passed.
+  bool RunUntil(const std::function<bool()>& done) {
+    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+      _dispatcher.RunInvokes();
+      if (done()) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
   }
   // Runs the UI thread's records until the copy has ended.
   void RunCopy() {
@@ -350,6 +363,83 @@ TEST_F(PSSDropDownloadTest, AnOfficeDropWithoutOfficeOrAfterACancelledDragDownlo
     EXPECT_TRUE(_inserter.Inserted().empty());
   }
   EXPECT_EQ(_peer.Requests().size(), 0u);
+}
+
+// The drag out of the phone screen with the drop handler of the copy: the drag's placeholder
+// and the drop as the window layer makes them.
+class PSSDragOutTest : public PSSDropDownloadTest {
+ protected:
+  PSSDragOutTest() : _handler(_logic) { _logic.SetDropHandler(&_handler); }
+  ~PSSDragOutTest() override {
+    win::test::SetDragTarget(nullptr);
+    _logic.WaitForDownload(20s);
+    _logic.SetDropHandler(nullptr);
+  }
+  // The phone's drag copy as the inter-device handling starts it, and its list as the channel
+  // gives it, on the channel's thread: the list waits for the drag to start.
+  std::thread StartDragCopy(const std::wstring& list, int count) {
+    _logic.ResetAllFileCopyFlag();
+    _logic.SetDragFileCopyCount(count);
+    _logic.SetIsDragFileCopy();
+    _logic._isDragDownload = 1;
+    _logic.OpenPort(list);
+    _logic.StartDownloadFromURL(list);
+    return std::thread([this, list] { _logic.ParsingUrlToDownloadList(list); });
+  }
+
+  CFileDragDropReceiveHandler _handler;
+};
+
+// The program in front that takes the drag: a window of the test.
+class OfficeWindow : public win::COleDropTarget {
+ public:
+  win::DROPEFFECT OnDragEnter(win::CWnd*, win::COleDataObject*, DWORD, win::CPoint) override { return win::DROPEFFECT_COPY; }
+  win::DROPEFFECT OnDragOver(win::CWnd*, win::COleDataObject*, DWORD, win::CPoint) override { return win::DROPEFFECT_COPY; }
+  BOOL OnDrop(win::CWnd*, win::COleDataObject*, win::DROPEFFECT, win::CPoint) override {
+    ++drops;
+    return TRUE;
+  }
+  int drops = 0;
+};
+
+TEST_F(PSSDragOutTest, ADragOntoAnOfficeProgramDownloadsItsPicturesAndInsertsThem) {
+  _peer.SetRoutes(R"({"/fileshare/1": {"size": 100}, "/fileshare/2": {"size": 20}, "/fileshare/3": {"size": 70000}})");
+  win::test::MessageLog log;
+  HWND window = log.Create(L"office", win::WS_POPUP | win::WS_VISIBLE, win::RECT{0, 0, 200, 100});
+  OfficeWindow office;
+  ASSERT_TRUE(office.Register(win::CWnd::FromHandle(window)));
+  win::test::SetDragTarget(window);
+  _inserter.kind = 0;
+
+  std::thread channel = StartDragCopy(Join({Link("/fileshare/1", "photo.jpg", 100), Link("/fileshare/2", "notes.txt", 20),
+                                            Link("/fileshare/3", "chart.gif", 70000)}),
+                                      3);
+  const bool inserted = RunUntil([&] { return _inserter.Inserted().size() == 2; });
+  channel.join();
+  RunCopy();
+  ASSERT_TRUE(inserted);
+  EXPECT_EQ(office.drops, 1);
+  EXPECT_EQ(_logic._isDroppedToOtherApp, 1);
+  EXPECT_EQ(_logic._isDropMonitoringOn, 0);
+  const std::vector<std::string> done = _inserter.Inserted();
+  EXPECT_NE(done[0].find("/photo.jpg 100"), std::string::npos) << done[0];
+  EXPECT_NE(done[1].find("/chart.gif 70000"), std::string::npos) << done[1];
+  EXPECT_EQ(_peer.Requests().size(), 2u);
+  EXPECT_FALSE(HasRecord("0 ")) << "no preparing popup for a drop into a program";
+
+  // A drag that nobody takes: nothing is downloaded and the copy ends.
+  win::test::SetDragTarget(nullptr);
+  _progress.records.clear();
+  channel = StartDragCopy(Join({Link("/fileshare/1", "photo.jpg", 100)}), 1);
+  const bool closed = RunUntil([&] { return HasRecord("4 "); });
+  channel.join();
+  RunCopy();
+  EXPECT_TRUE(closed) << "the progress closes";
+  EXPECT_TRUE(_logic.IsAbleToStartFileCopy());
+  EXPECT_EQ(_peer.Requests().size(), 2u);
+  EXPECT_EQ(office.drops, 1);
+  office.Revoke();
+  win::DestroyWindow(window);
 }
 
 }  // namespace
