@@ -125,7 +125,8 @@ class IPSSDropHandler {
   virtual std::vector<CFileTransferInfo> GetFileInfos() = 0;
   // Replaces the list (the copy maps it onto local paths).
   virtual void SetFileInfos(std::vector<CFileTransferInfo> files) = 0;
-  // Runs the drag; returns when it has ended (non-zero when it ended normally).
+  // Runs the drag; returns when it has ended: non-zero when it landed on a folder, 0 when it
+  // went to another program or was cancelled.
   virtual int RunDragDrop() = 0;
   virtual void StopDragDrop() = 0;
   // The drop target asks for the data.

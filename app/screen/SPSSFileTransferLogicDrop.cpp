@@ -151,6 +151,10 @@ void SPSSFileTransferLogic::DropFileInOffice() {
   int kind = 3;
   if (host && host->TakeDragCancelMarks()) {
     giveUp(false);
+  } else if (_downloadRunning) {
+    // The copy before is still downloading: this one is not queued.
+    _Log(1, kFn, __LINE__, L"[%s] a copy is still running", kFn);
+    if (host) host->PostMainWindowCommand(ID_FILETRANSFER_ALREADY_RUNNING);
   } else if (!handler || !insert || !insert->FindOfficeWindow(kind, true)) {
     _Log(1, kFn, __LINE__, L"[%s] Can't find activated office program!", kFn);
     giveUp(false);
@@ -190,7 +194,7 @@ void SPSSFileTransferLogic::DropFileInOffice() {
       std::lock_guard<std::mutex> lock(_textLock);
       _officePictureList = paths;
     }
-    if (!pictures.empty() && !_downloadRunning) {
+    if (!pictures.empty()) {
       handler->SetFileInfos(std::move(pictures));
       StartDownloadThread();
     } else {
