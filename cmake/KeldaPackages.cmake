@@ -6,10 +6,11 @@ find_package(PkgConfig REQUIRED)
 
 find_package(SQLite3 REQUIRED)                                # SQLite::SQLite3
 find_package(CURL REQUIRED)                                   # CURL::libcurl
-find_package(X11 REQUIRED)                                    # X11::X11, X11::Xfixes, X11::Xext, X11::Xrandr, X11::Xcursor, X11::Xi, X11::Xtst
-# XInput2 and XTest (the input area's hooks and injection) are optional to the module, not here.
-if(NOT TARGET X11::Xi OR NOT TARGET X11::Xtst)
-  message(FATAL_ERROR "XInput2 and XTest were not found: tools/packages.sh installs libxi-dev and libxtst-dev")
+find_package(X11 REQUIRED)                                    # X11::X11, X11::Xfixes, X11::Xext, X11::Xrandr, X11::Xcursor, X11::Xi, X11::Xtst, X11::Xss
+# XInput2 and XTest (the input area's hooks and injection) and the screen-saver extension are
+# optional to the module, not here.
+if(NOT TARGET X11::Xi OR NOT TARGET X11::Xtst OR NOT TARGET X11::Xss)
+  message(FATAL_ERROR "XInput2, XTest or the screen-saver extension were not found: tools/packages.sh installs libxi-dev, libxtst-dev and libxss-dev")
 endif()
 find_package(ZLIB REQUIRED)                                   # ZLIB::ZLIB
 find_package(OpenSSL REQUIRED)                                # OpenSSL::Crypto

@@ -9,6 +9,7 @@
 #include "corvex/CFileFormat.h"
 #include "corvex/Log.h"
 #include "corvex/SUtil.h"
+#include "corvex/app/CorvexApp.h"
 
 // Storage of the media-format table, empty until the table's own initialisation.
 FileFormatEntry CFileFormat::_entries[CFileFormat::kMaxEntries];
@@ -21,6 +22,10 @@ extern CString gAccountType;
 std::mutex gAccountTypeLock;
 CString gAccountType;
 }  // namespace corvex
+
+// The library's application object, and the framework's run of it at load and unload.
+CorvexApp corvex::theApp;
+win::AfxLibraryApp corvex::theAppLoad(corvex::theApp);
 
 namespace {
 

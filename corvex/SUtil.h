@@ -50,6 +50,7 @@ struct TaskBarInfo {
 
 class SDownloadControl;
 
+
 class CORVEX_API SUtil {
  public:
   SUtil() = default;
@@ -339,8 +340,16 @@ class CORVEX_API SUtil {
   // The high-resolution clock: 1 with its frequency (output untouched on failure), its count.
   static int GetQPF(int64_t* frequency);
   static int64_t GetQPCTick();
-  // The foreground window's title, the taskbar's position and the screen-saver settings
-  // arrive with the window layer.
+  // The foreground window's title (of any program); empty when there is none or it has none.
+  static CString GetCurrentForegroundWindow();
+  // The screen saver: the idle seconds before it starts, whether it starts at all, whether it
+  // runs now. A failed query answers 0; a refused change (a timeout outside 1 to 32767)
+  // changes nothing.
+  static void SetScreenSaverTimeout(int seconds);
+  static int GetScreenSaverTimeout();
+  static int GetScreenSaverRunning();
+  static void SetScreenSaverActive(int active);
+  static int GetScreenSaverActive();
 
   // --- Downloads into the temporary folders -------------------------------------------------
   // One resource from the phone (or any http address) into a sub-folder of the temporary

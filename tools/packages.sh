@@ -57,6 +57,7 @@ libxi-dev
 libxml2-utils
 libxrandr-dev
 libxrender-dev
+libxss-dev
 libxtst-dev
 libzmq3-dev
 linux-libc-dev

@@ -88,6 +88,8 @@ class FileReceiveHandler : public AbstractFileTransferHandler {
   void SetAsksDuplicates(bool asks) { _phoneAsksDuplicates = asks; }
   void SetKMSDelegate(IKMSDelegate* delegate) { _kmsDelegate = delegate; }
   void SetInsertItemDelegate(IInsertItemDelegate* delegate) { _insertDelegate = delegate; }
+  IInsertItemDelegate* GetInsertItemDelegate() const { return _insertDelegate; }
+  IKMSDelegate* GetKMSDelegate() const { return _kmsDelegate; }
   void SetFolderPicker(TargetFolderPicker picker);
 
   bool GetReceiveOption() const { return _receiveOption; }

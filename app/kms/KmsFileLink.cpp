@@ -6,7 +6,7 @@
 
 namespace {
 
-class FacadeFileLink final : public IKmsFileLink {
+class FacadeFileLink final : public IKmsLink {
  public:
   int sendCommonRequest(int unused, int requestId, unsigned char* data, int length) override {
     return KmsLinkFacade().sendCommonRequest(unused, requestId, data, length);
@@ -22,6 +22,21 @@ class FacadeFileLink final : public IKmsFileLink {
   int setFileRecvFolder(CString folder) override {
     return KmsLinkFacade().setFileRecvFolder(std::move(folder));
   }
+  int connect(CString serverAddress, CString localAddress, int secured) override {
+    return KmsLinkFacade().connect(std::move(serverAddress), std::move(localAddress), secured);
+  }
+  int disconnect() override { return KmsLinkFacade().disconnect(); }
+  int changeWorkingDevice(bool working) override { return KmsLinkFacade().changeWorkingDevice(working); }
+  int setEventListener(IMorvaneKeldaEventListener* listener) override {
+    return KmsLinkFacade().setEventListener(listener);
+  }
+  int setLogListener(ILogEventListener* listener) override {
+    return KmsLinkFacade().setLogListener(listener);
+  }
+  int setSecurityKey(const unsigned char* key, int length) override {
+    return KmsLinkFacade().setSecurityKey(key, length);
+  }
+  int destroy() override { return KmsLinkFacade().destroy(); }
 };
 
 }  // namespace
@@ -31,7 +46,9 @@ MorvaneKeldaAPIManager& KmsLinkFacade() {
   return facade;
 }
 
-IKmsFileLink& DefaultKmsFileLink() {
+IKmsFileLink& DefaultKmsFileLink() { return DefaultKmsLink(); }
+
+IKmsLink& DefaultKmsLink() {
   static FacadeFileLink link;
   return link;
 }

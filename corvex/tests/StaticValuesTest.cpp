@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "corvex/SUtil.h"
+#include "corvex/app/CorvexApp.h"
 #include "platform/text/DebugOutput.h"
 
 namespace {
@@ -30,6 +33,18 @@ TEST(StaticValuesTest, StartEmptyAndHoldWhatIsStored) {
   SUtil::PrintPacket(bytes, 3);
   win::test::SetDebugOutputSink(nullptr);
   EXPECT_FALSE(printed);
+}
+
+// The library's application object is made and initialised as the library loads, and the
+// program that loads it keeps its own application object.
+TEST(StaticValuesTest, TheLibrarysApplicationIsInitialisedAtLoadAndIsNotTheProgramsOwn) {
+  EXPECT_TRUE(corvex::theAppLoad.Initialized());
+  EXPECT_EQ(nullptr, win::AfxGetApp());
+  win::CWinApp program(L"faultcast");
+  EXPECT_EQ(&program, win::AfxGetApp());
+  EXPECT_TRUE(corvex::theApp.InitInstance());
+  ASSERT_NE(nullptr, corvex::theApp.m_pszAppName);
+  EXPECT_NE(L"faultcast", std::wstring(corvex::theApp.m_pszAppName));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/afx/WinApp.h"
 
+#include <dlfcn.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,24 @@ CWinApp::CWinApp(const wchar_t* appName) {
   // The application's loop is the main thread's; it lives as long as the program.
   m_bAutoDelete = FALSE;
 }
+
+CWinApp::CWinApp(LibraryModule, const wchar_t* appName) {
+  if (appName) {
+    _appName = appName;
+  } else {
+    // The file that holds this object: the library, not the program that loaded it.
+    Dl_info info{};
+    const std::string path = dladdr(static_cast<const void*>(this), &info) && info.dli_fname ? info.dli_fname : "";
+    _appName = Utf8ToWide(path.substr(path.find_last_of('/') + 1));
+  }
+  m_pszAppName = _appName.c_str();
+  m_lpCmdLine = _cmdLine.data();
+  m_bAutoDelete = FALSE;
+}
+
+AfxLibraryApp::AfxLibraryApp(CWinApp& app) : _app(app), _initialized(app.InitInstance()) {}
+
+AfxLibraryApp::~AfxLibraryApp() { _app.ExitInstance(); }
 
 CWinApp::~CWinApp() {
   if (gApp == this) gApp = nullptr;

@@ -21,6 +21,12 @@ class CWinApp : public CWinThread {
  public:
   // The first application object constructed is the program's.
   explicit CWinApp(const wchar_t* appName = nullptr);
+  // The application object of a shared library built on the framework (a module of its own,
+  // as on Windows): it never becomes the program's, however early the library is loaded, so
+  // AfxGetApp goes on answering the program's. Its name is the library's file name unless
+  // given. AfxLibraryApp runs it.
+  struct LibraryModule {};
+  explicit CWinApp(LibraryModule, const wchar_t* appName = nullptr);
   ~CWinApp() override;
 
   // The name of the program (its executable's name unless given).
@@ -44,6 +50,25 @@ class CWinApp : public CWinThread {
  private:
   std::wstring _appName;
   std::wstring _cmdLine;
+};
+
+// What the framework does for a library's application object while the library is loaded
+// and unloaded (on Windows, from the library's attach and detach): a static object of the
+// library, built right after the application object, runs its InitInstance once and, when it
+// is destroyed at unload, its ExitInstance. The library's loader thread; no loop runs.
+class AfxLibraryApp {
+ public:
+  explicit AfxLibraryApp(CWinApp& app);
+  ~AfxLibraryApp();
+  AfxLibraryApp(const AfxLibraryApp&) = delete;
+  AfxLibraryApp& operator=(const AfxLibraryApp&) = delete;
+
+  // What InitInstance answered.
+  BOOL Initialized() const { return _initialized; }
+
+ private:
+  CWinApp& _app;
+  BOOL _initialized;
 };
 
 // Adds nothing to CWinApp.

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Presentation.h"
+#include "platform/gdi/WinGdi.h"
 #include "platform/gdi/internal/Objects.h"
 #include "platform/gdi/internal/Png.h"
 #include "platform/win/Tray.h"
@@ -126,15 +129,51 @@ std::optional<IconImage> IconPixels(HICON icon) {
 }
 
 namespace {
-// The notification area draws our icons from here, from when this library is loaded.
+
+// A tip as the desktop draws them: dark text on pale yellow inside a one-pixel frame.
+std::optional<Pixels> TipPicture(const std::wstring& text) {
+  constexpr int kPadX = 4, kPadY = 2, kFrame = 1;
+  constexpr UINT kFormat = DT_LEFT | DT_TOP | DT_NOPREFIX;
+  RECT extent{0, 0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  const int measured = DrawTextW(screen, text.c_str(), int(text.size()), &extent, kFormat | DT_CALCRECT);
+  ReleaseDC(nullptr, screen);
+  if (measured <= 0 || extent.right <= 0) return std::nullopt;
+  const int w = extent.right + 2 * (kPadX + kFrame), h = extent.bottom + 2 * (kPadY + kFrame);
+  cairo_surface_t* surface = CreateDibSurface(CAIRO_FORMAT_RGB24, w, h);
+  HDC dc = DCFromSurface(surface);
+  std::optional<Pixels> picture;
+  if (dc) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.46, 0.46, 0.46);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 225.0 / 255);
+    cairo_rectangle(cr, kFrame, kFrame, w - 2 * kFrame, h - 2 * kFrame);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    RECT place{kFrame + kPadX, kFrame + kPadY, w - kFrame - kPadX, h - kFrame - kPadY};
+    DrawTextW(dc, text.c_str(), int(text.size()), &place, kFormat | DT_NOCLIP);
+    Pixels read;
+    if (ReadSurface(surface, read)) picture = std::move(read);
+  }
+  cairo_surface_destroy(surface);
+  return picture;
+}
+
+// The notification area draws our icons and their tips from here, from when this library is
+// loaded.
 const bool kTrayDrawsIcons = [] {
   tray::SetIconPixelSource([](HICON icon) -> std::optional<Pixels> {
     std::optional<IconImage> image = IconPixels(icon);
     if (!image) return std::nullopt;
     return std::move(image->pixels);
   });
+  tray::SetTipPixelSource(&TipPicture);
   return true;
 }();
+
 }  // namespace
 
 HICON IconFromPng(const std::string& bytes, bool isIcon, POINT hotSpot, int width, int height) {

@@ -160,13 +160,41 @@ int GetSystemMetrics(int index) {
 
 UINT GetDpiForSystem() { return UINT(backend::Windows().Dpi()); }
 
-BOOL SystemParametersInfoW(UINT action, UINT, void* pv, UINT) {
-  if (action != SPI_GETWHEELSCROLLLINES || !pv) {
+BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT) {
+  const auto refuse = [] {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+  };
+  constexpr UINT kLongestScreenSaverTimeout = 32767;
+  // A query's answer into pv, which must be there.
+  const auto answer = [&](auto value) {
+    if (!pv) return refuse();
+    *static_cast<decltype(value)*>(pv) = value;
+    return TRUE;
+  };
+  switch (action) {
+    case SPI_GETWHEELSCROLLLINES:
+      return answer(UINT(3));
+    case SPI_GETSCREENSAVETIMEOUT:
+      return answer(int(backend::Windows().ScreenSaver().timeout));
+    case SPI_GETSCREENSAVEACTIVE:
+      return answer(BOOL(backend::Windows().ScreenSaver().active ? TRUE : FALSE));
+    case SPI_GETSCREENSAVERRUNNING:
+      return answer(BOOL(backend::Windows().ScreenSaver().running ? TRUE : FALSE));
+    case SPI_SETSCREENSAVETIMEOUT: {
+      if (param == 0 || param > kLongestScreenSaverTimeout) return refuse();
+      auto& windows = backend::Windows();
+      windows.SetScreenSaver(int(param), windows.ScreenSaver().active);
+      return TRUE;
+    }
+    case SPI_SETSCREENSAVEACTIVE: {
+      auto& windows = backend::Windows();
+      windows.SetScreenSaver(windows.ScreenSaver().timeout, param != 0);
+      return TRUE;
+    }
+    default:
+      return refuse();
   }
-  *static_cast<UINT*>(pv) = 3;
-  return TRUE;
 }
 
 UINT_PTR SHAppBarMessage(DWORD message, APPBARDATA* data) {

@@ -55,9 +55,21 @@ int GetSystemMetrics(int index);
 UINT GetDpiForSystem();
 
 // System settings. SPI_GETWHEELSCROLLLINES writes the lines one wheel notch scrolls, 3 (the
-// desktop's usual setting), into the UINT at pv. Any other action answers FALSE with
-// ERROR_INVALID_PARAMETER and writes nothing.
+// desktop's usual setting), into the UINT at pv. The screen saver's: the seconds of idle
+// before it starts (an int at pv; set from param, 1 to 32767, what X can hold), whether it
+// starts at all (a BOOL at pv; set from param) and whether it runs now (a BOOL at pv); on X11
+// the server's, without a display the process's own (600 s, on, never running). The update
+// flags (winIni) change nothing: the setting is the desktop's at once. Any other action, a
+// null pv where one is read into and a timeout out of range answer FALSE with
+// ERROR_INVALID_PARAMETER and change nothing.
+constexpr UINT SPI_GETSCREENSAVETIMEOUT = 0x000E;
+constexpr UINT SPI_SETSCREENSAVETIMEOUT = 0x000F;
+constexpr UINT SPI_GETSCREENSAVEACTIVE = 0x0010;
+constexpr UINT SPI_SETSCREENSAVEACTIVE = 0x0011;
 constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
+constexpr UINT SPI_GETSCREENSAVERRUNNING = 0x0072;
+constexpr UINT SPIF_UPDATEINIFILE = 0x0001;
+constexpr UINT SPIF_SENDCHANGE = 0x0002;
 BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT winIni);
 
 constexpr DWORD ABM_GETTASKBARPOS = 0x00000005;

@@ -95,7 +95,7 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     }
   }
   if (backend::Chosen() == backend::Kind::X11) {
-    if (shown) backend::x11::TrayPut(shown->hwnd, shown->id, shown->callbackMessage, shown->icon);
+    if (shown) backend::x11::TrayPut(shown->hwnd, shown->id, shown->callbackMessage, shown->icon, shown->tip);
     if (deleted) backend::x11::TrayDrop(data->hWnd, data->uID);
   }
   return TRUE;
@@ -104,9 +104,12 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
 namespace tray {
 namespace {
 std::atomic<IconPixelSource> gPixelSource{nullptr};
-}
+std::atomic<TipPixelSource> gTipSource{nullptr};
+}  // namespace
 void SetIconPixelSource(IconPixelSource source) { gPixelSource.store(source); }
 IconPixelSource GetIconPixelSource() { return gPixelSource.load(); }
+void SetTipPixelSource(TipPixelSource source) { gTipSource.store(source); }
+TipPixelSource GetTipPixelSource() { return gTipSource.load(); }
 }  // namespace tray
 
 namespace test {

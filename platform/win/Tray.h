@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "platform/win/Surface.h"
 
@@ -67,6 +68,11 @@ namespace tray {
 using IconPixelSource = std::optional<Pixels> (*)(HICON icon);
 void SetIconPixelSource(IconPixelSource source);
 IconPixelSource GetIconPixelSource();
+// The picture of an icon's tip (opaque, premultiplied ARGB): the text on the tip's background
+// inside its border, from the same layer. Without it the tray shows no tips.
+using TipPixelSource = std::optional<Pixels> (*)(const std::wstring& text);
+void SetTipPixelSource(TipPixelSource source);
+TipPixelSource GetTipPixelSource();
 }  // namespace tray
 
 }  // namespace win

@@ -10,6 +10,10 @@
 #   --silent             accept the connection and say nothing
 #   --stream SECONDS     after PLAY, stream an ffmpeg test pattern through a relay that drops
 #                        every 10th datagram and swaps one pair, to the sink's RTP port
+#   --audio              the stream carries an AAC sine tone beside the picture, and an I picture
+#                        every 30
+#   --size WxH           the test pattern's size (1920x1080)
+#   --lossless           the relay forwards every datagram in order
 #   --scramble-key HEX   ask for scrambling and XOR the payload (bytes 12 on) with the key's
 #                        upper-case hexadecimal text
 #   --ts-record FILE     the payloads forwarded, in the order sent
@@ -156,7 +160,11 @@ def decode_report(data):
 class Relay:
     """ffmpeg's RTP into the sink, dropping every 10th datagram and sending one pair swapped."""
 
-    def __init__(self, sink_rtp_port, rtcp_sock, key_text, record_path):
+    def __init__(self, sink_rtp_port, rtcp_sock, key_text, record_path, size="1920x1080", audio=False,
+                 lossless=False):
+        self.lossless = lossless
+        self.size = size
+        self.audio = audio
         self.sink = ("127.0.0.1", sink_rtp_port)
         self.rtcp = rtcp_sock
         self.key = key_text.encode() if key_text else b""
@@ -208,6 +216,9 @@ class Relay:
         ext = self.extend(seq)
         i = self.index
         self.index += 1
+        if self.lossless:
+            self.forward(datagram, ext)
+            return
         if i % 10 == 9:
             self.dropped.append(ext)
             return
@@ -235,9 +246,15 @@ class Relay:
         thread = threading.Thread(target=self.run)
         thread.start()
         cmd = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
-               "testsrc2=size=1920x1080:rate=30", "-t", str(seconds), "-c:v", "libx264", "-preset", "ultrafast",
-               "-b:v", "4M", "-maxrate", "4M", "-bufsize", "2M", "-f", "rtp_mpegts",
-               "rtp://127.0.0.1:%d?rtcpport=%d" % (self.rx.getsockname()[1], self.rx_rtcp.getsockname()[1])]
+               "testsrc2=size=%s:rate=30" % self.size]
+        if self.audio:
+            cmd += ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"]
+        cmd += ["-t", str(seconds), "-c:v", "libx264", "-preset", "ultrafast",
+                "-b:v", "4M", "-maxrate", "4M", "-bufsize", "2M"]
+        if self.audio:
+            cmd += ["-g", "30", "-c:a", "aac", "-ac", "2", "-ar", "48000"]
+        cmd += ["-f", "rtp_mpegts",
+                "rtp://127.0.0.1:%d?rtcpport=%d" % (self.rx.getsockname()[1], self.rx_rtcp.getsockname()[1])]
         subprocess.run(cmd, check=True, timeout=seconds * 6 + 30)
         # Until a report covers the last datagram forwarded (at most a few seconds).
         last = max(self.forwarded_ext) if self.forwarded_ext else -1
@@ -266,6 +283,9 @@ def main():
     ap.add_argument("--writes", choices=["coalesced", "split"], default="coalesced")
     ap.add_argument("--silent", action="store_true")
     ap.add_argument("--stream", type=int, default=0)
+    ap.add_argument("--audio", action="store_true")
+    ap.add_argument("--size", default="1920x1080")
+    ap.add_argument("--lossless", action="store_true")
     ap.add_argument("--scramble-key", default="")
     ap.add_argument("--ts-record", default="")
     args = ap.parse_args()
@@ -341,7 +361,8 @@ def main():
     peer.send(ok(6, ["Session: %s;timeout=30" % SESSION, "Range: npt=now-"]))
 
     if args.stream:
-        relay = Relay(rtp_port, rtcp, args.scramble_key.upper(), args.ts_record)
+        relay = Relay(rtp_port, rtcp, args.scramble_key.upper(), args.ts_record, args.size, args.audio,
+                      args.lossless)
         relay.stream(args.stream)
 
     # Two keep-alives and the TEARDOWN trigger, in one write
@@ -354,9 +375,15 @@ def main():
     peer.expect(ok(8))
     peer.expect(ok(9))
     peer.expect("TEARDOWN %s RTSP/1.0\r\nCSeq: 100\r\nUser-Agent: %s\r\nSession: %s\r\n\r\n" % (URL, UA, SESSION))
+    teardown = "TEARDOWN %s RTSP/1.0\r\nCSeq: 100\r\nUser-Agent: %s\r\nSession: %s\r\n\r\n" % (URL, UA, SESSION)
     peer.send(ok(100, ["Connection: close"]))
-    # The sink closes its side.
+    # The sink closes its side; a player that ends the stream on its own tears it down once
+    # more first, which is answered as well.
     rest = peer.read_message()
+    if rest == teardown:
+        say("TEARDOWN again")
+        peer.send(ok(100, ["Connection: close"]))
+        rest = peer.read_message()
     if rest is not None:
         fail(None, rest)
     say("RESULT OK")

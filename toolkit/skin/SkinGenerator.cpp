@@ -1,8 +1,8 @@
 // Draws the toolkit's skin into a program folder: the pictures below image/ (each also at
 // twice the size below image/WQXGA/), among them the gallery's own below image/Gallery/, and
-// the loading animation's frames, the error reporter's toggle and logo below resources/png/,
-// and the window icon of the update client and the error reporter below resources/icon/.
-// Every picture is our own drawing, made with cairo at build time.
+// the loading animation's frames, the error reporter's toggle and logo and the notice icon
+// below resources/png/, and the window icon of the update client and the error reporter below
+// resources/icon/. Every picture is our own drawing, made with cairo at build time.
 //
 //   kelda-skin <program folder>
 #include <cairo.h>
@@ -376,6 +376,8 @@ int main(int argc, char** argv) {
   for (const auto& t : toggles)
     ok = ReportToggle(root + "/resources/png/" + std::to_string(t.id) + ".png", t.look, false, 1) && ok;
   ok = ProductMark(root + "/resources/png/321.png", 24) && ok;
+  // The notice beside the taskbar shows it too (21987).
+  ok = ProductMark(root + "/resources/png/21987.png", 24) && ok;
   ok = ProductMark(root + "/resources/icon/128.png", 48) && ok;
   cairo_debug_reset_static_data();
   return ok ? 0 : 1;

@@ -13,11 +13,11 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
+#include "app/screen/StreamSettings.h"
 #include "app/screen/media/CMediaEngine.h"
 #include "app/screen/media/FrameSkipRule.h"
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
-#include "corvex/RegistryManager.h"
 
 namespace MorvaneKeldaMain {
 
@@ -59,12 +59,7 @@ FrameSkipRule::PictureType TypeOf(AVPictureType type) {
   }
 }
 
-int UseAllDecodedFramesSetting() {
-  DWORD value = 0;
-  RegistryManager::GetValue(L"Software\\Morvane\\Morvane Kelda", L"UseAllDecodedFrames", &value,
-                            sizeof(value), 0, 1, 0);
-  return int(value);
-}
+int UseAllDecodedFramesSetting() { return int(GetStreamSetting(L"UseAllDecodedFrames", 0)); }
 
 // Everything one open of the stream holds, freed in one place.
 struct Decoding {

@@ -301,6 +301,36 @@ TEST_F(FrameworkTest, InitInstanceFalseStillRunsExitInstance) {
   }
 }
 
+// A library's application object, built as the test program loads, before any program's.
+class LibraryApp : public CWinApp {
+ public:
+  LibraryApp() : CWinApp(LibraryModule{}) {}
+  BOOL InitInstance() override {
+    ++inits;
+    return CWinApp::InitInstance();
+  }
+  int ExitInstance() override {
+    ++exits;
+    return CWinApp::ExitInstance();
+  }
+  int inits = 0, exits = 0;
+};
+LibraryApp gLibraryApp;
+
+TEST_F(FrameworkTest, ALibrarysApplicationIsNeverTheProgramsAndRunsAtLoadAndUnload) {
+  EXPECT_EQ(nullptr, AfxGetApp()) << "built first, the library's object did not become the program's";
+  EXPECT_STREQ(L"platform_afx_tests", gLibraryApp.m_pszAppName) << "named after the file that holds it";
+  {
+    AfxLibraryApp load(gLibraryApp);
+    EXPECT_TRUE(load.Initialized());
+    EXPECT_EQ(1, gLibraryApp.inits);
+    EXPECT_EQ(0, gLibraryApp.exits);
+  }
+  EXPECT_EQ(1, gLibraryApp.exits);
+  CWinApp program(L"MorvaneKelda");
+  EXPECT_EQ(&program, AfxGetApp());
+}
+
 TEST_F(FrameworkTest, EscapeInADialogIsCancelAndReturnIsOk) {
   struct Case {
     UINT key;

@@ -131,12 +131,13 @@ class HookThread {
       PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists from here on
       HHOOK hook = SetWindowsHookExW(kind, proc, nullptr, 0);
       {
+        // Told under the lock: the constructor returns, and its cv goes, once it sees ready.
         std::lock_guard<std::mutex> lock(m);
         _id = GetCurrentThreadId();
         _installed = hook != nullptr;
         ready = true;
+        cv.notify_all();
       }
-      cv.notify_all();
       while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == kStall) {
           std::unique_lock<std::mutex> lock(_stallLock);

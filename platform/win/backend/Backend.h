@@ -86,6 +86,16 @@ class WindowBackend {
   // The monitors, primary first, and the screen's DPI. Any thread.
   virtual std::vector<MonitorInfo> Monitors() = 0;
   virtual int Dpi() = 0;
+
+  // The screen saver: the seconds of idle before it starts, whether it starts at all, and
+  // whether it runs now. Any thread.
+  struct ScreenSaverState {
+    int timeout = 600;
+    bool active = true;
+    bool running = false;
+  };
+  virtual ScreenSaverState ScreenSaver() = 0;
+  virtual void SetScreenSaver(int timeout, bool active) = 0;
 };
 
 // The windows' backend of this process: X11 when Chosen() says so, the headless models

@@ -126,3 +126,46 @@ TEST_F(MonitorTest, BadLayoutsChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen saver of a screen nobody watches: the process's own setting, kept between calls.
+TEST(ScreenSaverTest, SettingsAreKeptAndOutOfRangeOnesRefused) {
+  int timeout = 0;
+  BOOL active = FALSE, running = TRUE;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0));
+  EXPECT_EQ(600, timeout);
+  EXPECT_TRUE(active);
+  EXPECT_FALSE(running);
+
+  EXPECT_TRUE(SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, 90, nullptr, SPIF_SENDCHANGE));
+  EXPECT_TRUE(SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
+  EXPECT_EQ(90, timeout) << "switching it off keeps the timeout";
+  EXPECT_FALSE(active);
+
+  struct Case {
+    const char* what;
+    UINT action, param;
+    bool withPointer;
+  } refused[] = {
+      {"a timeout of 0", SPI_SETSCREENSAVETIMEOUT, 0, false},
+      {"a timeout X cannot hold", SPI_SETSCREENSAVETIMEOUT, 32768, false},
+      {"a read without a place to write", SPI_GETSCREENSAVETIMEOUT, 0, false},
+      {"an action this layer does not know", 0x0001, 0, true},
+  };
+  for (const Case& c : refused) {
+    int out = -1;
+    SetLastError(0);
+    EXPECT_FALSE(SystemParametersInfoW(c.action, c.param, c.withPointer ? &out : nullptr, 0)) << c.what;
+    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError()) << c.what;
+    EXPECT_EQ(-1, out) << c.what;
+  }
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0));
+  EXPECT_EQ(90, timeout);
+}
+
+}  // namespace

@@ -691,4 +691,35 @@ TEST_F(X11EventsTest, FarOffAndEmptyRectanglesStayExactWhileTheXWindowIsClamped)
   }
 }
 
+// The screen saver's settings are the server's, as xset reads and sets them; switched off and
+// on again it starts after the timeout it had; xset's activation shows as running.
+TEST_F(X11PropertiesTest, TheScreenSaverIsTheServersAsXsetSeesIt) {
+  if (kelda_test::FindProgram("xset").empty()) GTEST_SKIP() << "xset is not installed: the screen saver is not tested";
+  ASSERT_EQ(0, Tool({"xset", "s", "300"}).exitCode);
+  int timeout = 0;
+  BOOL active = FALSE, running = TRUE;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
+  EXPECT_EQ(300, timeout);
+  EXPECT_TRUE(active);
+
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, 120, nullptr, SPIF_SENDCHANGE));
+  EXPECT_EQ(120, NumberAfter(Tool({"xset", "q"}).out, "timeout:"));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE));
+  EXPECT_EQ(0, NumberAfter(Tool({"xset", "q"}).out, "timeout:"));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0));
+  EXPECT_FALSE(active);
+  EXPECT_EQ(120, timeout);
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_SENDCHANGE));
+  EXPECT_EQ(120, NumberAfter(Tool({"xset", "q"}).out, "timeout:"));
+
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0));
+  EXPECT_FALSE(running);
+  ASSERT_EQ(0, Tool({"xset", "s", "activate"}).exitCode);
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0));
+  EXPECT_TRUE(running);
+  Tool({"xset", "s", "reset"});
+}
+
 }  // namespace

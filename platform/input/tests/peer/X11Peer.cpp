@@ -16,7 +16,9 @@
 //                                     "parent" DIR/../x, "host" another host's URI:
 //                                     "saved <answer> <uri>", "dropped"; MODE "list" asks
 //                                     for text/uri-list instead: "list <uri-list>", "dropped"
-//   x11_peer tray                     a notification-area manager of screen 0 at (0, 0):
+//   x11_peer tray [X Y]               a notification-area manager of screen 0 at root (X, Y),
+//                                     (0, 0) unless given, 400x40, its icons 32x32 in the
+//                                     order they dock, at (8, 4), (40, 4), ...:
 //                                     "docked <xid>", "undocked <xid>"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -295,8 +297,8 @@ int XdsTarget(int x, int y, const std::string& mode, const std::string& folder) 
 
 // ---- the notification area ----
 
-int Tray() {
-  const Window manager = MakeWindow(0, 0, 400, 40, SubstructureNotifyMask | StructureNotifyMask);
+int Tray(int x, int y) {
+  const Window manager = MakeWindow(x, y, 400, 40, SubstructureNotifyMask | StructureNotifyMask);
   const Atom selection = A("_NET_SYSTEM_TRAY_S0"), opcode = A("_NET_SYSTEM_TRAY_OPCODE");
   XSetSelectionOwner(d, selection, manager, CurrentTime);
   if (XGetSelectionOwner(d, selection) != manager) {
@@ -350,6 +352,7 @@ int main(int argc, char** argv) {
                       argv[5], argc == 7);
   if (mode == "xds-target" && argc == 6)
     return XdsTarget(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
-  if (mode == "tray") return Tray();
+  if (mode == "tray" && argc == 2) return Tray(0, 0);
+  if (mode == "tray" && argc == 4) return Tray(std::atoi(argv[2]), std::atoi(argv[3]));
   return 64;
 }

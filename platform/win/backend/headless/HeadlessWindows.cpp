@@ -90,4 +90,15 @@ HeadlessWindows& Headless() {
   return *windows;
 }
 
+WindowBackend::ScreenSaverState HeadlessWindows::ScreenSaver() {
+  std::lock_guard<std::mutex> lock(_lock);
+  return _screenSaver;
+}
+
+void HeadlessWindows::SetScreenSaver(int timeout, bool active) {
+  std::lock_guard<std::mutex> lock(_lock);
+  _screenSaver.timeout = timeout;
+  _screenSaver.active = active;
+}
+
 }  // namespace win::backend

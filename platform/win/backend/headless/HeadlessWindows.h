@@ -24,6 +24,9 @@ class HeadlessWindows : public WindowBackend {
   void WarpCursor(POINT to) override;
   std::vector<MonitorInfo> Monitors() override;
   int Dpi() override;
+  // Held in the process: 600 s and on at first, never running (nobody watches this screen).
+  ScreenSaverState ScreenSaver() override;
+  void SetScreenSaver(int timeout, bool active) override;
 
   // A layout in the form of KELDA_HEADLESS_MONITORS; false (nothing changed) when it does
   // not parse.
@@ -38,6 +41,7 @@ class HeadlessWindows : public WindowBackend {
   bool _loaded = false;
   std::vector<MonitorInfo> _monitors;
   int _dpi = 96;
+  ScreenSaverState _screenSaver;
 };
 
 // Parses "x,y,width,height;..." (the first is the primary); nullopt when malformed or empty.

@@ -1,15 +1,17 @@
 #include "platform/win/backend/x11/X11Tray.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/text/Format.h"
 #include "platform/win/Input.h"
+#include "platform/win/Monitors.h"
 #include "platform/win/Queue.h"
+#include "platform/win/Timers.h"
 #include "platform/win/Tray.h"
 #include "platform/win/WinIpc.h"
 #include "platform/win/Window.h"
@@ -26,12 +28,17 @@ constexpr long kRequestDock = 0;
 constexpr long kXembedMapped = 1;
 constexpr int kFirstSize = 22;  // until the manager gives the icon its size
 constexpr uint32_t kBackground = 0xC0C0C0;
+constexpr UINT kHoverMs = 500;  // the pointer's rest on an icon before its tip shows
+// The tip sits below the pointer, clear of its shape, or above it where the monitor ends.
+constexpr int kTipBelowPointer = 20;
+constexpr int kTipAbovePointer = 4;
 
 struct Icon {
   HWND hwnd = nullptr;
   UINT id = 0;
   UINT callback = 0;
   HICON picture = nullptr;
+  std::wstring tip{};
   Window xid = None;
   int width = kFirstSize, height = kFirstSize;
   unsigned lastButton = 0;
@@ -52,13 +59,16 @@ class Tray {
     return *t;
   }
 
-  void Put(HWND hwnd, UINT id, UINT callback, HICON picture) {
+  void Put(HWND hwnd, UINT id, UINT callback, HICON picture, const std::wstring& tip) {
     std::lock_guard<std::mutex> lock(_lock);
     if (!Start()) return;
     auto it = Find(hwnd, id);
     if (it == _icons.end()) it = _icons.insert(_icons.end(), Icon{hwnd, id});
     it->callback = callback;
     it->picture = picture;
+    // A shown tip whose text changed goes; one still to come shows the new text.
+    if (it->tip != tip && _tipShown && Hovers(*it)) EndHover();
+    it->tip = tip;
     if (!_manager) FindManager();
     if (it->xid) {
       Draw(*it);
@@ -73,6 +83,7 @@ class Tray {
     std::lock_guard<std::mutex> lock(_lock);
     auto it = Find(hwnd, id);
     if (it == _icons.end()) return;
+    if (Hovers(*it)) EndHover();
     if (it->xid) XDestroyWindow(_d, it->xid);
     _icons.erase(it);
     if (_d) XFlush(_d);
@@ -83,6 +94,18 @@ class Tray {
   std::vector<Icon>::iterator Find(HWND hwnd, UINT id) {
     return std::find_if(_icons.begin(), _icons.end(),
                         [&](const Icon& i) { return i.hwnd == hwnd && i.id == id; });
+  }
+
+  // Under _lock: the pointer rests on this icon, or its tip shows.
+  bool Hovers(const Icon& icon) const {
+    return _hovering && _hover.hwnd == icon.hwnd && _hover.id == icon.id;
+  }
+
+  // Under _lock: no tip shows, and none is coming (a timer still due finds nothing to do).
+  void EndHover() {
+    _hovering = false;
+    if (_tipShown) XUnmapWindow(_d, _tip);
+    _tipShown = false;
   }
 
   // Under _lock.
@@ -97,6 +120,8 @@ class Tray {
     _managerAtom = XInternAtom(_d, "MANAGER", False);
     _xembedInfo = XInternAtom(_d, "_XEMBED_INFO", False);
     _visualAtom = XInternAtom(_d, "_NET_SYSTEM_TRAY_VISUAL", False);
+    _typeAtom = XInternAtom(_d, "_NET_WM_WINDOW_TYPE", False);
+    _tooltipAtom = XInternAtom(_d, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
     _filter = AddEventFilter([this](XEvent& e) { return Filter(e); });
     return true;
   }
@@ -135,8 +160,8 @@ class Tray {
   // Under _lock: the icon's window, docked with the manager.
   void Dock(Icon& icon) {
     XSetWindowAttributes a{};
-    a.event_mask =
-        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask | StructureNotifyMask;
+    a.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                   LeaveWindowMask | ExposureMask | StructureNotifyMask;
     a.border_pixel = 0;
     a.background_pixel = _depth == 32 ? 0 : kBackground;
     unsigned long mask = CWEventMask | CWBorderPixel | CWBackPixel;
@@ -174,8 +199,7 @@ class Tray {
     if (tray::IconPixelSource source = tray::GetIconPixelSource(); source && icon.picture)
       picture = source(icon.picture);
     const int w = icon.width, h = icon.height;
-    auto* bits = static_cast<uint32_t*>(std::malloc(size_t(w) * size_t(h) * 4));
-    if (!bits) return;
+    std::vector<uint32_t> bits(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         uint32_t p = 0xFF808080;  // no picture: a plain square
@@ -192,40 +216,117 @@ class Tray {
         }
         bits[size_t(y) * size_t(w) + size_t(x)] = p;
       }
-    Visual* visual = _depth == 32 ? _visual : DefaultVisual(_d, DefaultScreen(_d));
-    const int depth = _depth == 32 ? 32 : DefaultDepth(_d, DefaultScreen(_d));
+    if (_depth == 32)
+      PutPixels(icon.xid, _visual, 32, bits.data(), w, h);
+    else
+      PutPixels(icon.xid, DefaultVisual(_d, DefaultScreen(_d)), DefaultDepth(_d, DefaultScreen(_d)),
+                bits.data(), w, h);
+  }
+
+  // Under _lock: 32-bit pixels (0xAARRGGBB, or 0x..RRGGBB on a 24-bit visual) onto the window.
+  void PutPixels(Window xid, Visual* visual, int depth, uint32_t* bits, int w, int h) {
     XImage* image = XCreateImage(_d, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(bits),
                                  unsigned(w), unsigned(h), 32, 0);
-    if (!image) {
-      std::free(bits);
-      return;
-    }
+    if (!image) return;
     image->byte_order = (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) ? LSBFirst : MSBFirst;
-    GC gc = XCreateGC(_d, icon.xid, 0, nullptr);
-    XPutImage(_d, icon.xid, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
+    GC gc = XCreateGC(_d, xid, 0, nullptr);
+    XPutImage(_d, xid, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
     XFreeGC(_d, gc);
-    XDestroyImage(image);  // frees bits
+    image->data = nullptr;  // the caller's
+    XDestroyImage(image);
+  }
+
+  // On the UI thread, under _lock: the pointer rests on the icon at root (x, y) from now; the
+  // answer says whether the tip's time starts (again).
+  bool Rest(const Icon& icon, int x, int y) {
+    if (_tipShown && Hovers(icon)) return false;  // the shown tip stays while the pointer is on the icon
+    _hovering = true;
+    _hover = Hover{icon.hwnd, icon.id, x, y};
+    return true;
+  }
+
+  // On the UI thread, when the pointer has rested long enough.
+  static void HoverElapsed(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    Get().ShowTip();
+  }
+
+  void ShowTip() {
+    std::lock_guard<std::mutex> lock(_lock);
+    if (!_hovering || _tipShown) return;
+    auto it = Find(_hover.hwnd, _hover.id);
+    if (it == _icons.end() || !it->xid || it->tip.empty()) return;
+    const tray::TipPixelSource source = tray::GetTipPixelSource();
+    if (!source) return;
+    std::optional<Pixels> picture = source(it->tip);
+    if (!picture || picture->width <= 0 || picture->height <= 0 ||
+        picture->data.size() != size_t(picture->width) * size_t(picture->height))
+      return;
+    _tipPicture = std::move(*picture);
+    const int w = _tipPicture.width, h = _tipPicture.height;
+    // Beside the pointer, inside the pointer's monitor.
+    RECT area{0, 0, DisplayWidth(_d, DefaultScreen(_d)), DisplayHeight(_d, DefaultScreen(_d))};
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(MonitorFromPoint(POINT{_hover.x, _hover.y}, MONITOR_DEFAULTTONEAREST), &info))
+      area = info.rcMonitor;
+    int top = _hover.y + kTipBelowPointer;
+    if (top + h > area.bottom) top = _hover.y - kTipAbovePointer - h;
+    const int left = std::clamp(_hover.x, int(area.left), std::max(int(area.left), int(area.right) - w));
+    top = std::clamp(top, int(area.top), std::max(int(area.top), int(area.bottom) - h));
+    if (!_tip) {
+      XSetWindowAttributes a{};
+      a.override_redirect = True;
+      a.save_under = True;
+      a.event_mask = ExposureMask;
+      a.border_pixel = 0;
+      _tip =
+          XCreateWindow(_d, _root, left, top, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
+                        CopyFromParent, CWOverrideRedirect | CWSaveUnder | CWEventMask | CWBorderPixel, &a);
+      const long type = long(_tooltipAtom);
+      XChangeProperty(_d, _tip, _typeAtom, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&type), 1);
+    } else {
+      XMoveResizeWindow(_d, _tip, left, top, unsigned(w), unsigned(h));
+    }
+    XMapRaised(_d, _tip);
+    _tipShown = true;
+    XFlush(_d);
+  }
+
+  // Under _lock: the tip's picture, on a 24-bit visual (the picture is opaque).
+  void DrawTip() {
+    if (!_tipShown || _tipPicture.data.empty()) return;
+    PutPixels(_tip, DefaultVisual(_d, DefaultScreen(_d)), DefaultDepth(_d, DefaultScreen(_d)),
+              _tipPicture.data.data(), _tipPicture.width, _tipPicture.height);
   }
 
   // On the UI thread.
   bool Filter(XEvent& e) {
     std::vector<Post> posts;
-    bool handled = false;
+    bool handled = false, rest = false;
     {
       std::lock_guard<std::mutex> lock(_lock);
-      handled = Handle(e, posts);
+      handled = Handle(e, posts, rest);
       XFlush(_d);
     }
+    // The same timer each time: the rest starts again with every move.
+    if (rest) _timer = SetTimer(nullptr, _timer, kHoverMs, &HoverElapsed);
     for (const Post& p : posts) PostMessageW(p.hwnd, p.message, p.wParam, p.lParam);
     return handled;
   }
 
-  bool Handle(XEvent& e, std::vector<Post>& posts) {
+  bool Handle(XEvent& e, std::vector<Post>& posts, bool& rest) {
+    if (_tip && e.xany.window == _tip) {
+      if (e.type == Expose && e.xexpose.count == 0) DrawTip();
+      return true;
+    }
     if (e.type == ClientMessage && e.xclient.window == _root && e.xclient.message_type == _managerAtom &&
         Atom(e.xclient.data.l[1]) == _selection) {
       // The announcement of the manager that we dock with already changes nothing.
       if (_manager && Window(e.xclient.data.l[2]) == _manager) return false;
       // A tray appeared or restarted: the embeddings are gone, the programs add again.
+      EndHover();
       for (Icon& icon : _icons)
         if (icon.xid) {
           XDestroyWindow(_d, icon.xid);
@@ -259,14 +360,24 @@ class Tray {
         break;
       case DestroyNotify:
         // The manager went and took the embedding with it.
+        if (Hovers(icon)) EndHover();
         icon.xid = None;
         break;
+      case EnterNotify:
+        rest = Rest(icon, e.xcrossing.x_root, e.xcrossing.y_root);
+        break;
+      case LeaveNotify:
+        if (Hovers(icon)) EndHover();
+        break;
       case MotionNotify:
+        rest = Rest(icon, e.xmotion.x_root, e.xmotion.y_root);
         if (icon.callback)
           posts.push_back(Post{icon.hwnd, icon.callback, WPARAM(icon.id), LPARAM(WM_MOUSEMOVE)});
         break;
       case ButtonPress:
       case ButtonRelease: {
+        // Any press ends the tip; moving again brings it back.
+        if (e.type == ButtonPress && Hovers(icon)) EndHover();
         const unsigned button = e.xbutton.button;
         if (button != 1 && button != 3) break;
         const bool left = button == 1;
@@ -293,19 +404,32 @@ class Tray {
   std::mutex _lock;
   Display* _d = nullptr;
   Window _root = None;
-  Atom _selection = None, _opcode = None, _managerAtom = None, _xembedInfo = None, _visualAtom = None;
+  Atom _selection = None, _opcode = None, _managerAtom = None, _xembedInfo = None, _visualAtom = None,
+       _typeAtom = None, _tooltipAtom = None;
   int _filter = 0;
   Window _manager = None;
   Visual* _visual = nullptr;
   int _depth = 0;
   Colormap _colormap = None;
   std::vector<Icon> _icons;
+  // The icon the pointer rests on and where (root coordinates), and its tip window.
+  struct Hover {
+    HWND hwnd = nullptr;
+    UINT id = 0;
+    int x = 0, y = 0;
+  };
+  bool _hovering = false;
+  Hover _hover;
+  bool _tipShown = false;
+  Window _tip = None;
+  Pixels _tipPicture;
+  UINT_PTR _timer = 0;  // the UI thread's alone
 };
 
 }  // namespace
 
-void TrayPut(HWND hwnd, UINT id, UINT callbackMessage, HICON icon) {
-  Tray::Get().Put(hwnd, id, callbackMessage, icon);
+void TrayPut(HWND hwnd, UINT id, UINT callbackMessage, HICON icon, const std::wstring& tip) {
+  Tray::Get().Put(hwnd, id, callbackMessage, icon, tip);
 }
 
 void TrayDrop(HWND hwnd, UINT id) { Tray::Get().Drop(hwnd, id); }

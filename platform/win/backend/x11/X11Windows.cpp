@@ -6,6 +6,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/shape.h>
 #include <errno.h>
 #include <sys/ipc.h>
@@ -641,6 +642,40 @@ POINT X11Windows::CursorPos() {
   unsigned mask = 0;
   XQueryPointer(d, DefaultRootWindow(d), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
   return POINT{rx, ry};
+}
+
+WindowBackend::ScreenSaverState X11Windows::ScreenSaver() {
+  ScreenSaverState state;
+  Display* d = OnUiThread() ? _u : DrawingDisplay(_u);
+  if (!d) return state;
+  int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+  XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+  {
+    std::lock_guard<std::mutex> lock(_screenSaverLock);
+    state.active = timeout > 0;
+    state.timeout = state.active ? timeout : _screenSaverTimeoutWhileOff;
+  }
+  int event = 0, error = 0;
+  if (XScreenSaverQueryExtension(d, &event, &error)) {
+    if (XScreenSaverInfo* info = XScreenSaverAllocInfo()) {
+      if (XScreenSaverQueryInfo(d, DefaultRootWindow(d), info)) state.running = info->state == ScreenSaverOn;
+      XFree(info);
+    }
+  }
+  if (d == _u && !OnUiThread()) AfterForeignUse();
+  return state;
+}
+
+void X11Windows::SetScreenSaver(int timeout, bool active) {
+  int current = 0, interval = 0, blanking = 0, exposures = 0;
+  {
+    std::lock_guard<std::mutex> lock(_screenSaverLock);
+    _screenSaverTimeoutWhileOff = timeout;
+    XGetScreenSaver(_u, &current, &interval, &blanking, &exposures);
+    XSetScreenSaver(_u, active ? timeout : 0, interval, blanking, exposures);
+    XFlush(_u);
+  }
+  AfterForeignUse();
 }
 
 void X11Windows::WarpCursor(POINT to) {

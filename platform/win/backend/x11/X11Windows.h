@@ -102,6 +102,11 @@ class X11Windows : public WindowBackend {
   void NotePointer(POINT) override {}
   std::vector<MonitorInfo> Monitors() override;
   int Dpi() override;
+  // The server's screen saver (its timeout; a timeout of 0 is X's "off", so the timeout set
+  // while it is off is kept here until it is on again) and, through the screen-saver
+  // extension, whether it runs.
+  ScreenSaverState ScreenSaver() override;
+  void SetScreenSaver(int timeout, bool active) override;
   void Activated(HWND top) override;
   void CaptureChanged(HWND capture) override;
   void Flash(HWND hwnd, bool on) override;
@@ -215,6 +220,8 @@ class X11Windows : public WindowBackend {
   std::unordered_map<uintptr_t, Cursor> _cursors;  // by system cursor id; under _lock
 
   std::mutex _monitorLock;
+  std::mutex _screenSaverLock;
+  int _screenSaverTimeoutWhileOff = 600;
   std::vector<MonitorInfo> _monitors;
   int _dpi = 96;
 
