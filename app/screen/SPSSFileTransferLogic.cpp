@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/screen/CFileDragDropReceiveHandler.h"
 #include "app/screen/CInterDevicesCommand.h"
 #include "corvex/Log.h"
 #include "platform/input/Clipboard.h"
@@ -51,6 +52,8 @@ bool OnUiThread() {
 SPSSFileTransferLogic* SPSSFileTransferLogic::GetInstance() {
   if (!g_instance) {
     g_instance = new SPSSFileTransferLogic;
+    g_instance->_ownDropHandler = std::make_unique<CFileDragDropReceiveHandler>(*g_instance);
+    g_instance->SetDropHandler(g_instance->_ownDropHandler.get());
     std::atexit(&SPSSFileTransferLogic::DestroyInstance);
   }
   return g_instance;

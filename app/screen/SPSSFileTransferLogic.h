@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "app/screen/NetworkModule.h"
 #include "app/screen/PSSFileTransferInterfaces.h"
 
+class CFileDragDropReceiveHandler;
 class IInsertItemDelegate;
 
 struct PSSFileTransferSettings {
@@ -46,7 +48,8 @@ struct PSSFileTransferSettings {
 
 class SPSSFileTransferLogic : public IDispatcherInvokeDelegate, public IRenderData {
  public:
-  // The process's copy, made on first use (on the UI thread) and destroyed at exit.
+  // The process's copy, made on first use (on the UI thread) with its drag handler
+  // (CFileDragDropReceiveHandler) and destroyed at exit.
   static SPSSFileTransferLogic* GetInstance();
   static void DestroyInstance();
 
@@ -171,6 +174,7 @@ class SPSSFileTransferLogic : public IDispatcherInvokeDelegate, public IRenderDa
   const PSSFileTransferSettings _settings;
   NetworkModule* const _network;
   std::atomic<IPSSDropHandler*> _dropHandler{nullptr};
+  std::unique_ptr<CFileDragDropReceiveHandler> _ownDropHandler;  // the process's copy's
   std::atomic<IPSSFileTransferHost*> _host{nullptr};
   std::atomic<ITransferProgressDelegate*> _progressDelegate{nullptr};
   std::atomic<IFileTransferDuplicateDelegate*> _duplicateDelegate{nullptr};
