@@ -87,6 +87,27 @@ struct CFileTransferInfo {
 
 // The marker of a folder copy's root entry in its address.
 constexpr wchar_t kRootFolderMarker[] = L"!@#$%";
+// The name of an entry that stands for an empty folder of a folder copy.
+constexpr wchar_t kEmptyFolderMarker[] = L"duet|to";
+
+// The commands the copy posts to the main window.
+enum PSSFileTransferCommand : int {
+  ID_CANCELED_TRANSFER_POPUP = 2043,             // some files were left out: their paths were too long
+  ID_FILETRANSFER_FAIL_NOT_ENOUGH_SPACE = 2044,  // the target cannot hold the copy
+  ID_FILETRANSFER_ALREADY_RUNNING = 2045,        // a drop while a copy runs
+};
+
+// What the drop handler asks of the copy once the drop has landed on a folder (UI thread).
+class IRenderData {
+ public:
+  // The drop's folder (a full path). 0 when nothing could be started (no list, no folder): the
+  // caller closes the progress and resets the copy; 1 when the download started or the user
+  // was shown why it cannot.
+  virtual int OnRenderData(const std::wstring& targetPath) = 0;
+
+ protected:
+  ~IRenderData() = default;
+};
 
 // The drop handler of the phone-to-PC drag: it keeps the download list, runs the drag out of
 // the phone screen with its placeholder file, and renders the dropped data by starting the
@@ -102,7 +123,10 @@ class IPSSDropHandler {
   // Moves the first marked entry to the front; false when none is marked.
   virtual bool MoveMarkedFileToFront() = 0;
   virtual std::vector<CFileTransferInfo> GetFileInfos() = 0;
-  // Runs the drag; returns when it has ended (non-zero when it ended normally).
+  // Replaces the list (the copy maps it onto local paths).
+  virtual void SetFileInfos(std::vector<CFileTransferInfo> files) = 0;
+  // Runs the drag; returns when it has ended: non-zero when it landed on a folder, 0 when it
+  // went to another program or was cancelled.
   virtual int RunDragDrop() = 0;
   virtual void StopDragDrop() = 0;
   // The drop target asks for the data.
@@ -131,6 +155,16 @@ class IPSSFileTransferHost {
   virtual bool GetForegroundFolder(std::wstring& location) = 0;
   // The notice that a file copy is complete (UI thread).
   virtual void ShowFileTransferCompletePopup(const std::wstring& targetFolder, int fileCount) = 0;
+  // The common error popup with the texts of the two string keys, the main window marked as
+  // showing a popup while it shows (UI thread).
+  virtual void ShowCommonPopup(const std::wstring& bodyKey, const std::wstring& detailKey, int option) = 0;
+  // Posts a PSSFileTransferCommand to the main window (any thread).
+  virtual void PostMainWindowCommand(int command) = 0;
+  // Clears the main window's mark that the user cancelled the transfer.
+  virtual void ClearTransferCancelMark() = 0;
+  // Whether the drag that just ended was cancelled: Escape seen by the copy keyboard hook, or
+  // the main window's mark that the user was locked or switched. Clears both (UI thread).
+  virtual bool TakeDragCancelMarks() = 0;
 
  protected:
   ~IPSSFileTransferHost() = default;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/screen/CFileDragDropReceiveHandler.h"
 #include "app/screen/CInterDevicesCommand.h"
 #include "corvex/Log.h"
 #include "platform/input/Clipboard.h"
@@ -51,6 +52,8 @@ bool OnUiThread() {
 SPSSFileTransferLogic* SPSSFileTransferLogic::GetInstance() {
   if (!g_instance) {
     g_instance = new SPSSFileTransferLogic;
+    g_instance->_ownDropHandler = std::make_unique<CFileDragDropReceiveHandler>(*g_instance);
+    g_instance->SetDropHandler(g_instance->_ownDropHandler.get());
     std::atexit(&SPSSFileTransferLogic::DestroyInstance);
   }
   return g_instance;
@@ -67,12 +70,20 @@ SPSSFileTransferLogic::SPSSFileTransferLogic(PSSFileTransferSettings settings, N
       _duplicateEvent(win::CreateEventW(nullptr, TRUE, FALSE, L"DuplicateEvent")) {}
 
 SPSSFileTransferLogic::~SPSSFileTransferLogic() {
-  std::thread detect;
+  // A download still running stops after its current chunk, or at its duplicate question.
+  _closing = true;
+  if (_downloadRunning) {
+    _isCancelRequested = 1;
+    _network->RequestCancel();
+  }
+  std::thread detect, download;
   {
     std::lock_guard<std::mutex> lock(_threadLock);
     detect = std::move(_detectThread);
+    download = std::move(_downloadThread);
   }
   if (detect.joinable()) detect.join();
+  if (download.joinable()) download.join();
   if (_duplicateEvent) win::CloseHandle(_duplicateEvent);
 }
 
@@ -416,6 +427,7 @@ void SPSSFileTransferLogic::DownloadingStatusCallBackFunc(int status, const std:
       record->bytesDone = total;
       record->fileIndex = _transferFileIndex;
       record->fileCount = _transferFileCount;
+      if (_isOfficeActive) InsertPictureIntoOffice();
       break;
     case DOWNLOAD_STATUS_CANCELLED:
       record->status = TRANSFER_CLOSE;

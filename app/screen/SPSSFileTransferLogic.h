@@ -8,7 +8,10 @@
 // Threads: the copy-mode and list operations on the UI thread (the inter-device event
 // handling) and on the keyboard-and-mouse channel's receive thread (ParsingUrlToDownloadList);
 // DetectCurrentDirectoryThreadProc on a thread of the logic's own, which the destructor joins;
-// DownloadingStatusCallBackFunc on the download thread; Dispatcher_Invoked on the UI thread.
+// OnRenderData and DropFileInOffice on the UI thread (the drop handler), which start
+// DownloadDropThreadProc on the download thread, also joined by the destructor;
+// DownloadingStatusCallBackFunc and InsertPictureIntoOffice on the download thread;
+// Dispatcher_Invoked on the UI thread.
 // The flags are atomic words, each written by one side at a time in the order of the copy; the
 // texts are under one lock.
 #pragma once
@@ -16,23 +19,37 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <vector>
+
 #include "app/screen/NetworkModule.h"
 #include "app/screen/PSSFileTransferInterfaces.h"
+
+class CFileDragDropReceiveHandler;
+class IInsertItemDelegate;
 
 struct PSSFileTransferSettings {
   // How long a drag copy's list of 1 to 100 entries, parsed off the UI thread, waits for the
   // drag to start before it asks for the data anyway.
   std::chrono::milliseconds dragStartWait{30000};
   std::chrono::milliseconds dragStartCheck{500};
+  // How often the download thread, waiting for the user's answer about an existing file,
+  // looks whether the copy was cancelled meanwhile.
+  std::chrono::milliseconds duplicateCheck{100};
+  // Between the "started" and "completed" of a file that is skipped.
+  std::chrono::milliseconds skipGap{100};
+  // The longest path, address or both together that the copy takes.
+  size_t pathLimit = 260;
 };
 
-class SPSSFileTransferLogic : public IDispatcherInvokeDelegate {
+class SPSSFileTransferLogic : public IDispatcherInvokeDelegate, public IRenderData {
  public:
-  // The process's copy, made on first use (on the UI thread) and destroyed at exit.
+  // The process's copy, made on first use (on the UI thread) with its drag handler
+  // (CFileDragDropReceiveHandler) and destroyed at exit.
   static SPSSFileTransferLogic* GetInstance();
   static void DestroyInstance();
 
@@ -45,6 +62,8 @@ class SPSSFileTransferLogic : public IDispatcherInvokeDelegate {
   void SetHost(IPSSFileTransferHost* host) { _host = host; }
   void SetProgressDelegate(ITransferProgressDelegate* d) { _progressDelegate = d; }
   void SetDuplicateDelegate(IFileTransferDuplicateDelegate* d) { _duplicateDelegate = d; }
+  // The picture inserter of office documents (the device sub logic's).
+  void SetInsertItem(IInsertItemDelegate* insert) { _insertItem = insert; }
 
   // --- Copy modes and state --------------------------------------------------------------
   bool IsAbleToStartFileCopy();
@@ -93,6 +112,20 @@ class SPSSFileTransferLogic : public IDispatcherInvokeDelegate {
   }
   int GetTransferFileCount() const { return _transferFileCount; }
 
+  // --- The drop and the download --------------------------------------------------------
+  // IRenderData: maps the drop list onto the folder (recreating a folder copy's tree) and
+  // starts the download thread.
+  int OnRenderData(const std::wstring& targetPath) override;
+  // The drag ended over an application: its pictures go into the office document in front.
+  void DropFileInOffice();
+  // The download of the mapped list, one file after the other; 0, or -1 when the free space
+  // of the target cannot be read.
+  int DownloadDropThreadProc();
+  // A picture has arrived: the first waiting one goes into the office document.
+  void InsertPictureIntoOffice();
+  // Waits until the download thread has ended; true when none runs (any thread but that one).
+  bool WaitForDownload(std::chrono::milliseconds limit);
+
   // --- Triggers to the phone -------------------------------------------------------------
   void SendIDC_DragPullTrigger();
   void SendIDC_DragEnterTrigger();
@@ -122,6 +155,8 @@ class SPSSFileTransferLogic : public IDispatcherInvokeDelegate {
   std::atomic<int> _isDroppedToOtherApp{0};
   std::atomic<int> _isDragStarted{0};
   std::atomic<int> _fileCount{0};
+  std::atomic<int> _popupOption{1};
+  std::atomic<int> _officeKind{0};
 
  private:
   void SetFileCount(const wchar_t* fn, const wchar_t* format, int count);
@@ -131,17 +166,25 @@ class SPSSFileTransferLogic : public IDispatcherInvokeDelegate {
   bool IsListInHand();
   void WaitForDragStart();
   void SendFileCopyFinished(int count);
+  void StartDownloadThread();
+  // The user's answer about an existing file; 6 (cancel) when the copy is cancelled meanwhile.
+  int AskDuplicate(int duplicateType, const std::wstring& renameFileName, int remainCollisionCount);
+  void ReportSkipped(const std::wstring& path, int64_t size);
 
   const PSSFileTransferSettings _settings;
   NetworkModule* const _network;
   std::atomic<IPSSDropHandler*> _dropHandler{nullptr};
+  std::unique_ptr<CFileDragDropReceiveHandler> _ownDropHandler;  // the process's copy's
   std::atomic<IPSSFileTransferHost*> _host{nullptr};
   std::atomic<ITransferProgressDelegate*> _progressDelegate{nullptr};
   std::atomic<IFileTransferDuplicateDelegate*> _duplicateDelegate{nullptr};
+  std::atomic<IInsertItemDelegate*> _insertItem{nullptr};
   mutable std::mutex _textLock;
   std::wstring _progressTitle;     // under _textLock
   std::wstring _targetPath;        // under _textLock
   std::wstring _progressSubtitle;  // under _textLock
+  std::wstring _targetDrive;       // under _textLock: where the free space is read
+  std::vector<std::wstring> _officePictureList;  // under _textLock
   std::atomic<int> _duplicateResult{5};
   HANDLE _duplicateEvent = nullptr;  // manual reset
   std::atomic<int> _transferFileCount{0};
@@ -154,4 +197,7 @@ class SPSSFileTransferLogic : public IDispatcherInvokeDelegate {
   std::condition_variable _dragChanged;
   std::mutex _threadLock;
   std::thread _detectThread;  // under _threadLock
+  std::thread _downloadThread;  // under _threadLock
+  std::atomic<bool> _downloadRunning{false};
+  std::atomic<bool> _closing{false};
 };

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -609,6 +610,31 @@ BOOL CopyFileW(const wchar_t* from, const wchar_t* to, BOOL failIfExists) {
   if (out.reset() != 0) ok = false;
   errno = e;
   return Result(ok);
+}
+
+BOOL GetDiskFreeSpaceExW(const wchar_t* path, ULONGLONG* freeBytesAvailableToCaller, ULONGLONG* totalNumberOfBytes,
+                         ULONGLONG* totalNumberOfFreeBytes) {
+  if (!path || !*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::string at = Narrow(path);
+  struct statvfs st {};
+  while (::statvfs(at.c_str(), &st) != 0) {
+    // A folder still to be made: its nearest existing parent tells.
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+    const size_t slash = at.rfind('/');
+    if (errno != ENOENT || slash == std::string::npos || at == "/") {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return FALSE;
+    }
+    at = slash == 0 ? std::string("/") : at.substr(0, slash);
+  }
+  const ULONGLONG unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+  if (freeBytesAvailableToCaller) *freeBytesAvailableToCaller = ULONGLONG(st.f_bavail) * unit;
+  if (totalNumberOfBytes) *totalNumberOfBytes = ULONGLONG(st.f_blocks) * unit;
+  if (totalNumberOfFreeBytes) *totalNumberOfFreeBytes = ULONGLONG(st.f_bfree) * unit;
+  return TRUE;
 }
 
 DWORD GetFileAttributesW(const wchar_t* path) {

@@ -108,6 +108,11 @@ BOOL MoveFileW(const wchar_t* from, const wchar_t* to);
 BOOL CopyFileW(const wchar_t* from, const wchar_t* to, BOOL failIfExists);
 DWORD GetFileAttributesW(const wchar_t* path);
 BOOL PathFileExistsW(const wchar_t* path);
+// The space of the file system that holds path (a folder or a file), in bytes: what this user
+// may still write, the size, and what is free in all. A path that names nothing is looked up
+// by its nearest existing folder. FALSE when none can be read. Each output may be null.
+BOOL GetDiskFreeSpaceExW(const wchar_t* path, ULONGLONG* freeBytesAvailableToCaller, ULONGLONG* totalNumberOfBytes,
+                         ULONGLONG* totalNumberOfFreeBytes);
 
 namespace fs {
 

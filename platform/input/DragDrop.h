@@ -115,8 +115,8 @@ namespace input {
 // The target a drag over the window reaches: its own, or its nearest ancestor's; null when
 // none.
 DropTarget* FindDropTarget(HWND hwnd);
-// The folder into which a file manager last saved a virtual file of ours (XDS); empty when
-// none has.
+// The folder into which a file manager saved a virtual file of ours (XDS) during the last drag
+// of ours on the display; empty when none did.
 std::wstring LastDirectSaveFolder();
 }  // namespace input
 

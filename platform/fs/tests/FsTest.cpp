@@ -38,6 +38,21 @@ TEST(FsTest, KnownFoldersLiveUnderTheRootAndAreCreated) {
   EXPECT_EQ(Root() + "/registry.db", fs::RegistryFile());
 }
 
+TEST(FsTest, FreeSpaceIsTheFileSystemsAndAFolderToBeMadeAsksItsParent) {
+  const std::wstring root = Utf8ToWide(Root());
+  ULONGLONG caller = 0, total = 0, free = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(root.c_str(), &caller, &total, &free));
+  EXPECT_GT(total, 0u);
+  EXPECT_LE(caller, free);
+  EXPECT_LE(free, total);
+  // The same file system below, for a folder that is not there yet.
+  ULONGLONG total2 = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceExW((root + L"/not/made/yet/").c_str(), nullptr, &total2, nullptr));
+  EXPECT_EQ(total, total2);
+  EXPECT_FALSE(GetDiskFreeSpaceExW(L"", &caller, nullptr, nullptr));
+  EXPECT_FALSE(GetDiskFreeSpaceExW(L"relative-name", &caller, nullptr, nullptr));
+}
+
 TEST(FsTest, FindMatchesWildcardsWithoutCaseAndListsDots) {
   const std::string dir = Root() + "/find";
   fs::MakeDirectories(dir + "/sub.log");

@@ -583,6 +583,8 @@ bool DisplayDoDragDrop(DragSourceData& data, DropSource& source, DROPEFFECT okEf
     *result = DRAGDROP_S_CANCEL;
     return true;
   }
+  // The folder of a direct save is told per drag.
+  x11::NoteDirectSaveFolder(std::wstring());
   Drag drag(d, data, source, okEffects);
   *result = drag.Run(effect);
   return true;
