@@ -143,12 +143,16 @@ class X11DragDropTest : public X11InputFixture {
   void SetUp() override {
     X11InputFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    // The drop folder is one level inside a folder of the test's own, so that the parent a
+    // target names ("../x") is the test's too and never a shared one.
     char folder[] = "/tmp/kelda-dnd-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
-    _folder = folder;
+    _own = folder;
+    _folder = _own + "/drop";
+    ASSERT_EQ(0, mkdir(_folder.c_str(), 0700));
   }
   void TearDown() override {
-    if (!_folder.empty()) kelda_test::Run({"rm", "-rf", _folder});
+    if (!_own.empty()) kelda_test::Run({"rm", "-rf", _own});
     X11InputFixture::TearDown();
   }
 
@@ -168,6 +172,7 @@ class X11DragDropTest : public X11InputFixture {
     return lstat(path.c_str(), &st) == 0;
   }
 
+  std::string _own;
   std::string _folder;
   int _lastQueries = 0;
 };
