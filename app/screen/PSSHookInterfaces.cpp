@@ -4,6 +4,7 @@
 
 #include "MorvaneKeldaAPIManager.h"
 #include "app/kms/KmsFileLink.h"
+#include "platform/win/Window.h"
 
 namespace {
 
@@ -34,4 +35,11 @@ void SetPSSInputLink(IPSSInputLink* link) { gLink = link; }
 IPSSInputLink& GetPSSInputLink() {
   IPSSInputLink* link = gLink;
   return link ? *link : DefaultPSSInputLink();
+}
+
+std::shared_ptr<IPSSHookFrame> FindPSSFrameOf(IPSSHookHost& host, HWND hwnd) {
+  if (!hwnd) return nullptr;
+  if (auto frame = host.FindFrame(hwnd)) return frame;
+  HWND root = win::GetAncestor(hwnd, win::GA_ROOT);
+  return root && root != hwnd ? host.FindFrame(root) : nullptr;
 }

@@ -93,6 +93,10 @@ class IPSSInputLink {
   ~IPSSInputLink() = default;
 };
 
+// The registered frame that hwnd is or belongs to (a child window's top-level window); null
+// for none.
+std::shared_ptr<IPSSHookFrame> FindPSSFrameOf(IPSSHookHost& host, HWND hwnd);
+
 // The process's one facade (the keyboard-and-mouse link's), shared by both hooks.
 IPSSInputLink& DefaultPSSInputLink();
 

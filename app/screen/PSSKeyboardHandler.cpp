@@ -37,13 +37,6 @@ std::wstring WindowTitle(HWND hwnd) {
   return title;
 }
 
-std::shared_ptr<IPSSHookFrame> FrameOf(IPSSHookHost& host, HWND hwnd) {
-  if (!hwnd) return nullptr;
-  if (auto frame = host.FindFrame(hwnd)) return frame;
-  HWND root = win::GetAncestor(hwnd, win::GA_ROOT);
-  return root && root != hwnd ? host.FindFrame(root) : nullptr;
-}
-
 bool IsSinkActive(int state) { return state == 3 || state == 9; }
 
 // The extended keys that reach the phone; every other extended key goes to Windows alone.
@@ -344,7 +337,7 @@ LRESULT PSSKeyboardHandler::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM
   const std::wstring foregroundTitle = WindowTitle(foreground);
 
   // Any key wakes a paused stream behind the frame's resume page.
-  std::shared_ptr<IPSSHookFrame> targetFrame = FrameOf(*host, target);
+  std::shared_ptr<IPSSHookFrame> targetFrame = FindPSSFrameOf(*host, target);
   if (targetFrame && targetFrame->IsResumePanelVisible() && !targetFrame->IsResumeRequested() &&
       !host->IsSessionLocked()) {
     targetFrame->SetResumeRequested();
@@ -368,7 +361,7 @@ LRESULT PSSKeyboardHandler::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM
     }
   }
 
-  std::shared_ptr<IPSSHookFrame> foregroundFrame = FrameOf(*host, foreground);
+  std::shared_ptr<IPSSHookFrame> foregroundFrame = FindPSSFrameOf(*host, foreground);
   const bool pasteKey = vk == win::VK_LCONTROL || vk == win::VK_RCONTROL || vk == 'V';
   if (!foregroundFrame && !(transferPopupInFront && pasteKey)) return pass();
   if (!targetFrame && !foregroundFrame) return pass();

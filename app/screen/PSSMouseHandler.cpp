@@ -21,13 +21,6 @@ int gVerticalWheelSum = 0;
 int gHorizontalWheelSum = 0;
 uint64_t gLastWheelTime = win::GetTickCount64();
 
-std::shared_ptr<IPSSHookFrame> FrameOf(IPSSHookHost& host, HWND hwnd) {
-  if (!hwnd) return nullptr;
-  if (auto frame = host.FindFrame(hwnd)) return frame;
-  HWND root = win::GetAncestor(hwnd, win::GA_ROOT);
-  return root && root != hwnd ? host.FindFrame(root) : nullptr;
-}
-
 bool SetsTarget(WPARAM message) {
   switch (message) {
     case win::WM_LBUTTONDOWN:
@@ -188,12 +181,12 @@ LRESULT PSSMouseHandler::LowLevelMouseProc(int code, WPARAM wParam, LPARAM lPara
   if (wParam != win::WM_MOUSEWHEEL) gVerticalWheelSum = 0;
   if (wParam != win::WM_MOUSEHWHEEL) gHorizontalWheelSum = 0;
 
-  if (!FrameOf(*host, under)) {
+  if (!FindPSSFrameOf(*host, under)) {
     if (auto first = host->FirstFrame()) first->SetCursorRefreshPending();
   }
 
   HWND target = gTargetWindow;
-  std::shared_ptr<IPSSHookFrame> frame = FrameOf(*host, target);
+  std::shared_ptr<IPSSHookFrame> frame = FindPSSFrameOf(*host, target);
   HWND dummyTitleBar = host->GetDummyTitleBarWindow();
   if (!frame || (dummyTitleBar && target == dummyTitleBar)) return pass();
   if (!frame->HasPSSInterface()) return pass();

@@ -219,4 +219,37 @@ class Windows {
   std::vector<HWND> _made;
 };
 
+// A phone-screen frame at (100, 100), 200 x 300, registered with the host, the recording link
+// given to the hooks, and the test's own hook of one kind installed before the handler's.
+class PSSHookFixture : public ::testing::Test {
+ protected:
+  void StartFixture(int observedKind) {
+    win::test::ResetInput();
+    PassedEvents::Take();
+    _observer = win::SetWindowsHookExW(
+        observedKind, observedKind == win::WH_KEYBOARD_LL ? &PassedEvents::Keyboard : &PassedEvents::Mouse, nullptr,
+        0);
+    ASSERT_NE(nullptr, _observer);
+    _frameWindow = _windows.Make(L"Phone screen", 100, 100, 200, 300);
+    _frame = std::make_shared<FakeFrame>(_frameWindow);
+    _host.Add(_frame);
+    SetPSSHookHost(&_host);
+    SetPSSInputLink(&_link);
+  }
+  // After the handler has gone.
+  void StopFixture() {
+    SetPSSHookHost(nullptr);
+    SetPSSInputLink(nullptr);
+    if (_observer) win::UnhookWindowsHookEx(_observer);
+    win::test::ResetInput();
+  }
+
+  Windows _windows;
+  HWND _frameWindow = nullptr;
+  std::shared_ptr<FakeFrame> _frame;
+  FakeHost _host;
+  RecordingLink _link;
+  HHOOK _observer = nullptr;
+};
+
 }  // namespace pss_hooks_test

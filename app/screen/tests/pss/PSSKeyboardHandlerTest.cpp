@@ -15,19 +15,11 @@ namespace {
 using namespace pss_hooks_test;
 using Events = std::vector<std::string>;
 
-class PSSKeyboardHandlerTest : public ::testing::Test {
+class PSSKeyboardHandlerTest : public PSSHookFixture {
  protected:
   void SetUp() override {
-    win::test::ResetInput();
-    PassedEvents::Take();
-    _observer = win::SetWindowsHookExW(win::WH_KEYBOARD_LL, &PassedEvents::Keyboard, nullptr, 0);
-    ASSERT_NE(nullptr, _observer);
-    _frameWindow = _windows.Make(L"Phone screen", 100, 100, 200, 300);
-    _frame = std::make_shared<FakeFrame>(_frameWindow);
-    _host.Add(_frame);
+    StartFixture(win::WH_KEYBOARD_LL);
     _host.mainWindow = _windows.Make(L"Main", 400, 100, 100, 100);
-    SetPSSHookHost(&_host);
-    SetPSSInputLink(&_link);
     EnvironVar::CreateSettingRegistryKey();
     EnvironVar::SetIsAltTabForWindowsOnly(0);
     _handler = PSSKeyboardHandler::GetInstance();
@@ -38,22 +30,13 @@ class PSSKeyboardHandlerTest : public ::testing::Test {
   }
   void TearDown() override {
     PSSKeyboardHandler::DestroyInstance();
-    SetPSSHookHost(nullptr);
-    SetPSSInputLink(nullptr);
-    if (_observer) win::UnhookWindowsHookEx(_observer);
-    win::test::ResetInput();
+    StopFixture();
   }
 
   static void Key(UINT vk, bool down) { win::test::Key(vk, down); }
   static void Press(UINT vk) { win::test::KeyPress(vk); }
 
-  Windows _windows;
-  HWND _frameWindow = nullptr;
-  std::shared_ptr<FakeFrame> _frame;
-  FakeHost _host;
-  RecordingLink _link;
   PSSKeyboardHandler* _handler = nullptr;
-  HHOOK _observer = nullptr;
 };
 
 TEST_F(PSSKeyboardHandlerTest, KeysReachThePhoneAsItsCodesAndWindowsStillSeesThem) {

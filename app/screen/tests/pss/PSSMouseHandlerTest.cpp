@@ -13,20 +13,12 @@ namespace {
 using namespace pss_hooks_test;
 using Events = std::vector<std::string>;
 
-class PSSMouseHandlerTest : public ::testing::Test {
+class PSSMouseHandlerTest : public PSSHookFixture {
  protected:
   void SetUp() override {
-    win::test::ResetInput();
     win::test::SetClock(_clock);
-    PassedEvents::Take();
-    _observer = win::SetWindowsHookExW(win::WH_MOUSE_LL, &PassedEvents::Mouse, nullptr, 0);
-    ASSERT_NE(nullptr, _observer);
-    _frameWindow = _windows.Make(L"Phone screen", 100, 100, 200, 300);
-    _frame = std::make_shared<FakeFrame>(_frameWindow);
-    _host.Add(_frame);
+    StartFixture(win::WH_MOUSE_LL);
     _other = _windows.Make(L"Other program", 400, 100, 100, 100);
-    SetPSSHookHost(&_host);
-    SetPSSInputLink(&_link);
     _handler = PSSMouseHandler::GetInstance();
     ASSERT_NE(nullptr, _handler);
     _handler->PSSRunHook();
@@ -34,11 +26,8 @@ class PSSMouseHandlerTest : public ::testing::Test {
   }
   void TearDown() override {
     PSSMouseHandler::DestroyInstance();
-    SetPSSHookHost(nullptr);
-    SetPSSInputLink(nullptr);
-    if (_observer) win::UnhookWindowsHookEx(_observer);
+    StopFixture();
     win::test::SetClock(nullptr);
-    win::test::ResetInput();
   }
 
   // One wheel turn at the cursor, the process clock then moved on.
@@ -48,14 +37,8 @@ class PSSMouseHandlerTest : public ::testing::Test {
   }
 
   std::shared_ptr<win::test::FakeClock> _clock = std::make_shared<win::test::FakeClock>(1000000);
-  Windows _windows;
-  HWND _frameWindow = nullptr;
   HWND _other = nullptr;
-  std::shared_ptr<FakeFrame> _frame;
-  FakeHost _host;
-  RecordingLink _link;
   PSSMouseHandler* _handler = nullptr;
-  HHOOK _observer = nullptr;
 };
 
 std::string Msg(UINT message) { return "mouse:" + std::to_string(message); }
