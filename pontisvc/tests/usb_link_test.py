@@ -10,6 +10,7 @@ import os
 import re
 import struct
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -186,8 +187,14 @@ class Service(UsbTestCase):
         removed = Device(c.notice(DEVICEREMOVE))
         self.assertEqual((DEVICEREMOVE, 476, 1000, first.path().encode()),
                          (removed.type, removed.size, removed.device_id, removed.path))
-        listed = self.notice_client(program).device_list()
-        self.assertEqual([1001], [d.device_id for d in listed])
+        # The notice goes out before the device is closed: the list follows a moment later.
+        deadline = time.monotonic() + 5
+        while True:
+            listed = [d.device_id for d in self.notice_client(program).device_list()]
+            if listed == [1001] or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        self.assertEqual([1001], listed)
 
 
 class LinkChecks(UsbTestCase):
