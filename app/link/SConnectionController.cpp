@@ -27,6 +27,11 @@ void SConnectionController::StopConnection() {
   _logic.StopConnection();
 }
 
+void SConnectionController::StartApk() {
+  LogName(L"SConnectionController::StartApk", __LINE__);
+  _logic.SendAllApkStart();
+}
+
 void SConnectionController::StartWifiDiscovery() {
   LogName(L"SConnectionController::StartWifiDiscovery", __LINE__);
   _logic.StartWifiDiscovery();

@@ -21,6 +21,8 @@ class SConnectionController {
   // The USB side and the Wi-Fi discovery.
   void StartConnection();
   void StopConnection();
+  // The connecting phone's app, started again over MTP.
+  void StartApk();
   void StartWifiDiscovery();
   void ConnectToWifiDevice(CString deviceId, CString name, int report);
   // The phone's request to connect over Wi-Fi, answered.
