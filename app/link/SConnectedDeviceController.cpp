@@ -150,7 +150,28 @@ void SConnectedDeviceController::HotspotOff() {
   PostCommand(kCommandHotspotOff);
 }
 
+void SConnectedDeviceController::PssConnectionError(int code) {
+  static const wchar_t kFn[] = L"SConnectedDeviceController::PssConnectionError";
+  _Log(1, kFn, __LINE__, L"[%s]", kFn);
+  // Codes from 300 on leave the screen sharing to its own recovery.
+  if (code >= 300) return;
+  if (std::shared_ptr<IDeviceSubLogic> subLogic = _logic.GetConnectedSubLogic()) subLogic->StopPSS(1);
+}
+
 // --- The phone's properties ------------------------------------------------------------------
+
+int SConnectedDeviceController::GetPssStatus() {
+  static const wchar_t kFn[] = L"SConnectedDeviceController::GetPssStatus";
+  _Log(1, kFn, __LINE__, L"[%s]", kFn);
+  const Connected c = GetConnected();
+  return c.device ? c.device->GetPssStatus() : kPssDisconnected;
+}
+
+CString SConnectedDeviceController::GetWifiDeviceName(CString deviceId) {
+  static const wchar_t kFn[] = L"SConnectedDeviceController::GetWifiDeviceName";
+  _Log(1, kFn, __LINE__, L"[%s]", kFn);
+  return _logic.GetWifiDeviceFriendlyName(deviceId);
+}
 
 CString SConnectedDeviceController::GetDeviceIP() {
   static const wchar_t kFn[] = L"SConnectedDeviceController::GetDeviceIP";

@@ -44,6 +44,8 @@ class SConnectedDeviceController {
   void KmsOff();
   virtual void HotspotOn();
   virtual void HotspotOff();
+  // The phone screen could not be shown: below 300 the screen sharing is stopped.
+  void PssConnectionError(int code);
 
   // The phone's properties.
   CString GetDeviceIP();
@@ -52,6 +54,11 @@ class SConnectedDeviceController {
   CString GetUserFriendlyDisplayName();
   CString GetConnectingDeviceUserFriendlyName();
   CString GetDevicePlatformVersion();
+  // The connected phone's screen-sharing state (kPssConnected while the phone screen runs);
+  // kPssDisconnected without one.
+  int GetPssStatus();
+  // The friendly name of the listed Wi-Fi phone with the id.
+  CString GetWifiDeviceName(CString deviceId);
   int IsUnsupportRotationDevice();
   int IsSrcSupportWFD();
   int IsSrcSupportZEP();

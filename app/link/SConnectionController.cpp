@@ -131,10 +131,11 @@ void SConnectionController::SetIsFinishApp(BOOL finish) {
   if (ISubLogicControls* controls = subLogic ? subLogic->GetControls() : nullptr) controls->SetIsFinishApp(finish);
 }
 
-void SConnectionController::SetMainConnectedOtherDeviceWaitingFinish() {
+void SConnectionController::SetMainConnectedOtherDeviceWaitingFinish(BOOL finish) {
   LogName(L"SConnectionController::SetMainConnectedOtherDeviceWaitingFinish", __LINE__);
   std::shared_ptr<IDeviceSubLogic> subLogic = _logic.GetConnectingSubLogic();
-  if (VexaDevice* device = subLogic ? subLogic->GetDevice() : nullptr) device->SetConnectedOtherDeviceWaitingFinish(true);
+  if (VexaDevice* device = subLogic ? subLogic->GetDevice() : nullptr)
+    device->SetConnectedOtherDeviceWaitingFinish(finish != FALSE);
 }
 
 void SConnectionController::OnFinishUpdateCheck() {

@@ -48,9 +48,9 @@ class SConnectionController {
   // The connected sub logic's marks that the coming disconnection reads.
   void SetIsDisconnectByUserBtn(BOOL byUser);
   void SetIsFinishApp(BOOL finish);
-  // The user's answer while the connecting phone waits because another one is connected: the
-  // phone is told to finish its app for the other one.
-  void SetMainConnectedOtherDeviceWaitingFinish();
+  // The user's answer while the connecting phone waits because it is connected with another
+  // PC: with finish the phone is told to finish its app there; the wait ends either way.
+  void SetMainConnectedOtherDeviceWaitingFinish(BOOL finish);
   void OnFinishUpdateCheck();
   void DriverInstallComplete(BOOL success);
 

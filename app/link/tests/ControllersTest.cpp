@@ -56,7 +56,7 @@ class FakeSubLogic : public IDeviceSubLogic {
   void SetMediaShareDeviceIP(const CString&) override {}
   void SetRequestedStartKMS(int) override {}
   void StopKMS() override {}
-  void StopPSS(int) override {}
+  void StopPSS(int showUi) override { _shared.controls.Add("StopPSS " + std::to_string(showUi)); }
   void StopMainControl() override {}
   IFavoriteAppDownloads* GetFavoriteAppDownloads() override { return nullptr; }
   ISubLogicControls* GetControls() override { return &_shared.controls; }
@@ -114,11 +114,19 @@ struct ControllersTest : ::testing::Test {
     ASSERT_TRUE(logic->WaitForWorkers(30000));
     ASSERT_NE(nullptr, logic->GetConnectedSubLogic());
   }
-  // The connected sub logic works for a phone on an open main channel.
-  void ConnectChannel() {
+  // The connecting sub logic works for a phone on an open main channel.
+  void OpenChannel() {
     ASSERT_TRUE(channel.Open(FastParameters(20000), ConnectionInfo::TYPE_USB, AUTH_STATE_AUTHENTICATED));
     factory.shared.channelDevice = channel.device.get();
-    ASSERT_NO_FATAL_FAILURE(Connect());
+    logic->GetDeviceController().CreateDevice(kPhone, CString());
+    ASSERT_NE(nullptr, logic->GetConnectingSubLogic());
+  }
+  // The connected sub logic works for a phone on an open main channel.
+  void ConnectChannel() {
+    ASSERT_NO_FATAL_FAILURE(OpenChannel());
+    logic->GetDeviceController().InvokeDeviceEvent(kPhone, DEVICE_EVENT_NETWORK_SEARCHED);
+    ASSERT_TRUE(logic->WaitForWorkers(30000));
+    ASSERT_NE(nullptr, logic->GetConnectedSubLogic());
     // The main logic asks the phone that came up for the keyboard-and-mouse link.
     const std::string kms = channel.Read();
     ASSERT_EQ(0u, kms.rfind("enc 1 {\"TYPE\":\"REQ\",\"MSG\":\"ChangeKMSState\"", 0)) << kms;
@@ -272,6 +280,28 @@ TEST_F(ControllersTest, PssOnStartsByThePhonesStateAndHintsThePermissionOnce) {
             std::vector<std::string>(calls.end() - 3, calls.end()));
   EXPECT_EQ("EnsureHost", screen.Calls().back());
   EXPECT_EQ((std::vector<std::string>{"PostCommand 2037", "PostCommand 2019", "PostCommand 2020"}), window.Calls());
+}
+
+// The connecting phone's name, and the user's answer while it waits because it is connected
+// with another PC: only a finish tells the phone.
+TEST_F(ControllersTest, TheConnectingPhoneIsToldToFinishOnlyWhenTheUserChoseIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenChannel());
+  channel.info._userFriendlyDisplayName = L"Other Phone";
+  EXPECT_EQ(CString(L"Other Phone"), device->GetConnectingDeviceUserFriendlyName());
+  EXPECT_EQ(CString(), device->GetUserFriendlyDisplayName());
+  connection->SetMainConnectedOtherDeviceWaitingFinish(FALSE);
+  connection->SetMainConnectedOtherDeviceWaitingFinish(TRUE);
+  EXPECT_EQ(R"(enc 1 {"TYPE":"NOTI","MSG":"FinishApp","PARAM":"FINISH_APP_TO_CONNECT_OTHERDEVICE"})", channel.Read());
+}
+
+// A failed phone screen is stopped for the codes below 300 only; the state follows the device.
+TEST_F(ControllersTest, PssConnectionErrorStopsTheScreenSharingBelow300) {
+  EXPECT_EQ(SConnectedDeviceController::kPssDisconnected, device->GetPssStatus());
+  ASSERT_NO_FATAL_FAILURE(ConnectChannel());
+  for (int code : {0, 299, 300, 404}) device->PssConnectionError(code);
+  EXPECT_EQ((std::vector<std::string>{"StopPSS 1", "StopPSS 1"}), factory.shared.controls.Calls());
+  ASSERT_EQ(1, channel.device->SendMainControlMessage_RequestMainChangePssState());
+  EXPECT_EQ(PSS_CONNECTING, device->GetPssStatus());
 }
 
 // The connection controller's forwarders: the marks reach the connected sub logic, the connect
