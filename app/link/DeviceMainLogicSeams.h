@@ -26,6 +26,27 @@ class IFavoriteAppDownloads {
   virtual void AddFSingleItem(const std::vector<CString>& texts) = 0;
 };
 
+// The part of a sub logic that the GUI-facing controllers (SConnectedDeviceController,
+// SConnectionController) drive for the windows. UI thread.
+class ISubLogicControls {
+ public:
+  virtual ~ISubLogicControls() = default;
+  // The screen sharing: start (showUi as StartPSS takes it), the delayed mirroring start, the
+  // mirroring stop in the first phone-screen frame, and a failed connection reported.
+  virtual void StartPSS(BYTE showUi) = 0;
+  virtual void StartMirroringThread() = 0;
+  virtual void StopMirroring() = 0;
+  virtual void OnPssConnectionFailed(int reason) = 0;
+  // The keyboard-and-mouse hooks, through the sub logic's keyboard-and-mouse connection.
+  virtual void StartHook() = 0;
+  virtual void StopHook() = 0;
+  // The phone's IP address; empty when it has none.
+  virtual CString GetDeviceIP() = 0;
+  // The marks the coming disconnection reads.
+  virtual void SetIsDisconnectByUserBtn(BOOL byUser) = 0;
+  virtual void SetIsFinishApp(BOOL finish) = 0;
+};
+
 // One phone's sub logic, as the main logic drives it.
 class IDeviceSubLogic {
  public:
@@ -49,6 +70,9 @@ class IDeviceSubLogic {
   virtual void StopMainControl() = 0;
   // Null when the sub logic has none.
   virtual IFavoriteAppDownloads* GetFavoriteAppDownloads() = 0;
+  // What the GUI-facing controllers drive; null when the sub logic offers none, and then the
+  // controllers' operations on it do nothing.
+  virtual ISubLogicControls* GetControls() { return nullptr; }
 };
 
 // Makes the sub logic of a device that the controller made.
@@ -101,6 +125,19 @@ class IMainLogicWindow {
   virtual void ProceedToWifiConnection(const CString& deviceId) = 0;
   // Plays the system sound alias asynchronously; false when it could not be played.
   virtual bool PlaySystemSound(const wchar_t* alias) = 0;
+};
+
+// What the connected-device controller tells the screen sharing (SPSSHost, its first
+// interface and the first phone-screen frame) before a screen-sharing start. UI thread.
+class IControllerScreenSharing {
+ public:
+  virtual ~IControllerScreenSharing() = default;
+  // The phone does not speak Wi-Fi Display: the first interface's and the first frame's marks.
+  virtual void SetNotWFD(bool notWfd) = 0;
+  // The phone's platform version (its decimal value) for the host.
+  virtual void SetPlatformVersion(int version) = 0;
+  // Makes the screen-sharing host when it does not exist yet.
+  virtual void EnsureHost() = 0;
 };
 
 // The main logic's neighbours, none owned; each may be null.

@@ -304,6 +304,13 @@ void SDeviceMainLogic::StopConnection() {
   _Log(1, kFn, __LINE__, L"[%s](-)", kFn);
 }
 
+void SDeviceMainLogic::SendAllApkStart() {
+  static const wchar_t kFn[] = L"SDeviceMainLogic::SendAllApkStart";
+  _Log(1, kFn, __LINE__, L"[%s]", kFn);
+  std::shared_ptr<IDeviceSubLogic> subLogic = GetConnectingSubLogic();
+  if (VexaDevice* device = subLogic ? subLogic->GetDevice() : nullptr) device->SendApkAutoStart();
+}
+
 // --- Flags ------------------------------------------------------------------------------------
 
 void SDeviceMainLogic::SetIsConnected(BOOL connected) {

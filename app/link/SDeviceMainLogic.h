@@ -147,6 +147,8 @@ class SDeviceMainLogic : public DeviceEventDelegate,
   void StopDevice();
   void StartConnection();  // StartDevice(TRUE), then StartWifiDiscovery
   void StopConnection();   // StopDevice
+  // The connecting phone's app is started again over MTP (VexaDevice::SendApkAutoStart).
+  void SendAllApkStart();
 
   // --- Flags (any thread) ----------------------------------------------------------------
   void SetIsConnected(BOOL connected);

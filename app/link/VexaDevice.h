@@ -186,6 +186,9 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
   // Waits up to milliseconds for the MTP start thread to finish its work; true once it has
   // (at once when it had). The controller's thread.
   bool WaitForMtpReady(DWORD milliseconds);
+  // Starts the phone's app again on the MTP service, once the MTP start thread has made it
+  // (waiting for the thread's use of it); nothing before. The device logic's thread.
+  void SendApkAutoStart();
   // 1 when the MTP start thread found the phone speaking this product's extension. Any thread.
   int GetMtpSupported() const { return _isMtpSupported; }
 

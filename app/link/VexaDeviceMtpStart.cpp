@@ -13,6 +13,14 @@ namespace {
 
 const wchar_t* TrueFalse(bool value) { return value ? L"TRUE" : L"FALSE"; }
 
+// A later start of the phone's app on the open service; the caller holds the service's lock.
+void StartDeviceAppOnService(const wchar_t* fn, MTPService& service) {
+  if (service.StartDeviceApp() == MTP_RESPONSE_OK)
+    _Log(1, fn, __LINE__, L"[MorvaneKelda MTP] StartDeviceApp success");
+  else
+    _Log(1, fn, __LINE__, L"[MorvaneKelda MTP] StartDeviceApp failed");
+}
+
 }  // namespace
 
 void VexaDevice::StartService(CString path, int checkNewPhone) {
@@ -37,10 +45,19 @@ void VexaDevice::StartService(CString path, int checkNewPhone) {
     return;
   }
   hold.lock();
-  if (service->StartDeviceApp() == MTP_RESPONSE_OK)
-    _Log(1, kFn, __LINE__, L"[MorvaneKelda MTP] StartDeviceApp success");
-  else
-    _Log(1, kFn, __LINE__, L"[MorvaneKelda MTP] StartDeviceApp failed");
+  StartDeviceAppOnService(kFn, *service);
+}
+
+void VexaDevice::SendApkAutoStart() {
+  static const wchar_t kFn[] = L"VexaDevice::SendApkAutoStart";
+  _Log(1, kFn, __LINE__, L"[%s]", kFn);
+  {
+    std::lock_guard<std::mutex> hold(_mtpThreadLock);
+    if (_isClosing || !_mtpStartThread.joinable()) return;
+  }
+  // The MTP start thread may still be using the service: this waits for it.
+  std::lock_guard<std::mutex> hold(_mtpLock);
+  if (_mtpService) StartDeviceAppOnService(kFn, *_mtpService);
 }
 
 bool VexaDevice::WaitForMtpReady(DWORD milliseconds) {

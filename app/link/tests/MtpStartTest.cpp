@@ -204,6 +204,24 @@ TEST_F(MtpStartTest, APhoneThatDoesNotOpenLeavesItsIdentityAndHasNoService) {
   }
 }
 
+// The connection controller's app start: nothing before the MTP start thread has made the
+// service, then the phone's app again, without asking the controller first.
+TEST_F(MtpStartTest, TheAppStartAgainNeedsTheServiceOfTheStartThread) {
+  VexaDevice& d = MakeDevice();
+  d.SendApkAutoStart();
+  EXPECT_EQ(0u, AppStarts());
+  d.StartService(kPath, 0);
+  ASSERT_TRUE(d.WaitForMtpReady(kReadyWaitMs));
+  const std::vector<std::string> before = controller.Calls();
+  d.SendApkAutoStart();
+  EXPECT_EQ(2u, AppStarts());
+  EXPECT_EQ(before, controller.Calls());
+  EXPECT_EQ(1u, log.Containing("[MorvaneKelda MTP] StartDeviceApp success").size());
+  source->respond = [](const wpd::MtpOperation&) { return wpd::MtpResponse{wpd::kMtpDeviceBusy, {}}; };
+  d.SendApkAutoStart();
+  EXPECT_EQ(1u, log.Containing("[MorvaneKelda MTP] StartDeviceApp failed").size());
+}
+
 // A phone that answers Device Busy for ever keeps the MTP start thread asking; the device's end
 // cuts the pauses short and joins the thread before the service goes.
 TEST_F(MtpStartTest, TheEndOfTheDeviceJoinsAStartThatThePhoneKeepsBusy) {
