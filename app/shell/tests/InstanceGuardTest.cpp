@@ -18,6 +18,8 @@
 #include "platform/win/Window.h"
 #include "platform/win/WinTest.h"
 #include "tests/support/RunProgram.h"
+#include "toolkit/popups/CorvexPopup.h"
+#include "toolkit/popups/tests/PopupsTestSupport.h"
 
 namespace {
 
@@ -117,6 +119,31 @@ TEST_F(InstanceGuardTest, TwoConflictingProgramsGiveOnePopupNamingBoth) {
   EXPECT_TRUE(guard.IsHeld()) << "the exit path gives the instance's mutex back";
   guard.Release();
   EXPECT_FALSE(guard.IsHeld());
+}
+
+// The conflict as the user sees it: the common popup, on the popups' bench.
+class ConflictPopupTest : public popups_test::PopupsBench {};
+
+TEST_F(ConflictPopupTest, TheCommonPopupNamesTheProgramsAndTheStartEndsOnceItClosed) {
+  HeldMutexes held({L"{E6BEDB7E-F611-4177-AA40-5D0CEAEB3318}"});
+  popups_test::Script script(clock);
+  std::wstring title, message;
+  bool onlyOk = false;
+  script.At(300, [&] {
+    CorvexPopup* popup = CorvexPopup::s_current;
+    ASSERT_NE(nullptr, popup);
+    title = popup->titleBar.title;
+    message = popup->panel.message;
+    onlyOk = popup->panel.rightButton.IsVisible() && !popup->panel.leftButton.IsVisible();
+    Click(&popup->panel.rightButton);
+  });
+  script.Start();
+  SInstanceGuard guard;
+  EXPECT_FALSE(guard.CheckConflictingPrograms());
+  EXPECT_EQ(L"Morvane Kelda", title);
+  EXPECT_EQ(L"Morvane Kelda cannot start while Ferrylink PC is running.\nClose it and start Morvane Kelda again.", message);
+  EXPECT_TRUE(onlyOk);
+  EXPECT_TRUE(CorvexPopup::s_isFree);
 }
 
 TEST_F(InstanceGuardTest, WithNoneRunningNoPopupShowsAndNoMutexOfTheTableStays) {
