@@ -1,8 +1,8 @@
 // Draws the toolkit's skin into a program folder: the pictures below image/ (each also at
 // twice the size below image/WQXGA/), among them the gallery's own below image/Gallery/, and
 // the loading animation's frames, the error reporter's toggle and logo and the notice icon
-// below resources/png/, and the window icon of the update client and the error reporter below
-// resources/icon/. Every picture is our own drawing, made with cairo at build time.
+// below resources/png/, and the window icon of the update client and the error reporter and the
+// main program's tray icons below resources/icon/. Every picture is our own drawing, made with cairo at build time.
 //
 //   kelda-skin <program folder>
 #include <cairo.h>
@@ -203,12 +203,9 @@ bool ReportToggle(const std::string& path, char look, bool up, int k) {
   return ok;
 }
 
-// The product's mark: a rounded blue square with a white phone and a screen beside it, size
-// pixels a side (the notice's 24 x 24 logo, the programs' window icon).
-bool ProductMark(const std::string& path, int size) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(s);
-  cairo_scale(cr, size / 24.0, size / 24.0);
+// The product's mark: a rounded blue square with a white phone and a screen beside it, on a
+// 24 x 24 grid.
+void DrawProductMark(cairo_t* cr) {
   RoundedRect(cr, 0, 0, 24, 24, 5);
   cairo_set_source_rgba(cr, 0.16, 0.44, 0.87, 1);
   cairo_fill(cr);
@@ -219,6 +216,38 @@ bool ProductMark(const std::string& path, int size) {
   cairo_fill(cr);
   cairo_rectangle(cr, 7, 16, 5, 1.5);
   cairo_fill(cr);
+}
+
+// The mark, size pixels a side (the notice's 24 x 24 logo, the programs' window icon).
+bool ProductMark(const std::string& path, int size) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, size / 24.0, size / 24.0);
+  DrawProductMark(cr);
+  cairo_destroy(cr);
+  bool ok = Write(s, path);
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+// The tray icons: the product's mark, with a dot in its lower right corner that tells the
+// link (green connected, amber weak), or faded for the temporary icon.
+bool TrayMark(const std::string& path, int size, const double* dot, bool faded) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, size / 24.0, size / 24.0);
+  cairo_push_group(cr);
+  DrawProductMark(cr);
+  cairo_pop_group_to_source(cr);
+  cairo_paint_with_alpha(cr, faded ? 0.45 : 1.0);
+  if (dot) {
+    cairo_arc(cr, 19, 19, 4.5, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_arc(cr, 19, 19, 3.5, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, dot[0], dot[1], dot[2], 1);
+    cairo_fill(cr);
+  }
   cairo_destroy(cr);
   bool ok = Write(s, path);
   cairo_surface_destroy(s);
@@ -379,6 +408,12 @@ int main(int argc, char** argv) {
   // The notice beside the taskbar shows it too (21987).
   ok = ProductMark(root + "/resources/png/21987.png", 24) && ok;
   ok = ProductMark(root + "/resources/icon/128.png", 48) && ok;
+  // The tray icons: 263 normal, 265 connected, 264 weak link, 261 temporary.
+  const double green[] = {0.20, 0.70, 0.30}, amber[] = {0.95, 0.65, 0.10};
+  ok = TrayMark(root + "/resources/icon/263.png", 32, nullptr, false) && ok;
+  ok = TrayMark(root + "/resources/icon/265.png", 32, green, false) && ok;
+  ok = TrayMark(root + "/resources/icon/264.png", 32, amber, false) && ok;
+  ok = TrayMark(root + "/resources/icon/261.png", 32, nullptr, true) && ok;
   cairo_debug_reset_static_data();
   return ok ? 0 : 1;
 }
