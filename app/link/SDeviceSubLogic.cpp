@@ -42,7 +42,8 @@ SDeviceSubLogic::SDeviceSubLogic(VexaDevice& device, ISubLogicHost& host, SubLog
     SRemoteSharedItemController* controller = features->GetRemoteSharedItemController();
     features::IRemoteShareItemEvents* events = features->GetRemoteShareItemEventObserver();
     if (controller && events) {
-      _favoriteAppSubLogic = std::make_unique<SFavoriteAppSubLogic>(this, *this, *controller, *events);
+      _favoriteAppSubLogic = std::make_unique<SFavoriteAppSubLogic>(
+          this, static_cast<features::IFavoriteAppOwner&>(*this), *controller, *events);
       _favoriteAppDownloads = std::make_unique<FavoriteAppDownloads>(*_favoriteAppSubLogic);
     }
   }
@@ -522,8 +523,11 @@ class MainLogicHost : public ISubLogicHost {
 
 }  // namespace
 
-std::unique_ptr<ISubLogicHost> SDeviceSubLogicFactory::MakeMainLogicHost(SDeviceMainLogic& logic) {
-  return std::make_unique<MainLogicHost>(logic);
+void SDeviceSubLogicFactory::SetMainLogic(SDeviceMainLogic& logic) {
+  std::lock_guard<std::mutex> hold(_lock);
+  if (_host && !_ownHost) return;
+  _ownHost = std::make_unique<MainLogicHost>(logic);
+  _host = _ownHost.get();
 }
 
 SDeviceSubLogicFactory::SDeviceSubLogicFactory(ISubLogicHost* host, SubLogicNeighbours neighbours)
@@ -539,7 +543,7 @@ std::unique_ptr<IDeviceSubLogic> SDeviceSubLogicFactory::CreateSubLogic(VexaDevi
     std::lock_guard<std::mutex> hold(_lock);
     if (!_host) {
       // The process's main logic asks for its first sub logic only once it exists.
-      _ownHost = MakeMainLogicHost(SDeviceMainLogic::GetInstance());
+      _ownHost = std::make_unique<MainLogicHost>(SDeviceMainLogic::GetInstance());
       _host = _ownHost.get();
     }
     host = _host;

@@ -229,12 +229,13 @@ class SDeviceSubLogicFactory : public IDeviceSubLogicFactory {
   std::unique_ptr<IDeviceSubLogic> CreateSubLogic(VexaDevice& device, ISubLogicNotifyInterface* notify,
                                                   IKMSConnectionInterface* kms) override;
 
-  // The host over a main logic.
-  static std::unique_ptr<ISubLogicHost> MakeMainLogicHost(SDeviceMainLogic& logic);
+  // The main logic the sub logics made from now on work for, when no host was given (the
+  // factory is handed to the main logic's constructor, so it learns the logic afterwards).
+  void SetMainLogic(SDeviceMainLogic& logic);
 
  private:
   std::mutex _lock;
-  ISubLogicHost* _host;
+  ISubLogicHost* _host;                     // under _lock
   std::unique_ptr<ISubLogicHost> _ownHost;  // under _lock
   const SubLogicNeighbours _neighbours;
 };
