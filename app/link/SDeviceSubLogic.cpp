@@ -1,5 +1,6 @@
 #include "app/link/SDeviceSubLogic.h"
 
+#include <array>
 #include <cwctype>
 
 #include "app/features/FeatureHost.h"
@@ -8,6 +9,7 @@
 #include "app/features/SNuskLogManager.h"
 #include "app/features/STaskController.h"
 #include "app/link/DeviceInfo.h"
+#include "app/link/SCallEventObserver.h"
 #include "app/link/SDeviceConnectionEventObserver.h"
 #include "app/link/SDeviceMainLogic.h"
 #include "app/link/SObserverPool.h"
@@ -22,6 +24,12 @@ namespace {
 
 constexpr int kAndroidM = 6;  // from here on the phone plays videos itself
 constexpr int kAndroidN = 7;  // from here on the phone keeps the PC's audio path
+constexpr int kPssConnected = 2;  // the device's PSS status while the phone screen is shared
+
+// Process-wide, as the phone's calls are: the state handled last ("OldState") and the sink
+// state saved when a call rang during sharing ("Old Sink State").
+std::atomic<int> g_lastCallState{0};
+std::atomic<int> g_savedSinkState{0};
 
 SDeviceConnectionEventObserver* ConnectionObserver() {
   SObserverPool* pool = SObserverPool::GetInstance();
@@ -29,6 +37,13 @@ SDeviceConnectionEventObserver* ConnectionObserver() {
 }
 
 std::string Utf8(const CString& text) { return win::WideToUtf8(text.GetString()); }
+
+// The process's call logic, whose call events go to the observer pool's call observer.
+SCallLogic* CallLogic() {
+  SCallLogic* logic = SCallLogic::GetInstance();
+  if (SObserverPool* pool = SObserverPool::GetInstance()) logic->SetCallEvents(pool->GetCallEventObserver());
+  return logic;
+}
 
 }  // namespace
 
@@ -161,7 +176,7 @@ void SDeviceSubLogic::OnMainControlConnected() {
       std::lock_guard<std::mutex> hold(info->_identityLock);
       version = info->_callForwardVersion;
     }
-    SCallLogic::GetInstance()->SetCallForwardVersion(version);
+    CallLogic()->SetCallForwardVersion(version);
   }
   if (_favoriteAppSubLogic && _device) {
     _favoriteAppSubLogic->SetPhoneAddress(GetDeviceIP());
@@ -253,6 +268,121 @@ void SDeviceSubLogic::OnPssConnectionFailed(int failCode) {
     observer->SetPssConnectionFailedEvent(failCode);
 }
 
+// --- Calls ---------------------------------------------------------------------------------------
+
+int SDeviceSubLogic::CallStateFromText(const CString& text) {
+  if (text.CompareNoCase(L"Ringing") == 0) return CALL_RINGING;
+  if (text.CompareNoCase(L"Offhook") == 0) return CALL_OFFHOOK;
+  return CALL_IDLE;
+}
+
+int SDeviceSubLogic::GetLastCallState() { return g_lastCallState; }
+int SDeviceSubLogic::GetSavedSinkState() { return g_savedSinkState; }
+
+void SDeviceSubLogic::ResetCallStatesForTest() {
+  g_lastCallState = CALL_IDLE;
+  g_savedSinkState = 0;
+}
+
+void SDeviceSubLogic::OnCallStateChanged(int reset) {
+  static const wchar_t kFn[] = L"SDeviceSubLogic::OnCallStateChanged";
+  _Log(1, kFn, __LINE__, L"[%s]", kFn);
+  if (reset == 1) {
+    _Log(1, kFn, __LINE__, L"[%s] Reset State -> NOCALL", kFn);
+    g_lastCallState = CALL_IDLE;
+    return;
+  }
+  ISubLogicScreenSharing* screen = _neighbours.screenSharing;
+  const int entry = screen ? screen->GetSinkState() : 0;
+  VexaDevice* device = _device;
+  if (!device) {
+    _Log(1, kFn, __LINE__, L"device is null");
+    return;
+  }
+  const std::array<CString, 6> call = device->GetCallTexts();
+  const int state = CallStateFromText(call[0]);
+  const int last = g_lastCallState;
+  _Log(1 | LOG_PRIVATE, kFn, __LINE__,
+       L"[CallForward 4.0] CallState : %d, OldState : %d, SinkState : %d ,Numher : %s, Name : %s", state, last,
+       entry, call[1].GetString(), call[2].GetString());
+  if (state == last) {
+    _Log(1, kFn, __LINE__, L"Duplicated state message");
+    return;
+  }
+  SCallLogic* callLogic = CallLogic();
+  callLogic->OnCallStateChanged(state, call[1], call[2], call[3], call[4]);
+
+  if (device->GetPssStatus() == kPssConnected && screen) {
+    const int saved = g_savedSinkState;
+    _Log(1, kFn, __LINE__, L"Old Sink State = %d", saved);
+    const bool minimized = screen->IsFrameMinimized();
+    const bool shown = screen->IsFrameVisible() || minimized;
+    const bool hooks = _isHookRunning != 0;
+    bool afterOffhook = false;  // the off-hook's last sub-step runs
+    switch (state) {
+      case CALL_OFFHOOK:
+        _Log(1, kFn, __LINE__, L"Offhook");
+        if (!callLogic->IsCallForwardingAvailable() && entry == kSinkStateWorkSink) {
+          screen->DeviceScreenOn(0);
+          afterOffhook = true;
+        } else if (entry == kSinkStateSymmetricWork && last != CALL_RINGING) {
+          // A call placed from the phone while both screens work: back to symmetric afterwards.
+          _Log(1, kFn, __LINE__, L"Outgoing call while symmetric");
+          callLogic->SetSymmetricInterrupted(1);
+          screen->DeviceScreenOn(0);
+        } else {
+          afterOffhook = true;
+        }
+        if (afterOffhook && saved == kSinkStateWorkSink && !hooks && callLogic->IsAcceptedByPC() && !minimized) {
+          _Log(1, kFn, __LINE__, L"Window is NOT minimized");
+          screen->DeviceScreenOff();
+        }
+        break;
+      case CALL_RINGING: {
+        _Log(1, kFn, __LINE__, L"Ringing");
+        const bool enabled = _neighbours.window && _neighbours.window->IsEnablePSSOn();
+        if (!shown || !enabled) break;
+        if (entry == kSinkStateSymmetricWork) callLogic->SetSymmetricInterrupted(1);
+        g_savedSinkState = entry;
+        screen->DeviceScreenOn(0);
+        break;
+      }
+      default:
+        if (last == CALL_RINGING) {
+          // A ringing call ended without being taken: sharing comes back as it was.
+          _Log(1, kFn, __LINE__, L"Ringing -> Idle");
+          if (saved == kSinkStateWorkSink) {
+            if (shown && !hooks)
+              screen->DeviceScreenOff();
+            else
+              _Log(1, kFn, __LINE__, L"Window is not visible or KMS is on");
+          } else if (saved == kSinkStateSymmetricWork && shown) {
+            screen->DeviceScreenOff();
+          }
+        }
+        _Log(1, kFn, __LINE__, L"Current Sink-State = %d", screen->GetSinkState());
+        if (callLogic->IsOutgoingCall() && !hooks) {
+          _Log(1, kFn, __LINE__, L"return to Symmetric mode");
+          screen->DeviceScreenOff();
+          screen->SendSymmetricOnMessage();
+        }
+        screen->ClearFrameCallWord();
+        break;
+    }
+  }
+  g_lastCallState = state;
+  if (ISubLogicNotifyInterface* notify = _notifyInterface) notify->Call_OnCallStateChanged(state);
+}
+
+void SDeviceSubLogic::UpdateCallerImage() {
+  static const wchar_t kFn[] = L"SDeviceSubLogic::UpdateCallerImage";
+  _Log(1, kFn, __LINE__, L"[%s]", kFn);
+  VexaDevice* device = _device;
+  if (!device) return;
+  // The call logic downloads the photo and, when it came, raises the caller-image event.
+  CallLogic()->OnCallerImageUrl(device->GetCallPhotoAddress());
+}
+
 // --- Feature callbacks ------------------------------------------------------------------------
 
 void SDeviceSubLogic::Call_SendOfficeStateNotification(CString text) {
@@ -297,6 +427,7 @@ void SDeviceSubLogic::IDevice_OnMainControlDisconnected() {
   _isMainControlDisconnected = 1;
   StopFavoriteApps();
   SUtil::RemoveStatusFileInPublisherFolder();
+  OnCallStateChanged(1);
   _host.DisconnectAllThreadStart(TRUE);
   if (SDeviceConnectionEventObserver* observer = ConnectionObserver()) observer->SetMainChannelDisconnectedEvent();
 }

@@ -97,6 +97,25 @@ class SDeviceSubLogic : public IDeviceDelegate,
   void OnPssDisconnectedEvent();
   void OnPssConnectionFailed(int failCode);
 
+  // --- Calls ------------------------------------------------------------------------------------
+  // The call states the phone reports.
+  enum CallState : int { CALL_IDLE = 0, CALL_RINGING = 1, CALL_OFFHOOK = 2 };
+  // The sink states the call reaction looks at.
+  static constexpr int kSinkStateWorkSink = 3;
+  static constexpr int kSinkStateSymmetricWork = 9;
+  // reset 1: forget the last call state; 0: follow the device's current call (the call logic,
+  // the phone screen while it is shared, the main logic). On the UI thread; the reset on any.
+  void OnCallStateChanged(int reset);
+  // The caller photo of the device's last CallForward goes to the call logic.
+  void UpdateCallerImage();
+  // The phone's state text as a call state: the three names in any case, anything else idle.
+  static int CallStateFromText(const CString& text);
+  // The process's last handled call state and the sink state saved when a call rang.
+  static int GetLastCallState();
+  static int GetSavedSinkState();
+  // Tests only: both back to 0, as at the process's start.
+  static void ResetCallStatesForTest();
+
   // --- What the features call back ---------------------------------------------------------------
   // The task handover's office-state notice: over the keyboard-and-mouse link when it runs,
   // else as an inter-device command.

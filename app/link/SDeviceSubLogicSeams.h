@@ -67,6 +67,16 @@ class ISubLogicScreenSharing {
   virtual void DeviceScreenOn(int value) = 0;
   // CInterDevicesCommand::GetPortFromUrl: the phone port of a video address, 0 when none.
   virtual int GetPortFromUrl(const CString& url) = 0;
+  // The first interface's sink state (3 work-sink, 9 symmetric work, ...); 0 without one.
+  virtual int GetSinkState() = 0;
+  // SPSSInterface::DeviceScreenOff: the phone screen goes off and sharing runs again.
+  virtual void DeviceScreenOff() = 0;
+  virtual void SendSymmetricOnMessage() = 0;
+  // The first phone-screen frame: its window is visible; it is minimized.
+  virtual bool IsFrameVisible() = 0;
+  virtual bool IsFrameMinimized() = 0;
+  // Clears the first frame's call word.
+  virtual void ClearFrameCallWord() = 0;
 };
 
 // The main window (VeskFrame).
@@ -74,6 +84,8 @@ class ISubLogicWindow {
  public:
   virtual ~ISubLogicWindow() = default;
   virtual void SetAppStartIndication(int indication) = 0;
+  // The enable-PSS-on flag (VeskFrame::SetEnablePSSOn).
+  virtual bool IsEnablePSSOn() = 0;
 };
 
 // The start and stop of the phone's modes (inter-device channel, keyboard-and-mouse link,

@@ -75,11 +75,22 @@ struct FakeScreen : ISubLogicScreenSharing, CallRecord {
   bool SendIDCMessage_ClipboardData(const CString&) override { return false; }
   void DeviceScreenOn(int value) override { Add("DeviceScreenOn " + std::to_string(value)); }
   int GetPortFromUrl(const CString&) override { return 0; }
+  int GetSinkState() override { return sinkState; }
+  void DeviceScreenOff() override { Add("DeviceScreenOff"); }
+  void SendSymmetricOnMessage() override { Add("SendSymmetricOnMessage"); }
+  bool IsFrameVisible() override { return frameVisible; }
+  bool IsFrameMinimized() override { return frameMinimized; }
+  void ClearFrameCallWord() override { Add("ClearFrameCallWord"); }
   bool withInterface = false;
+  int sinkState = 0;
+  bool frameVisible = true;
+  bool frameMinimized = false;
 };
 
 struct FakeWindow : ISubLogicWindow, CallRecord {
   void SetAppStartIndication(int value) override { Add("SetAppStartIndication " + std::to_string(value)); }
+  bool IsEnablePSSOn() override { return pssOn; }
+  bool pssOn = true;
 };
 
 struct FakeModes : ISubLogicModes, CallRecord {
@@ -301,6 +312,93 @@ TEST_F(SDeviceSubLogicTest, GoneDeviceIsForgotten) {
   logic.MusicStreamingLogic_SendControl(L"PLAY");
   EXPECT_NE(std::string::npos, N(logic.MakeJsonStatus()).find("\"ConnectionType\":\"WiFi\""))
       << "without a device there is no USB connection to name";
+}
+
+// --- The call-state reaction --------------------------------------------------------------------
+
+struct CallStateTest : SDeviceSubLogicTest {
+  CallStateTest() {
+    logic.SetNotifyInterface(&notify);
+    SDeviceSubLogic::ResetCallStatesForTest();
+    SCallLogic::GetInstance()->SetSymmetricInterrupted(0);
+  }
+  ~CallStateTest() override { SCallLogic::GetInstance()->SetSymmetricInterrupted(0); }
+  // The phone reports the state; the screen's sink state is the given one meanwhile.
+  void Report(const wchar_t* state, int sinkState) {
+    screen.sinkState = sinkState;
+    device.SetCallTextsForTest({state, L"0101234567", L"Ada", L"AMR-WB", L"VOICE", L"1"});
+    logic.OnCallStateChanged(0);
+  }
+};
+
+TEST_F(CallStateTest, StateTextsMatchInAnyCaseAndOthersAreIdle) {
+  const std::pair<const wchar_t*, int> cases[] = {
+      {L"Idle", 0}, {L"Ringing", 1}, {L"RINGING", 1}, {L"offhook", 2}, {L"Offhook", 2}, {L"Busy", 0}, {L"", 0}};
+  for (const auto& [text, state] : cases) EXPECT_EQ(state, SDeviceSubLogic::CallStateFromText(text)) << N(text);
+}
+
+// A call that rings while the phone screen is shared hands the phone its screen back; when it
+// ends untaken, sharing resumes.
+TEST_F(CallStateTest, RingingWhileSharingGivesThePhoneItsScreenUntilIdle) {
+  device.SetPssStatusForTest(2);
+  Report(L"Ringing", SDeviceSubLogic::kSinkStateWorkSink);
+  EXPECT_EQ(SDeviceSubLogic::kSinkStateWorkSink, SDeviceSubLogic::GetSavedSinkState());
+  EXPECT_EQ(std::vector<std::string>{"DeviceScreenOn 0"}, screen.Calls());
+  EXPECT_EQ(1, SCallLogic::GetInstance()->GetCallInfo()._callState);
+  Report(L"Idle", 5);
+  EXPECT_EQ((std::vector<std::string>{"DeviceScreenOn 0", "DeviceScreenOff", "ClearFrameCallWord"}), screen.Calls());
+  EXPECT_EQ((std::vector<std::string>{"Call_OnCallStateChanged 1", "Call_OnCallStateChanged 0"}), notify.Calls());
+}
+
+// Ringing changes nothing on the screen when the frame is hidden or sharing is not enabled, and
+// the idle after it leaves the phone screen alone while the keyboard-and-mouse hooks run.
+TEST_F(CallStateTest, RingingLeavesAHiddenFrameAndIdleRespectsTheHooks) {
+  device.SetPssStatusForTest(2);
+  screen.frameVisible = false;
+  Report(L"Ringing", SDeviceSubLogic::kSinkStateWorkSink);
+  window.pssOn = false;
+  screen.frameVisible = true;
+  Report(L"Idle", 3);
+  Report(L"Ringing", 3);
+  EXPECT_EQ(std::vector<std::string>{"ClearFrameCallWord"}, screen.Calls());
+  window.pssOn = true;
+  Report(L"Idle", 3);
+  Report(L"Ringing", 3);
+  logic.StartHook();
+  Report(L"Idle", 3);
+  EXPECT_EQ((std::vector<std::string>{"ClearFrameCallWord", "ClearFrameCallWord", "DeviceScreenOn 0",
+                                      "ClearFrameCallWord"}),
+            screen.Calls())
+      << "with the hooks on, the phone keeps its screen";
+}
+
+// A call placed from the phone while both screens work returns to symmetric mode afterwards.
+TEST_F(CallStateTest, OutgoingCallWhileSymmetricReturnsToSymmetric) {
+  device.SetPssStatusForTest(2);
+  Report(L"Offhook", SDeviceSubLogic::kSinkStateSymmetricWork);
+  EXPECT_EQ(1, SCallLogic::GetInstance()->IsOutgoingCall());
+  Report(L"Idle", SDeviceSubLogic::kSinkStateWorkSink);
+  EXPECT_EQ((std::vector<std::string>{"DeviceScreenOn 0", "DeviceScreenOff", "SendSymmetricOnMessage",
+                                      "ClearFrameCallWord"}),
+            screen.Calls());
+}
+
+// The same state twice is handled once; without sharing only the call logic and the main
+// logic follow; the main channel's going forgets the last state.
+TEST_F(CallStateTest, DuplicatesAndCallsWithoutSharing) {
+  Report(L"Ringing", 3);
+  Report(L"ringing", 3);
+  Report(L"Offhook", 3);
+  EXPECT_TRUE(screen.Calls().empty()) << "the phone screen is not shared";
+  EXPECT_EQ((std::vector<std::string>{"Call_OnCallStateChanged 1", "Call_OnCallStateChanged 2"}), notify.Calls());
+  EXPECT_EQ(2, SCallLogic::GetInstance()->GetCallInfo()._callState);
+  EXPECT_EQ("Ada", N(SCallLogic::GetInstance()->GetCallerName()));
+  EXPECT_EQ(2, SDeviceSubLogic::GetLastCallState());
+  logic.IDevice_OnMainControlDisconnected();
+  EXPECT_EQ(0, SDeviceSubLogic::GetLastCallState());
+  logic.OnDeviceGone();
+  Report(L"Ringing", 3);
+  EXPECT_EQ(2u, notify.Calls().size()) << "no device: nothing follows";
 }
 
 // Inside a real main logic: the factory gives every device its sub logic, which answers the
