@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/features/SCallLogic.h"
+#include "app/features/SNotificationLogic.h"
 #include "app/features/SNuskLogManager.h"
 #include "app/link/DeviceInfo.h"
 #include "app/link/SDeviceMainLogic.h"
@@ -44,13 +45,14 @@ struct FakeHost : ISubLogicHost, CallRecord {
   void UnstableWifiDetected() override { Add("UnstableWifiDetected"); }
   void SetConnectionType(int type) override { Add("SetConnectionType " + std::to_string(type)); }
   void WaitForDisconnectionThread() override { Add("WaitForDisconnectionThread"); }
-  SNotificationLogic* GetNotificationLogic() override { return nullptr; }
+  SNotificationLogic* GetNotificationLogic() override { return notifications.get(); }
   SNuskLogManager* GetNuskLogManager() override { return &usageLog; }
   int GetNuskConnectionKind() override { return connectionKind; }
   CString GetPathForMTP(const CString& id) override { return L"mtp:" + id; }
   void Disconnect(const CString& id) override { Add("Disconnect " + N(id)); }
 
   DeviceInfo info;
+  std::unique_ptr<SNotificationLogic> notifications;
   bool withInfo = true;
   int connectionKind = 0;
   NoPhone phone;
@@ -280,6 +282,38 @@ TEST_F(SDeviceSubLogicTest, OfficeNoticeTakesTheFirstWayThatExists) {
   logic.Call_SendOfficeStateNotification(L"page=3");
   EXPECT_EQ(std::vector<std::string>{"SendOfficeStateCommand page=2"}, screen.Calls());
   EXPECT_EQ(std::vector<std::string>{"Call_SendOfficeNotification page=3"}, notify.Calls());
+}
+
+// Each flash asks the windows for the main window: that counts the notifications that got through.
+struct CountingWindows : features::INotificationWindows {
+  HWND GetMainWindow() override {
+    ++asked;
+    return nullptr;
+  }
+  HWND GetPhoneScreenWindow() override { return nullptr; }
+  std::atomic<int> asked{0};
+};
+
+// Notifications reach the notification logic only while the main channel is up, the user wants
+// them and the main logic has the logic.
+TEST_F(SDeviceSubLogicTest, NotificationsPassOnlyWhileWanted) {
+  logic.IDevice_OnMainNotificationEvent({L"id", L"text"});  // no notification logic: dropped
+  CountingWindows windows;
+  host.notifications = std::make_unique<SNotificationLogic>();
+  host.notifications->SetWindows(&windows);
+  host.notifications->SetActive(1);
+  EnvironVar::SetIsCheckReceiveNotice(0);
+  logic.IDevice_OnMainNotificationEvent({L"id", L"text"});
+  EXPECT_EQ(0, windows.asked) << "notices are switched off";
+  EnvironVar::SetIsCheckReceiveNotice(1);
+  logic.IDevice_OnMainNotificationEvent({L"id", L"text"});
+  logic.IDevice_OnMainNotificationParameterEvent(L"REMOVE", {L"key"});
+  EXPECT_EQ(2, windows.asked);
+  logic.IDevice_OnMainControlDisconnected();
+  logic.IDevice_OnMainNotificationEvent({L"id", L"text"});
+  logic.IDevice_OnMainNotificationParameterEvent(L"REMOVE", {L"key"});
+  EXPECT_EQ(2, windows.asked) << "the main channel is down";
+  host.notifications.reset();
 }
 
 // The enable count never goes below 0.
