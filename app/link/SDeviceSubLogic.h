@@ -3,7 +3,9 @@
 // connection through IDeviceDelegate; the sub logic hands notifications, clipboard data,
 // favourite apps and media links to the feature logic, records usage errors, follows the
 // main channel's coming and going (the status file other programs read, the call logic's
-// version, the Android version rules) and passes the mode switches on to the mode logic.
+// version, the Android version rules), follows the phone's calls (the call logic, and the
+// phone screen steps aside while a call is handled on the phone) and passes the mode switches
+// on to the mode logic.
 //
 // Threads: the IDeviceDelegate slots come on the device's threads (connect threads, the main
 // socket's receive thread, the timer thread); the flags they touch are atomic words. The
