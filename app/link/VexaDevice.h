@@ -296,6 +296,16 @@ class VexaDevice : public IMorvaneKeldaSocketEventListener, public IWaitableTime
                           int connectionType, int authenticationState,
                           std::chrono::milliseconds connectTimeout);
   void SetAuthenticationStateForTest(int state) { _authenticationState = state; }
+  // Tests only: the screen-sharing status and the last call as the phone would have reported them.
+  void SetPssStatusForTest(int status) { _pssStatus = status; }
+  void SetCallTextsForTest(std::array<CString, 6> texts) {
+    std::lock_guard<std::mutex> hold(_phoneTextsLock);
+    _callTexts = std::move(texts);
+  }
+  void SetCallPhotoAddressForTest(CString address) {
+    std::lock_guard<std::mutex> hold(_phoneTextsLock);
+    _callPhotoAddress = std::move(address);
+  }
 
  private:
   // InvokeDeviceEvent's lines and the controller, without the side actions.
