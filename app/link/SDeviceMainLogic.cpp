@@ -10,6 +10,7 @@
 #include "app/link/SObserverPool.h"
 #include "app/link/SPssEventObserver.h"
 #include "app/link/WLanAutoConDiscoveryManager.h"
+#include "app/link/WLanController.h"
 #include "app/messages/MainState.h"
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
@@ -88,10 +89,17 @@ SDeviceMainLogic::~SDeviceMainLogic() {
   _deviceController.SetAppEventDelegate(nullptr);
   _deviceController.RemoveAllDevice();
   _deviceController.SetEventDelegate(nullptr);
-  std::lock_guard<std::mutex> lock(_subLogicLock);
-  _connectedSubLogic.reset();
-  _connectingSubLogic.reset();
-  _subLogics.clear();
+  {
+    std::lock_guard<std::mutex> lock(_subLogicLock);
+    _connectedSubLogic.reset();
+    _connectingSubLogic.reset();
+    _subLogics.clear();
+  }
+  // The process's Wi-Fi discovery controller, which the Wi-Fi answers and the handshake clears
+  // make on first use even when no discovery ever ran, ends here with the last of its users
+  // (the list above, the devices' Wi-Fi connects). Left to the statics at exit it would stop
+  // its threads and log after the clock it reads had gone.
+  WLanController::Finalize();
 }
 
 // --- Workers ---------------------------------------------------------------------------------

@@ -36,10 +36,13 @@ std::mutex gClockLock;
 std::vector<std::shared_ptr<Clock>> gInstalled;
 std::atomic<Clock*> gClock{nullptr};
 
+// The real clock and the forwarding one are never destroyed: the log stamps the lines of
+// statics that log from their destructors at exit, after every function-local static made
+// since them is gone.
 Clock* Current() {
-  static RealClock real;
+  static RealClock* const real = new RealClock;
   Clock* c = gClock.load(std::memory_order_acquire);
-  return c ? c : &real;
+  return c ? c : real;
 }
 
 // Forwards to whichever clock is installed at the time of each call.
@@ -69,8 +72,8 @@ void Split(uint64_t ft, time_t& secs, int& ms) {
 }  // namespace
 
 Clock& DefaultClock() {
-  static InstalledClock installed;
-  return installed;
+  static InstalledClock* const installed = new InstalledClock;
+  return *installed;
 }
 
 DWORD GetTickCount() { return DWORD(Current()->TickMs() & 0xFFFFFFFFu); }

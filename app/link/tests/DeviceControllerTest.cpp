@@ -94,7 +94,7 @@ VexaDeviceParameters Quick() {
 // A controller on the scripted library, its device logic and MTP side recording.
 struct Controlled {
   Controlled() : controller(InstalledDriverEnvironment(), Quick()) {
-    CreateConnectedDeviceKey();
+    CreateSettingsKey();
     controller.SetEventDelegate(&logic);
     controller.SetMtpService(&mtp);
   }

@@ -19,7 +19,6 @@
 #include "app/features/SNuskLogManager.h"
 #include "app/link/SObserverPool.h"
 #include "app/link/SPssEventObserver.h"
-#include "app/link/WLanController.h"
 #include "app/link/tests/DeviceTestSupport.h"
 #include "corvex/EnvironVar.h"
 #include "corvex/SUtil.h"
@@ -200,10 +199,7 @@ struct PssWindow : IPssEventDelegate, CallRecord {
 
 struct DeviceMainLogicTest : ::testing::Test {
   DeviceMainLogicTest() {
-    // The settings keys the installer makes.
     CreateSettingsKey();
-    RegistryManager::CreateKey(CString(kSettingsKey) + L"\\ConnectedDeviceInfo");
-    RegistryManager::CreateKey(CString(kSettingsKey) + L"\\AllowedDeviceList");
     DeviceMainLogicParameters parameters;
     // A reconnected phone looks for itself in a device list that no service gives here.
     parameters.deviceParameters.deviceListWaitMs = 200;
@@ -214,12 +210,11 @@ struct DeviceMainLogicTest : ::testing::Test {
     logic->AddDeviceMainLogicEventDelegate(&gui);  // registered once
     logic->SetAppEventDelegate(&gui);
   }
-  ~DeviceMainLogicTest() override {
+  ~DeviceMainLogicTest() override { End(); }
+  void End() {
+    if (!logic) return;
     EXPECT_TRUE(logic->WaitForWorkers(30000));
     logic.reset();
-    // The Wi-Fi answers make the process's discovery controller; it goes with the test rather
-    // than after the clock at exit.
-    WLanController::Finalize();
   }
   // What reached the windows through the dispatcher since the last call.
   std::vector<std::string> Delivered() {
@@ -361,6 +356,19 @@ TEST_F(DeviceMainLogicTest, QrClientMakesWifiStatusGoOutForEveryId) {
   Connect(kPhone);
   logic->OnDeviceEvent(kOther, DEVICE_EVENT_CONNECTING);
   EXPECT_EQ((std::vector<std::string>{"OnDeviceEvent " + N(kOther) + " 1"}), Delivered());
+}
+
+// The refused Wi-Fi phone's handshake clear makes the process's discovery controller although
+// no discovery ran; it ends with the main logic, not among the statics at exit.
+TEST_F(DeviceMainLogicTest, TheWifiControllerItMadeEndsWithTheMainLogic) {
+  DeviceLog log;
+  MakeDevice(kPhone);
+  logic->OnDeviceEvent(kOther, SDeviceMainLogic::kEventQrClientDetected);
+  logic->OnDeviceEvent(kOther, DEVICE_EVENT_ERROR_WIFI_NODE_REFUSED);
+  EXPECT_EQ(1u, log.Containing("[WLANAUTOCON] WLanController constructor (+)").size());
+  EXPECT_TRUE(log.Containing("[WLANAUTOCON] WLanController destructor (+)").empty());
+  End();
+  EXPECT_EQ(1u, log.Containing("[WLANAUTOCON] WLanController destructor (+)").size());
 }
 
 // A device that is neither the connected nor the connecting one takes only its own sub logic.

@@ -17,6 +17,7 @@
 #include "app/link/DeviceConstants.h"
 #include "app/link/VexaDevice.h"
 #include "app/link/tests/SocketTestSupport.h"
+#include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
 #include "corvex/RegistryManager.h"
 #include "platform/text/Convert.h"
@@ -141,8 +142,9 @@ class RecordingController : public IDeviceControllerInterface, public CallRecord
 };
 
 inline constexpr wchar_t kSettingsKey[] = L"Software\\Morvane\\Morvane Kelda";
-// The current user's settings key, which a fresh test folder does not have yet.
-inline void CreateSettingsKey() { RegistryManager::CreateKey(kSettingsKey); }
+// The current user's settings key and its sub-keys, which a fresh test folder does not have
+// yet: the main program's start-up makes them before anything writes a setting.
+inline void CreateSettingsKey() { EnvironVar::CreateSettingRegistryKey(); }
 
 // The texts of the log lines written while it lives (what follows "[Class::Method-(line)] ").
 class DeviceLog {

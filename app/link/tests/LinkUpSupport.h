@@ -21,12 +21,6 @@
 
 namespace device_test {
 
-// The settings keys where the connection type is kept, which a fresh test folder lacks.
-inline void CreateConnectedDeviceKey() {
-  CreateSettingsKey();
-  RegistryManager::CreateKey(CString(kSettingsKey) + L"\\ConnectedDeviceInfo");
-}
-
 // The machine as the controller's start-up sees it: driver and service installed, nothing to
 // restart.
 inline DriverStartupEnvironment InstalledDriverEnvironment() {
@@ -148,7 +142,7 @@ struct PhoneLinkUp : MainChannelPhone {
     if (port <= 0) return ::testing::AssertionFailure() << "the phone does not listen";
     VexaDeviceParameters p = QuickLinkUp();
     p.mainChannelPort = port;
-    CreateConnectedDeviceKey();
+    CreateSettingsKey();
     link = std::make_unique<ScriptedLinkUp>(id, p);
     return ::testing::AssertionSuccess();
   }

@@ -40,7 +40,7 @@ TEST(UsbLinkEndToEndTest, AConnectForwardsNinePortsThroughTheServiceAndAuthentic
   }
   ASSERT_NE(0, controller.GetStackHandle());
 
-  CreateConnectedDeviceKey();
+  CreateSettingsKey();
   {
     LinkUp usb(L"USB\\VID_04E8&PID_6860&MI_01\\SIM-PHONE1", GenerousWaits(), LinkUp::REAL,
                controller.GetStackHandle());
