@@ -313,3 +313,52 @@ TEST_F(MouseHandlerTest, AFailedMoveEndsTheMoveThreadAndTheNextMoveStartsAnother
 }
 
 }  // namespace
+
+namespace {
+
+class RecordingDrag : public IKmsPhoneDrag {
+ public:
+  void RunDragToPc(HICON cursor) override {
+    _cursor = cursor;
+    ++drags;
+  }
+  void CancelDragOut() override { ++cancels; }
+  std::atomic<HICON> _cursor{nullptr};
+  std::atomic<int> drags{0}, cancels{0};
+};
+
+TEST_F(MouseHandlerTest, AHeldButtonLeavesThePhoneOnlyWithADragAndTheDragRunsWhileANewThreadHooks) {
+  RecordingDrag drag;
+  _handler->SetPhoneDrag(&drag);
+  _handler->SetDragCursor(reinterpret_cast<HICON>(0x51));
+  EnterOnTheRight();
+  // The phone lies above: its bottom edge faces the PC.
+  _phone._side = SwitchSideType(2);
+  const RECT r = _phone._phoneRect.load();
+  _phone._cursor = POINT{r.left + 360, r.bottom - 10};
+  const POINT at = Cursor();
+  EXPECT_FALSE(Mouse(WM_LBUTTONDOWN, at));
+  EXPECT_TRUE(MoveTo(at.x, at.y + 20));
+  EXPECT_TRUE(_link.WaitForMove(360, 1279));  // held without a drag: stopped at the edge
+  EXPECT_TRUE(_phone.IsActived());
+
+  _handler->SetDragReady(true);
+  EXPECT_TRUE(MoveTo(at.x, at.y + 20));
+  EXPECT_FALSE(_phone.IsActived());
+  EXPECT_EQ(1, _manager.dragToPc.load());
+  // The next event on the PC takes the drag over.
+  EXPECT_FALSE(MoveTo(at.x, at.y - 5));
+  ASSERT_TRUE(WaitFor([&] { return drag.drags.load() == 1; }));
+  EXPECT_EQ(reinterpret_cast<HICON>(0x51), drag._cursor.load());
+  // The hook goes on, on its new thread, once that thread has installed it.
+  EXPECT_TRUE(WaitFor([&] {
+    MoveTo(1900, 540);
+    return MoveTo(1920, 540);
+  }));
+  EXPECT_TRUE(_phone.IsActived());
+  // Taking the hook away also ends a drag of phone files into a folder.
+  _handler->UnHook();
+  ASSERT_TRUE(WaitFor([&] { return drag.cancels.load() == 1; }));
+}
+
+}  // namespace
