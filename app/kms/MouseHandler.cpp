@@ -549,17 +549,26 @@ void MouseHandler::SendMouseMoveProc() {
   _Log(0, L"MouseHandler::SendMouseMoveProc", __LINE__, L"[%s] Started = SendMouseMoveProc", L"MouseHandler::SendMouseMoveProc");
   _lastMoveResult = 0;
   std::mutex sleepLock;
+  // Why the last turn sent nothing: a turn comes every few milliseconds, so a reason is
+  // logged when it changes, not on every turn.
+  const wchar_t* idle = nullptr;
+  const auto logIdle = [&idle](const wchar_t* reason) {
+    if (reason != idle)
+      _Log(0, L"MouseHandler::SendMouseMoveProc", __LINE__, reason, L"MouseHandler::SendMouseMoveProc");
+    idle = reason;
+  };
   while (!_stopMoveThread && _lastMoveResult == 0) {
     PhoneInfo* phone = _phoneInfo.load();
     if (!phone) {
-      _Log(0, L"MouseHandler::SendMouseMoveProc", __LINE__, L"[%s] Error = _phoneInfo is NULL", L"MouseHandler::SendMouseMoveProc");
+      logIdle(L"[%s] Error = _phoneInfo is NULL");
     } else if (_isPaused) {
-      _Log(0, L"MouseHandler::SendMouseMoveProc", __LINE__, L"[%s] IsPaused", L"MouseHandler::SendMouseMoveProc");
+      logIdle(L"[%s] IsPaused");
     } else if (!phone->IsActived()) {
-      _Log(0, L"MouseHandler::SendMouseMoveProc", __LINE__, L"[%s] Is Not Actived Phone", L"MouseHandler::SendMouseMoveProc");
+      logIdle(L"[%s] Is Not Actived Phone");
     } else if (!_isMoveEventPending) {
-      _Log(0, L"MouseHandler::SendMouseMoveProc", __LINE__, L"[%s] MoveEvent is FALSE", L"MouseHandler::SendMouseMoveProc");
+      logIdle(L"[%s] MoveEvent is FALSE");
     } else {
+      idle = nullptr;
       const POINT move = _pendingMove.load();
       const POINT sent = _lastSentMove.load();
       if (move.x != sent.x || move.y != sent.y) {
