@@ -14,6 +14,8 @@
 #include "app/kms/PhoneInfo.h"
 #include "corvex/SHotKeyManager.h"
 #include "platform/input/Inject.h"
+#include "platform/sync/Clock.h"
+#include "platform/text/DebugOutput.h"
 #include "platform/win/Input.h"
 #include "platform/win/WinTest.h"
 
@@ -129,13 +131,13 @@ bool WaitFor(F condition) {
 class MouseHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override { Start("0,0,1920,1080"); }
-  void Start(const char* layout) {
+  void Start(const char* layout, std::shared_ptr<win::Clock> clock = nullptr) {
     ASSERT_TRUE(test::SetMonitors(layout));
     test::ResetInput();
     Monitor::GetInstance()->Refresh();
     _phone.SetPhoneSize(PhoneInfo::kDefaultWidth, PhoneInfo::kDefaultHeight);
     _phone._margin = PhoneInfo::kDefaultMargin;
-    _handler = MouseHandler::GetInstance();
+    _handler = MouseHandler::GetInstance(std::move(clock));
     ASSERT_NE(nullptr, _handler);
     _handler->SetLink(&_link);
     _handler->SetPhoneInfo(&_phone);
@@ -359,6 +361,35 @@ TEST_F(MouseHandlerTest, AHeldButtonLeavesThePhoneOnlyWithADragAndTheDragRunsWhi
   // Taking the hook away also ends a drag of phone files into a folder.
   _handler->UnHook();
   ASSERT_TRUE(WaitFor([&] { return drag.cancels.load() == 1; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MouseHandlerTest, AHookLeftWithoutEventsForTheHooksTimeOutIsInstalledAgainAndWorks) {
+  _handler->Release();
+  _handler = nullptr;
+  std::atomic<int> installs{0};
+  test::SetDebugOutputSink([&](const std::wstring& line) {
+    if (line.find(L"KMS Mouse RunHook Process (+)") != std::wstring::npos) ++installs;
+  });
+  auto clock = std::make_shared<test::FakeClock>(1000);
+  Start("0,0,1920,1080", clock);
+  EXPECT_EQ(1, installs.load());
+  const DWORD timeout = EnvironVar::GetLowLevelHooksTimeout();
+  clock->Advance(timeout - 1);
+  EXPECT_FALSE(MoveTo(1900, 540));  // an event re-arms the watchdog
+  clock->Advance(timeout - 1);
+  EXPECT_EQ(1, installs.load());
+  clock->Advance(1);
+  EXPECT_TRUE(WaitFor([&] { return installs.load() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return _handler->GetStatus() == 0; }));
+  EXPECT_FALSE(MoveTo(1900, 540));
+  EXPECT_TRUE(MoveTo(1920, 540));
+  EXPECT_TRUE(_phone.IsActived());
+  EXPECT_EQ(2, installs.load());
+  test::SetDebugOutputSink(nullptr);
 }
 
 }  // namespace
