@@ -370,13 +370,14 @@ namespace {
 TEST_F(MouseHandlerTest, AHookLeftWithoutEventsForTheHooksTimeOutIsInstalledAgainAndWorks) {
   _handler->Release();
   _handler = nullptr;
+  // Counted once an install is done.
   std::atomic<int> installs{0};
   test::SetDebugOutputSink([&](const std::wstring& line) {
-    if (line.find(L"KMS Mouse RunHook Process (+)") != std::wstring::npos) ++installs;
+    if (line.find(L"KMS Mouse RunHook Process (-)") != std::wstring::npos) ++installs;
   });
   auto clock = std::make_shared<test::FakeClock>(1000);
   Start("0,0,1920,1080", clock);
-  EXPECT_EQ(1, installs.load());
+  ASSERT_TRUE(WaitFor([&] { return installs.load() == 1; }));
   const DWORD timeout = EnvironVar::GetLowLevelHooksTimeout();
   clock->Advance(timeout - 1);
   EXPECT_FALSE(MoveTo(1900, 540));  // an event re-arms the watchdog
