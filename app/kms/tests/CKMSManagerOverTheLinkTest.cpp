@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "KmsManagerFakes.h"
 #include "KmsTestSupport.h"
@@ -65,13 +67,23 @@ TEST(CKMSManagerOverTheLinkTest, ThePhoneConfirmsTheLinkGetsBothRequestsAndSeesI
   RecordingDeviceLogic device(log);
   RecordingWindow window(log);
   RecordingGui gui(log);
+  // The link's callbacks come on its own thread, and the records they post a moment later: a
+  // call is awaited, with the dispatcher run meanwhile.
+  auto eventually = [&](const char* call) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);;) {
+      dispatcher.RunInvokes();
+      if (log.Has(call)) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
   {
     CKMSManager manager(DefaultKmsLink(), keyboard, mouse, device, window, nullptr, nullptr, nullptr);
     manager.SetGUIDelegate(&gui);
     manager.Initialize(L"127.0.0.1", nullptr);
     ASSERT_EQ(1, manager.Connect());
     EXPECT_EQ(ST_CONNECTED, manager.GetCurrentStateType());
-    EXPECT_TRUE(log.Has("device.KMSChannelConnected"));
+    EXPECT_TRUE(eventually("device.KMSChannelConnected"));
 
     ASSERT_TRUE(phone.WaitForPrefix("EVENT ", line));
     EXPECT_EQ("EVENT 0304000500", line) << "the confirm comes first";
@@ -86,8 +98,7 @@ TEST(CKMSManagerOverTheLinkTest, ThePhoneConfirmsTheLinkGetsBothRequestsAndSeesI
                         uint8_t(bytes[7]));
       EXPECT_EQ(names[id - 1], Member(Parse(bytes.substr(8)), "MSG").GetStr());
     }
-    dispatcher.RunInvokes();
-    EXPECT_TRUE(log.Has("gui.KMS_Connected"));
+    EXPECT_TRUE(eventually("gui.KMS_Connected"));
 
     // The phone answers the terminal information and says its drag is ready.
     auto say = [&](const std::string& command) {

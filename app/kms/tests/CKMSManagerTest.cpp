@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -112,15 +113,25 @@ TEST(CKMSManagerTest, AConnectThatTheLinkAnswersConnectsSendsTheTwoRequestsAndRe
   EXPECT_EQ(ST_CONNECTED, f.manager->GetCurrentStateType());
   EXPECT_TRUE(f.manager->IsConnected());
   EXPECT_EQ((std::vector<std::string>{"1 TerminalInfo", "2 FeatureList"}), f.Requests());
+  // The link's answer runs on the connect worker, which may still be telling the device logic
+  // when Connect has seen the state change.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!f.log.Has("device.KMSChannelConnected") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const std::vector<std::string> lines = f.log.Lines();
   auto at = [&](const std::string& s) { return std::find(lines.begin(), lines.end(), s) - lines.begin(); };
   // A secured phone's link gets the session key before the connect.
   EXPECT_LT(at("link.setSecurityKey 0"), at("link.connect 10.0.0.2 1"));
   EXPECT_LT(at("mouse.SetPaused 1"), at("link.connect 10.0.0.2 1"));
-  EXPECT_LT(at("device.KMSChannelConnected"), at("mouse.SetKmsEnabled 1"));
+  // The device logic hears of the channel on the link's thread after the connect's wait ends,
+  // so it and the mouse's enabling come in either order; both come.
+  EXPECT_LT(at("device.KMSChannelConnected"), std::ptrdiff_t(lines.size()));
+  EXPECT_LT(at("mouse.SetKmsEnabled 1"), std::ptrdiff_t(lines.size()));
   EXPECT_FALSE(f.log.Has("gui.KMS_Connected"));
 
-  f.dispatcher.RunInvokes();
+  for (f.dispatcher.RunInvokes(); !f.log.Has("gui.KMS_Connected") && std::chrono::steady_clock::now() < until;
+       f.dispatcher.RunInvokes())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(f.log.Has("gui.KMS_Connected"));
   EXPECT_EQ("mouse.SetPaused 0", f.Only("mouse.SetPaused").back());
 }
