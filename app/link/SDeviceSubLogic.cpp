@@ -591,6 +591,18 @@ void SDeviceSubLogic::StopMainControl() {
   if (_neighbours.modes) _neighbours.modes->StopMainControl();
 }
 
+void SDeviceSubLogic::StartPSS(BYTE showUi) {
+  if (_neighbours.modes) _neighbours.modes->StartPSS(showUi);
+}
+
+void SDeviceSubLogic::StartMirroringThread() {
+  if (_neighbours.modes) _neighbours.modes->StartMirroringThread();
+}
+
+void SDeviceSubLogic::StopMirroring() {
+  if (_neighbours.modes) _neighbours.modes->StopMirroring();
+}
+
 IFavoriteAppDownloads* SDeviceSubLogic::GetFavoriteAppDownloads() { return _favoriteAppDownloads.get(); }
 
 // --- The clipboard sharing's host --------------------------------------------------------------

@@ -5,7 +5,8 @@
 // main channel's coming and going (the status file other programs read, the call logic's
 // version, the Android version rules), follows the phone's calls (the call logic, and the
 // phone screen steps aside while a call is handled on the phone) and passes the mode switches
-// on to the mode logic.
+// on to the mode logic. The GUI-facing controllers drive it through ISubLogicControls: the
+// hooks and the phone's address here, the screen sharing's start and stop through the modes.
 //
 // Threads: the IDeviceDelegate slots come on the device's threads (connect threads, the main
 // socket's receive thread, the timer thread); the flags they touch are atomic words. The
@@ -32,6 +33,7 @@ class SDeviceMainLogic;
 class SDeviceSubLogic : public IDeviceDelegate,
                         public SFavoriteAppEventListener,
                         public IDeviceSubLogic,
+                        public ISubLogicControls,
                         private features::IFavoriteAppOwner {
  public:
   // The usage-record prefixes of the connection kinds.
@@ -53,7 +55,7 @@ class SDeviceSubLogic : public IDeviceDelegate,
   // --- Getters over the phone's record (any thread) ------------------------------------------
   const CString& GetDeviceId() const { return _deviceId; }
   // Widened from the record's 8-bit address; empty without a record.
-  CString GetDeviceIP();
+  CString GetDeviceIP() override;
   // Empty when the device id is empty.
   CString GetPathForMTP();
   // The display name, else the model name; empty without a record.
@@ -65,8 +67,8 @@ class SDeviceSubLogic : public IDeviceDelegate,
   void DisconnectDevice();
 
   // --- The hooks of the keyboard-and-mouse link -----------------------------------------------
-  void StartHook();
-  void StopHook();
+  void StartHook() override;
+  void StopHook() override;
   int IsHookRunning() const { return _isHookRunning; }
 
   // --- Flags the modes, the main window and the keyboard-and-mouse manager share -----------
@@ -97,7 +99,19 @@ class SDeviceSubLogic : public IDeviceDelegate,
   // --- Screen-sharing connection reports ----------------------------------------------------------
   void OnPssConnectedEvent();
   void OnPssDisconnectedEvent();
-  void OnPssConnectionFailed(int failCode);
+  void OnPssConnectionFailed(int failCode) override;
+  // The screen sharing's start and the mirroring's start and stop belong to the modes.
+  void StartPSS(BYTE showUi) override;
+  void StartMirroringThread() override;
+  void StopMirroring() override;
+
+  // --- Marks the coming disconnection reads (UI thread writes, any thread reads) -------------
+  // The user chose disconnect in the title bar.
+  void SetIsDisconnectByUserBtn(BOOL byUser) override { _isDisconnectByUserBtn = byUser ? 1 : 0; }
+  int IsDisconnectByUserBtn() const { return _isDisconnectByUserBtn; }
+  // The application is finishing.
+  void SetIsFinishApp(BOOL finish) override { _isFinishApp = finish ? 1 : 0; }
+  int IsFinishApp() const { return _isFinishApp; }
 
   // --- Calls ------------------------------------------------------------------------------------
   // The call states the phone reports.
@@ -171,6 +185,7 @@ class SDeviceSubLogic : public IDeviceDelegate,
   void StopPSS(int sendIdle) override;
   void StopMainControl() override;
   IFavoriteAppDownloads* GetFavoriteAppDownloads() override;
+  ISubLogicControls* GetControls() override { return this; }
 
  private:
   // The clipboard sharing's view of this phone.
@@ -237,6 +252,8 @@ class SDeviceSubLogic : public IDeviceDelegate,
   CString _mediaShareAddress;              // under _textLock
   std::atomic<int> _mirroringDelay{0};
   std::atomic<int> _enabledCount{0};
+  std::atomic<int> _isDisconnectByUserBtn{0};
+  std::atomic<int> _isFinishApp{0};
 };
 
 // The main logic's sub-logic factory: every device gets an SDeviceSubLogic over the given host

@@ -94,6 +94,11 @@ class ISubLogicModes {
  public:
   virtual ~ISubLogicModes() = default;
   virtual void OnMainControlEvent(int eventCode) = 0;
+  // The screen sharing's start (showUi as the windows give it), the delayed mirroring start
+  // and the mirroring stop, as the connected-device controller asks for them.
+  virtual void StartPSS(BYTE showUi) = 0;
+  virtual void StartMirroringThread() = 0;
+  virtual void StopMirroring() = 0;
   virtual void StopKMS() = 0;
   virtual void StopPSS(int sendIdle) = 0;
   virtual void StopMainControl() = 0;

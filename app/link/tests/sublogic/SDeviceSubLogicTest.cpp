@@ -16,6 +16,9 @@
 #include "app/features/SNotificationLogic.h"
 #include "app/features/SNuskLogManager.h"
 #include "app/link/DeviceInfo.h"
+#include "app/link/SConnectedDeviceController.h"
+#include "app/link/SConnectionController.h"
+#include "app/link/SControllerPool.h"
 #include "app/link/SDeviceMainLogic.h"
 #include "app/link/VexaDevice.h"
 #include "app/link/WLanController.h"
@@ -97,6 +100,9 @@ struct FakeWindow : ISubLogicWindow, CallRecord {
 
 struct FakeModes : ISubLogicModes, CallRecord {
   void OnMainControlEvent(int code) override { Add("OnMainControlEvent " + std::to_string(code)); }
+  void StartPSS(BYTE showUi) override { Add("StartPSS " + std::to_string(showUi)); }
+  void StartMirroringThread() override { Add("StartMirroringThread"); }
+  void StopMirroring() override { Add("StopMirroring"); }
   void StopKMS() override { Add("StopKMS"); }
   void StopPSS(int sendIdle) override { Add("StopPSS " + std::to_string(sendIdle)); }
   void StopMainControl() override { Add("StopMainControl"); }
@@ -460,6 +466,57 @@ TEST(SDeviceSubLogicFactoryTest, MainLogicGivesEveryDeviceItsSubLogic) {
       ADD_FAILURE() << "the controller keeps no record";
     }
     EXPECT_TRUE(logic.WaitForWorkers(30000));
+  }
+  WLanController::Finalize();
+}
+
+// The windows' controllers reach the connected phone's real sub logic: the hooks go to the
+// keyboard-and-mouse manager, the screen sharing's start and stop to the modes, the phone's
+// address comes from its record and the disconnection's marks stay on the sub logic.
+TEST(SDeviceSubLogicFactoryTest, ControllersDriveTheConnectedSubLogic) {
+  CreateSettingsKey();
+  SDispatcher dispatcher;
+  FakeKms kms;
+  FakeModes modes;
+  SDeviceSubLogicFactory factory(nullptr, SubLogicNeighbours{&kms, nullptr, nullptr, &modes});
+  {
+    SDeviceMainLogic logic(DeviceMainLogicNeighbours{&factory, nullptr, nullptr, nullptr});
+    factory.SetMainLogic(logic);
+    SControllerPool pool(logic, ControllerPoolNeighbours{});
+    SConnectedDeviceController* controller = pool.GetConnectedDeviceController();
+    SConnectionController* connection = pool.GetConnectionController();
+    ASSERT_NE(nullptr, logic.GetDeviceController().CreateDevice(kPhone, CString()));
+    logic.GetDeviceController().InvokeDeviceEvent(kPhone, DEVICE_EVENT_NETWORK_SEARCHED);
+    ASSERT_TRUE(logic.WaitForWorkers(30000));
+    auto* subLogic = dynamic_cast<SDeviceSubLogic*>(logic.GetConnectedSubLogic().get());
+    ASSERT_NE(nullptr, subLogic);
+    const std::vector<std::string> modesBefore = modes.Calls();
+
+    controller->KmsOn();
+    EXPECT_EQ(1, subLogic->IsHookRunning());
+    // No screen sharing yet: the hooks come off and the sharing starts, showing its window.
+    controller->PssOn();
+    EXPECT_EQ(0, subLogic->IsHookRunning());
+    controller->PssStartMirroring();
+    controller->PssStopMirroring();
+    EXPECT_EQ((std::vector<std::string>{"RunHooks", "ReleaseHooks"}), kms.Calls());
+    std::vector<std::string> modesAfter = modes.Calls();
+    modesAfter.erase(modesAfter.begin(), modesAfter.begin() + std::ptrdiff_t(modesBefore.size()));
+    EXPECT_EQ((std::vector<std::string>{"StartPSS 1", "StartMirroringThread", "StopMirroring"}), modesAfter);
+
+    if (DeviceInfo* info = logic.GetDeviceInfo(kPhone))
+      std::snprintf(info->_ipAddress, sizeof(info->_ipAddress), "192.168.49.9");
+    EXPECT_EQ("192.168.49.9", N(controller->GetDeviceIP()));
+
+    EXPECT_EQ(0, subLogic->IsDisconnectByUserBtn());
+    EXPECT_EQ(0, subLogic->IsFinishApp());
+    connection->SetIsDisconnectByUserBtn(TRUE);
+    connection->SetIsFinishApp(TRUE);
+    EXPECT_EQ(1, subLogic->IsDisconnectByUserBtn());
+    EXPECT_EQ(1, subLogic->IsFinishApp());
+    connection->SetIsFinishApp(FALSE);
+    EXPECT_EQ(0, subLogic->IsFinishApp());
+    EXPECT_EQ(1, subLogic->IsDisconnectByUserBtn());
   }
   WLanController::Finalize();
 }
