@@ -78,6 +78,8 @@ CKMSManager::CKMSManager(IKmsLink& link, IKmsKeyboardHook& keyboard, IKmsMouseHo
   _mouse.SetMouseSpeed(1.0);
   _keyboard.SetPhoneInfo(&_phoneInfo);
   _mouse.SetPhoneInfo(&_phoneInfo);
+  _keyboard.SetCallback(this);
+  _mouse.SetCallback(this);
 
   // The phone is 720 x 1280 until it reports its display.
   SetDisplayInfoEx(0, PhoneInfo::kDefaultWidth, PhoneInfo::kDefaultHeight);
@@ -95,6 +97,11 @@ CKMSManager::~CKMSManager() {
   _fileTransferLogic.reset();
   _keyboard.SetHotKeyManager(nullptr);
   _mouse.SetHotKeyManager(nullptr);
+  // The hooks outlive the manager: nothing of theirs may reach it any more.
+  _keyboard.SetCallback(nullptr);
+  _mouse.SetCallback(nullptr);
+  _keyboard.RemoveObserver();
+  _mouse.RemoveObserver();
   _mouse.Release();
   _keyboard.Release();
   _Log(0, L"CKMSManager::~CKMSManager", __LINE__, L"%ls KMSManager was destroyed", kKms);
@@ -183,6 +190,8 @@ void CKMSManager::Initialize(CString deviceIp, VexaDevice* device) {
   }
   _link.setEventListener(this);
   _link.setLogListener(this);
+  _keyboard.SetObserver(this);
+  _mouse.SetObserver(this);
   SHotKeyManager* hotKeys = _deviceLogic.GetHotKeyManager();
   _keyboard.SetHotKeyManager(hotKeys);
   _mouse.SetHotKeyManager(hotKeys);
@@ -675,7 +684,6 @@ void CKMSManager::OnLongFileName() { PostGuiEvent(Record::KMS_LONG_FILE_NAME); }
 
 void CKMSManager::onFileTransferBusy() { PostGuiEvent(Record::KMS_FILE_TRANSFER_BUSY); }
 
-void CKMSManager::OnDropManyFile() { PostGuiEvent(Record::KMS_DROP_MANY_FILE); }
 
 void CKMSManager::onShowPopupDuplicateFile(int count, int number, CString name) {
   auto record = FileRecord(34);

@@ -28,6 +28,7 @@
 #include "corvex/ApkVersion.h"
 #include "app/kms/FileReceiveHandler.h"
 #include "app/kms/IInputHandler.h"
+#include "app/kms/IInputObserver.h"
 #include "app/kms/IKMSDeviceLogic.h"
 #include "app/kms/IKMSFileTransferManager.h"
 #include "app/kms/IKMSGUIDeleagte.h"
@@ -80,7 +81,9 @@ class CKMSManager : public IMorvaneKeldaEventListener,
                     public IKMSConnectionInterface,
                     public IKMSMessageInterface,
                     public IKMSDelegate,
-                    public IKMSFileTransferManager {
+                    public IKMSFileTransferManager,
+                    public IInputObserver,
+                    public IKMSCallbackInterface {
  public:
   static constexpr const wchar_t* kSetStateMutexName = L"WYQ_StateControllerImpl::SetState";
   static constexpr int kMoveIntervalMs = 30;
@@ -145,8 +148,38 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   bool queryFileReceiveOption() override;
   // The phone is busy with another transfer (event 33).
   virtual void onFileTransferBusy();
+  // IInputObserver (the hooks' threads; OnDropManyFile also the manager's own).
+  void OnMessage(CString text) override;
+  // The input moved to the phone: ST_ACTIVE, the lock keys and the changed clipboard to the
+  // phone, event 16 with the phone's side.
+  void OnActivePhone() override;
+  // The input came back: ST_CONNECTED, event 17 with the phone's side.
+  void OnActivePC() override;
+  // A drag left the phone: the phone is asked to drag its selection onto the PC.
+  void OnDragToPc() override;
+  void OnMouseDownInPc(bool down) override;
+  // A hook failed: a pending Connect ends as failed.
+  void OnError(int code) override;
   // A drop of more files than the phone takes (event 30).
-  void OnDropManyFile();
+  void OnDropManyFile() override;
+
+  // IKMSCallbackInterface (the hooks' threads)
+  // The phone's new side; the phone's rectangle keeps its size.
+  void ChangeSwitchSideType(int side) override;
+  // Ctrl+V on the PC: files copied on the phone are received (phone-screen mode first), else the
+  // clipboard's files go to the phone when the last click was in it. The long work runs on
+  // workers.
+  void ClipboardFileCopyUploadEvent_PasteEvent() override;
+  // The hot keys: the toggles go to the UI thread through the observer pool.
+  void SetToggleKMS() override;
+  void SetTogglePSS() override;
+
+  // A phone-screen copy from the phone: the keyboard hook watches for Ctrl+V from Run (UI
+  // thread) to Stop (any thread); neither touches the hook while keyboard-and-mouse sharing
+  // holds it.
+  void PSSFileCopyDownload_RunKeyboardHooking();
+  void PSSFileCopyDownload_StopKeyboardHooking();
+  bool IsPssCopyHooking() const { return _isPssCopyHooking; }
 
   // IKMSDelegate (the receive handler, on its caller's thread)
   void onShowPopupDuplicateFile(int count, int number, CString name) override;
@@ -199,7 +232,8 @@ class CKMSManager : public IMorvaneKeldaEventListener,
   // handler unless a transfer runs, which drops it.
   void OnDropFilesInPhone(std::vector<CString> files, std::vector<CString> names, std::vector<CString> bases,
                           std::vector<CString> folders, int errorCode) override;
-  // A scan found nothing to send because the names were too long (event 31).
+  // A scan found nothing to send because the names were too long (event 31); also the
+  // observer's.
   void OnLongFileName() override;
   // The files copied on the phone go into folder (the scanner's folder of a paste).
   void ClipboardFileCopyDownloadStart(const CString& folder) override;

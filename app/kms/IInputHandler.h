@@ -10,6 +10,7 @@
 class PhoneInfo;
 class SHotKeyManager;
 class IInputObserver;
+class IKMSCallbackInterface;
 
 // Common to both hooks, in this order.
 class IInputHandler {
@@ -33,6 +34,8 @@ class IKmsKeyboardHook : public IInputHandler {
   virtual void SetPhoneInfo(PhoneInfo* phone) = 0;
   // The application's hot-key table; null takes it away.
   virtual void SetHotKeyManager(SHotKeyManager* hotKeys) = 0;
+  // Where the hook's commands go (Ctrl+V, the hot keys); null takes it away.
+  virtual void SetCallback(IKMSCallbackInterface* callback) = 0;
   // Ends the hook's thread.
   virtual void Release() = 0;
 };
@@ -42,6 +45,10 @@ class IKmsMouseHook : public IInputHandler {
  public:
   virtual void SetPhoneInfo(PhoneInfo* phone) = 0;
   virtual void SetHotKeyManager(SHotKeyManager* hotKeys) = 0;
+  // Where the hook's commands go (the phone's side); null takes it away.
+  virtual void SetCallback(IKMSCallbackInterface* callback) = 0;
+  // The user's last click was in the phone.
+  virtual bool IsLastClickInPhone() const = 0;
   // While paused the hook does not move the input to the phone (a connect is under way).
   virtual void SetPaused(bool paused) = 0;
   // Mouse positions go to the phone at most once per this many milliseconds.

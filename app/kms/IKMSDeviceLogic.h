@@ -3,7 +3,8 @@
 // cable's loss, the application's hot-key table, the phone's name and the office hand-over. The
 // device logic implements it; a test gives a recording one.
 //
-// Threads: the manager calls it on the link's notify thread and on the device logic's threads.
+// Threads: the manager calls it on the link's notify thread, the hooks' threads and on the
+// device logic's threads.
 #pragma once
 
 #include "platform/text/CString.h"
@@ -40,4 +41,11 @@ class IKMSDeviceLogic {
   virtual bool RemoveTaskItemsOfPackage(const CString& packageName) = 0;
   // The phone's support of file transfer over the link, into its information record.
   virtual void SetKmsFileTransferSupported(bool supported) = 0;
+  // The input moved to the phone: the PC's clipboard goes to the phone when it changed
+  // (the media share's clipboard request), then the clipboard counts as sent.
+  virtual void SendMainRequest_ClipboardData() = 0;
+  virtual void SetClipboardUpdated(bool updated) = 0;
+  // Ctrl+V in phone-screen mode with files copied on the phone: the folder of the foreground
+  // window is looked for on a worker and receives them.
+  virtual void IDCFileTransfer_SetForegroundDirPath() = 0;
 };

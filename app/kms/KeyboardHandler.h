@@ -55,7 +55,7 @@ class KeyboardHandler : public IKmsKeyboardHook, public win::CWinThread {
   void Release() override;
 
   // The manager's commands; null takes them away.
-  void SetCallback(IKMSCallbackInterface* callback) { _callback = callback; }
+  void SetCallback(IKMSCallbackInterface* callback) override { _callback = callback; }
   // The link keys go over; the process-wide facade unless a test gives its own.
   void SetLink(IKmsInputLink* link) { _link = link ? link : &DefaultKmsInputLink(); }
 

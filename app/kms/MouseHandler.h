@@ -104,7 +104,7 @@ class MouseHandler : public IKmsMouseHook, public IWaitableTimerDelegate {
   void Release() override;
 
   // The manager's commands; null takes them away.
-  void SetCallback(IKMSCallbackInterface* callback) { _callback = callback; }
+  void SetCallback(IKMSCallbackInterface* callback) override { _callback = callback; }
   // The link mouse events go over; the process-wide facade unless a test gives its own.
   void SetLink(IKmsInputLink* link) { _link = link ? link : &DefaultKmsInputLink(); }
   // The drags from the phone; without one a drag announced by the phone is not taken over.
@@ -112,7 +112,7 @@ class MouseHandler : public IKmsMouseHook, public IWaitableTimerDelegate {
   // The cursor image of a drag from the phone, set by the main window.
   void SetDragCursor(HICON cursor) { _dragCursor = cursor; }
   // Whether the last button release happened in the phone (the target of a paste).
-  bool IsLastClickInPhone() const { return _isLastClickInPhone; }
+  bool IsLastClickInPhone() const override { return _isLastClickInPhone; }
   // The input leaves the phone (from the hook, or when phone-screen mode starts).
   void SetInactive();
 

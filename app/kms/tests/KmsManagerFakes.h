@@ -3,6 +3,7 @@
 // main window's part. Each call is one line in a shared, locked list.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "RecordingLink.h"
 #include "app/kms/IInputHandler.h"
+#include "app/kms/IInputObserver.h"
 #include "app/kms/IKMSDeviceLogic.h"
 #include "app/kms/IKMSGUIDeleagte.h"
 #include "app/kms/IKmsMainWindow.h"
@@ -120,8 +122,18 @@ class RecordingHook : public Base {
   void Resume() override { Add("Resume"); }
   void UnHook() override { Add("UnHook"); }
   int GetStatus() override { return 0; }
-  void SetObserver(IInputObserver*) override { Add("SetObserver"); }
-  void RemoveObserver() override { Add("RemoveObserver"); }
+  void SetObserver(IInputObserver* o) override {
+    observer = o;
+    Add("SetObserver");
+  }
+  void RemoveObserver() override {
+    observer = nullptr;
+    Add("RemoveObserver");
+  }
+  void SetCallback(IKMSCallbackInterface* c) override {
+    callback = c;
+    Add(std::string("SetCallback ") + (c ? "set" : "null"));
+  }
   void SetPhoneInfo(PhoneInfo* phone) override {
     Add(std::string("SetPhoneInfo ") + (phone ? "set" : "null"));
   }
@@ -129,6 +141,9 @@ class RecordingHook : public Base {
     Add(std::string("SetHotKeyManager ") + (keys ? "set" : "null"));
   }
   void Release() override { Add("Release"); }
+  // What the manager handed over, as the real hook keeps it.
+  std::atomic<IInputObserver*> observer{nullptr};
+  std::atomic<IKMSCallbackInterface*> callback{nullptr};
 
  protected:
   void Add(const std::string& what) { _log.Add(_name + "." + what); }
@@ -156,7 +171,9 @@ class RecordingMouse : public RecordingHook<IKmsMouseHook> {
   bool IsMouseMoveThreadRunning() override { return moveThreadRunning; }
   void StartMouseMoveThread() override { Add("StartMouseMoveThread"); }
   void StopMouseMoveThread() override { Add("StopMouseMoveThread"); }
+  bool IsLastClickInPhone() const override { return lastClickInPhone; }
   bool moveThreadRunning = false;
+  std::atomic<bool> lastClickInPhone{false};
 };
 
 class RecordingDeviceLogic : public IKMSDeviceLogic {
@@ -189,6 +206,11 @@ class RecordingDeviceLogic : public IKMSDeviceLogic {
   void SetKmsFileTransferSupported(bool supported) override {
     _log.Add(std::string("device.SetKmsFileTransferSupported ") + (supported ? "1" : "0"));
   }
+  void SendMainRequest_ClipboardData() override { _log.Add("device.SendMainRequest_ClipboardData"); }
+  void SetClipboardUpdated(bool updated) override {
+    _log.Add(std::string("device.SetClipboardUpdated ") + (updated ? "1" : "0"));
+  }
+  void IDCFileTransfer_SetForegroundDirPath() override { _log.Add("device.IDCFileTransfer_SetForegroundDirPath"); }
   SHotKeyManager* hotKeys = nullptr;
   IKmsTaskHandover* handover = nullptr;
 
