@@ -13,6 +13,9 @@
 #include "KmsManagerFixture.h"
 #include "app/kms/IKmsRequestHosts.h"
 #include "app/kms/SKMSFileTransferLogic.h"
+#include "app/link/SKmsEventObserver.h"
+#include "app/link/SPssEventObserver.h"
+#include "app/link/SObserverPool.h"
 #include "platform/input/Clipboard.h"
 #include "platform/input/DropFiles.h"
 #include "platform/input/GlobalMemory.h"
@@ -31,6 +34,29 @@ class HookingFlags {
     IsKMSFileTransferHooking = 0;
     IsPSSFileTransferHooking = 0;
   }
+};
+
+// The windows that follow each mode: only the toggles are watched.
+class ToggleWindows : public IKmsEventDelegate, public IPssEventDelegate {
+ public:
+  void OnKmsDragStartEvent() override {}
+  void OnKmsErrorEvent() override {}
+  void OnToggleKMS() override { calls.push_back("OnToggleKMS"); }
+  void OnPlayNotificationSoundEvent() override {}
+  void OnSrcStateChangedEvent() override {}
+  void OnIdcDragStartEvent(int) override {}
+  void OnIdcErrorEvent() override {}
+  void OnIdcCallEvent() override {}
+  void OnAutoDragDropEvent(BOOL) override {}
+  void OnShowFileShareNotice() override {}
+  void OnDisplayChanged(BOOL) override {}
+  void OnDeviceScreenOn(int) override {}
+  void OnDeviceScreenOff(int) override {}
+  void OnTogglePSS() override { calls.push_back("OnTogglePSS"); }
+  void OnClipboardCopyEvent(int) override {}
+  void OnPSSResolutionChangedEvent() override {}
+  void OnWFDPausedEvent(BOOL) override {}
+  std::vector<std::string> calls;  // UI thread only
 };
 
 std::vector<std::string> Sent(KmsFixture& f) {
@@ -247,6 +273,23 @@ TEST(CKMSManagerInputTest, APhoneScreenCopyHoldsTheKeyboardHookOnceAndNotBesideS
     EXPECT_TRUE(f.log.Lines().empty());
     EXPECT_EQ(1, IsPSSFileTransferHooking.load());
   }
+}
+
+// The hot keys reach the windows that follow each mode on the UI thread, not on the hook's.
+TEST(CKMSManagerInputTest, TheHotKeysToggleTheModesOnTheUiThread) {
+  KmsFixture f;
+  ToggleWindows windows;
+  SObserverPool* pool = SObserverPool::GetInstance();
+  ASSERT_NE(nullptr, pool);
+  pool->GetKmsEventObserver()->AddDelegate(&windows);
+  pool->GetPssEventObserver()->AddDelegate(&windows);
+  f.keyboard.callback.load()->SetToggleKMS();
+  f.keyboard.callback.load()->SetTogglePSS();
+  EXPECT_TRUE(windows.calls.empty());
+  f.dispatcher.RunInvokes();
+  pool->GetKmsEventObserver()->RemoveDelegate(&windows);
+  pool->GetPssEventObserver()->RemoveDelegate(&windows);
+  EXPECT_EQ((std::vector<std::string>{"OnToggleKMS", "OnTogglePSS"}), windows.calls);
 }
 
 }  // namespace
