@@ -20,7 +20,8 @@ constexpr const wchar_t* kKms = L"[MorvaneKelda KMS]";
 // --- IInputObserver ------------------------------------------------------------------------
 
 void CKMSManager::OnMessage(CString text) {
-  _Log(0, L"CKMSManager::OnMessage", __LINE__, L"[%ls] msg = %ls", L"CKMSManager::OnMessage", text.GetString());
+  _Log(0, L"CKMSManager::OnMessage", __LINE__, L"[%ls] msg = %ls", L"CKMSManager::OnMessage",
+       text.GetString());
 }
 
 void CKMSManager::OnActivePhone() {

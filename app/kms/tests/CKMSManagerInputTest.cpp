@@ -126,7 +126,8 @@ TEST(CKMSManagerInputTest, TheInputMovesToThePhoneAndBack) {
 
   // A drag leaving the phone asks the phone to drag its selection onto the PC.
   hook->OnDragToPc();
-  EXPECT_EQ((std::vector<std::string>{"3 KeyboardState", "4 KeyboardState", "0 DragDropFileTransfer"}), Sent(f));
+  EXPECT_EQ((std::vector<std::string>{"3 KeyboardState", "4 KeyboardState", "0 DragDropFileTransfer"}),
+            Sent(f));
 }
 
 // A hook that fails while a connect waits ends the connect as failed at once.
@@ -181,8 +182,7 @@ TEST(CKMSManagerInputTest, APasteReceivesThePhonesFilesPhoneScreenCopyFirst) {
   f.log.Clear();
 
   f.keyboard.callback.load()->ClipboardFileCopyUploadEvent_PasteEvent();
-  EXPECT_EQ(
-      (std::vector<std::string>{"device.IDCFileTransfer_SetForegroundDirPath"}), f.Gui());
+  EXPECT_EQ((std::vector<std::string>{"device.IDCFileTransfer_SetForegroundDirPath"}), f.Gui());
   EXPECT_TRUE(f.lines.Contains("PSS Mode, File Copy : Phone to PC"));
   EXPECT_EQ(0, IsPSSFileTransferHooking.load());
   EXPECT_EQ(1, IsKMSFileTransferHooking.load());

@@ -210,7 +210,9 @@ class RecordingDeviceLogic : public IKMSDeviceLogic {
   void SetClipboardUpdated(bool updated) override {
     _log.Add(std::string("device.SetClipboardUpdated ") + (updated ? "1" : "0"));
   }
-  void IDCFileTransfer_SetForegroundDirPath() override { _log.Add("device.IDCFileTransfer_SetForegroundDirPath"); }
+  void IDCFileTransfer_SetForegroundDirPath() override {
+    _log.Add("device.IDCFileTransfer_SetForegroundDirPath");
+  }
   SHotKeyManager* hotKeys = nullptr;
   IKmsTaskHandover* handover = nullptr;
 
