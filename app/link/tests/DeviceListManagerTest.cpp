@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/link/WLanController.h"
+#include "app/link/tests/TestAdapter.h"
 #include "app/link/tests/SocketTestSupport.h"
 #include "platform/net/Net.h"
 #include "platform/text/Convert.h"
@@ -154,20 +155,6 @@ struct SourceReset {
   ~SourceReset() { win::net::test::SetSource(nullptr); }
 };
 
-// One Ethernet adapter on the loopback, so the handshake has a local address.
-void LoopbackAdapter() {
-  auto source = std::make_shared<win::net::test::FixedSource>();
-  win::net::Interface i;
-  i.name = "eth9";
-  i.index = 2;
-  i.type = win::MIB_IF_TYPE_ETHERNET;
-  i.up = true;
-  i.hardwareAddress = {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  i.ipv4.push_back({"127.0.0.1", "255.0.0.0"});
-  source->interfaces.push_back(i);
-  win::net::test::SetSource(source);
-}
-
 DiscoverySettings LoopbackSettings(int phonePort) {
   DiscoverySettings s = DiscoverySettings::Defaults();
   s.receivePort = 0;
@@ -188,7 +175,7 @@ std::string Answer(const char* kind) {
 
 struct Handshake {
   Handshake() {
-    LoopbackAdapter();
+    link_test::InjectAdapter();
     const std::string listen = phone.Command("tcp-listen");
     port = listen.rfind("port ", 0) == 0 ? std::stoi(listen.substr(5)) : 0;
     controller = std::make_unique<WLanController>(LoopbackSettings(port));

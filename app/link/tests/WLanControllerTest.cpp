@@ -2,6 +2,7 @@
 // accept handshake both ways on the loopback, the records on a private link between two
 // network namespaces, and the operator's states and accept memory.
 #include "app/link/WLanController.h"
+#include "app/link/tests/TestAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ namespace {
 using namespace link_test;
 
 const char* kPhoneScript = KELDA_SOURCE_DIR "/tests/phonesim/discovery_phone.py";
-const BYTE kPcMac[6] = {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
 
 std::string U(const CString& text) { return win::WideToUtf8(text.GetString()); }
 
@@ -30,19 +30,6 @@ struct SourceReset {
 };
 
 // One Ethernet adapter with the address given.
-void InjectAdapter(const std::string& name, const std::string& ip, const std::string& mask) {
-  auto source = std::make_shared<win::net::test::FixedSource>();
-  win::net::Interface i;
-  i.name = name;
-  i.index = 2;
-  i.type = win::MIB_IF_TYPE_ETHERNET;
-  i.up = true;
-  i.hardwareAddress.assign(kPcMac, kPcMac + 6);
-  i.ipv4.push_back({ip, mask});
-  source->interfaces.push_back(i);
-  win::net::test::SetSource(source);
-}
-
 // What the controller reports, one text each.
 struct Reports : RecordingOwner, IDeviceMainEventDelegate {
   static std::string Of(const _devInfo& d) {

@@ -10,6 +10,7 @@
 
 #include "app/link/DeviceListManager.h"
 #include "app/link/WLanController.h"
+#include "app/link/tests/TestAdapter.h"
 #include "app/link/tests/LinkUpSupport.h"
 #include "app/link/tests/SocketTestSupport.h"
 #include "corvex/EnvironVar.h"
@@ -29,16 +30,7 @@ std::string Channel() { return U(DiscoverySettings::Defaults().channel); }
 // listed; ended before the controller.
 struct WifiList {
   explicit WifiList(int kind, DWORD answerWaitMs = 30000) {
-    auto source = std::make_shared<win::net::test::FixedSource>();
-    win::net::Interface i;
-    i.name = "eth9";
-    i.index = 2;
-    i.type = win::MIB_IF_TYPE_ETHERNET;
-    i.up = true;
-    i.hardwareAddress = {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-    i.ipv4.push_back({"127.0.0.1", "255.0.0.0"});
-    source->interfaces.push_back(i);
-    win::net::test::SetSource(source);
+    link_test::InjectAdapter();
 
     const std::string listen = discoveryPhone.Command("tcp-listen");
     DiscoverySettings s = DiscoverySettings::Defaults();
