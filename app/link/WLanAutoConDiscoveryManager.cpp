@@ -14,15 +14,17 @@ WLanAutoConDiscoveryManager::WLanAutoConDiscoveryManager(WLanController* control
 }
 
 WLanAutoConDiscoveryManager::~WLanAutoConDiscoveryManager() {
+  if (_ownedOperator) {
+    // The controller's threads report to the operator: they end, or stop reporting, first.
+    if (_controller)
+      _controller->SetEventDelegate(nullptr);
+    else
+      WLanController::Finalize();
+    _operator = nullptr;
+    _ownedOperator.reset();
+  }
+  // Closed last: an answer still arriving through the operator sets it.
   win::CloseHandle(_answerEvent);
-  if (!_ownedOperator) return;
-  // The controller's threads report to the operator: they end, or stop reporting, first.
-  if (_controller)
-    _controller->SetEventDelegate(nullptr);
-  else
-    WLanController::Finalize();
-  _operator = nullptr;
-  _ownedOperator.reset();
 }
 
 WLanController& WLanAutoConDiscoveryManager::Controller() {
