@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 #include <thread>
@@ -98,13 +99,14 @@ TEST(DeviceListManagerTest, AListWhoseMutexIsHeldElsewhereChangesNothing) {
   std::promise<void> held, release;
   std::thread holder([&] {
     const HANDLE mutex = win::CreateMutexW(nullptr, FALSE, DeviceListManager::kListMutexName);
-    ASSERT_EQ(win::WAIT_OBJECT_0, win::WaitForSingleObject(mutex, 5000));
+    const bool taken = win::WaitForSingleObject(mutex, 5000) == win::WAIT_OBJECT_0;
+    EXPECT_TRUE(taken);
     held.set_value();
-    release.get_future().wait();
-    win::ReleaseMutex(mutex);
+    release.get_future().wait_for(std::chrono::seconds(30));
+    if (taken) win::ReleaseMutex(mutex);
     win::CloseHandle(mutex);
   });
-  held.get_future().wait();
+  EXPECT_EQ(std::future_status::ready, held.get_future().wait_for(std::chrono::seconds(30)));
   list.DeviceAdded(2, Phone(L"B"));
   list.DeviceRemoved(2, L"A");
   list.RemoveAllDevices();
