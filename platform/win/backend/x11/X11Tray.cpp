@@ -140,7 +140,7 @@ class Tray {
     unsigned char* data = nullptr;
     if (XGetWindowProperty(_d, _manager, _visualAtom, 0, 1, False, XA_VISUALID, &type, &format, &items,
                            &after, &data) == Success &&
-        data && items == 1) {
+        data && format == 32 && items == 1) {
       XVisualInfo want{};
       want.visualid = VisualID(*reinterpret_cast<long*>(data));
       int n = 0;
