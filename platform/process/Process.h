@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/Export.h"
+#include "platform/win/ShowCommands.h"
 #include "platform/win/WinDef.h"
 
 PLATFORM_API_BEGIN
@@ -129,9 +130,6 @@ constexpr int SE_ERR_ACCESSDENIED = 5;
 constexpr int SE_ERR_OOM = 8;
 constexpr int SE_ERR_NOASSOC = 31;
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOW = 5;
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 
 struct SHELLEXECUTEINFOW {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/win/ShowCommands.h"
 #include "platform/win/WinDef.h"
 #include "platform/base/Export.h"
 
@@ -388,19 +389,6 @@ inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(intptr_t(1));
 inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(intptr_t(-1));
 inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(intptr_t(-2));
 
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_NORMAL = 1;
-constexpr int SW_SHOWMINIMIZED = 2;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_MAXIMIZE = 3;
-constexpr int SW_SHOWNOACTIVATE = 4;
-constexpr int SW_SHOW = 5;
-constexpr int SW_MINIMIZE = 6;
-constexpr int SW_SHOWMINNOACTIVE = 7;
-constexpr int SW_SHOWNA = 8;
-constexpr int SW_RESTORE = 9;
-constexpr int SW_SHOWDEFAULT = 10;
 
 constexpr int CW_USEDEFAULT = int(0x80000000);
 

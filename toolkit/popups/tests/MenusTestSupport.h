@@ -28,11 +28,16 @@
 #include "toolkit/rendering/SDC.h"
 #include "toolkit/rendering/SDisplayValues.h"
 #include "toolkit/rendering/SFont.h"
-#include "toolkit/rendering/tests/Pixels.h"
 
 namespace menus_test {
 
 using namespace win;
+
+// Every face the tests ask for is DejaVu Sans, whatever else is installed.
+inline const bool kFontsPinned = [] {
+  setenv("FONTCONFIG_FILE", KELDA_SOURCE_DIR "/tests/fonts/pinned.conf", 1);
+  return true;
+}();
 
 // The stand-in with a plain root, as a main window has one.
 class MainWindow : public SMainWindowStandIn {
@@ -182,7 +187,12 @@ class MenuBench : public ::testing::Test {
 class Snapshot {
  public:
   explicit Snapshot(SWindowBase* node) : _dc(node->CreateSnapshot()) {}
-  uint32_t At(int x, int y) const { return kelda_test::PixelAt(_dc->GetCore()->GetSurface(), x, y); }
+  uint32_t At(int x, int y) const {
+    cairo_surface_t* s = _dc->GetCore()->GetSurface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    return *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s) + x * 4);
+  }
   int Width() const { return cairo_image_surface_get_width(_dc->GetCore()->GetSurface()); }
   int Height() const { return cairo_image_surface_get_height(_dc->GetCore()->GetSurface()); }
 
