@@ -5,7 +5,6 @@
 #include "corvex/Log.h"
 #include "platform/fs/Fs.h"
 #include "platform/sync/Clock.h"
-#include "platform/text/Convert.h"
 
 namespace {
 
@@ -23,10 +22,7 @@ FrontLists& Lists() {
 // The last entry of a list; empty when it has none.
 CString Last(const std::vector<CString>& list) { return list.empty() ? CString() : list.back(); }
 
-bool PathExists(const CString& path) {
-  const std::string file = win::WideToUtf8(path.str());
-  return !path.IsEmpty() && (win::fs::FileSize(file) >= 0 || win::fs::IsDirectory(file));
-}
+bool PathExists(const CString& path) { return !path.IsEmpty() && win::PathFileExistsW(path.GetString()); }
 
 }  // namespace
 

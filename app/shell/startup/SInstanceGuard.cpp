@@ -30,11 +30,6 @@ constexpr ConflictingProgram kConflictingPrograms[] = {
 
 constexpr const wchar_t* kPopupTitle = L"Morvane Kelda";
 
-void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring& with) {
-  for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-}
-
 }  // namespace
 
 int SInstanceGuard::IsMutexOpened(const wchar_t* name) {
@@ -61,10 +56,10 @@ std::wstring SInstanceGuard::GetConflictingPrograms() {
 }
 
 std::wstring SInstanceGuard::CannotStartText(const std::wstring& programs) {
-  std::wstring text = AfxGetStrResFormat(L"QIR_CANNOT_START", 1, programs.c_str()).GetString();
-  ReplaceAll(text, L"\\n", L"\n");
-  ReplaceAll(text, L"\n\n", L"\n");
-  return text;
+  CString text = AfxGetStrResFormat(L"QIR_CANNOT_START", 1, programs.c_str());
+  text.Replace(L"\\n", L"\n");
+  text.Replace(L"\n\n", L"\n");
+  return text.GetString();
 }
 
 SInstanceGuard::SInstanceGuard() = default;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <cwctype>
 
 #include "corvex/EnvironVar.h"
 #include "corvex/Log.h"
@@ -18,20 +17,13 @@ namespace {
 constexpr const wchar_t* kProductNameKey = L"QIR_MorvaneDuetto";
 constexpr const wchar_t* kWow64Folder = L"C:\\WINDOWS\\SYSWOW64";
 
-bool SameFolder(const wchar_t* a, const wchar_t* b) {
-  if (!a) return false;
-  for (; *a && *b; ++a, ++b)
-    if (std::towlower(*a) != std::towlower(*b)) return false;
-  return *a == *b;
-}
-
 std::wstring Text(const wchar_t* key) { return AfxGetStrRes(key).GetString(); }
 
 }  // namespace
 
 DWORD STrayAgent::RecordSize(DWORD shellVersion, const wchar_t* systemFolder) {
   constexpr const wchar_t* kWho = L"STrayAgent::Create";
-  if (shellVersion <= kShell60 && !SameFolder(systemFolder, kWow64Folder)) {
+  if (shellVersion <= kShell60 && !(systemFolder && CString(systemFolder).CompareNoCase(kWow64Folder) == 0)) {
     if (shellVersion == kShell60) {
       _Log(1, kWho, __LINE__, L"[%s] This version of Shell32.dll is 6.0(Windows XP)", kWho);
       return DWORD(offsetof(win::NOTIFYICONDATAW, hBalloonIcon));
