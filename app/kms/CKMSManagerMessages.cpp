@@ -1,6 +1,5 @@
 // The keyboard-and-mouse manager's side of the link's common requests and responses: what it
 // does with each message of the phone and the messages it sends itself.
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -73,12 +72,10 @@ int CursorResourceOf(int kind) {
 // The PC's host name as a DNS host-name query into 16 characters gives it: empty when it does
 // not fit.
 CString PcDnsHostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return CString();
-  std::string host(name);
-  host = host.substr(0, host.find('.'));
+  std::wstring host(SUtil::GetHostName().GetString());
+  host = host.substr(0, host.find(L'.'));
   if (host.empty() || host.size() >= 16) return CString();
-  return CString(win::Utf8ToWide(host).c_str());
+  return CString(host.c_str());
 }
 
 // The received bytes with a terminating 0.

@@ -309,8 +309,13 @@ TEST_F(IdcLogicPhoneTest, TheFirstFrameTurnsTheSymmetricModeOnForTheFirstSlot) {
   logic.SignalFirstFrame();
   const std::string sent = _phone.NextCommand();
   EXPECT_NE(sent.find(" SKIN_ACT REMOVE_BLACKSCREEN_REQUEST EVENT true"), std::string::npos) << sent;
-  // The wait ends with the call's outgoing mark cleared and the sink state symmetric.
-  while (!logic.StartSendSymmetricOnMessage()) std::this_thread::sleep_for(1ms);
+  // The wait ends with the call's outgoing mark cleared and the sink state symmetric: a next
+  // one can start then.
+  bool ended = logic.StartSendSymmetricOnMessage();
+  for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+       !ended && std::chrono::steady_clock::now() < deadline; ended = logic.StartSendSymmetricOnMessage())
+    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(ended) << "the wait for the first frame never ended";
   EXPECT_EQ(SCallLogic::GetInstance()->IsOutgoingCall(), 0);
   EXPECT_EQ(host.calls, std::vector<std::string>{"sink 9"});
 }
